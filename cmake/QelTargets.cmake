@@ -1,0 +1,48 @@
+# Helpers shared by the subsystem folders.
+
+# qel_add_library(<name> [LIBS ...]): a static library of every .cpp file in the
+# current folder and its subfolders (static libraries are linked into each
+# deliverable; nothing of the core is shared at run time).
+function(qel_add_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${ex}")
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# qel_add_test_suite(<name> [LIBS ...]): one GoogleTest executable of every
+# *_test.cpp in the current folder; each file in helpers/ becomes a helper
+# program of its own (used as the second process of multi-process tests).
+# Tests find the helpers through QEL_TEST_HELPER_DIR and their fixture files
+# through QEL_TEST_DATA_DIR (the folder data/ beside the tests).
+function(qel_add_test_suite name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name} ${tests} ${support})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qel_testsupport GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    QEL_TEST_HELPER_DIR="${CMAKE_CURRENT_BINARY_DIR}"
+    QEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    QEL_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/helpers/*.cpp)
+  foreach(h IN LISTS helpers)
+    get_filename_component(hname ${h} NAME_WE)
+    add_executable(${hname} ${h} ${support})
+    target_link_libraries(${hname} PRIVATE ${ARG_LIBS} qel_testsupport)
+    target_compile_definitions(${hname} PRIVATE
+      QEL_TEST_HELPER_DIR="${CMAKE_CURRENT_BINARY_DIR}"
+      QEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+      QEL_BUILD_DIR="${CMAKE_BINARY_DIR}")
+    add_dependencies(${name} ${hname})
+  endforeach()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()

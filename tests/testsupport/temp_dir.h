@@ -1,0 +1,43 @@
+// Test helpers: a temporary folder removed at the end of the test, and a
+// platform root of the test's own (so parallel tests never share registry
+// files, lock tables or named mutexes).
+#pragma once
+
+#include <string>
+
+namespace qeltest {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string file(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Sets QEL_PLATFORM_ROOT to a fresh temporary folder for its lifetime and
+// restores the earlier value afterwards.
+class ScopedPlatformRoot {
+ public:
+  ScopedPlatformRoot();
+  ~ScopedPlatformRoot();
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  bool had_old_ = false;
+  std::string old_;
+};
+
+// Whole-file helpers for fixtures.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace qeltest
