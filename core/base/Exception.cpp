@@ -1,0 +1,10 @@
+#include "core/base/Exception.h"
+
+#include "core/text/codec.h"
+
+Exception::Exception(String message) : FMessage(std::move(message)), FWhat(UnicodeToUtf8(FMessage)) {}
+
+void Exception::SetMessage(String message) {
+  FMessage = std::move(message);
+  FWhat = UnicodeToUtf8(FMessage);
+}
