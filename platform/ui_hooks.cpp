@@ -1,0 +1,94 @@
+#include "platform/ui_hooks.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+std::mutex g_mutex;
+MessageBoxHandler g_handler;
+std::function<void()> g_pump;
+
+// UTF-16 to UTF-8 for stderr, without the core codec (which sits above us).
+std::string ToUtf8(const std::u16string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int DefaultMessageBoxAnswer(uint32_t flags) {
+  int which = 0;  // 0, 1 or 2: the default button's place
+  if (flags & kMbDefButton3) which = 2;
+  else if (flags & kMbDefButton2) which = 1;
+  static const int kButtons[6][3] = {
+      {kIdOk, kIdOk, kIdOk},           {kIdOk, kIdCancel, kIdCancel},   {kIdAbort, kIdRetry, kIdIgnore},
+      {kIdYes, kIdNo, kIdCancel},      {kIdYes, kIdNo, kIdNo},          {kIdRetry, kIdCancel, kIdCancel},
+  };
+  uint32_t set = flags & 0xF;
+  if (set > 5) set = 0;
+  return kButtons[set][which];
+}
+
+int MessageBox(const std::u16string& text, const std::u16string& caption, uint32_t flags) {
+  MessageBoxHandler handler;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    handler = g_handler;
+  }
+  if (handler) return handler(text, caption, flags);
+  std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
+  return DefaultMessageBoxAnswer(flags);
+}
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  MessageBoxHandler old = std::move(g_handler);
+  g_handler = std::move(handler);
+  return old;
+}
+
+void ProcessMessages() {
+  std::function<void()> pump;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    pump = g_pump;
+  }
+  if (pump) pump();
+}
+
+std::function<void()> SetMessagePump(std::function<void()> pump) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::function<void()> old = std::move(g_pump);
+  g_pump = std::move(pump);
+  return old;
+}
+
+}  // namespace platform
