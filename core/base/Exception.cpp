@@ -8,3 +8,7 @@ void Exception::SetMessage(String message) {
   FMessage = std::move(message);
   FWhat = UnicodeToUtf8(FMessage);
 }
+
+void RaiseListIndexError(int64_t index) {
+  throw EListError(AsciiToUnicode("List index out of bounds (" + std::to_string(index) + ")"));
+}

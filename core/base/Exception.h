@@ -7,6 +7,7 @@
 // and show "ClassName: Message").
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -44,6 +45,51 @@ class EListError : public Exception {
  public:
   using Exception::Exception;
   const char* ClassName() const override { return "EListError"; }
+};
+
+// Raises EListError "List index out of bounds (<index>)".
+[[noreturn]] void RaiseListIndexError(int64_t index);
+
+// Raised for an integer overflow (a count or index beyond 32 bits).
+class EIntOverflow : public Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "EIntOverflow"; }
+};
+
+// Raised for a value outside its permitted range (a negative width, a byte
+// count below zero, a character code too long).
+class ERangeError : public Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "ERangeError"; }
+};
+
+// Raised for an argument outside the values a function accepts (a character
+// code beyond U+10FFFF or inside the surrogate range).
+class EArgumentOutOfRangeException : public Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "EArgumentOutOfRangeException"; }
+};
+
+// Stream failures: reading beyond the end of a block, a damaged length.
+class EStreamError : public Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "EStreamError"; }
+};
+
+class EReadError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+  const char* ClassName() const override { return "EReadError"; }
+};
+
+class EWriteError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+  const char* ClassName() const override { return "EWriteError"; }
 };
 
 // Base of the system's own exception classes (every one except the EWin32 tree).
