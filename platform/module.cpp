@@ -1,0 +1,136 @@
+#include "platform/module.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/win_error.h"
+
+namespace platform {
+
+namespace {
+
+std::string Upper(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
+bool EndsWithNoCase(const std::string& s, const char* suffix) {
+  std::string suf = suffix;
+  return s.size() > suf.size() && Upper(s.substr(s.size() - suf.size())) == Upper(suf);
+}
+
+// The names whose platform file name the build fixes.
+struct FixedName {
+  const char* windows;
+  const char* platform;
+};
+constexpr FixedName kFixedNames[] = {
+    {"VORNIX32.DLL", "libVORNIX32.so"}, {"VORNIX32MT.DLL", "libVORNIX32MT.so"},
+    {"QELLOGDLL.DLL", "libQELLogDLL.so"}, {"TARNWICK.DLL", "libTarnwick.so"},
+    {"MENDRA32.DLL", "libMendra32.so"},   {"MENU.EXE", "menu"},
+    {"TOLVANE.EXE", "Tolvane"},
+};
+
+}  // namespace
+
+std::string MapModuleName(const std::string& windows_name) {
+  const std::string upper = Upper(windows_name);
+  for (const FixedName& f : kFixedNames)
+    if (upper == f.windows) return f.platform;
+  if (EndsWithNoCase(windows_name, ".DLL")) return "lib" + windows_name.substr(0, windows_name.size() - 4) + ".so";
+  if (EndsWithNoCase(windows_name, ".EXE")) return windows_name.substr(0, windows_name.size() - 4);
+  return windows_name;
+}
+
+std::string MapModulePath(const std::string& path) {
+  size_t sep = path.find_last_of("/\\");
+  if (sep == std::string::npos) return MapModuleName(path);
+  return path.substr(0, sep + 1) + MapModuleName(path.substr(sep + 1));
+}
+
+ModuleHandle LoadModule(const std::string& path) {
+  std::string native = MapModulePath(path);
+  for (char& c : native)
+    if (c == '\\') c = '/';
+  if (native.empty() || native[0] != '/') {
+    SetLastError(kErrorInvalidParameter);
+    return nullptr;
+  }
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    SetLastError(kErrorModNotFound);
+    return nullptr;
+  }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    SetLastError(kErrorAccessDenied);
+    return nullptr;
+  }
+  dlerror();
+  void* handle = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    SetLastError(kErrorBadExeFormat);
+    return nullptr;
+  }
+  return handle;
+}
+
+void* GetModuleSymbol(ModuleHandle module, const char* name) {
+  if (module == nullptr || name == nullptr) {
+    SetLastError(kErrorInvalidHandle);
+    return nullptr;
+  }
+  dlerror();
+  void* address = dlsym(module, name);
+  if (address == nullptr) SetLastError(kErrorProcNotFound);
+  return address;
+}
+
+bool FreeModule(ModuleHandle module) {
+  if (module == nullptr || dlclose(module) != 0) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  return true;
+}
+
+std::string ModuleFileName(ModuleHandle module) {
+  struct link_map* map = nullptr;
+  if (module == nullptr || dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
+    SetLastError(kErrorInvalidHandle);
+    return std::string();
+  }
+  return map->l_name != nullptr ? map->l_name : "";
+}
+
+ModuleHandle ModuleHandleOfAddress(const void* address) {
+  Dl_info info;
+  if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
+    SetLastError(kErrorModNotFound);
+    return nullptr;
+  }
+  // The main program answers its handle for a null name; a library for its
+  // path, opened without loading and released again at once (the handle
+  // stays valid while the library is loaded).
+  void* self = dlopen(nullptr, RTLD_NOW | RTLD_NOLOAD);
+  struct link_map* main_map = nullptr;
+  if (self != nullptr && dlinfo(self, RTLD_DI_LINKMAP, &main_map) == 0 && main_map != nullptr &&
+      main_map->l_addr == reinterpret_cast<ElfW(Addr)>(info.dli_fbase)) {
+    dlclose(self);
+    return self;
+  }
+  if (self != nullptr) dlclose(self);
+  void* handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) {
+    SetLastError(kErrorModNotFound);
+    return nullptr;
+  }
+  dlclose(handle);
+  return handle;
+}
+
+}  // namespace platform

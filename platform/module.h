@@ -1,0 +1,65 @@
+// Loading shared libraries (LoadLibrary, GetProcAddress, FreeLibrary,
+// GetModuleFileName), and the one place that maps the system's Windows file
+// names of programs and libraries to this platform's file names.
+//
+// The system names its modules as Windows does ("VORNIX32.DLL", "MENU.EXE").
+// On this platform a library "X.DLL" is the file "libX.so" and a program
+// "X.EXE" is the file "X", with a few names fixed by the build (see
+// MapModuleName). Code above this layer keeps the Windows names; paths handed
+// to LoadModule and to the process functions are mapped here.
+//
+// Engine code runs with the rights of its caller, so a library is loaded only
+// from an absolute path to an existing regular file, never through the
+// working folder or the generic library search path, and never from a file
+// that users other than its owner may change (group- or world-writable: error
+// 5). The caller logs the path that was loaded (ModuleFileName).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// A loaded library; nullptr is none.
+using ModuleHandle = void*;
+
+constexpr uint32_t kErrorBadExeFormat = 193;
+
+// The platform's file name of a Windows module name (the file-name part only,
+// matched without regard to case): "VORNIX32.DLL" -> "libVORNIX32.so",
+// "VORNIX32MT.DLL" -> "libVORNIX32MT.so", "QELLogDLL.dll" -> "libQELLogDLL.so",
+// "Tarnwick.dll" -> "libTarnwick.so", "Mendra32.dll" -> "libMendra32.so",
+// "MENU.EXE" -> "menu", "TOLVANE.EXE" -> "Tolvane"; any other "X.DLL" ->
+// "libX.so" and "X.EXE" -> "X"; a name with another extension (or a name that
+// is already a platform name) stays as it is.
+std::string MapModuleName(const std::string& windows_name);
+
+// A path with its last component mapped by MapModuleName ("\" and "/" both
+// separate components; the folder part is kept as given).
+std::string MapModulePath(const std::string& path);
+
+// LoadLibrary by explicit path. The file name is mapped (MapModulePath) and
+// the path resolved to a native one; then it must be absolute (else 87), name
+// an existing regular file (else 126), not be writable by group or others
+// (else 5), and be a loadable library (else 193). Loaded with every symbol
+// bound at once and its symbols kept private to it. Loading a library that
+// is already loaded answers the same handle and counts one more use.
+ModuleHandle LoadModule(const std::string& path);
+
+// GetProcAddress: the address of an exported symbol, nullptr (127) when the
+// library has none of that name.
+void* GetModuleSymbol(ModuleHandle module, const char* name);
+
+// FreeLibrary: one use less; the library is unloaded after its last use.
+bool FreeModule(ModuleHandle module);
+
+// GetModuleFileName: the native path the library was loaded from ("" for an
+// invalid handle).
+std::string ModuleFileName(ModuleHandle module);
+
+// The handle of the loaded library (or program) that contains the address,
+// without counting a use; nullptr when none does. A library compares its own
+// handle with what LoadModule answered to recognise itself.
+ModuleHandle ModuleHandleOfAddress(const void* address);
+
+}  // namespace platform

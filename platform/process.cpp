@@ -1,0 +1,307 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+#include "platform/clock.h"
+#include "platform/module.h"
+#include "platform/win_error.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+std::mutex g_mutex;
+std::set<ProcessId> g_released;  // children nobody waits for
+
+// Reaps released children that have ended.
+void ReapReleased() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (auto it = g_released.begin(); it != g_released.end();) {
+    int status = 0;
+    pid_t r = waitpid(*it, &status, WNOHANG);
+    if (r == *it || (r < 0 && errno == ECHILD)) it = g_released.erase(it);
+    else ++it;
+  }
+}
+
+std::string NativeProgramPath(const std::string& program) {
+  std::string native = MapModulePath(program);
+  for (char& c : native)
+    if (c == '\\') c = '/';
+  return native;
+}
+
+uint32_t SpawnError(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: return kErrorFileNotFound;
+    case EACCES:
+    case EPERM: return kErrorAccessDenied;
+    case ENOEXEC: return kErrorBadExeFormat;
+    default: return MapErrno(err);
+  }
+}
+
+bool Spawn(const std::string& path, const std::vector<std::string>& argv_text, const std::string& working_folder,
+           ProcessId* process) {
+  std::vector<char*> argv;
+  for (const std::string& a : argv_text) {
+    if (a.find('\0') != std::string::npos) {
+      SetLastError(kErrorInvalidParameter);
+      return false;
+    }
+    argv.push_back(const_cast<char*>(a.c_str()));
+  }
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  if (!working_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
+  // The child starts with no blocked signals and default handlers.
+  sigset_t empty, all;
+  sigemptyset(&empty);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &empty);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = 0;
+  int err = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (err != 0) {
+    SetLastError(SpawnError(err));
+    return false;
+  }
+  *process = pid;
+  return true;
+}
+
+// The absolute path of a tool on PATH, "" when there is none.
+std::string FindOnPath(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t pos = 0;
+  while (pos <= dirs.size()) {
+    size_t end = dirs.find(':', pos);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(pos, end - pos);
+    pos = end + 1;
+    if (dir.empty() || dir[0] != '/') continue;  // never the working folder
+    std::string candidate = dir + "/" + tool;
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& working_folder, ProcessId* process) {
+  ReapReleased();
+  *process = 0;
+  const std::string path = NativeProgramPath(program);
+  if (path.empty()) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    SetLastError(SpawnError(errno));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  std::vector<std::string> argv;
+  argv.push_back(path);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return Spawn(path, argv, working_folder, process);
+}
+
+bool WaitForProcess(ProcessId process, uint32_t timeout_ms, uint32_t* exit_code) {
+  if (process <= 0) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  const uint64_t start = TickCount64();
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(process, &status, WNOHANG);
+    if (r == process) {
+      if (WIFEXITED(status)) *exit_code = static_cast<uint32_t>(WEXITSTATUS(status));
+      else if (WIFSIGNALED(status)) *exit_code = 128u + static_cast<uint32_t>(WTERMSIG(status));
+      else *exit_code = 0;
+      return true;
+    }
+    if (r < 0 && errno != EINTR) {
+      SetLastError(kErrorInvalidHandle);
+      return false;
+    }
+    if (timeout_ms != kInfinite && TickCount64() - start >= timeout_ms) {
+      SetLastError(kErrorWaitTimeout);
+      return false;
+    }
+    PauseBetweenAttempts();
+  }
+}
+
+bool TerminateProcess(ProcessId process) {
+  if (process <= 0 || kill(process, SIGKILL) != 0) {
+    SetLastError(process <= 0 ? kErrorInvalidHandle : MapErrno(errno));
+    return false;
+  }
+  return true;
+}
+
+void ReleaseProcess(ProcessId process) {
+  if (process <= 0) return;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_released.insert(process);
+  }
+  ReapReleased();
+}
+
+bool ShellOpen(const std::string& file, const std::string& parameters, const std::string& working_folder,
+               ProcessId* process) {
+  *process = 0;
+  const std::string path = NativeProgramPath(file);
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) {
+    SetLastError(kErrorFileNotFound);
+    return false;
+  }
+  if (S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0)
+    return StartProcess(path, SplitParameters(parameters), working_folder, process);
+  const std::string opener = FindOnPath("xdg-open");
+  if (opener.empty()) {
+    SetLastError(kErrorNoAssociation);
+    return false;
+  }
+  ReapReleased();
+  return Spawn(opener, {opener, path}, working_folder, process);
+}
+
+namespace {
+
+// One token of a parameter text: a word, the assignment mark, or the end.
+enum class Token { kWord, kAssign, kEnd };
+
+Token NextToken(const std::string& text, size_t* pos, std::string* word) {
+  const size_t n = text.size();
+  size_t i = *pos;
+  word->clear();
+  while (i < n && text[i] == ' ') ++i;
+  if (i >= n) {
+    *pos = i;
+    return Token::kEnd;
+  }
+  char c = text[i];
+  if (c == '=') {
+    *pos = i + 1;
+    return Token::kAssign;
+  }
+  if (c == '"' || c == '\'') {
+    ++i;  // up to the matching quote; a doubled one stands for one
+    while (i < n) {
+      if (text[i] == c) {
+        if (i + 1 < n && text[i + 1] == c) {
+          *word += c;
+          i += 2;
+          continue;
+        }
+        ++i;
+        break;
+      }
+      *word += text[i++];
+    }
+    *pos = i;
+    return Token::kWord;
+  }
+  while (i < n && text[i] != ' ' && text[i] != '=') *word += text[i++];
+  *pos = i;
+  return Token::kWord;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitParameters(const std::string& parameters) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  std::string word;
+  Token t = NextToken(parameters, &pos, &word);
+  if (t == Token::kEnd) return out;
+  std::string pending = t == Token::kAssign ? "=" : word;
+  bool have_pending = true;
+  for (;;) {
+    t = NextToken(parameters, &pos, &word);
+    if (t == Token::kEnd) break;
+    if (t == Token::kAssign && have_pending) {
+      Token v = NextToken(parameters, &pos, &word);
+      out.push_back(pending + "=" + (v == Token::kWord ? word : std::string()));
+      if (v == Token::kEnd) {
+        have_pending = false;
+        break;
+      }
+      if (v == Token::kAssign) {
+        pending = "=";
+        continue;
+      }
+      Token next = NextToken(parameters, &pos, &word);
+      if (next == Token::kEnd) {
+        have_pending = false;
+        break;
+      }
+      pending = next == Token::kAssign ? "=" : word;
+      continue;
+    }
+    if (have_pending) out.push_back(pending);
+    pending = t == Token::kAssign ? "=" : word;
+    have_pending = true;
+  }
+  if (have_pending && !pending.empty()) out.push_back(pending);
+  return out;
+}
+
+std::vector<std::string> ProgramArguments() {
+  std::vector<std::string> args;
+  int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return args;
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    ssize_t r = read(fd, buffer, sizeof buffer);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(r));
+  }
+  close(fd);
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find('\0', pos);
+    if (end == std::string::npos) end = bytes.size();
+    args.push_back(bytes.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return args;
+}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+// Starting programs (CreateProcess, ShellExecute), waiting for them, and the
+// running program's own argument vector.
+//
+// A program is started with posix_spawn and an argument vector: no shell
+// ever sees the arguments, so a blank, a quote or a ";" in an argument is
+// just a character of it. Program file names keep the system's Windows names
+// and are mapped (platform/module.h: "TOLVANE.EXE" -> "Tolvane"). A started
+// program inherits the environment and nothing else: every descriptor of this
+// layer is opened close-on-exec.
+//
+// "Shell open" of a file that is not a program hands it to xdg-open (the
+// desktop's default application) when that tool is installed; without it the
+// open fails with error 1155 (no application is associated).
+//
+// Every function that fails sets the thread's last error: 2 for a missing
+// program, 5 for a file that may not be run, 193 for a file that is not a
+// program, 87 for invalid arguments, 258 for a wait that timed out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A started process: its id; 0 is none.
+using ProcessId = int32_t;
+
+constexpr uint32_t kErrorNoAssociation = 1155;
+constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+constexpr uint32_t kStillActive = 259;
+
+// Starts the program (Windows or native path; the file name is mapped) with
+// the arguments (argv[1...]; argv[0] is the program's path) in the working
+// folder ("" keeps the current one). Does not wait.
+bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& working_folder, ProcessId* process);
+
+// Waits up to timeout_ms (scaled clock; kInfinite waits for good) for the
+// process to end. On success *exit_code holds its exit code (128 + the
+// signal number when a signal ended it) and the process is gone; after a
+// time-out (258) it may be waited for again.
+bool WaitForProcess(ProcessId process, uint32_t timeout_ms, uint32_t* exit_code);
+
+// TerminateProcess: ends the process at once (it cannot clean up); it must
+// still be waited for or released.
+bool TerminateProcess(ProcessId process);
+
+// Gives up the handle of a process that nobody will wait for; it is reaped
+// when it ends, so that no finished child is left behind.
+void ReleaseProcess(ProcessId process);
+
+// ShellExecute with the default verb: a program is started (StartProcess,
+// the parameter text split by SplitParameters); any other existing file is
+// opened with xdg-open. Answers the process started (the program, or
+// xdg-open).
+bool ShellOpen(const std::string& file, const std::string& parameters, const std::string& working_folder,
+               ProcessId* process);
+
+// Splits a parameter text into arguments by the system's command-line rules:
+// blanks (only the blank) separate words; a word that starts with a double or
+// single quote runs to the matching quote, which is dropped, a doubled quote
+// inside standing for one (quotes inside an unquoted word are ordinary); "="
+// is a mark of its own, so that name = value and name="a b" both give one
+// argument "name=value" / "name=a b". An empty quoted word at the end is
+// dropped.
+std::vector<std::string> SplitParameters(const std::string& parameters);
+
+// The running program's arguments as it was started (argv; [0] is the path
+// it was started by). Read from /proc/self/cmdline, UTF-8.
+std::vector<std::string> ProgramArguments();
+
+}  // namespace platform

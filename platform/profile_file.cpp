@@ -1,0 +1,200 @@
+#include "platform/profile_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/win_error.h"
+
+namespace platform {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A link is replaced at its target, so that an installation that links its
+// ini file elsewhere keeps the link.
+std::string FollowLink(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) return path;
+  return resolved;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes) {
+  bytes->clear();
+  int fd = open(native_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    int err = errno;
+    if (err == ENOENT) return WholeFileRead::kMissing;
+    SetLastErrorFromErrno(err);
+    return WholeFileRead::kFailed;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    close(fd);
+    SetLastErrorFromErrno(err);
+    return WholeFileRead::kFailed;
+  }
+  if (!S_ISREG(st.st_mode)) {  // a folder or a device under the file's name
+    close(fd);
+    SetLastError(kErrorAccessDenied);
+    return WholeFileRead::kFailed;
+  }
+  char buffer[16384];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      bytes->clear();
+      SetLastErrorFromErrno(err);
+      return WholeFileRead::kFailed;
+    }
+    bytes->append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return WholeFileRead::kOk;
+}
+
+bool ReplaceFileAtomically(const std::string& native_path, const std::string& bytes) {
+  const std::string target = FollowLink(native_path);
+  const std::string folder = FolderOf(target);
+  struct stat folder_st;
+  if (stat(folder.c_str(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode)) {
+    SetLastError(kErrorPathNotFound);
+    return false;
+  }
+  mode_t mode = 0666;  // narrowed by the umask below when the file is new
+  bool existed = false;
+  struct stat old_st;
+  if (stat(target.c_str(), &old_st) == 0) {
+    if (!S_ISREG(old_st.st_mode)) {
+      SetLastError(kErrorAccessDenied);
+      return false;
+    }
+    mode = old_st.st_mode & 07777;
+    existed = true;
+  }
+
+  std::string temp = folder + "/." + NameOf(target) + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  if (!existed) {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+  int err = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    SetLastErrorFromErrno(err);
+    return false;
+  }
+  // Make the rename itself durable; a failure here loses nothing.
+  int dir_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    fsync(dir_fd);
+    close(dir_fd);
+  }
+  return true;
+}
+
+std::string UpdateLockPath(const std::string& native_path) {
+  const std::string target = FollowLink(native_path);
+  return FolderOf(target) + "/." + NameOf(target) + ".lock";
+}
+
+FileUpdateLock::~FileUpdateLock() { Release(); }
+
+void FileUpdateLock::Release() {
+  if (fd_ >= 0) {
+    close(fd_);  // closing the open file description releases its OFD lock
+    fd_ = -1;
+  }
+}
+
+bool FileUpdateLock::Acquire(const std::string& native_path, uint32_t timeout_ms) {
+  Release();
+  const std::string lock_path = UpdateLockPath(native_path);
+  int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    int err = errno;
+    SetLastError(err == ENOENT ? kErrorPathNotFound : MapErrno(err));
+    return false;
+  }
+  const uint64_t start = TickCount64();
+  for (;;) {
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) {
+      fd_ = fd;
+      return true;
+    }
+    int err = errno;
+    if (err != EAGAIN && err != EACCES && err != EINTR) {
+      close(fd);
+      SetLastErrorFromErrno(err);
+      return false;
+    }
+    if (TickCount64() - start >= timeout_ms) {
+      close(fd);
+      SetLastError(kErrorSharingViolation);
+      return false;
+    }
+    PauseBetweenAttempts();
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+// Whole-file reads and safe rewrites of small configuration files (ini files,
+// win.ini, the registry hives), shared by the profile functions and the
+// registry.
+//
+// Readers never lock: a writer never changes a file in place, it writes a new
+// file beside it and renames it over the old one, so a reader sees either the
+// old or the new content, never half a file. Writers serialise their
+// read-modify-write cycles through an exclusive open-file-description lock on
+// a lock file beside the target (".<name>.lock" in the same folder), which
+// works across processes and, on file systems that carry OFD locks, across
+// machines. The lock file is never deleted (deleting lock files races).
+//
+// Paths here are native paths (already resolved).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+enum class WholeFileRead {
+  kOk,       // *bytes holds the content
+  kMissing,  // the file does not exist (its folder may not exist either)
+  kFailed,   // the file exists but cannot be read; last error set
+};
+
+// Reads the whole file. A file that exists but cannot be read is never
+// reported as missing, so that no caller mistakes it for an empty file.
+WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes);
+
+// Replaces the content of the file (creating it when missing) through a
+// temporary file in the same folder, created exclusively, written, flushed to
+// disk and renamed over the old file; an existing file's permission bits are
+// kept. On failure the old file is untouched, the temporary file is removed
+// and the last error is set. The folder must exist (else error 3).
+bool ReplaceFileAtomically(const std::string& native_path, const std::string& bytes);
+
+// The lock file that guards updates of `native_path`.
+std::string UpdateLockPath(const std::string& native_path);
+
+// An exclusive update lock on a file; released by the destructor (or when the
+// process ends). Not shared between threads.
+class FileUpdateLock {
+ public:
+  FileUpdateLock() = default;
+  ~FileUpdateLock();
+  FileUpdateLock(const FileUpdateLock&) = delete;
+  FileUpdateLock& operator=(const FileUpdateLock&) = delete;
+
+  // Waits up to timeout_ms (scaled clock, at least one attempt) for the lock.
+  // Fails with 32 when another holder keeps it that long, or with the mapped
+  // error when the lock file cannot be created (for example a read-only
+  // folder).
+  bool Acquire(const std::string& native_path, uint32_t timeout_ms);
+  void Release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The period a writer waits for another writer's update lock.
+constexpr uint32_t kUpdateLockTimeoutMs = 10000;
+
+}  // namespace platform

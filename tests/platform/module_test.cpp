@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/module.h"
+#include "platform/win_error.h"
+#include "tests/testsupport/temp_dir.h"
+
+namespace {
+
+TEST(ModuleNames, WindowsNamesMapToPlatformFileNames) {
+  struct Case {
+    const char* windows;
+    const char* platform;
+  };
+  const Case cases[] = {
+      {"VORNIX32.DLL", "libVORNIX32.so"},   {"vornix32.dll", "libVORNIX32.so"},
+      {"VORNIX32MT.DLL", "libVORNIX32MT.so"}, {"Vornix32.dll", "libVORNIX32.so"},
+      {"QELLogDLL.dll", "libQELLogDLL.so"}, {"QELLOGDLL.DLL", "libQELLogDLL.so"},
+      {"Tarnwick.dll", "libTarnwick.so"},   {"Mendra32.dll", "libMendra32.so"},
+      {"MENU.EXE", "menu"},                 {"Menu.exe", "menu"},
+      {"TOLVANE.EXE", "Tolvane"},           {"Setup.Dll", "libSetup.so"},
+      {"ROSTA32.EXE", "ROSTA32"},           {"readme.txt", "readme.txt"},
+      {"libVORNIX32.so", "libVORNIX32.so"}, {".DLL", ".DLL"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::MapModuleName(c.windows), c.platform) << c.windows;
+  EXPECT_EQ(platform::MapModulePath("C:\\DORNAKE\\BRELLOCK\\VORNIX32.DLL"), "C:\\DORNAKE\\BRELLOCK\\libVORNIX32.so");
+  EXPECT_EQ(platform::MapModulePath("/opt/qel/TOLVANE.EXE"), "/opt/qel/Tolvane");
+  EXPECT_EQ(platform::MapModulePath("MENU.EXE"), "menu");
+}
+
+class ModuleLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library_ = dir_.file("libQELTESTMOD.so");
+    qeltest::WriteFileBytes(library_, qeltest::ReadFileBytes(QEL_TEST_MODULE_FILE));
+    ASSERT_EQ(chmod(library_.c_str(), 0755), 0);
+  }
+  qeltest::TempDir dir_;
+  std::string library_;
+};
+
+TEST_F(ModuleLoad, LoadsByWindowsNameAndResolvesSymbols) {
+  platform::ModuleHandle module = platform::LoadModule(dir_.path() + "/QELTESTMOD.DLL");
+  ASSERT_NE(module, nullptr) << platform::GetLastError();
+  using AddFn = int (*)(int, int);
+  auto add = reinterpret_cast<AddFn>(platform::GetModuleSymbol(module, "QelTestAdd"));
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add(40, 2), 42);
+  EXPECT_EQ(platform::GetModuleSymbol(module, "NoSuchExport"), nullptr);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorProcNotFound);
+  EXPECT_EQ(platform::ModuleFileName(module), library_);
+
+  // Loading the same file again gives the same handle; the library knows
+  // itself by an address inside it.
+  platform::ModuleHandle again = platform::LoadModule(library_);
+  EXPECT_EQ(again, module);
+  EXPECT_EQ(platform::ModuleHandleOfAddress(reinterpret_cast<const void*>(add)), module);
+  EXPECT_NE(platform::ModuleHandleOfAddress(reinterpret_cast<const void*>(&platform::LoadModule)), module);
+  EXPECT_TRUE(platform::FreeModule(again));
+  EXPECT_TRUE(platform::FreeModule(module));
+}
+
+TEST_F(ModuleLoad, RefusesRelativeMissingWritableAndNonLibraryFiles) {
+  struct Case {
+    std::string path;
+    uint32_t error;
+  };
+  const std::string writable = dir_.file("libWRITABLE.so");
+  qeltest::WriteFileBytes(writable, qeltest::ReadFileBytes(library_));
+  ASSERT_EQ(chmod(writable.c_str(), 0757), 0);
+  const std::string group_writable = dir_.file("libGROUPW.so");
+  qeltest::WriteFileBytes(group_writable, qeltest::ReadFileBytes(library_));
+  ASSERT_EQ(chmod(group_writable.c_str(), 0775), 0);
+  const std::string text = dir_.file("libTEXT.so");
+  qeltest::WriteFileBytes(text, "not a library");
+  ASSERT_EQ(chmod(text.c_str(), 0644), 0);
+
+  const Case cases[] = {
+      {"QELTESTMOD.DLL", platform::kErrorInvalidParameter},             // bare name: no search path
+      {"./libQELTESTMOD.so", platform::kErrorInvalidParameter},         // relative: no working folder
+      {dir_.file("MISSING.DLL"), platform::kErrorModNotFound},
+      {dir_.path(), platform::kErrorModNotFound},                       // a folder
+      {dir_.file("WRITABLE.DLL"), platform::kErrorAccessDenied},
+      {dir_.file("GROUPW.DLL"), platform::kErrorAccessDenied},
+      {dir_.file("TEXT.DLL"), platform::kErrorBadExeFormat},
+  };
+  for (const Case& c : cases) {
+    platform::SetLastError(0);
+    EXPECT_EQ(platform::LoadModule(c.path), nullptr) << c.path;
+    EXPECT_EQ(platform::GetLastError(), c.error) << c.path;
+  }
+}
+
+}  // namespace
