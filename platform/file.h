@@ -5,21 +5,25 @@
 // it, byte-range locks belong to a handle and are mandatory (a read or write
 // through another handle that touches a locked range fails with error 33),
 // rename never replaces, and a create refused by sharing leaves the file as it
-// was. Linux has none of this, so this layer builds it:
+// was. Linux has none of this, so this layer builds it (platform/file.cpp
+// explains how, and why plain POSIX locks are a trap):
 //
-// - A handle is a number (an index into this layer's handle table, never a
-//   pointer or a raw descriptor). Each handle owns one open file description,
-//   so its locks are open-file-description (OFD) locks: they belong to the
-//   handle, conflict with the locks of every other handle (of this process or
+// - A handle is a number (an index into this layer's handle table with a
+//   generation count, never a pointer or a raw descriptor; a stale handle
+//   fails with 6). Each handle owns one open file description, so its locks
+//   are open-file-description (OFD) locks: they belong to the handle,
+//   conflict with the locks of every other handle (of this process or
 //   another), survive the closing of other descriptors of the same file, and
 //   vanish when the handle is closed or the process dies. Classic fcntl locks
-//   (owned by the process, dropped when any descriptor of the file closes) and
-//   flock are never used.
-// - Share modes are emulated with OFD locks on sentinel bytes far above any
-//   data offset, taken and checked under a short exclusive guard lock, so that
-//   the check works across processes and across handles of one process.
+//   and flock are never used. Descriptors are opened with O_CLOEXEC.
+// - Share modes are emulated with OFD locks on sentinel bytes at and above
+//   2^62 (kLockLimit), far above any data offset, set and then checked under a
+//   short exclusive guard lock, so that the check works across processes and
+//   across handles of one process.
 // - Mandatory locking is emulated: before a read, write or truncation the
 //   range is probed (F_OFD_GETLK) for a conflicting lock of another handle.
+//   A write into a range that the same handle holds only shared fails too, as
+//   on Windows.
 //
 // Paths are UTF-8 text in Windows form ("C:\DORNAKE\BLDAT\BLINIT.INI",
 // backslashes or slashes) or native form ("/srv/x"). They are resolved by
@@ -29,21 +33,29 @@
 //
 // Every function that fails sets the thread's last error (platform/win_error.h)
 // to a non-zero Windows number and answers the failure value named below.
-// Nothing here raises an exception.
+// Nothing here raises an exception. All functions may be called from several
+// threads; one handle should be used by one thread at a time (calls on one
+// handle are serialised, but its file position is shared, as on Windows).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 using FileHandle = int32_t;
 constexpr FileHandle kInvalidFileHandle = -1;
 
-// Access rights (dwDesiredAccess).
+// Access rights (dwDesiredAccess). GENERIC_ALL means read, write and delete;
+// FILE_READ_DATA / FILE_WRITE_DATA / FILE_APPEND_DATA count as read / write.
 constexpr uint32_t kGenericRead = 0x80000000u;
 constexpr uint32_t kGenericWrite = 0x40000000u;
+constexpr uint32_t kGenericAll = 0x10000000u;
 constexpr uint32_t kDeleteAccess = 0x00010000u;
+constexpr uint32_t kFileReadData = 0x1;
+constexpr uint32_t kFileWriteData = 0x2;
+constexpr uint32_t kFileAppendData = 0x4;
 
 // Share modes (dwShareMode).
 constexpr uint32_t kFileShareRead = 0x1;
@@ -56,7 +68,7 @@ enum CreateDisposition : uint32_t {
   kCreateAlways = 2,      // creates or truncates (after the share check)
   kOpenExisting = 3,      // fails with 2 (file) or 3 (folder) when missing
   kOpenAlways = 4,        // opens or creates
-  kTruncateExisting = 5,  // opens and truncates; needs write access
+  kTruncateExisting = 5,  // opens and truncates; needs write access (else 87)
 };
 
 // Flags and attributes.
@@ -67,22 +79,42 @@ constexpr uint32_t kFileFlagRandomAccess = 0x10000000u;
 // Move methods of SetFilePointer.
 enum MoveMethod : uint32_t { kFileBegin = 0, kFileCurrent = 1, kFileEnd = 2 };
 
+// Byte-range locks must lie below this offset (the share-mode sentinels live
+// above it); a range that reaches it is refused with 87.
+constexpr uint64_t kLockLimit = uint64_t{1} << 62;
+
 // CreateFileW/CreateFileA. Opens or creates the file with the access, share
 // mode and disposition given. Fails with 32 when the share modes of handles
-// already open (in any process) do not allow the access, or this share mode
-// does not allow theirs; such a failure never changes the file (no
-// truncation, no creation). Answers kInvalidFileHandle on failure.
+// already open (in any process, this one included) do not allow the access,
+// or this share mode does not allow theirs; such a failure never truncates
+// the file. Truncation (kCreateAlways on an existing file, kTruncateExisting)
+// happens only after the share check and fails with 33 when another handle
+// holds a byte-range lock on the file. A folder fails with 5. On success the
+// last error is 183 when kCreateAlways or kOpenAlways found the file
+// existing, else 0. kFileFlagDeleteOnClose asks for delete access as well and
+// removes the file when this handle is closed. Answers kInvalidFileHandle on
+// failure.
 FileHandle CreateFile(const std::string& path, uint32_t access, uint32_t share_mode, uint32_t disposition,
                       uint32_t flags_and_attributes);
 
+// Creates a new, uniquely named file "<folder>/<prefix>XXXXXX.tmp" exclusively
+// (O_EXCL; never by name first and then opened) and answers a handle with read
+// and write access and no sharing, and the native path in *path. Flags as for
+// CreateFile (kFileFlagDeleteOnClose removes it when the handle closes).
+FileHandle CreateTempFile(const std::string& folder, const std::string& prefix, uint32_t flags_and_attributes,
+                          std::string* path);
+
 // CloseHandle. Releases the handle's byte-range locks and its share entry.
-// A delete-on-close file is removed when its last handle closes.
+// A delete-on-close file is removed now (when its name still names it). The
+// handle is invalid afterwards in every case.
 bool CloseHandle(FileHandle handle);
 
 // ReadFile/WriteFile at the handle's position, which advances by the count.
 // A short read at the end of the file is success. A range that another handle
-// has locked (exclusively, or for a write also shared) fails with 33 and
-// transfers nothing. Writing past the end extends the file.
+// has locked exclusively fails a read with 33; a range that another handle
+// has locked in any way, or that this handle holds only shared, fails a write
+// with 33; neither transfers anything. Writing past the end extends the file.
+// A handle without read (write) access fails with 5.
 bool ReadFile(FileHandle handle, void* buffer, uint32_t count, uint32_t* read);
 bool WriteFile(FileHandle handle, const void* buffer, uint32_t count, uint32_t* written);
 
@@ -94,7 +126,8 @@ bool SetFilePointer(FileHandle handle, int64_t distance, MoveMethod method, int6
 bool GetFileSize(FileHandle handle, int64_t* size);
 
 // SetEndOfFile: truncates or extends the file at the handle's position.
-// Fails with 33 when another handle holds a lock in the cut range.
+// Fails with 33 when the bytes between the old and the new end are locked by
+// another handle (or only shared by this one), with 5 without write access.
 bool SetEndOfFile(FileHandle handle);
 
 // FlushFileBuffers.
@@ -103,47 +136,75 @@ bool FlushFileBuffers(FileHandle handle);
 // LockFileEx with LOCKFILE_FAIL_IMMEDIATELY: never waits. An exclusive lock
 // conflicts with every lock of another handle and with any lock of the same
 // handle that overlaps it; a shared lock conflicts with exclusive locks of
-// other handles and with overlapping exclusive locks of the same handle.
-// Ranges beyond the end of the file are allowed. A zero length is refused
-// with 87. A conflict fails with 33.
+// other handles only (a handle may hold shared locks over its own exclusive
+// or shared ones). Ranges beyond the end of the file are allowed. A zero
+// length, or a range reaching kLockLimit, is refused with 87. A conflict
+// fails with 33 and changes nothing. A handle opened without read and write
+// access fails with 5.
 bool LockFile(FileHandle handle, uint64_t offset, uint64_t length, bool exclusive);
 
 // UnlockFile: releases exactly one lock of this handle with this offset and
-// length; any other range fails with 158 and changes nothing.
+// length (an exclusive one first when both kinds are held there); any other
+// range fails with 158 and changes nothing. Locks of the same handle that
+// overlap or touch the released one stay in force.
 bool UnlockFile(FileHandle handle, uint64_t offset, uint64_t length);
 
-// DeleteFileW: fails with 2 when missing, with 32 when a handle that does not
-// share delete access holds the file open, with 5 for a folder.
+// DeleteFileW: fails with 2 when missing (3 when its folder is missing), with
+// 32 when a handle that does not share delete access holds the file open, with
+// 5 for a folder. A symbolic link is removed itself.
 bool DeleteFile(const std::string& path);
 
-// MoveFileW: renames without ever replacing (183 when the target exists),
-// across file systems by copy and delete; fails with 32 when the source is
-// held open without delete sharing.
+// MoveFileW: renames without ever replacing (183 when the target exists, also
+// when it exists in another case), across file systems by copy and delete
+// (a folder across file systems fails with 17); fails with 32 when the source
+// is held open without delete sharing, with 2 when it is missing.
 bool MoveFile(const std::string& from, const std::string& to);
+
+// CopyFileW: copies contents, permissions and last-write time. With
+// fail_if_exists an existing target fails with 80; otherwise it is replaced
+// (opened with write access and no sharing, so 32 while another holds it).
+// The source is read through a handle that shares reading only.
+bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exists);
 
 // Attributes, as far as the system uses them.
 struct FileAttributes {
   bool is_directory = false;
-  bool read_only = false;
+  bool read_only = false;  // no write permission bit set
   int64_t size = 0;
   double last_write_time = 0;  // local time, days since 30 Dec 1899
 };
 
-// GetFileAttributesExW, links followed: false (2 or 3) when the path does not exist.
+// GetFileAttributesExW, links followed: false (2 or 3) when the path does not
+// exist. Share modes do not apply.
 bool GetFileAttributes(const std::string& path, FileAttributes* attributes);
 
-// The name of the file that the handle was opened with (resolved, native).
+// Sets the last-write time (SetFileTime); local time as above.
+bool SetFileLastWriteTime(const std::string& path, double last_write_time);
+
+// FindFirstFileW/FindNextFileW: the entries of the folder named by the
+// pattern's leading part whose names match its last component ("*" and "?"
+// as wildcards, compared without regard to case; "*.*" matches every name),
+// sorted by name; "." and ".." are never listed. false with 2 when nothing
+// matches, 3 when the folder is missing.
+struct FindData {
+  std::string name;  // as on disk
+  FileAttributes attributes;
+};
+bool FindFiles(const std::string& pattern, std::vector<FindData>* found);
+
+// The native path that the handle was opened with.
 std::string HandlePath(FileHandle handle);
 
-// GetTempPathW: the temporary folder with a trailing separator.
+// GetTempPathW: the temporary folder ($TMPDIR or /tmp) with a trailing "/".
 std::string GetTempPath();
 
-// Creates a new, empty, uniquely named file "<folder>/<prefix>XXXXXX.tmp"
-// exclusively (never by name first and then opened) and answers its path;
-// empty on failure. The file is not held open.
+// GetTempFileNameW with number 0: creates a new, empty, uniquely named file
+// "<folder>/<prefix>XXXXXX.tmp" exclusively and answers its native path; empty
+// on failure. The file is not held open.
 std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix);
 
-// CreateDirectoryW / RemoveDirectoryW.
+// CreateDirectoryW (183 when it exists, 3 when the parent is missing) and
+// RemoveDirectoryW (145 when not empty, 267 for a file).
 bool CreateDirectory(const std::string& path);
 bool RemoveDirectory(const std::string& path);
 

@@ -47,3 +47,59 @@ uint32_t SetLastErrorFromErrno(int err) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+std::string ErrorMessageText(uint32_t error) {
+  struct Text {
+    uint32_t error;
+    const char* text;
+  };
+  static const Text kTexts[] = {
+      {kErrorSuccess, "Der Vorgang wurde erfolgreich beendet."},
+      {kErrorInvalidFunction, "Unzulässige Funktion."},
+      {kErrorFileNotFound, "Das System kann die angegebene Datei nicht finden."},
+      {kErrorPathNotFound, "Das System kann den angegebenen Pfad nicht finden."},
+      {kErrorTooManyOpenFiles, "Das System kann die Datei nicht öffnen."},
+      {kErrorAccessDenied, "Zugriff verweigert"},
+      {kErrorInvalidHandle, "Das Handle ist ungültig."},
+      {kErrorNotEnoughMemory, "Es ist nicht genügend Speicher verfügbar, um diesen Befehl zu verarbeiten."},
+      {kErrorInvalidDrive, "Das System kann das angegebene Laufwerk nicht finden."},
+      {kErrorNotSameDevice, "Das System kann die Datei nicht auf ein anderes Laufwerk verschieben."},
+      {kErrorNotReady, "Das Gerät ist nicht bereit."},
+      {kErrorWriteFault, "Das System kann nicht auf das angegebene Gerät schreiben."},
+      {kErrorReadFault, "Das System kann nicht von dem angegebenen Gerät lesen."},
+      {kErrorGenFailure, "Ein an das System angeschlossenes Gerät funktioniert nicht."},
+      {kErrorSharingViolation,
+       "Der Prozess kann nicht auf die Datei zugreifen, da sie von einem anderen Prozess verwendet wird."},
+      {kErrorLockViolation,
+       "Der Prozess kann nicht auf die Datei zugreifen, da ein anderer Prozess einen Teil der Datei gesperrt hat."},
+      {kErrorHandleEof, "Das Ende der Datei wurde erreicht."},
+      {kErrorBadNetPath, "Der Netzwerkpfad wurde nicht gefunden."},
+      {kErrorFileExists, "Die Datei ist vorhanden."},
+      {kErrorInvalidParameter, "Falscher Parameter."},
+      {kErrorBrokenPipe, "Die Pipe wurde beendet."},
+      {kErrorDiskFull, "Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden."},
+      {kErrorInsufficientBuffer, "Der an einen Systemaufruf übergebene Datenbereich ist zu klein."},
+      {kErrorInvalidName, "Die Syntax für den Dateinamen, Verzeichnisnamen oder die Datenträgerbezeichnung ist falsch."},
+      {kErrorModNotFound, "Das angegebene Modul wurde nicht gefunden."},
+      {kErrorProcNotFound, "Die angegebene Prozedur wurde nicht gefunden."},
+      {kErrorNegativeSeek, "Es wurde versucht, den Dateizeiger vor den Anfang der Datei zu verschieben."},
+      {kErrorDirNotEmpty, "Das Verzeichnis ist nicht leer."},
+      {kErrorNotLocked, "Der Bereich ist bereits entsperrt."},
+      {kErrorBadPathName, "Der angegebene Pfad ist ungültig."},
+      {kErrorAlreadyExists, "Eine Datei kann nicht erstellt werden, wenn sie bereits vorhanden ist."},
+      {kErrorFilenameExcedRange, "Der Dateiname oder die Erweiterung ist zu lang."},
+      {kErrorMoreData, "Weitere Daten sind verfügbar."},
+      {kErrorDirectory, "Der Verzeichnisname ist ungültig."},
+      {kErrorWaitTimeout, "Der Wartevorgang wurde abgebrochen."},
+      {kErrorNoMoreItems, "Es sind keine weiteren Daten verfügbar."},
+      {kErrorNotOwner, "Es wurde versucht, einen Mutex freizugeben, der nicht im Besitz des Aufrufers ist."},
+      {kErrorTimeout, "Dieser Vorgang wurde wegen Ablauf der Zeitlimitperiode zurückgegeben."},
+  };
+  for (const Text& t : kTexts)
+    if (t.error == error) return t.text;
+  return std::string();
+}
+
+}  // namespace platform

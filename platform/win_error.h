@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -22,6 +23,7 @@ enum WinError : uint32_t {
   kErrorInvalidHandle = 6,
   kErrorNotEnoughMemory = 8,
   kErrorInvalidDrive = 15,
+  kErrorNotSameDevice = 17,
   kErrorNotReady = 21,
   kErrorWriteFault = 29,
   kErrorReadFault = 30,
@@ -29,6 +31,7 @@ enum WinError : uint32_t {
   kErrorSharingViolation = 32,
   kErrorLockViolation = 33,
   kErrorHandleEof = 38,
+  kErrorBadNetPath = 53,
   kErrorFileExists = 80,
   kErrorInvalidParameter = 87,
   kErrorBrokenPipe = 109,
@@ -40,9 +43,11 @@ enum WinError : uint32_t {
   kErrorNegativeSeek = 131,
   kErrorDirNotEmpty = 145,
   kErrorNotLocked = 158,
+  kErrorBadPathName = 161,
   kErrorAlreadyExists = 183,
   kErrorFilenameExcedRange = 206,
   kErrorMoreData = 234,
+  kErrorDirectory = 267,
   kErrorWaitTimeout = 258,
   kErrorNoMoreItems = 259,
   kErrorNotOwner = 288,
@@ -59,5 +64,10 @@ uint32_t MapErrno(int err);
 
 // Sets the last error from errno (mapped) and answers it.
 uint32_t SetLastErrorFromErrno(int err);
+
+// The system's message text for a Windows error number (FormatMessage), in
+// German as on the installations, UTF-8, without a trailing line break; an
+// empty text for a number this table does not know.
+std::string ErrorMessageText(uint32_t error);
 
 }  // namespace platform

@@ -1,0 +1,1118 @@
+// Windows file semantics on Linux (contract in platform/file.h).
+//
+// WHY THIS IS HARDER THAN IT LOOKS
+//
+// The system was built on three Windows behaviours that POSIX does not have:
+//
+//  1. Share modes. Every open names what it will do (read, write, delete)
+//     and what it lets others do at the same time; an open that does not fit
+//     the handles already open fails with 32 (sharing violation) and changes
+//     nothing. The record engine creates files with CREATE_ALWAYS and no
+//     sharing: on Windows that is refused while anyone has the file open; a
+//     plain open(O_TRUNC) would empty a file that another process is using.
+//
+//  2. Byte-range locks that belong to a handle and are mandatory. A lock
+//     conflicts with the locks of every other handle, in this process too, and
+//     while it is held, reads (for an exclusive lock) and writes (for any
+//     lock) through other handles fail with 33. The engine's record locking
+//     depends on exactly this: it decides that a slot is taken because
+//     *reading* its byte fails.
+//
+//  3. Rename never replaces, and a file held without delete sharing can be
+//     neither deleted nor renamed.
+//
+// The obvious POSIX tools are traps. Classic fcntl() locks (F_SETLK) belong
+// to the *process*, not to a descriptor: two handles of one process never
+// conflict, and closing *any* descriptor of the file - a size query, a
+// properties read, a second open of the same file - silently drops all of
+// the process's locks on it. flock() locks the whole file (and on NFS turns
+// into a byte-range lock of its own). Linux no longer has mandatory locking
+// at all. SQLite's Unix layer spends pages working around the first trap;
+// we avoid it altogether.
+//
+// HOW IT IS DONE
+//
+// Open-file-description locks (F_OFD_SETLK, F_OFD_GETLK; Linux 3.15) belong
+// to the open file description, i.e. to one open() call. Each handle of this
+// layer owns exactly one description (we never dup() it, and O_CLOEXEC keeps
+// it out of started programs), so its OFD locks behave like Windows locks:
+// they conflict with every other handle, survive the closing of unrelated
+// descriptors and vanish when the handle is closed or the process dies.
+//
+// Byte-range locks. OFD locks of one description do not conflict with each
+// other: they merge, and unlocking a range punches a hole in whatever covers
+// it. Windows keeps each lock separately (two shared locks on one range need
+// two unlocks, an exclusive lock may not overlap another lock of the same
+// handle). So each handle keeps its own list of locks (offset, length,
+// exclusive), enforces the same-handle rules against it, and after every
+// change applies to the kernel exactly the union of the list over the range
+// concerned: a byte is write-locked when an exclusive lock of the handle
+// covers it, read-locked when only shared ones do, unlocked otherwise
+// (ApplyLocks). Unlocking one of two overlapping shared locks therefore
+// leaves the other in force. A failed lock attempt is rolled back the same
+// way, so the kernel and the list never disagree.
+//
+// Mandatory locking. Before a read, F_OFD_GETLK asks whether another
+// description holds a write lock over the range; before a write or a
+// truncation, whether it holds any lock (and whether this handle holds the
+// bytes only shared, which Windows refuses as well). A conflict answers 33
+// and transfers nothing. The probe and the transfer are not one atomic step;
+// every protocol of the system decides by a lock attempt, never by an I/O
+// that races one, so this is enough.
+//
+// Share modes. Each handle also holds shared OFD locks on sentinel bytes at
+// and above 2^62 (kLockLimit), far beyond any data offset:
+//
+//   kLockLimit + 0   guard (exclusive, held only during an open's check)
+//   kLockLimit + 1   "has read access"     + 4   "denies read"
+//   kLockLimit + 2   "has write access"    + 5   "denies write"
+//   kLockLimit + 3   "has delete access"   + 6   "denies delete"
+//
+// An open first takes its own sentinels, then probes with F_OFD_GETLK: for
+// each right it asks for, is "denies <right>" held by another description;
+// for each right it does not share, is "has <right>" held by another. Any hit
+// means 32: the sentinels are dropped and the descriptor closed before
+// anything is truncated or created. Because every opener sets before it
+// checks, two conflicting opens can never both succeed; the guard byte,
+// taken exclusively around set-and-check, serialises openers so that they
+// do not both fail either. (An exclusive OFD lock needs a descriptor open for
+// writing; we open data files read-write whenever the file permits, and use
+// the access rights of the handle to refuse what Windows would refuse. A file
+// that this process may only read is opened read-only: it gets no guard, and
+// exclusive byte-range locks on it fail with 5.) Delete and rename take the
+// "has delete access" sentinel on a short-lived probe descriptor the same
+// way.
+//
+// Delete-on-close removes the name when the handle closes (if the name still
+// names the same file). A process that dies leaves such a file behind; its
+// locks and share entries, being OFD locks, go with it at once.
+//
+// All OFD locks also work on NFS mounts with lock support; data folders
+// shared across workstations must be mounted so.
+//
+// THREADS
+//
+// The handle table is guarded by one mutex; each entry has a mutex of its
+// own, held for the length of one call on that handle (so a close waits for
+// a read in progress, and the lock list is never seen half-updated). Entries
+// are reference-counted: a close removes the entry from the table at once,
+// and its descriptor is closed after the last call using it has finished.
+
+#include "platform/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "platform/local_time.h"
+#include "platform/path.h"
+#include "platform/unicode_case.h"
+#include "platform/utf8.h"
+#include "platform/win_error.h"
+
+namespace platform {
+
+namespace {
+
+// ---- Rights and sentinels -------------------------------------------------
+
+enum Right : uint32_t { kRightRead = 1, kRightWrite = 2, kRightDelete = 4 };
+constexpr uint32_t kAllRights = kRightRead | kRightWrite | kRightDelete;
+
+constexpr uint64_t kGuardByte = kLockLimit;
+uint64_t HasByte(int right_index) { return kLockLimit + 1 + right_index; }
+uint64_t DeniesByte(int right_index) { return kLockLimit + 4 + right_index; }
+
+uint32_t RightsOf(uint32_t access) {
+  uint32_t rights = 0;
+  if (access & (kGenericRead | kFileReadData)) rights |= kRightRead;
+  if (access & (kGenericWrite | kFileWriteData | kFileAppendData)) rights |= kRightWrite;
+  if (access & kDeleteAccess) rights |= kRightDelete;
+  if (access & kGenericAll) rights |= kAllRights;
+  return rights;
+}
+
+uint32_t SharedRightsOf(uint32_t share_mode) {
+  uint32_t rights = 0;
+  if (share_mode & kFileShareRead) rights |= kRightRead;
+  if (share_mode & kFileShareWrite) rights |= kRightWrite;
+  if (share_mode & kFileShareDelete) rights |= kRightDelete;
+  return rights;
+}
+
+// ---- OFD lock primitives ---------------------------------------------------
+
+// Sets (F_OFD_SETLK, never waiting) or, with wait, F_OFD_SETLKW. Answers 0 or errno.
+int SetOfdLock(int fd, short type, uint64_t start, uint64_t length, bool wait = false) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(length);
+  for (;;) {
+    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+// True when another open file description holds a lock over the range that
+// conflicts with `type` (F_RDLCK: a write lock; F_WRLCK: any lock).
+bool OtherHolds(int fd, short type, uint64_t start, uint64_t length) {
+  if (length == 0) return false;
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(length);
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+// The part of [start, start + length) that lies below the sentinels.
+uint64_t ClampLength(uint64_t start, uint64_t length) {
+  if (start >= kLockLimit) return 0;
+  return std::min(length, kLockLimit - start);
+}
+
+// ---- Byte-range lock records ----------------------------------------------
+
+struct LockRecord {
+  uint64_t offset;
+  uint64_t length;
+  bool exclusive;
+  uint64_t end() const { return offset + length; }
+};
+
+bool Overlaps(uint64_t a, uint64_t a_end, uint64_t b, uint64_t b_end) { return a < b_end && b < a_end; }
+
+// Sets the kernel's locks of this description over [lo, hi) to exactly the
+// union of the records: write lock where an exclusive record covers a byte,
+// read lock where only shared ones do, none elsewhere. Answers 0 or errno.
+// Downgrades never fail; upgrades may (another description holds a lock).
+int ApplyLocks(int fd, const std::vector<LockRecord>& records, uint64_t lo, uint64_t hi) {
+  std::vector<uint64_t> points{lo, hi};
+  for (const LockRecord& r : records) {
+    if (r.offset > lo && r.offset < hi) points.push_back(r.offset);
+    if (r.end() > lo && r.end() < hi) points.push_back(r.end());
+  }
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  struct Segment {
+    uint64_t start, end;
+    short type;
+  };
+  std::vector<Segment> segments;
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    uint64_t at = points[i];
+    short type = F_UNLCK;
+    for (const LockRecord& r : records) {
+      if (at < r.offset || at >= r.end()) continue;
+      if (r.exclusive) {
+        type = F_WRLCK;
+        break;
+      }
+      type = F_RDLCK;
+    }
+    if (!segments.empty() && segments.back().type == type && segments.back().end == at) {
+      segments.back().end = points[i + 1];
+    } else {
+      segments.push_back({at, points[i + 1], type});
+    }
+  }
+  for (const Segment& s : segments) {
+    int err = SetOfdLock(fd, s.type, s.start, s.end - s.start);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+// True when the handle's own records keep it from writing [lo, hi): some byte
+// there is covered by a shared record of the handle and by no exclusive one.
+bool OwnSharedBlocksWrite(const std::vector<LockRecord>& records, uint64_t lo, uint64_t hi) {
+  for (const LockRecord& shared : records) {
+    if (shared.exclusive || !Overlaps(shared.offset, shared.end(), lo, hi)) continue;
+    // Walk the shared part left to right, skipping what exclusive records cover.
+    uint64_t at = std::max(shared.offset, lo);
+    uint64_t end = std::min(shared.end(), hi);
+    bool advanced = true;
+    while (at < end && advanced) {
+      advanced = false;
+      for (const LockRecord& ex : records) {
+        if (ex.exclusive && ex.offset <= at && at < ex.end()) {
+          at = ex.end();
+          advanced = true;
+        }
+      }
+    }
+    if (at < end) return true;
+  }
+  return false;
+}
+
+// ---- The handle table -----------------------------------------------------
+
+struct Entry {
+  std::mutex mutex;
+  int fd = -1;
+  std::string path;  // native
+  uint32_t rights = 0;
+  bool readable = false;  // the descriptor may take read locks
+  bool writable = false;  // the descriptor may take write locks
+  bool delete_on_close = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::vector<LockRecord> locks;
+
+  ~Entry() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+constexpr int kIndexBits = 20;
+constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+constexpr uint32_t kGenerationMask = 0x7FF;
+
+struct Slot {
+  std::shared_ptr<Entry> entry;
+  uint32_t generation = 0;
+};
+
+struct HandleTable {
+  std::mutex mutex;
+  std::vector<Slot> slots;
+};
+
+HandleTable& Table() {
+  static HandleTable* table = new HandleTable;  // never destroyed: handles may outlive static destructors
+  return *table;
+}
+
+FileHandle Register(std::shared_ptr<Entry> entry) {
+  HandleTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  size_t index = 0;
+  while (index < table.slots.size() && table.slots[index].entry) ++index;
+  if (index >= kIndexMask) {
+    SetLastError(kErrorTooManyOpenFiles);
+    return kInvalidFileHandle;
+  }
+  if (index == table.slots.size()) table.slots.emplace_back();
+  Slot& slot = table.slots[index];
+  slot.entry = std::move(entry);
+  return static_cast<FileHandle>(((slot.generation & kGenerationMask) << kIndexBits) | (index + 1));
+}
+
+std::shared_ptr<Entry> Lookup(FileHandle handle, bool remove = false) {
+  if (handle <= 0) {
+    SetLastError(kErrorInvalidHandle);
+    return nullptr;
+  }
+  uint32_t value = static_cast<uint32_t>(handle);
+  uint32_t index = (value & kIndexMask) - 1;
+  uint32_t generation = value >> kIndexBits;
+  HandleTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  if ((value & kIndexMask) == 0 || index >= table.slots.size() || !table.slots[index].entry ||
+      (table.slots[index].generation & kGenerationMask) != generation) {
+    SetLastError(kErrorInvalidHandle);
+    return nullptr;
+  }
+  std::shared_ptr<Entry> entry = table.slots[index].entry;
+  if (remove) {
+    table.slots[index].entry.reset();
+    ++table.slots[index].generation;
+  }
+  return entry;
+}
+
+// ---- Opening --------------------------------------------------------------
+
+// ENOENT means 2 (file) when the folder exists, else 3 (path).
+uint32_t MissingError(const std::string& native) {
+  size_t slash = native.find_last_of('/');
+  if (slash == std::string::npos) return kErrorFileNotFound;
+  std::string folder = slash == 0 ? "/" : native.substr(0, slash);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kErrorFileNotFound;
+  return kErrorPathNotFound;
+}
+
+uint32_t OpenError(int err, const std::string& native) {
+  if (err == ENOENT) return MissingError(native);
+  if (err == ENOTDIR) return kErrorPathNotFound;
+  return MapErrno(err);
+}
+
+// Takes the share sentinels of a freshly opened descriptor and checks them
+// against every other description of the file (see the header comment).
+// Answers 0, 32 on a conflict, or another Windows error.
+uint32_t AcquireShare(int fd, bool readable, bool writable, const std::string& native, uint32_t rights,
+                      uint32_t shared) {
+  // The guard: our own descriptor when it is writable, else a second one.
+  int guard_fd = -1;
+  bool own_guard_fd = false;
+  if (writable) {
+    guard_fd = fd;
+  } else {
+    int g = ::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    struct stat a, b;
+    if (g >= 0 && ::fstat(g, &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+      guard_fd = g;
+      own_guard_fd = true;
+    } else if (g >= 0) {
+      ::close(g);
+    }
+  }
+  bool guarded = guard_fd >= 0 && SetOfdLock(guard_fd, F_WRLCK, kGuardByte, 1, /*wait=*/true) == 0;
+
+  uint32_t result = 0;
+  if (readable) {
+    for (int i = 0; i < 3 && result == 0; ++i) {
+      uint32_t right = 1u << i;
+      if (rights & right) result = SetOfdLock(fd, F_RDLCK, HasByte(i), 1) == 0 ? 0u : static_cast<uint32_t>(kErrorSharingViolation);
+      if (result == 0 && !(shared & right))
+        result = SetOfdLock(fd, F_RDLCK, DeniesByte(i), 1) == 0 ? 0u : static_cast<uint32_t>(kErrorSharingViolation);
+    }
+  }
+  for (int i = 0; i < 3 && result == 0; ++i) {
+    uint32_t right = 1u << i;
+    if ((rights & right) && OtherHolds(fd, F_WRLCK, DeniesByte(i), 1)) result = kErrorSharingViolation;
+    if (!(shared & right) && OtherHolds(fd, F_WRLCK, HasByte(i), 1)) result = kErrorSharingViolation;
+  }
+  if (result != 0) SetOfdLock(fd, F_UNLCK, HasByte(0), 6);
+
+  if (guarded) SetOfdLock(guard_fd, F_UNLCK, kGuardByte, 1);
+  if (own_guard_fd) ::close(guard_fd);
+  return result;
+}
+
+// Opens the native path for the rights asked, preferring a read-write
+// descriptor (so that any kind of lock can be taken) and falling back to the
+// mode the rights need when the file does not permit read-write.
+int OpenDescriptor(const std::string& native, uint32_t rights, uint32_t disposition, bool* created, bool* readable,
+                   bool* writable, uint32_t* error) {
+  bool may_create = disposition == kCreateNew || disposition == kCreateAlways || disposition == kOpenAlways;
+  std::vector<int> modes{O_RDWR};
+  if (!((rights & kRightRead) && (rights & kRightWrite))) modes.push_back(rights & kRightWrite ? O_WRONLY : O_RDONLY);
+  *created = false;
+  int err = 0;
+  for (int mode : modes) {
+    int flags = mode | O_CLOEXEC | O_NOCTTY;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      int fd;
+      if (may_create) {
+        fd = ::open(native.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+          *created = true;
+        } else if (errno == EEXIST) {
+          if (disposition == kCreateNew) {
+            *error = kErrorFileExists;
+            return -1;
+          }
+          fd = ::open(native.c_str(), flags);
+          if (fd < 0 && errno == ENOENT) continue;  // removed in between: create again
+        }
+      } else {
+        fd = ::open(native.c_str(), flags);
+      }
+      if (fd >= 0) {
+        *readable = mode != O_WRONLY;
+        *writable = mode != O_RDONLY;
+        return fd;
+      }
+      break;
+    }
+    err = errno;
+    if (err != EACCES && err != EROFS && err != ETXTBSY && err != EISDIR && err != EPERM) break;
+  }
+  *error = err == EISDIR ? kErrorAccessDenied : OpenError(err, native);
+  return -1;
+}
+
+// Makes a handle of a descriptor that is open and share-checked.
+FileHandle AdoptDescriptor(int fd, const std::string& native, uint32_t rights, bool readable, bool writable,
+                           bool delete_on_close) {
+  auto entry = std::make_shared<Entry>();
+  struct stat st;
+  ::fstat(fd, &st);
+  entry->fd = fd;
+  entry->path = native;
+  entry->rights = rights;
+  entry->readable = readable;
+  entry->writable = writable;
+  entry->delete_on_close = delete_on_close;
+  entry->dev = st.st_dev;
+  entry->ino = st.st_ino;
+  return Register(std::move(entry));
+}
+
+bool IsDirectory(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ---- I/O helpers ----------------------------------------------------------
+
+bool CurrentPosition(int fd, uint64_t* position) {
+  off_t pos = ::lseek(fd, 0, SEEK_CUR);
+  if (pos < 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  *position = static_cast<uint64_t>(pos);
+  return true;
+}
+
+// The mandatory-lock check for writing [start, start + length).
+bool WriteConflict(const Entry& e, uint64_t start, uint64_t length) {
+  uint64_t clamped = ClampLength(start, length);
+  if (clamped == 0) return false;
+  return OtherHolds(e.fd, F_WRLCK, start, clamped) || OwnSharedBlocksWrite(e.locks, start, start + clamped);
+}
+
+// Opens the probe descriptor of a delete or rename and takes "has delete
+// access". Answers the descriptor (-1 when the file cannot be opened at all,
+// in which case no handle of ours can hold it either) or sets 32 and answers -2.
+int DeleteProbe(const std::string& native) {
+  bool readable = true, writable = true;
+  int fd = ::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    writable = false;
+    fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  }
+  if (fd < 0) return -1;
+  uint32_t err = AcquireShare(fd, readable, writable, native, kRightDelete, kAllRights);
+  if (err != 0) {
+    ::close(fd);
+    SetLastError(err);
+    return -2;
+  }
+  return fd;
+}
+
+bool CopyNative(const std::string& from, const std::string& to, bool fail_if_exists);
+
+}  // namespace
+
+// ---- Public functions -----------------------------------------------------
+
+FileHandle CreateFile(const std::string& path, uint32_t access, uint32_t share_mode, uint32_t disposition,
+                      uint32_t flags_and_attributes) {
+  uint32_t rights = RightsOf(access);
+  bool delete_on_close = (flags_and_attributes & kFileFlagDeleteOnClose) != 0;
+  if (delete_on_close) rights |= kRightDelete;
+  if (disposition < kCreateNew || disposition > kTruncateExisting ||
+      (disposition == kTruncateExisting && !(rights & kRightWrite))) {
+    SetLastError(kErrorInvalidParameter);
+    return kInvalidFileHandle;
+  }
+  std::string native;
+  if (!ResolvePath(path, &native)) return kInvalidFileHandle;
+
+  bool created = false, readable = false, writable = false;
+  uint32_t error = 0;
+  int fd = OpenDescriptor(native, rights, disposition, &created, &readable, &writable, &error);
+  if (fd < 0) {
+    SetLastError(error);
+    return kInvalidFileHandle;
+  }
+  if (IsDirectory(fd)) {
+    ::close(fd);
+    SetLastError(kErrorAccessDenied);
+    return kInvalidFileHandle;
+  }
+  error = AcquireShare(fd, readable, writable, native, rights, SharedRightsOf(share_mode));
+  if (error != 0) {
+    ::close(fd);  // drops the sentinels; nothing was truncated
+    SetLastError(error);
+    return kInvalidFileHandle;
+  }
+  bool truncate = (disposition == kCreateAlways && !created) || disposition == kTruncateExisting;
+  if (truncate) {
+    struct stat st;
+    ::fstat(fd, &st);
+    uint64_t size = static_cast<uint64_t>(st.st_size);
+    uint64_t clamped = ClampLength(0, size);
+    if (clamped > 0 && OtherHolds(fd, F_WRLCK, 0, clamped)) {
+      ::close(fd);
+      SetLastError(kErrorLockViolation);
+      return kInvalidFileHandle;
+    }
+    if (!writable || ::ftruncate(fd, 0) != 0) {
+      int err = writable ? errno : EACCES;
+      ::close(fd);
+      SetLastErrorFromErrno(err);
+      return kInvalidFileHandle;
+    }
+  }
+  FileHandle handle = AdoptDescriptor(fd, native, rights, readable, writable, delete_on_close);
+  if (handle == kInvalidFileHandle) return handle;  // the entry closed the descriptor
+  bool existed = !created && (disposition == kCreateAlways || disposition == kOpenAlways);
+  SetLastError(existed ? kErrorAlreadyExists : kErrorSuccess);
+  return handle;
+}
+
+FileHandle CreateTempFile(const std::string& folder, const std::string& prefix, uint32_t flags_and_attributes,
+                          std::string* path) {
+  std::string native_folder;
+  if (!ResolvePath(folder, &native_folder)) return kInvalidFileHandle;
+  if (prefix.find('/') != std::string::npos) {
+    SetLastError(kErrorInvalidName);
+    return kInvalidFileHandle;
+  }
+  while (native_folder.size() > 1 && native_folder.back() == '/') native_folder.pop_back();
+  std::string name = native_folder + "/" + prefix + "XXXXXX.tmp";
+  int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(OpenError(errno, name));
+    return kInvalidFileHandle;
+  }
+  bool delete_on_close = (flags_and_attributes & kFileFlagDeleteOnClose) != 0;
+  uint32_t rights = kRightRead | kRightWrite | (delete_on_close ? static_cast<uint32_t>(kRightDelete) : 0u);
+  uint32_t error = AcquireShare(fd, true, true, name, rights, 0);
+  if (error != 0) {  // cannot happen for a file nobody else knows; kept for safety
+    ::close(fd);
+    ::unlink(name.c_str());
+    SetLastError(error);
+    return kInvalidFileHandle;
+  }
+  FileHandle handle = AdoptDescriptor(fd, name, rights, true, true, delete_on_close);
+  if (handle == kInvalidFileHandle) {
+    ::unlink(name.c_str());
+    return handle;
+  }
+  if (path != nullptr) *path = name;
+  SetLastError(kErrorSuccess);
+  return handle;
+}
+
+bool CloseHandle(FileHandle handle) {
+  std::shared_ptr<Entry> entry = Lookup(handle, /*remove=*/true);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  if (entry->delete_on_close) {
+    struct stat st;
+    if (::lstat(entry->path.c_str(), &st) == 0 && st.st_dev == entry->dev && st.st_ino == entry->ino)
+      ::unlink(entry->path.c_str());
+  }
+  int fd = entry->fd;
+  entry->fd = -1;
+  entry->locks.clear();
+  if (::close(fd) != 0 && errno != EINTR) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+bool ReadFile(FileHandle handle, void* buffer, uint32_t count, uint32_t* read) {
+  if (read != nullptr) *read = 0;
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  if (!(entry->rights & kRightRead) || !entry->readable) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  if (count == 0) return true;
+  uint64_t pos;
+  if (!CurrentPosition(entry->fd, &pos)) return false;
+  if (OtherHolds(entry->fd, F_RDLCK, pos, ClampLength(pos, count))) {
+    SetLastError(kErrorLockViolation);
+    return false;
+  }
+  uint32_t done = 0;
+  char* out = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::read(entry->fd, out + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno(errno);
+      if (read != nullptr) *read = done;
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  if (read != nullptr) *read = done;
+  return true;
+}
+
+bool WriteFile(FileHandle handle, const void* buffer, uint32_t count, uint32_t* written) {
+  if (written != nullptr) *written = 0;
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  if (!(entry->rights & kRightWrite) || !entry->writable) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  if (count == 0) return true;
+  uint64_t pos;
+  if (!CurrentPosition(entry->fd, &pos)) return false;
+  if (WriteConflict(*entry, pos, count)) {
+    SetLastError(kErrorLockViolation);
+    return false;
+  }
+  uint32_t done = 0;
+  const char* in = static_cast<const char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::write(entry->fd, in + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno(errno);
+      if (written != nullptr) *written = done;
+      return false;
+    }
+    if (n == 0) {
+      SetLastError(kErrorDiskFull);
+      if (written != nullptr) *written = done;
+      return false;
+    }
+    done += static_cast<uint32_t>(n);
+  }
+  if (written != nullptr) *written = done;
+  return true;
+}
+
+bool SetFilePointer(FileHandle handle, int64_t distance, MoveMethod method, int64_t* new_position) {
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  int whence = method == kFileBegin ? SEEK_SET : method == kFileCurrent ? SEEK_CUR : method == kFileEnd ? SEEK_END : -1;
+  if (whence < 0) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  off_t pos = ::lseek(entry->fd, static_cast<off_t>(distance), whence);
+  if (pos < 0) {
+    SetLastError(errno == EINVAL ? kErrorNegativeSeek : MapErrno(errno));
+    return false;
+  }
+  if (new_position != nullptr) *new_position = pos;
+  return true;
+}
+
+bool GetFileSize(FileHandle handle, int64_t* size) {
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  struct stat st;
+  if (::fstat(entry->fd, &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  *size = st.st_size;
+  return true;
+}
+
+bool SetEndOfFile(FileHandle handle) {
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  if (!(entry->rights & kRightWrite) || !entry->writable) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  uint64_t pos;
+  if (!CurrentPosition(entry->fd, &pos)) return false;
+  struct stat st;
+  if (::fstat(entry->fd, &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  uint64_t size = static_cast<uint64_t>(st.st_size);
+  uint64_t lo = std::min(pos, size), hi = std::max(pos, size);
+  if (hi > lo && WriteConflict(*entry, lo, hi - lo)) {
+    SetLastError(kErrorLockViolation);
+    return false;
+  }
+  if (::ftruncate(entry->fd, static_cast<off_t>(pos)) != 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+bool FlushFileBuffers(FileHandle handle) {
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  if (::fsync(entry->fd) != 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+bool LockFile(FileHandle handle, uint64_t offset, uint64_t length, bool exclusive) {
+  if (length == 0 || offset >= kLockLimit || length > kLockLimit - offset) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  if (!(entry->rights & (kRightRead | kRightWrite)) || (exclusive ? !entry->writable : !entry->readable)) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  uint64_t end = offset + length;
+  if (exclusive) {
+    for (const LockRecord& r : entry->locks) {
+      if (Overlaps(r.offset, r.end(), offset, end)) {
+        SetLastError(kErrorLockViolation);
+        return false;
+      }
+    }
+  }
+  std::vector<LockRecord> wanted = entry->locks;
+  wanted.push_back({offset, length, exclusive});
+  int err = ApplyLocks(entry->fd, wanted, offset, end);
+  if (err != 0) {
+    ApplyLocks(entry->fd, entry->locks, offset, end);  // undo what part of the request took hold
+    SetLastError(err == EAGAIN || err == EACCES ? kErrorLockViolation : MapErrno(err));
+    return false;
+  }
+  entry->locks = std::move(wanted);
+  return true;
+}
+
+bool UnlockFile(FileHandle handle, uint64_t offset, uint64_t length) {
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  auto& locks = entry->locks;
+  auto found = locks.end();
+  for (auto it = locks.begin(); it != locks.end(); ++it) {
+    if (it->offset != offset || it->length != length) continue;
+    if (found == locks.end() || (it->exclusive && !found->exclusive)) found = it;
+  }
+  if (found == locks.end()) {
+    SetLastError(kErrorNotLocked);
+    return false;
+  }
+  LockRecord removed = *found;
+  locks.erase(found);
+  int err = ApplyLocks(entry->fd, locks, offset, offset + length);
+  if (err != 0) {
+    locks.push_back(removed);
+    ApplyLocks(entry->fd, locks, offset, offset + length);
+    SetLastErrorFromErrno(err);
+    return false;
+  }
+  return true;
+}
+
+bool DeleteFile(const std::string& path) {
+  std::string native;
+  if (!ResolvePath(path, &native)) return false;
+  struct stat st;
+  if (::lstat(native.c_str(), &st) != 0) {
+    SetLastError(OpenError(errno, native));
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  int probe = S_ISREG(st.st_mode) ? DeleteProbe(native) : -1;
+  if (probe == -2) return false;
+  bool ok = ::unlink(native.c_str()) == 0;
+  int err = errno;
+  if (probe >= 0) ::close(probe);
+  if (!ok) {
+    SetLastError(OpenError(err, native));
+    return false;
+  }
+  return true;
+}
+
+bool MoveFile(const std::string& from, const std::string& to) {
+  std::string source, target;
+  if (!ResolvePath(from, &source) || !ResolvePath(to, &target)) return false;
+  struct stat src_st;
+  if (::lstat(source.c_str(), &src_st) != 0) {
+    SetLastError(OpenError(errno, source));
+    return false;
+  }
+  struct stat dst_st;
+  bool case_only = false;
+  if (::lstat(target.c_str(), &dst_st) == 0) {
+    bool same_file = dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino;
+    if (!same_file) {
+      SetLastError(kErrorAlreadyExists);
+      return false;
+    }
+    // The target is the source itself, found without regard to case: the
+    // rename only gives the name the spelling asked for (or changes nothing).
+    std::string given = to;
+    for (char& c : given)
+      if (c == '\\') c = '/';
+    size_t slash = given.find_last_of('/');
+    std::string last = slash == std::string::npos ? given : given.substr(slash + 1);
+    size_t target_slash = target.find_last_of('/');
+    target = target_slash == std::string::npos ? last : target.substr(0, target_slash + 1) + last;
+    if (target == source) return true;
+    case_only = true;
+  }
+  int probe = S_ISREG(src_st.st_mode) ? DeleteProbe(source) : -1;
+  if (probe == -2) return false;
+  int err = 0;
+  if (case_only) {
+    if (::rename(source.c_str(), target.c_str()) != 0) err = errno;
+  } else if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    err = errno;
+    if ((err == EINVAL || err == ENOSYS) && S_ISREG(src_st.st_mode)) {
+      // A file system without RENAME_NOREPLACE: link() never replaces either.
+      err = ::link(source.c_str(), target.c_str()) == 0 ? 0 : errno;
+      if (err == 0) ::unlink(source.c_str());
+    }
+  }
+  if (probe >= 0) ::close(probe);
+  if (err == 0) return true;
+  if (err == EXDEV) {
+    if (!S_ISREG(src_st.st_mode)) {
+      SetLastError(kErrorNotSameDevice);
+      return false;
+    }
+    if (!CopyNative(source, target, /*fail_if_exists=*/true)) {
+      if (GetLastError() == kErrorFileExists) SetLastError(kErrorAlreadyExists);
+      return false;
+    }
+    ::unlink(source.c_str());
+    return true;
+  }
+  SetLastError(err == EEXIST || err == ENOTEMPTY ? kErrorAlreadyExists : OpenError(err, target));
+  return false;
+}
+
+namespace {
+
+bool CopyNative(const std::string& from, const std::string& to, bool fail_if_exists) {
+  FileHandle src = CreateFile(from, kGenericRead, kFileShareRead, kOpenExisting, kFileAttributeNormal);
+  if (src == kInvalidFileHandle) return false;
+  struct stat st;
+  std::string src_native = HandlePath(src);
+  if (::stat(src_native.c_str(), &st) != 0) st.st_mode = 0644;
+  FileHandle dst = CreateFile(to, kGenericWrite, 0, fail_if_exists ? kCreateNew : kCreateAlways, kFileAttributeNormal);
+  if (dst == kInvalidFileHandle) {
+    uint32_t err = GetLastError();
+    CloseHandle(src);
+    SetLastError(err);
+    return false;
+  }
+  bool created = GetLastError() != kErrorAlreadyExists;
+  std::string dst_native = HandlePath(dst);
+  std::vector<char> buffer(1 << 16);
+  bool ok = true;
+  for (;;) {
+    uint32_t n = 0;
+    if (!ReadFile(src, buffer.data(), static_cast<uint32_t>(buffer.size()), &n)) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    uint32_t written = 0;
+    if (!WriteFile(dst, buffer.data(), n, &written)) {
+      ok = false;
+      break;
+    }
+  }
+  uint32_t err = GetLastError();
+  if (ok) {
+    ::chmod(dst_native.c_str(), st.st_mode & 07777);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, dst_native.c_str(), times, 0);
+  }
+  CloseHandle(dst);
+  CloseHandle(src);
+  if (!ok) {
+    if (created) ::unlink(dst_native.c_str());
+    SetLastError(err);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exists) {
+  return CopyNative(from, to, fail_if_exists);
+}
+
+namespace {
+
+void FillAttributes(const struct stat& st, FileAttributes* attributes) {
+  attributes->is_directory = S_ISDIR(st.st_mode);
+  attributes->read_only = (st.st_mode & 0222) == 0;
+  attributes->size = st.st_size;
+  attributes->last_write_time = UnixTimeToLocalDateTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+}
+
+// Wildcard match of upper-cased UTF-16 names: "*" any run, "?" one unit.
+bool WildcardMatch(const std::u16string& pattern, const std::u16string& name) {
+  size_t p = 0, n = 0, star = std::u16string::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == u'*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::u16string::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*') ++p;
+  return p == pattern.size();
+}
+
+std::u16string Folded(const std::string& utf8) {
+  std::u16string text = Utf8ToUtf16(utf8);
+  for (char16_t& c : text) c = SimpleUpperCase(c);
+  return text;
+}
+
+}  // namespace
+
+bool GetFileAttributes(const std::string& path, FileAttributes* attributes) {
+  std::string native;
+  if (!ResolvePath(path, &native)) return false;
+  struct stat st;
+  if (::stat(native.c_str(), &st) != 0) {
+    SetLastError(OpenError(errno, native));
+    return false;
+  }
+  FillAttributes(st, attributes);
+  return true;
+}
+
+bool SetFileLastWriteTime(const std::string& path, double last_write_time) {
+  std::string native;
+  if (!ResolvePath(path, &native)) return false;
+  int64_t seconds, nanoseconds;
+  LocalDateTimeToUnixTime(last_write_time, &seconds, &nanoseconds);
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = static_cast<long>(nanoseconds);
+  if (::utimensat(AT_FDCWD, native.c_str(), times, 0) != 0) {
+    SetLastError(OpenError(errno, native));
+    return false;
+  }
+  return true;
+}
+
+bool FindFiles(const std::string& pattern, std::vector<FindData>* found) {
+  found->clear();
+  std::string slashed = pattern;
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  size_t slash = slashed.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash == 0 ? 1 : slash);
+  std::string mask = slash == std::string::npos ? slashed : slashed.substr(slash + 1);
+  if (folder.size() == 2 && folder[1] == ':') folder += '\\';  // "C:" + "\x" names the drive's root
+  if (mask.find_first_of("*?") == std::string::npos) {
+    std::string native;
+    if (!ResolvePath(pattern, &native)) return false;
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0) {
+      SetLastError(OpenError(errno, native));
+      return false;
+    }
+    FindData data;
+    size_t native_slash = native.find_last_of('/');
+    data.name = native_slash == std::string::npos ? native : native.substr(native_slash + 1);
+    FillAttributes(st, &data.attributes);
+    found->push_back(std::move(data));
+    return true;
+  }
+  std::string native_folder = ".";
+  if (!folder.empty() && !ResolvePath(folder, &native_folder)) return false;
+  DIR* dir = ::opendir(native_folder.c_str());
+  if (dir == nullptr) {
+    SetLastError(errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : MapErrno(errno));
+    return false;
+  }
+  std::u16string folded_mask = Folded(mask == "*.*" ? std::string("*") : mask);
+  while (struct dirent* d = ::readdir(dir)) {
+    std::string name = d->d_name;
+    if (name == "." || name == "..") continue;
+    if (!WildcardMatch(folded_mask, Folded(name))) continue;
+    struct stat st;
+    std::string full = native_folder + (native_folder.back() == '/' ? "" : "/") + name;
+    if (::stat(full.c_str(), &st) != 0 && ::lstat(full.c_str(), &st) != 0) continue;
+    FindData data;
+    data.name = name;
+    FillAttributes(st, &data.attributes);
+    found->push_back(std::move(data));
+  }
+  ::closedir(dir);
+  if (found->empty()) {
+    SetLastError(kErrorFileNotFound);
+    return false;
+  }
+  std::sort(found->begin(), found->end(), [](const FindData& a, const FindData& b) { return a.name < b.name; });
+  return true;
+}
+
+std::string HandlePath(FileHandle handle) {
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  return entry ? entry->path : std::string();
+}
+
+std::string GetTempPath() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder == "/" ? folder : folder + "/";
+}
+
+std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) {
+  std::string path;
+  FileHandle handle = CreateTempFile(folder, prefix, kFileAttributeNormal, &path);
+  if (handle == kInvalidFileHandle) return std::string();
+  CloseHandle(handle);
+  return path;
+}
+
+bool CreateDirectory(const std::string& path) {
+  std::string native;
+  if (!ResolvePath(path, &native)) return false;
+  if (::mkdir(native.c_str(), 0777) != 0) {
+    int err = errno;
+    SetLastError(err == EEXIST ? kErrorAlreadyExists : err == ENOENT ? kErrorPathNotFound : MapErrno(err));
+    return false;
+  }
+  return true;
+}
+
+bool RemoveDirectory(const std::string& path) {
+  std::string native;
+  if (!ResolvePath(path, &native)) return false;
+  if (::rmdir(native.c_str()) != 0) {
+    int err = errno;
+    SetLastError(err == ENOTEMPTY || err == EEXIST ? kErrorDirNotEmpty
+                 : err == ENOTDIR                  ? kErrorDirectory
+                                                   : OpenError(err, native));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+// Windows paths: separators, the drive table and case-insensitive resolution.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/root.h"
+#include "platform/win_error.h"
+#include "tests/testsupport/temp_dir.h"
+
+using namespace platform;
+
+namespace {
+
+std::string Backslashed(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+std::string ReadThrough(const std::string& path) {
+  FileHandle h = CreateFile(path, kGenericRead, kFileShareRead, kOpenExisting, kFileAttributeNormal);
+  if (h == kInvalidFileHandle) return "error " + std::to_string(GetLastError());
+  char buffer[64];
+  uint32_t n = 0;
+  ReadFile(h, buffer, sizeof buffer, &n);
+  CloseHandle(h);
+  return std::string(buffer, n);
+}
+
+class PathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::mkdir(dir_.file("Dornake").c_str(), 0777);
+    ::mkdir(dir_.file("Dornake/BlDat").c_str(), 0777);
+    qeltest::WriteFileBytes(dir_.file("Dornake/BlDat/BlInit.Ini"), "[Login]");
+  }
+  qeltest::ScopedPlatformRoot root_;
+  qeltest::TempDir dir_;
+};
+
+TEST_F(PathTest, AMixedCaseFileIsFoundThroughAnUpperCasePathWithBackslashes) {
+  std::string upper = Backslashed(dir_.path()) + "\\DORNAKE\\BLDAT\\BLINIT.INI";
+  EXPECT_EQ(ReadThrough(upper), "[Login]");
+  std::string native;
+  ASSERT_TRUE(ResolvePath(upper, &native));
+  EXPECT_EQ(native, dir_.file("Dornake/BlDat/BlInit.Ini"));
+  ASSERT_TRUE(ResolvePath(dir_.path() + "/dornake/bldat/", &native));
+  EXPECT_EQ(native, dir_.file("Dornake/BlDat/"));
+}
+
+TEST_F(PathTest, DriveLettersMapThroughTheDriveTable) {
+  ASSERT_TRUE(SetDriveMapping("c:", dir_.file("Dornake")));
+  EXPECT_EQ(ReadThrough("C:\\BLDAT\\BLINIT.INI"), "[Login]");
+  EXPECT_EQ(ReadThrough("c:/bldat/blinit.ini"), "[Login]");
+  std::string native;
+  ASSERT_TRUE(ResolvePath("C:\\", &native));
+  EXPECT_EQ(native, dir_.file("Dornake/"));
+
+  // An unmapped drive fails clearly (error 15 with its text), and nothing is opened.
+  EXPECT_EQ(ReadThrough("Q:\\BLDAT\\BLINIT.INI"), "error 15");
+  EXPECT_FALSE(ResolvePath("Q:\\x", &native));
+  EXPECT_EQ(GetLastError(), 15u);
+  EXPECT_EQ(ErrorMessageText(15), "Das System kann das angegebene Laufwerk nicht finden.");
+
+  // The table is a plain file in the platform root, re-read when it changes.
+  qeltest::WriteFileBytes(PlatformRoot() + "/drives",
+                          "# drives of the test\n\nQ = " + dir_.path() + "/\n\\\\Server\\Daten=" + dir_.file("Dornake") +
+                              "\nnonsense line\n");
+  EXPECT_EQ(ReadThrough("q:\\dornake\\bldat\\blinit.ini"), "[Login]");
+  EXPECT_EQ(ReadThrough("C:\\BLDAT\\BLINIT.INI"), "error 15") << "C: is no longer mapped";
+  EXPECT_EQ(ReadThrough("\\\\SERVER\\daten\\BlDat\\BlInit.ini"), "[Login]");
+  EXPECT_FALSE(ResolvePath("\\\\other\\share\\x", &native));
+  EXPECT_EQ(GetLastError(), 53u);
+
+  ASSERT_TRUE(SetDriveMapping("Q", ""));  // removes the entry, keeps the others
+  EXPECT_FALSE(ResolvePath("Q:\\x", &native));
+  EXPECT_EQ(ReadThrough("\\\\server\\DATEN\\bldat\\blinit.ini"), "[Login]");
+}
+
+TEST_F(PathTest, TwoNamesThatDifferOnlyByCaseAreAnError) {
+  qeltest::WriteFileBytes(dir_.file("Dornake/a.txt"), "lower");
+  qeltest::WriteFileBytes(dir_.file("Dornake/A.TXT"), "upper");
+  std::string native;
+  EXPECT_FALSE(ResolvePath(dir_.file("DORNAKE/a.Txt"), &native));
+  EXPECT_EQ(GetLastError(), 123u);
+  EXPECT_EQ(ReadThrough(dir_.file("Dornake/a.Txt")), "error 123");
+  // An exact match is never ambiguous.
+  EXPECT_EQ(ReadThrough(dir_.file("DORNAKE/A.TXT")), "upper");
+  EXPECT_EQ(ReadThrough(dir_.file("dornake/a.txt")), "lower");
+}
+
+TEST_F(PathTest, NewFilesKeepTheSpellingGivenInsideExistingFolders) {
+  std::string given = Backslashed(dir_.path()) + "\\DORNAKE\\bldat\\Neu\u00c4.TXT";
+  FileHandle h = CreateFile(given, kGenericWrite, 0, kCreateNew, kFileAttributeNormal);
+  ASSERT_NE(h, kInvalidFileHandle) << GetLastError();
+  CloseHandle(h);
+  struct stat st;
+  EXPECT_EQ(::stat(dir_.file("Dornake/BlDat/Neu\u00c4.TXT").c_str(), &st), 0);
+  // Non-ASCII names match by the simple case mapping (Ä/ä).
+  EXPECT_EQ(ReadThrough(dir_.file("dornake/bldat/neu\u00e4.txt")), "");
+  EXPECT_TRUE(NamesEqualIgnoreCase("STRA\u00dfE", "stra\u00dfe"));
+  EXPECT_FALSE(NamesEqualIgnoreCase("STRASSE", "stra\u00dfe")) << "no full case folding";
+  std::string native;
+  EXPECT_FALSE(ResolvePath("", &native));
+  EXPECT_EQ(GetLastError(), 3u);
+}
+
+TEST(ModulePaths, ProgramAndModuleFiles) {
+  std::string program = ProgramFilePath();
+  EXPECT_NE(program.find("platform_tests"), std::string::npos) << program;
+  static int anchor = 0;
+  EXPECT_EQ(ModuleFilePath(&anchor), program) << "code of the program itself";
+  EXPECT_NE(ModuleFilePath(reinterpret_cast<const void*>(&::stat)), program) << "code of the C library";
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// A second process for multi-process tests: a helper program started with
+// pipes on its standard input and output, driven one line at a time
+// ("command args" -> one answer line).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace qeltest {
+
+class PeerProcess {
+ public:
+  // Starts the program (a full path, usually QEL_TEST_HELPER_DIR "/name")
+  // with the given arguments; its standard error stays the test's.
+  explicit PeerProcess(const std::string& program, const std::vector<std::string>& args = {});
+  ~PeerProcess();  // sends "exit", then waits; kills the peer when it does not end
+  PeerProcess(const PeerProcess&) = delete;
+  PeerProcess& operator=(const PeerProcess&) = delete;
+
+  // Sends one command line and answers the peer's answer line (without the
+  // line end). Fails the test (and answers "") when the peer does not answer
+  // within 20 s.
+  std::string Ask(const std::string& command);
+
+  // Kills the peer with SIGKILL and waits until it is gone.
+  void Kill();
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int to_peer_ = -1;
+  int from_peer_ = -1;
+  std::string pending_;
+};
+
+// Splits an answer line at blanks.
+std::vector<std::string> SplitWords(const std::string& line);
+
+}  // namespace qeltest
