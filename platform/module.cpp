@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/path.h"
 #include "platform/win_error.h"
 
 namespace platform {
@@ -53,10 +54,20 @@ std::string MapModulePath(const std::string& path) {
   return path.substr(0, sep + 1) + MapModuleName(path.substr(sep + 1));
 }
 
+bool IsAbsoluteWindowsOrNative(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return true;
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return true;  // \\server\share
+  return path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+         path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
 ModuleHandle LoadModule(const std::string& path) {
-  std::string native = MapModulePath(path);
-  for (char& c : native)
-    if (c == '\\') c = '/';
+  if (!IsAbsoluteWindowsOrNative(path)) {  // never the working folder or a search path
+    SetLastError(kErrorInvalidParameter);
+    return nullptr;
+  }
+  std::string native;
+  if (!ResolvePath(MapModulePath(path), &native)) return nullptr;
   if (native.empty() || native[0] != '/') {
     SetLastError(kErrorInvalidParameter);
     return nullptr;

@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/module.h"
+#include "platform/path.h"
 #include "platform/win_error.h"
 
 extern char** environ;
@@ -36,10 +37,15 @@ void ReapReleased() {
   }
 }
 
+// The native path of a program or file (name mapped, path resolved); "" with
+// the last error set when it cannot be resolved.
 std::string NativeProgramPath(const std::string& program) {
-  std::string native = MapModulePath(program);
-  for (char& c : native)
-    if (c == '\\') c = '/';
+  std::string native;
+  if (program.empty()) {
+    SetLastError(kErrorInvalidParameter);
+    return std::string();
+  }
+  if (!ResolvePath(MapModulePath(program), &native)) return std::string();
   return native;
 }
 
@@ -66,11 +72,14 @@ bool Spawn(const std::string& path, const std::vector<std::string>& argv_text, c
   }
   argv.push_back(nullptr);
 
+  std::string folder;
+  if (!working_folder.empty() && !ResolvePath(working_folder, &folder)) return false;
+
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
-  if (!working_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   // The child starts with no blocked signals and default handlers.
   sigset_t empty, all;
   sigemptyset(&empty);
@@ -117,10 +126,7 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
   ReapReleased();
   *process = 0;
   const std::string path = NativeProgramPath(program);
-  if (path.empty()) {
-    SetLastError(kErrorInvalidParameter);
-    return false;
-  }
+  if (path.empty()) return false;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     SetLastError(SpawnError(errno));
@@ -184,8 +190,9 @@ bool ShellOpen(const std::string& file, const std::string& parameters, const std
                ProcessId* process) {
   *process = 0;
   const std::string path = NativeProgramPath(file);
+  if (path.empty()) return false;
   struct stat st;
-  if (path.empty() || stat(path.c_str(), &st) != 0) {
+  if (stat(path.c_str(), &st) != 0) {
     SetLastError(kErrorFileNotFound);
     return false;
   }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/path.h"
 #include "platform/profile_file.h"
 #include "platform/root.h"
 #include "platform/win_error.h"
@@ -128,7 +129,9 @@ std::string_view StripQuotes(std::string_view v) {
 // Reads the file for a lookup: false when it is missing or unreadable (the
 // caller answers defaults), with the last error set.
 bool LoadForRead(const std::string& file, IniText* text) {
-  switch (ReadWholeFile(ProfileFilePath(file), &text->bytes)) {
+  std::string path;
+  if (!ResolveProfilePath(file, &path)) return false;
+  switch (ReadWholeFile(path, &text->bytes)) {
     case WholeFileRead::kOk:
       Split(text);
       return true;
@@ -304,6 +307,10 @@ std::string ProfileFilePath(const std::string& file) {
   return file;
 }
 
+bool ResolveProfilePath(const std::string& file, std::string* native) {
+  return ResolvePath(ProfileFilePath(file), native);
+}
+
 std::string WinIniPath() { return PlatformRoot() + "/win.ini"; }
 
 uint32_t GetPrivateProfileString(const char* section, const char* key, const char* default_value, char* buffer,
@@ -334,7 +341,8 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     SetLastError(kErrorInvalidParameter);
     return false;
   }
-  const std::string path = ProfileFilePath(file);
+  std::string path;
+  if (!ResolveProfilePath(file, &path)) return false;
   FileUpdateLock lock;
   if (!lock.Acquire(path, kUpdateLockTimeoutMs)) return false;
   IniText text;
@@ -415,7 +423,10 @@ bool ReadPrivateProfileKeys(const std::string& file, const std::string& section,
 }
 
 bool ReadIniFile(const std::string& file, std::string* bytes, bool* exists) {
-  switch (ReadWholeFile(ProfileFilePath(file), bytes)) {
+  std::string path;
+  *exists = true;
+  if (!ResolveProfilePath(file, &path)) return false;
+  switch (ReadWholeFile(path, bytes)) {
     case WholeFileRead::kOk:
       *exists = true;
       return true;
@@ -430,7 +441,8 @@ bool ReadIniFile(const std::string& file, std::string* bytes, bool* exists) {
 }
 
 bool ReplaceIniFile(const std::string& file, const std::string& bytes) {
-  const std::string path = ProfileFilePath(file);
+  std::string path;
+  if (!ResolveProfilePath(file, &path)) return false;
   FileUpdateLock lock;
   if (!lock.Acquire(path, kUpdateLockTimeoutMs)) return false;
   return ReplaceFileAtomically(path, bytes);

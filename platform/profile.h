@@ -36,8 +36,10 @@
 //
 // A file name without a folder lies in the platform root (as Windows keeps
 // such files in its own folder); win.ini is "<root>/win.ini". Paths are UTF-8,
-// Windows or native form; section names, keys and values are Windows-1252
-// bytes.
+// Windows or native form, resolved by platform/path.h; section names, keys and
+// values are Windows-1252 bytes. A file that another handle of the file layer
+// holds without read sharing cannot be read (32), one held without write
+// sharing cannot be written (32).
 #pragma once
 
 #include <cstdint>
@@ -46,8 +48,11 @@
 
 namespace platform {
 
-// The native path of an ini file name as the profile functions use it.
+// An ini file name as the profile functions take it: a bare name is placed in
+// the platform root; ResolveProfilePath then resolves it to the native path
+// (drive table, case-insensitive match; platform/path.h).
 std::string ProfileFilePath(const std::string& file);
+bool ResolveProfilePath(const std::string& file, std::string* native);
 // "<root>/win.ini".
 std::string WinIniPath();
 

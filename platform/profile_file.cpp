@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/win_error.h"
 
 namespace platform {
@@ -55,40 +56,30 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes) {
   bytes->clear();
-  int fd = open(native_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    int err = errno;
-    if (err == ENOENT) return WholeFileRead::kMissing;
-    SetLastErrorFromErrno(err);
+  // Through the file layer, so that a file another handle holds without
+  // read sharing (a writer at work) fails with 32 instead of reading as
+  // whatever is on disk at the moment.
+  FileHandle handle = CreateFile(native_path, kGenericRead, kFileShareRead | kFileShareWrite | kFileShareDelete,
+                                 kOpenExisting, kFileAttributeNormal);
+  if (handle == kInvalidFileHandle) {
+    uint32_t err = GetLastError();
+    if (err == kErrorFileNotFound || err == kErrorPathNotFound) return WholeFileRead::kMissing;
     return WholeFileRead::kFailed;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int err = errno;
-    close(fd);
-    SetLastErrorFromErrno(err);
-    return WholeFileRead::kFailed;
-  }
-  if (!S_ISREG(st.st_mode)) {  // a folder or a device under the file's name
-    close(fd);
-    SetLastError(kErrorAccessDenied);
-    return WholeFileRead::kFailed;
-  }
-  char buffer[16384];
+  char buffer[65536];
   for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
+    uint32_t got = 0;
+    if (!ReadFile(handle, buffer, sizeof buffer, &got)) {
+      uint32_t err = GetLastError();
+      CloseHandle(handle);
       bytes->clear();
-      SetLastErrorFromErrno(err);
+      SetLastError(err);
       return WholeFileRead::kFailed;
     }
-    bytes->append(buffer, static_cast<size_t>(n));
+    if (got == 0) break;
+    bytes->append(buffer, got);
   }
-  close(fd);
+  CloseHandle(handle);
   return WholeFileRead::kOk;
 }
 
@@ -110,6 +101,15 @@ bool ReplaceFileAtomically(const std::string& native_path, const std::string& by
     }
     mode = old_st.st_mode & 07777;
     existed = true;
+  }
+
+  if (existed) {
+    // A file that another handle holds without write sharing is in use (a
+    // writer at work): Windows would refuse to write it, and so do we.
+    FileHandle probe = CreateFile(target, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete,
+                                  kOpenExisting, kFileAttributeNormal);
+    if (probe == kInvalidFileHandle) return false;
+    CloseHandle(probe);
   }
 
   std::string temp = folder + "/." + NameOf(target) + ".XXXXXX";

@@ -9,6 +9,7 @@
 #include "platform/profile_file.h"
 #include "platform/root.h"
 #include "platform/unicode_case.h"
+#include "platform/utf8.h"
 #include "platform/win_error.h"
 
 namespace platform {
@@ -17,33 +18,11 @@ namespace {
 
 // ---- names ---------------------------------------------------------------
 
-// The comparison form of a name: UTF-8 decoded to UTF-16 units, each upper-
-// cased with the simple mapping. Invalid bytes compare as themselves.
+// The comparison form of a name: UTF-16, each unit upper-cased with the
+// simple mapping.
 std::u16string Fold(const std::string& utf8) {
-  std::u16string out;
-  size_t i = 0;
-  while (i < utf8.size()) {
-    unsigned char b = static_cast<unsigned char>(utf8[i]);
-    char32_t cp = b;
-    size_t len = 1;
-    if (b >= 0xC0 && b < 0xE0) len = 2, cp = b & 0x1F;
-    else if (b >= 0xE0 && b < 0xF0) len = 3, cp = b & 0x0F;
-    else if (b >= 0xF0 && b < 0xF8) len = 4, cp = b & 0x07;
-    if (len > 1 && i + len <= utf8.size()) {
-      for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    } else {
-      len = 1;
-      cp = b;
-    }
-    i += len;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += SimpleUpperCase(static_cast<char16_t>(cp));
-    }
-  }
+  std::u16string out = Utf8ToUtf16(utf8);
+  for (char16_t& c : out) c = SimpleUpperCase(c);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/module.h"
+#include "platform/path.h"
 #include "platform/win_error.h"
 #include "tests/testsupport/temp_dir.h"
 
@@ -61,6 +62,17 @@ TEST_F(ModuleLoad, LoadsByWindowsNameAndResolvesSymbols) {
   EXPECT_NE(platform::ModuleHandleOfAddress(reinterpret_cast<const void*>(&platform::LoadModule)), module);
   EXPECT_TRUE(platform::FreeModule(again));
   EXPECT_TRUE(platform::FreeModule(module));
+}
+
+TEST_F(ModuleLoad, WindowsPathsResolveThroughTheDriveTable) {
+  qeltest::ScopedPlatformRoot root;
+  ASSERT_TRUE(platform::SetDriveMapping("C", dir_.path()));
+  platform::ModuleHandle module = platform::LoadModule("C:\\qeltestmod.dll");
+  ASSERT_NE(module, nullptr) << platform::GetLastError();
+  EXPECT_EQ(platform::ModuleFileName(module), library_);
+  EXPECT_TRUE(platform::FreeModule(module));
+  EXPECT_EQ(platform::LoadModule("Q:\\QELTESTMOD.DLL"), nullptr);
+  EXPECT_EQ(platform::GetLastError(), 15u);
 }
 
 TEST_F(ModuleLoad, RefusesRelativeMissingWritableAndNonLibraryFiles) {

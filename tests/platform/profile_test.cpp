@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/path.h"
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/profile_file.h"
@@ -230,6 +232,57 @@ TEST(Profile, BusyFileIsNotWipedAndWriteFailsVisibly) {
   other.Release();
   EXPECT_TRUE(platform::WritePrivateProfileString("Login", "OffPfad", "C:\\X", file));
   platform::SetTimeScale(1.0);
+}
+
+// Another handle holds the file as a writer does (no sharing), or as a reader
+// that lets nobody write.
+TEST(Profile, FileHeldWithoutSharingIsNeitherReadNorWiped) {
+  qeltest::TempDir dir;
+  const std::string file = dir.file("BLINIT.INI");
+  const std::string original = "[Login]\r\nUserKuerz=AB\r\n";
+  qeltest::WriteFileBytes(file, original);
+
+  platform::FileHandle writer =
+      platform::CreateFile(file, platform::kGenericWrite, 0, platform::kOpenExisting, platform::kFileAttributeNormal);
+  ASSERT_NE(writer, platform::kInvalidFileHandle);
+  EXPECT_EQ(Read(file, "Login", "UserKuerz", "d"), "d");
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorSharingViolation);
+  EXPECT_FALSE(platform::WritePrivateProfileString("Login", "OffPfad", "C:\\X", file));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorSharingViolation);
+  std::string bytes;
+  bool exists = false;
+  EXPECT_FALSE(platform::ReadIniFile(file, &bytes, &exists));
+  EXPECT_TRUE(exists);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorSharingViolation);
+  ASSERT_TRUE(platform::CloseHandle(writer));
+  EXPECT_EQ(qeltest::ReadFileBytes(file), original);
+
+  platform::FileHandle reader = platform::CreateFile(file, platform::kGenericRead, platform::kFileShareRead,
+                                                     platform::kOpenExisting, platform::kFileAttributeNormal);
+  ASSERT_NE(reader, platform::kInvalidFileHandle);
+  EXPECT_EQ(Read(file, "Login", "UserKuerz", "d"), "AB");
+  EXPECT_FALSE(platform::WritePrivateProfileString("Login", "OffPfad", "C:\\X", file));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorSharingViolation);
+  EXPECT_FALSE(platform::ReplaceIniFile(file, "[x]\r\n"));
+  ASSERT_TRUE(platform::CloseHandle(reader));
+  EXPECT_EQ(qeltest::ReadFileBytes(file), original);
+  EXPECT_TRUE(platform::WritePrivateProfileString("Login", "OffPfad", "C:\\X", file));
+}
+
+TEST(Profile, WindowsPathsResolveThroughTheDriveTableWithoutRegardToCase) {
+  qeltest::ScopedPlatformRoot root;
+  qeltest::TempDir drive;
+  ASSERT_TRUE(platform::SetDriveMapping("C", drive.path()));
+  ASSERT_EQ(mkdir(drive.file("DORNAKE").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(drive.file("DORNAKE/bldat").c_str(), 0755), 0);
+  qeltest::WriteFileBytes(drive.file("DORNAKE/bldat/blinit.ini"), "[Login]\r\nEXEPfad=C:\\DORNAKE\\BRELLOCK\r\n");
+  EXPECT_EQ(Read("C:\\DORNAKE\\BLDAT\\BLINIT.INI", "Login", "EXEPfad"), "C:\\DORNAKE\\BRELLOCK");
+  ASSERT_TRUE(platform::WritePrivateProfileString("Login", "OffPfad", "C:\\OFF", "c:\\dornake\\BLDAT\\BLINIT.INI"));
+  EXPECT_EQ(qeltest::ReadFileBytes(drive.file("DORNAKE/bldat/blinit.ini")),
+            "[Login]\r\nEXEPfad=C:\\DORNAKE\\BRELLOCK\r\nOffPfad=C:\\OFF\r\n");
+  EXPECT_EQ(Read("Q:\\BLINIT.INI", "Login", "EXEPfad", "d"), "d");  // unmapped drive
+  EXPECT_EQ(platform::GetLastError(), 15u);
+  EXPECT_FALSE(platform::WritePrivateProfileString("Login", "k", "v", "Q:\\BLINIT.INI"));
 }
 
 TEST(Profile, RewriteIsAtomicAndKeepsPermissions) {
