@@ -61,11 +61,20 @@ PeerProcess::~PeerProcess() {
 }
 
 std::string PeerProcess::Ask(const std::string& command) {
+  if (!Send(command)) return std::string();
+  return ReadAnswer(command);
+}
+
+bool PeerProcess::Send(const std::string& command) {
   std::string line = command + "\n";
   if (::write(to_peer_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
     std::fprintf(stderr, "peer: cannot send %s\n", command.c_str());
-    return std::string();
+    return false;
   }
+  return true;
+}
+
+std::string PeerProcess::ReadAnswer(const std::string& command) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
     size_t nl = pending_.find('\n');

@@ -24,6 +24,11 @@ class PeerProcess {
   // within 20 s.
   std::string Ask(const std::string& command);
 
+  // The two halves of Ask, for a command whose answer comes later (the peer
+  // waits for something the test does in between).
+  bool Send(const std::string& command);
+  std::string ReadAnswer(const std::string& command_for_messages = "");
+
   // Kills the peer with SIGKILL and waits until it is gone.
   void Kill();
 
