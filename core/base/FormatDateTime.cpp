@@ -4,14 +4,8 @@
 
 namespace {
 
-TFormatSettings MakeGerman() {
-  TFormatSettings s;
-  s.CurrencyString = u"\u20AC";
-  s.CurrencyFormat = 3;  // "1 €"
-  s.NegCurrFormat = 8;   // "-1 €"
-  s.ThousandSeparator = u'.';
-  s.DecimalSeparator = u',';
-  s.CurrencyDecimals = 2;
+TDateTimeFormatSettings MakeGerman() {
+  TDateTimeFormatSettings s;
   s.DateSeparator = u'.';
   s.ShortDateFormat = u"dd.mm.yyyy";
   s.LongDateFormat = u"dddd, d. mmmm yyyy";
@@ -27,7 +21,6 @@ TFormatSettings MakeGerman() {
   s.ShortDayNames = {u"So", u"Mo", u"Di", u"Mi", u"Do", u"Fr", u"Sa"};
   s.LongDayNames = {u"Sonntag", u"Montag", u"Dienstag", u"Mittwoch", u"Donnerstag", u"Freitag", u"Samstag"};
   s.TwoDigitYearCenturyWindow = 50;
-  s.ListSeparator = u';';
   return s;
 }
 
@@ -44,7 +37,7 @@ bool StartsWithNoCase(StringView text, size_t pos, std::string_view word) {
 
 class Formatter {
  public:
-  Formatter(TDateTime value, const TFormatSettings& settings)
+  Formatter(TDateTime value, const TDateTimeFormatSettings& settings)
       : value_(value), settings_(settings), parts_(DecodeDateTime(value)) {}
 
   String Run(StringView pattern) {
@@ -208,7 +201,7 @@ class Formatter {
   }
 
   TDateTime value_;
-  const TFormatSettings& settings_;
+  const TDateTimeFormatSettings& settings_;
   TDateTimeParts parts_;
   String out_;
   int level_ = 0;
@@ -216,13 +209,13 @@ class Formatter {
 
 }  // namespace
 
-const TFormatSettings& GermanFormatSettings() {
-  static const TFormatSettings settings = MakeGerman();
+const TDateTimeFormatSettings& GermanDateTimeFormatSettings() {
+  static const TDateTimeFormatSettings settings = MakeGerman();
   return settings;
 }
 
-TFormatSettings& FormatSettings() {
-  static TFormatSettings settings = MakeGerman();
+TDateTimeFormatSettings& DateTimeFormatSettings() {
+  static TDateTimeFormatSettings settings = MakeGerman();
   return settings;
 }
 
@@ -236,9 +229,9 @@ int32_t DayOfWeek(TDateTime value) {
 }
 
 String FormatDateTime(StringView pattern, TDateTime value) {
-  return FormatDateTime(pattern, value, FormatSettings());
+  return FormatDateTime(pattern, value, DateTimeFormatSettings());
 }
 
-String FormatDateTime(StringView pattern, TDateTime value, const TFormatSettings& settings) {
+String FormatDateTime(StringView pattern, TDateTime value, const TDateTimeFormatSettings& settings) {
   return Formatter(value, settings).Run(pattern);
 }

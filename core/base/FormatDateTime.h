@@ -25,10 +25,11 @@
 // of letters, literal characters in between do not count) was an hour, so
 // "hh:mm" is hour and minute and "yyyy.mm.dd" year, month and day.
 //
-// The settings are fixed German defaults (short date "dd.mm.yyyy", decimal
-// ","), never read from the Linux locale: the programs are German, and log
-// files and reports must not change with the machine they run on. Tests may
-// change the process-wide settings.
+// The date and time part of the format settings (names, patterns,
+// separators) are fixed German defaults (short date "dd.mm.yyyy"), never read
+// from the Linux locale: the programs are German, and log files and reports
+// must not change with the machine they run on. Tests may change the
+// process-wide settings.
 #pragma once
 
 #include <array>
@@ -37,17 +38,11 @@
 #include "core/base/DateUtils.h"
 #include "core/text/text.h"
 
-struct TFormatSettings {
-  String CurrencyString;
-  uint8_t CurrencyFormat = 0;
-  uint8_t NegCurrFormat = 0;
-  char16_t ThousandSeparator = u'.';
-  char16_t DecimalSeparator = u',';
-  uint8_t CurrencyDecimals = 2;
+struct TDateTimeFormatSettings {
   char16_t DateSeparator = u'.';
+  char16_t TimeSeparator = u':';
   String ShortDateFormat;
   String LongDateFormat;
-  char16_t TimeSeparator = u':';
   String TimeAMString;
   String TimePMString;
   String ShortTimeFormat;
@@ -57,18 +52,17 @@ struct TFormatSettings {
   std::array<String, 7> ShortDayNames;  // [0] is Sunday
   std::array<String, 7> LongDayNames;
   uint16_t TwoDigitYearCenturyWindow = 50;
-  char16_t ListSeparator = u';';
 };
 
 // The German defaults.
-const TFormatSettings& GermanFormatSettings();
+const TDateTimeFormatSettings& GermanDateTimeFormatSettings();
 
 // The process-wide settings (German defaults until changed).
-TFormatSettings& FormatSettings();
+TDateTimeFormatSettings& DateTimeFormatSettings();
 
 // 1 (Sunday) to 7 (Saturday).
 int32_t DayOfWeek(TDateTime value);
 
 // The value formatted by the pattern; an empty pattern means "c".
 String FormatDateTime(StringView pattern, TDateTime value);
-String FormatDateTime(StringView pattern, TDateTime value, const TFormatSettings& settings);
+String FormatDateTime(StringView pattern, TDateTime value, const TDateTimeFormatSettings& settings);

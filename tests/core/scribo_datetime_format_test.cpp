@@ -67,13 +67,13 @@ TEST(FormatDateTime, DayOfWeekAndSettings) {
   EXPECT_EQ(DayOfWeek(At(2024, 3, 1)), 6);
   EXPECT_EQ(DayOfWeek(-1.25), 6);  // 29 Dec 1899, 06:00, Friday
 
-  TFormatSettings english = GermanFormatSettings();
+  TDateTimeFormatSettings english = GermanDateTimeFormatSettings();
   english.ShortDateFormat = u"mm/dd/yyyy";
   english.DateSeparator = u'/';
   english.LongTimeFormat = u"c";  // names itself: nesting stops
   EXPECT_EQ(FormatDateTime(u"ddddd", At(2024, 3, 1), english), u"03/01/2024");
   EXPECT_EQ(FormatDateTime(u"tt", At(2024, 3, 1, 1), english), u" ");  // two levels deep at most
   // The process-wide settings start German.
-  EXPECT_EQ(FormatSettings().ShortDateFormat, u"dd.mm.yyyy");
-  EXPECT_EQ(FormatSettings().DecimalSeparator, u',');
+  EXPECT_EQ(DateTimeFormatSettings().ShortDateFormat, u"dd.mm.yyyy");
+  EXPECT_EQ(DateTimeFormatSettings().LongMonthNames[2], u"M\u00E4rz");
 }
