@@ -1,0 +1,6 @@
+#include "core/base/FormatSettings.h"
+
+TFormatSettings& FormatSettings() {
+  static TFormatSettings settings;
+  return settings;
+}
