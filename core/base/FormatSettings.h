@@ -1,4 +1,5 @@
-// The process-wide format settings of the system's text conversions.
+// The process-wide number format settings of the system's text conversions
+// (the date-time settings are in core/base/FormatDateTime.h).
 //
 // They are fixed German defaults, never read from the Linux locale, so that a
 // program's output does not depend on where it runs. Tests may change them
@@ -10,8 +11,6 @@
 struct TFormatSettings {
   char16_t DecimalSeparator = u',';
   char16_t ThousandSeparator = u'.';
-  char16_t DateSeparator = u'.';
-  char16_t TimeSeparator = u':';
   String CurrencyString = u"\u20AC";  // the euro sign, written after the amount and a blank
   int32_t CurrencyDecimals = 2;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/base/FormatDateTime.h"
 #include "core/base/FormatSettings.h"
 #include "core/strings/Conversions.h"
 #include "core/text/codec.h"
@@ -12,17 +13,6 @@ String TwoDigits(int32_t v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02d", v);
   return AsciiToUnicode(buf);
-}
-
-String DateTimeToStr(TDateTime value) {
-  const TDateTimeParts p = DecodeDateTime(value);
-  const TFormatSettings& fs = FormatSettings();
-  char year[8];
-  std::snprintf(year, sizeof year, "%04d", p.year);
-  String out = TwoDigits(p.day) + fs.DateSeparator + TwoDigits(p.month) + fs.DateSeparator + AsciiToUnicode(year);
-  if (p.hour != 0 || p.minute != 0 || p.second != 0 || p.millisecond != 0)
-    out += u" " + TwoDigits(p.hour) + fs.TimeSeparator + TwoDigits(p.minute) + fs.TimeSeparator + TwoDigits(p.second);
-  return out;
 }
 
 String CurrencyToStr(int64_t scaled) {
@@ -49,7 +39,7 @@ String VariantToString(const Variant& v) {
     String operator()(double d) const { return FloatToStr(d); }
     String operator()(bool b) const { return b ? u"1" : u"0"; }
     String operator()(const String& s) const { return s; }
-    String operator()(VarDate d) const { return DateTimeToStr(d.value); }
+    String operator()(VarDate d) const { return FormatDateTime(u"", d.value); }
   };
   return std::visit(Visitor{}, v);
 }

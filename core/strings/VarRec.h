@@ -17,8 +17,8 @@ struct VarDate {
 // A variant value: unassigned (monostate), integer, float, boolean, text or date.
 using Variant = std::variant<std::monostate, int32_t, int64_t, double, bool, String, VarDate>;
 
-// Integers and floats as FloatToStr/IntToString write them, a date as
-// "dd.mm.yyyy" (with " hh:nn:ss" when it has a time), a boolean as "1" or
+// Integers and floats as FloatToStr/IntToString write them, a date by the
+// date-time settings ("dd.mm.yyyy", with " hh:nn:ss" when it has a time), a boolean as "1" or
 // "0", a text as itself, an unassigned variant as the empty text.
 String VariantToString(const Variant& v);
 
