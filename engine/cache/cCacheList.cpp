@@ -1,0 +1,247 @@
+#include "engine/cache/cCacheList.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "engine/base/EngineLog.h"
+#include "engine/base/EngineMessages.h"
+
+namespace {
+
+engine_log::cScriboLogger* ListLog() { return engine_log::GetLogger("qel.vornixs.idxfcach.cachelist"); }
+engine_log::cScriboLogger* PageLog() { return engine_log::GetLogger("qel.vornixs.idxfcach.cacheseite"); }
+
+const char* KindName(uint8_t kind) {
+  switch (kind) {
+    case kPageIndex: return "Indexseite";
+    case kPageDuplicate: return "Duplicate";
+    case kPageDeleted: return "Deleted";
+    default: return "UnKnown";
+  }
+}
+
+AnsiString PageDump(const cCacheSeite& page) {
+  return "File\t" + page.Identity()->IdentityFileName() + "\r\nSeek\t" + std::to_string(page.Position()) +
+         "\r\nArt\t" + KindName(page.Kind());
+}
+
+}  // namespace
+
+int32_t TrimTarget(int32_t n) {
+  int64_t x = 9LL * n;
+  int64_t q = x / 10;
+  int64_t r = x % 10;
+  if (r > 5 || (r == 5 && (q % 2) != 0)) ++q;
+  return static_cast<int32_t>(q);
+}
+
+// ---- cCacheSeite ----
+
+cCacheSeite::cCacheSeite(cCacheList* list, cKeyIdentity* identity, uint8_t kind, int32_t position)
+    : FList(list), FKind(kind), FIdentity(identity), FPosition(position) {
+  FBuffer.FOnChange = [this] { FList->PageChanged(this); };
+  FIdentity->PageRegistered(true);
+}
+
+cCacheSeite::~cCacheSeite() {
+  if (FPinCount > 0) ReportWithPlace(PageLog(), PageDump(*this), "Want delete NoDelete-page");
+  FIdentity->PageRegistered(false);
+}
+
+// ---- cUsedEleList ----
+
+cUsedEleList::cUsedEleList(const std::vector<cCacheSeite*>& pages) : FPages(pages) {
+  std::stable_sort(FPages.begin(), FPages.end(),
+                   [](const cCacheSeite* a, const cCacheSeite* b) { return a->Stamp() < b->Stamp(); });
+}
+
+// ---- cCacheList ----
+
+cCacheList::cCacheList(int32_t max_pages) : FMaxPages(max_pages < 0 ? 0 : max_pages) {}
+
+cCacheList::~cCacheList() {
+  for (auto& [key, page] : FPages) {
+    if (page->FBuffer.Changed()) WriteBack(page.get());
+    page->FPinCount = 0;  // handles do not outlive the task's cache
+  }
+  FLastFound = nullptr;
+  FPages.clear();
+}
+
+std::vector<cCacheSeite*> cCacheList::AllPages() const {
+  std::vector<cCacheSeite*> pages;
+  pages.reserve(FPages.size());
+  for (const auto& [key, page] : FPages) pages.push_back(page.get());
+  return pages;
+}
+
+void cCacheList::ReportPage(const cCacheSeite& page, const AnsiString& message) const {
+  ReportWithPlace(ListLog(), PageDump(page), message);
+}
+
+bool cCacheList::Contains(const cKeyIdentity* identity, int32_t position) const {
+  return FPages.count(Key(identity->CacheOrder(), position)) != 0;
+}
+
+void cCacheList::Stamp(cCacheSeite* page) {
+  if (FStampCounter == INT32_MAX) {
+    // Renumber 0, 1, 2, ... in least-recently-used order.
+    cUsedEleList order(AllPages());
+    int32_t next = 0;
+    for (cCacheSeite* p : order.Pages()) p->FStamp = next++;
+    FStampCounter = next - 1;
+  }
+  page->FStamp = ++FStampCounter;
+  FLastFound = page;
+}
+
+cCacheSeite* cCacheList::Find(cKeyIdentity* identity, uint8_t kind, int32_t position) {
+  cCacheSeite* page = nullptr;
+  if (FLastFound != nullptr && FLastFound->FIdentity == identity && FLastFound->FPosition == position) {
+    page = FLastFound;
+  } else {
+    auto it = FPages.find(Key(identity->CacheOrder(), position));
+    if (it != FPages.end()) page = it->second.get();
+  }
+  if (page == nullptr) return nullptr;
+  Stamp(page);
+  ++page->FPinCount;
+  if (page->FKind != kind) ReportPage(*page, "Wrong PageType found");
+  return page;
+}
+
+cCacheSeite* cCacheList::Add(cKeyIdentity* identity, uint8_t kind, int32_t position) {
+  auto page = std::make_unique<cCacheSeite>(this, identity, kind, position);
+  cCacheSeite* raw = page.get();
+  FPages.emplace(Key(identity->CacheOrder(), position), std::move(page));
+  Stamp(raw);
+  ++raw->FPinCount;
+  if (!FBoost && static_cast<int64_t>(Count()) * 2 > static_cast<int64_t>(FMaxPages) * 3) TrimTo(TrimTarget(FMaxPages));
+  return raw;
+}
+
+cCacheSeite* cCacheList::GetPage(cKeyIdentity* identity, uint8_t kind, int32_t position) {
+  if (cCacheSeite* page = Find(identity, kind, position)) return page;
+  cCacheSeite* page = Add(identity, kind, position);
+  if (!identity->LoadPage(position, page->FBuffer.Data())) {
+    --page->FPinCount;
+    Remove(page);
+    return nullptr;
+  }
+  page->FLoaded = true;
+  return page;
+}
+
+cCacheSeite* cCacheList::NewPage(cKeyIdentity* identity, uint8_t kind, int32_t position, bool read) {
+  if (cCacheSeite* page = Find(identity, kind, position)) {
+    ReportPage(*page, "NewPage already in Cache");
+    return page;
+  }
+  cCacheSeite* page = Add(identity, kind, position);
+  if (read) {
+    if (!identity->LoadPage(position, page->FBuffer.Data())) {
+      --page->FPinCount;
+      Remove(page);
+      return nullptr;
+    }
+    page->FLoaded = true;
+  }
+  return page;
+}
+
+void cCacheList::Unpin(cCacheSeite* page) {
+  if (page != nullptr && page->FPinCount > 0) --page->FPinCount;
+}
+
+void cCacheList::PageChanged(cCacheSeite* page) {
+  ++FDirtyPages;
+  page->FIdentity->PageModified();
+  if (FDirtyPages > kMaxDirtyPages && !FWritingBack) FlushAll();
+}
+
+void cCacheList::DecDirtyPages() {
+  if (FDirtyPages <= 0) {
+    ReportWithPlace(ListLog(), "DirtyPages already = 0 ", "cCacheList.DecDirtyPages");
+    FDirtyPages = 0;
+    return;
+  }
+  --FDirtyPages;
+}
+
+bool cCacheList::WriteBack(cCacheSeite* page) {
+  if (!page->FBuffer.Changed()) return true;
+  if (!page->FIdentity->StorePage(page->FPosition, page->FBuffer.Data())) return false;
+  page->FBuffer.SetChanged(false);
+  DecDirtyPages();
+  return true;
+}
+
+void cCacheList::Remove(cCacheSeite* page) {
+  if (FLastFound == page) FLastFound = nullptr;
+  if (page->FBuffer.Changed()) DecDirtyPages();
+  FPages.erase(Key(page->FIdentity->CacheOrder(), page->FPosition));
+}
+
+void cCacheList::DeletePage(cCacheSeite* page) {
+  auto it = page == nullptr ? FPages.end() : FPages.find(Key(page->FIdentity->CacheOrder(), page->FPosition));
+  if (it == FPages.end() || it->second.get() != page) {
+    if (page != nullptr) ReportPage(*page, "Page for delete not found");
+    return;
+  }
+  WriteBack(page);
+  Remove(page);
+}
+
+void cCacheList::DropIdentity(cKeyIdentity* identity) {
+  for (cCacheSeite* page : AllPages()) {
+    if (page->FIdentity != identity) continue;
+    if (page->FPinCount > 0) {
+      ReportPage(*page, "Want delete NoDelete-page");
+      continue;
+    }
+    Remove(page);
+  }
+}
+
+void cCacheList::DropIdentityIfLastOpening(cKeyIdentity* identity) {
+  if (identity->OpenCount() <= 1) DropIdentity(identity);
+}
+
+void cCacheList::TrimTo(int32_t n) {
+  if (Count() <= n) return;
+  cUsedEleList order(AllPages());
+  for (cCacheSeite* page : order.Pages()) {
+    if (Count() <= n) break;
+    if (page->FPinCount > 0) continue;
+    WriteBack(page);
+    Remove(page);
+  }
+}
+
+void cCacheList::SetMaxPages(int32_t n) {
+  if (n < 0) n = 0;
+  if (n == FMaxPages) return;
+  FMaxPages = n;
+  TrimTo(n);
+}
+
+bool cCacheList::FlushAll() {
+  bool ok = true;
+  FWritingBack = true;
+  for (cCacheSeite* page : AllPages())
+    if (!WriteBack(page)) ok = false;
+  FWritingBack = false;
+  return ok;
+}
+
+bool cCacheList::SetBoost(bool on) {
+  bool previous = FBoost;
+  if (on && !FBoost) {
+    FBoostStartCount = Count();
+    FBoost = true;
+  } else if (!on && FBoost) {
+    FBoost = false;
+    TrimTo(FBoostStartCount);
+  }
+  return previous;
+}

@@ -1,0 +1,145 @@
+// The per-task cache of index pages.
+//
+// Every B-tree page, duplicate page and list page of an index file is read
+// and written through the task's cache. A page is pinned while a page handle
+// (cIdxCachePage) uses it and is never dropped while pinned. The cache keeps
+// a least-recently-used order by stamps; when, outside boost mode, it holds
+// more than 1.5 times its maximum, it is trimmed in one sweep to 0.9 times
+// the maximum (rounded half to even: maximum 15 grows to 23 pages and is cut
+// to 14). Changed pages are written back on flush, trim, delete and
+// destruction, and all at once when more than 120 are dirty. Setting bytes
+// that are already equal leaves a page clean. Boost mode (bulk reading)
+// suspends trimming; leaving it trims back to the page count at its start.
+//
+// Pages are ordered by key identity (engine/cache/cKeyIdentity.h) and byte
+// position. Used by one task, on one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/text/text.h"
+#include "engine/cache/cKeyIdentity.h"
+#include "engine/cache/cPCharBuffer.h"
+
+class cCacheList;
+
+// Kinds of cached pages.
+enum CachePageKind : uint8_t { kPageIndex = 0, kPageDuplicate = 1, kPageDeleted = 2 };
+
+// One cached page.
+class cCacheSeite {
+ public:
+  cCacheSeite(cCacheList* list, cKeyIdentity* identity, uint8_t kind, int32_t position);
+  // Reports a page that is still pinned ("Want delete NoDelete-page").
+  ~cCacheSeite();
+  cCacheSeite(const cCacheSeite&) = delete;
+  cCacheSeite& operator=(const cCacheSeite&) = delete;
+
+  cKeyIdentity* Identity() const { return FIdentity; }
+  uint8_t Kind() const { return FKind; }
+  void SetKind(uint8_t kind) { FKind = kind; }
+  int32_t Position() const { return FPosition; }
+  int32_t PinCount() const { return FPinCount; }
+  bool Loaded() const { return FLoaded; }
+  int32_t Stamp() const { return FStamp; }
+  cIndexPage& Buffer() { return FBuffer; }
+  cCacheList* List() const { return FList; }
+
+ private:
+  friend class cCacheList;
+  cCacheList* FList;
+  uint8_t FKind;
+  cKeyIdentity* FIdentity;
+  int32_t FPosition;
+  int32_t FPinCount = 0;
+  bool FLoaded = false;
+  int32_t FStamp = 0;
+  cIndexPage FBuffer;
+};
+
+// A snapshot of the cache's pages in least-recently-used order (least first).
+class cUsedEleList {
+ public:
+  explicit cUsedEleList(const std::vector<cCacheSeite*>& pages);
+  const std::vector<cCacheSeite*>& Pages() const { return FPages; }
+
+ private:
+  std::vector<cCacheSeite*> FPages;
+};
+
+class cCacheList {
+ public:
+  static constexpr int32_t kDefaultMaxPages = 15;
+  static constexpr int32_t kMaxDirtyPages = 120;
+
+  explicit cCacheList(int32_t max_pages = kDefaultMaxPages);
+  // Writes changed pages back and frees every page.
+  ~cCacheList();
+  cCacheList(const cCacheList&) = delete;
+  cCacheList& operator=(const cCacheList&) = delete;
+
+  // The cached page, or a new one read from the file; pinned once more.
+  // nullptr when the page could not be read (the work error tells why).
+  cCacheSeite* GetPage(cKeyIdentity* identity, uint8_t kind, int32_t position);
+  // A new page, read from the file only when `read` is set. A page already
+  // cached is reported ("NewPage already in Cache") and used. Pinned once more.
+  cCacheSeite* NewPage(cKeyIdentity* identity, uint8_t kind, int32_t position, bool read);
+  // Pins a cached page once more, or unpins it.
+  void Pin(cCacheSeite* page) { ++page->FPinCount; }
+  void Unpin(cCacheSeite* page);
+  // Writes back (when changed) and frees a page; one that is not in the list
+  // is reported ("Page for delete not found").
+  void DeletePage(cCacheSeite* page);
+  // Removes every page of the identity without writing it back (pinned
+  // pages stay and are reported). The second form only while at most one
+  // opening of the identity remains.
+  void DropIdentity(cKeyIdentity* identity);
+  void DropIdentityIfLastOpening(cKeyIdentity* identity);
+  // n below 0 counts as 0; a new maximum trims the list to it.
+  void SetMaxPages(int32_t n);
+  int32_t MaxPages() const { return FMaxPages; }
+  // Writes every changed page back (pages stay). False when a write failed.
+  bool FlushAll();
+  // Answers the previous flag.
+  bool SetBoost(bool on);
+  bool Boost() const { return FBoost; }
+
+  int32_t Count() const { return static_cast<int32_t>(FPages.size()); }
+  int32_t DirtyPages() const { return FDirtyPages; }
+  bool Contains(const cKeyIdentity* identity, int32_t position) const;
+  // Reports a page: "File\t" + file + "\r\nSeek\t" + position + "\r\nArt\t" + kind name.
+  void ReportPage(const cCacheSeite& page, const AnsiString& message) const;
+  // The stamp counter (tests set it close to its end to see the renumbering).
+  int32_t StampCounter() const { return FStampCounter; }
+  void SetStampCounter(int32_t value) { FStampCounter = value; }
+
+ private:
+  using Key = std::pair<uint64_t, int32_t>;
+  friend class cCacheSeite;
+
+  cCacheSeite* Find(cKeyIdentity* identity, uint8_t kind, int32_t position);
+  cCacheSeite* Add(cKeyIdentity* identity, uint8_t kind, int32_t position);
+  void Stamp(cCacheSeite* page);
+  void TrimTo(int32_t n);
+  bool WriteBack(cCacheSeite* page);
+  void Remove(cCacheSeite* page);
+  void PageChanged(cCacheSeite* page);
+  void DecDirtyPages();
+  std::vector<cCacheSeite*> AllPages() const;
+
+  std::map<Key, std::unique_ptr<cCacheSeite>> FPages;
+  int32_t FMaxPages;
+  int32_t FDirtyPages = 0;
+  int32_t FStampCounter = 0;
+  cCacheSeite* FLastFound = nullptr;
+  bool FBoost = false;
+  int32_t FBoostStartCount = 0;
+  bool FWritingBack = false;
+};
+
+// Rounds 0.9 * n half to even (the trim target of a maximum n).
+int32_t TrimTarget(int32_t n);

@@ -1,0 +1,35 @@
+#include "engine/cache/cIdxCache.h"
+
+cIdxCache::cIdxCache(int32_t task) : FTask(task), FList(std::make_unique<cCacheList>(cCacheList::kDefaultMaxPages)) {
+  FList->SetMaxPages(cCacheList::kDefaultMaxPages);
+}
+
+cIdxCache::~cIdxCache() {
+  Flush();
+  FList.reset();
+  FIdentities.reset();
+}
+
+bool cIdxCache::GetPage(cKeyIdentity* identity, uint8_t kind, int32_t position, cIdxCachePage& handle) {
+  cCacheSeite* page = FList->GetPage(identity, kind, position);
+  handle.Attach(page, true);
+  return page != nullptr;
+}
+
+bool cIdxCache::NewPage(cKeyIdentity* identity, uint8_t kind, int32_t position, bool read, cIdxCachePage& handle) {
+  cCacheSeite* page = FList->NewPage(identity, kind, position, read);
+  handle.Attach(page, true);
+  return page != nullptr;
+}
+
+void cIdxCache::DeletePage(cIdxCachePage& handle) {
+  cCacheSeite* page = handle.Seite();
+  handle.Release();
+  if (page != nullptr) FList->DeletePage(page);
+}
+
+bool cIdxCache::Flush() {
+  bool ok = FList->FlushAll();
+  if (FIdentities && !FIdentities->FlushHeaders()) ok = false;
+  return ok;
+}

@@ -1,0 +1,48 @@
+// The key identity of a physical index file, as the page cache and the
+// transaction data see it.
+//
+// Every cached index page belongs to one key identity (the index file object
+// of the task that names that physical file). The identity orders its pages
+// in a cache, loads and stores them, learns when one of them turns dirty, and
+// counts the pages that exist for it. The index file layer implements it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/text/text.h"
+
+class cKeyIdentity {
+ public:
+  cKeyIdentity() : FCacheOrder(NextOrder()) {}
+  virtual ~cKeyIdentity() = default;
+  cKeyIdentity(const cKeyIdentity&) = delete;
+  cKeyIdentity& operator=(const cKeyIdentity&) = delete;
+
+  // Orders the pages of different identities in a cache; unique and stable.
+  uint64_t CacheOrder() const { return FCacheOrder; }
+
+  // The file's name, for reports.
+  virtual AnsiString IdentityFileName() const = 0;
+  // Reads the 2048 bytes of the page at `position` (through the bulk-read
+  // cache of the identity when it has one). False when the read failed; the
+  // task's work error says why.
+  virtual bool LoadPage(int32_t position, uint8_t* page) = 0;
+  // Writes the 2048 bytes of a page back to the index file.
+  virtual bool StorePage(int32_t position, const uint8_t* page) = 0;
+  // A cached page of the identity turned dirty: the identity is modified.
+  virtual void PageModified() = 0;
+  // A cached page of the identity came into being (true) or went (false).
+  virtual void PageRegistered(bool exists) = 0;
+  // How many open files use the identity.
+  virtual int32_t OpenCount() const = 0;
+  // An aborted transaction: forget pending header changes.
+  virtual void DiscardPendingHeaderChanges() = 0;
+
+ private:
+  static uint64_t NextOrder() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
+  }
+  uint64_t FCacheOrder;
+};

@@ -1,0 +1,35 @@
+#include "engine/locking/cFileMap.h"
+
+#include "core/text/codec.h"
+#include "engine/base/EngineText.h"
+#include "platform/win_error.h"
+
+namespace {
+
+constexpr uint32_t kErrorNotSupported = 50;
+
+}  // namespace
+
+cFileMap::cFileMap(int32_t file_handle, uint32_t size, const AnsiString& name)
+    : FFileHandle(file_handle), FSize(size), FName(name),
+      FMappingName(engine_text::SanitizeName("QELMap_" + name)) {
+  Open();
+}
+
+cFileMap::~cFileMap() { Close(); }
+
+void cFileMap::Open() {
+  uint32_t error = 0;
+  if (FFileHandle != -1) {
+    error = kErrorNotSupported;  // only paging-file memory is mapped by name
+  } else if (!FMap.Open(AnsiToUtf8(FMappingName), FSize)) {
+    error = platform::GetLastError();
+  }
+  if (error != 0) {
+    Close();
+    throw EFileMap(AnsiToUnicode("Error " + std::to_string(error) + " on Create Map " + FName + " Handle:0"));
+  }
+  FCreated = FMap.Created();
+}
+
+void cFileMap::Close() { FMap.Close(); }

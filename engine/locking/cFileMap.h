@@ -1,0 +1,45 @@
+// A named mapping of memory shared by every process of the machine.
+//
+// The mapping is named "QELMap_" + name, with ":" and "\" replaced by "_".
+// Only memory backed by the paging file is supported (file handle -1); its
+// bytes start zeroed. The platform object is created with mode 0660 (never
+// open to every user of the machine) and grown to the asked size before use.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/Exception.h"
+#include "core/text/text.h"
+#include "platform/ipc/named_object.h"
+
+class EFileMap : public Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "EFileMap"; }
+};
+
+class cFileMap {
+ public:
+  // Stores the values and opens the mapping; raises EFileMap on failure.
+  cFileMap(int32_t file_handle, uint32_t size, const AnsiString& name);
+  virtual ~cFileMap();
+  cFileMap(const cFileMap&) = delete;
+  cFileMap& operator=(const cFileMap&) = delete;
+
+  // Virtual operations in their slot order.
+  virtual void Open();
+  virtual void Close();
+
+  void* View() const { return FMap.View(); }
+  bool Created() const { return FCreated; }
+  // "QELMap_" + name, sanitised.
+  const AnsiString& MappingName() const { return FMappingName; }
+
+ private:
+  int32_t FFileHandle;
+  uint32_t FSize;
+  AnsiString FName;
+  AnsiString FMappingName;
+  bool FCreated = false;
+  platform::SharedMemory FMap;
+};

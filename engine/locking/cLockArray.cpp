@@ -1,0 +1,261 @@
+#include "engine/locking/cLockArray.h"
+
+#include <atomic>
+
+#include "core/text/codec.h"
+#include "engine/base/EngineLog.h"
+#include "engine/base/EngineMessages.h"
+#include "engine/base/EngineText.h"
+#include "engine/base/Ticks.h"
+#include "platform/ui_hooks.h"
+#include "platform/win_error.h"
+
+namespace {
+
+constexpr uint32_t kTableMutexWait = 10000;
+constexpr uint32_t kTableLockTimeout = 60000;
+constexpr int kMaxPolls = 30001;
+// The longest real sleep of one poll; a release wakes the sleeper at once.
+constexpr uint32_t kPollSleepMicroseconds = 1000;
+
+engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.uidxfile.lockobject"); }
+
+// Holds the table's mutex for a scope.
+class TableGuard {
+ public:
+  explicit TableGuard(cMapLockArray& table) : FTable(table) { FTable.Lock(); }
+  ~TableGuard() {
+    if (FLocked) FTable.Unlock();
+  }
+  void Unlock() {
+    FTable.Unlock();
+    FLocked = false;
+  }
+  void Relock() {
+    FTable.Lock();
+    FLocked = true;
+  }
+
+ private:
+  cMapLockArray& FTable;
+  bool FLocked = true;
+};
+
+AnsiString InstanceText(const Exception& e, int64_t instance, int32_t file_number) {
+  return UnicodeToAnsi(e.Message()) + " Instance : " + std::to_string(instance) +
+         " FileNo   : " + std::to_string(file_number) + "\r\n";
+}
+
+}  // namespace
+
+// ---- cLockArray ----
+
+bool cLockArray::Add(int32_t value) {
+  for (int k = 1; k <= kSlots; ++k) {
+    if (Get(k) == 0) {
+      Set(k, value);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool cLockArray::Remove(int32_t value) {
+  int k = Find(value);
+  if (k < 0) return false;
+  Set(k, 0);
+  return true;
+}
+
+int cLockArray::Find(int32_t value) {
+  for (int k = 1; k <= kSlots; ++k)
+    if (Get(k) == value) return k;
+  return -1;
+}
+
+// ---- cMapLockArray ----
+
+cMapLockArray::cMapLockArray(const AnsiString& name)
+    : FMutex(name), FMap(-1, kSlots * sizeof(int32_t), name) {
+  FMutex.FDefaultWait = kTableMutexWait;
+  AnsiString marks = engine_text::SanitizeName("QELMap_" + name);
+  if (!FMarks.Open(AnsiToUtf8(marks)))
+    throw EFileMap(AnsiToUnicode("Error " + std::to_string(platform::GetLastError()) + " on Create Map " + name +
+                                 " Handle:0"));
+}
+
+cMapLockArray::~cMapLockArray() {
+  // Slots this process still holds are freed (their marks go with the file).
+  try {
+    if (FMutex.Wait(kTableMutexWait)) {
+      for (int k = 1; k <= kSlots; ++k)
+        if (FOurs[k] != 0 && Get(k) == FOurs[k]) ClearSlot(k);
+      FMutex.Release();
+    }
+  } catch (...) {
+  }
+}
+
+void cMapLockArray::CheckIndex(int index) const {
+  if (index < 1 || index > kSlots)
+    throw EListError(AnsiToUnicode("Lock table index out of range: " + std::to_string(index)));
+}
+
+int32_t* cMapLockArray::Slot(int index) const { return static_cast<int32_t*>(FMap.View()) + (index - 1); }
+
+int32_t cMapLockArray::Get(int index) {
+  CheckIndex(index);
+  return std::atomic_ref<int32_t>(*Slot(index)).load();
+}
+
+void cMapLockArray::Set(int index, int32_t value) {
+  CheckIndex(index);
+  std::atomic_ref<int32_t>(*Slot(index)).store(value);
+  if (value == 0) platform::WakeAllWaiting(Slot(index));
+}
+
+int32_t cMapLockArray::Poll(int index) const {
+  CheckIndex(index);
+  return std::atomic_ref<int32_t>(*Slot(index)).load();
+}
+
+void cMapLockArray::WaitWhileHolding(int index, int32_t value) const {
+  CheckIndex(index);
+  platform::WaitWhileEqual(Slot(index), value, kPollSleepMicroseconds);
+}
+
+bool cMapLockArray::HolderAlive(int index) const {
+  CheckIndex(index);
+  if (FOurs[index] != 0) return true;
+  return FMarks.HeldElsewhere(static_cast<uint32_t>(index));
+}
+
+void cMapLockArray::ClearSlot(int index) {
+  Set(index, 0);
+  if (FOurs[index] != 0) {
+    FMarks.Drop(static_cast<uint32_t>(index));
+    FOurs[index] = 0;
+  }
+}
+
+bool cMapLockArray::Add(int32_t value) {
+  for (int k = 1; k <= kSlots; ++k) {
+    if (Get(k) != 0) continue;
+    // The mark first: whoever sees the value also sees a live holder. A mark
+    // still held elsewhere (its slot freed by another process) makes the
+    // slot unusable until that holder drops it or dies.
+    if (!FMarks.Take(static_cast<uint32_t>(k))) continue;
+    FOurs[k] = value;
+    Set(k, value);
+    return true;
+  }
+  return false;
+}
+
+bool cMapLockArray::Remove(int32_t value) {
+  int k = Find(value);
+  if (k >= 0) {
+    ClearSlot(k);
+    return true;
+  }
+  // Not in the table (freed by someone else): drop our own mark for it.
+  for (int j = 1; j <= kSlots; ++j) {
+    if (FOurs[j] == value) {
+      FMarks.Drop(static_cast<uint32_t>(j));
+      FOurs[j] = 0;
+    }
+  }
+  return false;
+}
+
+int cMapLockArray::ReclaimDead() {
+  int freed = 0;
+  for (int k = 1; k <= kSlots; ++k) {
+    if (Get(k) != 0 && !HolderAlive(k)) {
+      Set(k, 0);
+      ++freed;
+    }
+  }
+  return freed;
+}
+
+bool cMapLockArray::Renumber(int32_t old_value, int32_t new_value) {
+  int k = Find(old_value);
+  if (k < 0) return false;
+  if (FOurs[k] == old_value) FOurs[k] = new_value;
+  Set(k, new_value);
+  return true;
+}
+
+void cMapLockArray::Lock() {
+  if (!FMutex.Wait(kTableMutexWait)) throw cLockMutexExcept(u"Cannot Lock Mutex");
+}
+
+void cMapLockArray::Unlock() { FMutex.Release(); }
+
+// ---- protocol ----
+
+void PumpMessages() { platform::ProcessMessages(); }
+
+bool TableLock(cMapLockArray& table, int64_t instance, int32_t file_number) {
+  const uint32_t start = EngineTickCount();
+  bool taken = false;
+  try {
+    do {
+      bool may_be_free = false;
+      {
+        TableGuard guard(table);
+        int k = table.Find(file_number);
+        if (k >= 0 && !table.HolderAlive(k)) {
+          table.ReclaimDead();
+          k = table.Find(file_number);
+        }
+        if (k >= 0) {
+          // Held: poll the slot without the mutex until it changes.
+          guard.Unlock();
+          int polls = 0;
+          while (table.Poll(k) == file_number && polls < kMaxPolls && TicksSince(start) <= kTableLockTimeout &&
+                 table.HolderAlive(k)) {
+            PumpMessages();
+            table.WaitWhileHolding(k, file_number);
+            ++polls;
+          }
+          may_be_free = table.Poll(k) != file_number || !table.HolderAlive(k);
+          guard.Relock();
+          if (may_be_free && table.Find(file_number) >= 0) table.ReclaimDead();
+        } else {
+          may_be_free = true;
+        }
+        if (may_be_free && table.Find(file_number) < 0) {
+          taken = table.Add(file_number);
+          if (!taken && table.ReclaimDead() > 0) taken = table.Add(file_number);
+        }
+      }
+      if (!taken && !may_be_free) continue;  // the poll ended on time or poll count: check the clock
+      if (!taken) {
+        // All slots taken by other files: wait a moment before trying again.
+        PumpMessages();
+        platform::PauseBetweenAttempts();
+      }
+    } while (!taken && TicksSince(start) <= kTableLockTimeout);
+  } catch (const Exception& e) {
+    ReportWithPlace(Log(), InstanceText(e, instance, file_number), "LockFile");
+    throw;
+  }
+  return taken;
+}
+
+void TableUnlock(cMapLockArray& table, int64_t instance, int32_t file_number) {
+  try {
+    TableGuard guard(table);
+    if (!table.Remove(file_number)) ReportWithPlace(Log(), "UnlockHandle not found", "UnlockFile");
+  } catch (const Exception& e) {
+    ReportWithPlace(Log(), InstanceText(e, instance, file_number), "Unlock");
+    throw;
+  }
+}
+
+void TableRenumber(cMapLockArray& table, int32_t old_number, int32_t new_number) {
+  TableGuard guard(table);
+  table.Renumber(old_number, new_number);
+}

@@ -1,0 +1,115 @@
+// The machine-wide lock table of index-file transactions.
+//
+// Without the network flag, processes of one machine keep their transactions
+// on an index file apart through a table of 20 int32 slots in the shared
+// memory "QELMap_QELVornixsLock", guarded by the mutex "Mut_QELVornixsLock":
+// a transaction takes a slot holding the file's number, and every other
+// transaction on that file (of any process or task) waits until the slot is
+// free again.
+//
+// Table layout (80 bytes, little-endian): slot k (k = 1..20) is the int32 at
+// byte 4 * (k - 1); 0 = free. Fresh memory is zero.
+//
+// Slots carry no owner. So that a process that dies holding a slot does not
+// block that file for good (POSIX shared memory outlives its processes), each
+// holder also keeps a liveness mark for its slot (platform LivenessMarks,
+// "QELMap_QELVornixsLock" + ".marks"), taken before the slot is written and
+// dropped after it is cleared, both under the mutex. A slot whose mark nobody
+// holds belongs to a dead process and is reclaimed under the mutex.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/base/Exception.h"
+#include "core/text/text.h"
+#include "engine/locking/cFileMap.h"
+#include "engine/locking/cMutex.h"
+
+class cLockMutexExcept : public Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "cLockMutexExcept"; }
+};
+
+// A table of 20 int32 slots (1..20); 0 marks a free slot and is never stored.
+class cLockArray {
+ public:
+  static constexpr int kSlots = 20;
+
+  virtual ~cLockArray() = default;
+  // Virtual operations in their slot order.
+  virtual int32_t Get(int index) = 0;
+  virtual void Set(int index, int32_t value) = 0;
+  virtual bool Ready() { return true; }
+  // The first free slot gets the value; false when all 20 are taken.
+  virtual bool Add(int32_t value);
+  // The first slot holding the value becomes free; false when none holds it.
+  virtual bool Remove(int32_t value);
+  // The first slot holding the value, -1 when none.
+  virtual int Find(int32_t value);
+  virtual void Lock() {}
+  virtual void Unlock() {}
+};
+
+// The lock table in shared memory. One per process (see engine/locking/LockTable.h).
+class cMapLockArray : public cLockArray {
+ public:
+  // Maps the table and opens its mutex and marks (raises EFileMap or
+  // EMutexExcept when it cannot).
+  explicit cMapLockArray(const AnsiString& name = "QELVornixsLock");
+  ~cMapLockArray() override;
+
+  // Index 1..20, else EListError.
+  int32_t Get(int index) override;
+  void Set(int index, int32_t value) override;
+  bool Add(int32_t value) override;
+  bool Remove(int32_t value) override;
+  // Waits 10000 ms for the mutex; raises cLockMutexExcept "Cannot Lock Mutex".
+  void Lock() override;
+  void Unlock() override;
+
+  // Without the mutex: the slot read atomically.
+  int32_t Poll(int index) const;
+  // Without the mutex: sleeps (about a millisecond at most) while slot
+  // `index` still holds `value`, waking as soon as it is cleared.
+  void WaitWhileHolding(int index, int32_t value) const;
+  // Whether the holder of a non-zero slot is alive: this table added it, or
+  // another process keeps its mark. Without the mutex only a hint.
+  bool HolderAlive(int index) const;
+  // Under the mutex: frees every slot whose holder died; answers how many.
+  int ReclaimDead();
+  // Under the mutex: the slot holding old_value gets new_value.
+  bool Renumber(int32_t old_value, int32_t new_value);
+  // The mutex (for tests and diagnostics).
+  cMutex& Mutex() { return FMutex; }
+
+ private:
+  int32_t* Slot(int index) const;
+  void CheckIndex(int index) const;
+  void ClearSlot(int index);
+
+  cMutex FMutex;
+  cFileMap FMap;
+  platform::LivenessMarks FMarks;
+  // The value each slot held when this table added it (0: not ours).
+  std::array<int32_t, kSlots + 1> FOurs{};
+};
+
+// Waits until no slot holds file_number and takes one for it: the protocol
+// of index-file transactions without the network flag. Polls the held slot
+// without the mutex, pumping the host's messages, and gives up 60000 ms
+// (scaled clock) after the first attempt. A slot of a dead holder is
+// reclaimed at once. An exception is reported with its message,
+// " Instance : ", the instance, " FileNo   : " and the number (place
+// "LockFile") and raised again.
+bool TableLock(cMapLockArray& table, int64_t instance, int32_t file_number);
+// Frees the slot of file_number; a missing entry is reported
+// "UnlockHandle not found" (place "UnlockFile"). Exceptions as TableLock's,
+// place "Unlock".
+void TableUnlock(cMapLockArray& table, int64_t instance, int32_t file_number);
+// The slot holding old_number gets new_number.
+void TableRenumber(cMapLockArray& table, int32_t old_number, int32_t new_number);
+
+// Dispatches the host's pending window messages (the wait of TableLock).
+void PumpMessages();

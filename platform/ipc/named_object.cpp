@@ -1,0 +1,238 @@
+#include "platform/ipc/named_object.h"
+
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+
+#include "platform/clock.h"
+#include "platform/root.h"
+#include "platform/win_error.h"
+
+namespace platform {
+
+namespace {
+
+constexpr mode_t kObjectMode = 0660;
+constexpr size_t kMaxObjectName = 255;
+
+// The lock file of a named object in the machine's object folder.
+std::string ObjectFilePath(const std::string& object_name, const char* suffix) {
+  return MachineObjectFolder() + object_name + suffix;
+}
+
+// Opens (creating with 0660 when missing) a lock file.
+int OpenLockFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kObjectMode);
+  if (fd >= 0) {
+    ::fchmod(fd, kObjectMode);  // the umask must not take the group's rights away
+    return fd;
+  }
+  if (errno != EEXIST) return -1;
+  return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+struct flock ByteLock(short type, off_t start) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = 1;
+  lock.l_pid = 0;
+  return lock;
+}
+
+bool TryLockByte(int fd, off_t start) {
+  struct flock lock = ByteLock(F_WRLCK, start);
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+  if (errno == EAGAIN || errno == EACCES) SetLastError(kErrorLockViolation);
+  else SetLastErrorFromErrno(errno);
+  return false;
+}
+
+bool UnlockByte(int fd, off_t start) {
+  struct flock lock = ByteLock(F_UNLCK, start);
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+  SetLastErrorFromErrno(errno);
+  return false;
+}
+
+}  // namespace
+
+std::string MachineObjectName(const std::string& name) {
+  if (name.empty()) {
+    SetLastError(kErrorInvalidName);
+    return "";
+  }
+  std::string space = MachineNamespace();
+  std::string out = "/";
+  if (!space.empty()) out += space + "_";
+  for (char c : name) out += (c == '/' || c == '\0') ? '_' : c;
+  if (out.size() > kMaxObjectName) {
+    SetLastError(kErrorFilenameExcedRange);
+    return "";
+  }
+  return out;
+}
+
+// ---- SharedMemory ----
+
+bool SharedMemory::Open(const std::string& name, size_t size) {
+  Close();
+  std::string object = MachineObjectName(name);
+  if (object.empty()) return false;
+  if (size == 0) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  int fd = -1;
+  for (int attempt = 0; attempt < 5 && fd < 0; ++attempt) {
+    fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kObjectMode);
+    if (fd >= 0) {
+      created_ = true;
+      ::fchmod(fd, kObjectMode);
+      break;
+    }
+    if (errno != EEXIST) break;
+    fd = ::shm_open(object.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0 && errno != ENOENT) break;  // ENOENT: unlinked meanwhile, try again
+  }
+  if (fd < 0) {
+    SetLastErrorFromErrno(errno);
+    created_ = false;
+    return false;
+  }
+  // Every opener grows the object before mapping it: a fresh object is
+  // empty until its creator sizes it, and touching a short mapping faults.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (static_cast<size_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
+    SetLastErrorFromErrno(errno);
+    ::close(fd);
+    created_ = false;
+    return false;
+  }
+  void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  int err = errno;
+  ::close(fd);
+  if (view == MAP_FAILED) {
+    SetLastErrorFromErrno(err);
+    created_ = false;
+    return false;
+  }
+  view_ = view;
+  size_ = size;
+  return true;
+}
+
+void SharedMemory::Close() {
+  if (view_ != nullptr) ::munmap(view_, size_);
+  view_ = nullptr;
+  size_ = 0;
+}
+
+// ---- NamedMutex ----
+
+bool NamedMutex::Open(const std::string& name) {
+  Close();
+  std::string object = MachineObjectName(name);
+  if (object.empty()) return false;
+  fd_ = OpenLockFile(ObjectFilePath(object, ".mutex"));
+  if (fd_ < 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+void NamedMutex::Close() {
+  if (owned_) Release();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool NamedMutex::Wait(uint32_t milliseconds) {
+  if (fd_ < 0) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  const uint64_t start = TickCount64();
+  auto expired = [&] { return TickCount64() - start > milliseconds; };
+  while (!in_process_.try_lock()) {
+    if (expired()) {
+      SetLastError(kErrorWaitTimeout);
+      return false;
+    }
+    PauseBetweenAttempts();
+  }
+  while (!TryLockByte(fd_, 0)) {
+    if (GetLastError() != kErrorLockViolation || expired()) {
+      if (GetLastError() == kErrorLockViolation) SetLastError(kErrorWaitTimeout);
+      in_process_.unlock();
+      return false;
+    }
+    PauseBetweenAttempts();
+  }
+  owned_ = true;
+  return true;
+}
+
+bool NamedMutex::Release() {
+  if (!owned_) {
+    SetLastError(kErrorNotOwner);
+    return false;
+  }
+  UnlockByte(fd_, 0);
+  owned_ = false;
+  in_process_.unlock();
+  return true;
+}
+
+// ---- LivenessMarks ----
+
+bool LivenessMarks::Open(const std::string& name) {
+  Close();
+  std::string object = MachineObjectName(name);
+  if (object.empty()) return false;
+  fd_ = OpenLockFile(ObjectFilePath(object, ".marks"));
+  if (fd_ < 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+void LivenessMarks::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool LivenessMarks::Take(uint32_t index) { return fd_ >= 0 && TryLockByte(fd_, static_cast<off_t>(index)); }
+
+bool LivenessMarks::Drop(uint32_t index) { return fd_ >= 0 && UnlockByte(fd_, static_cast<off_t>(index)); }
+
+bool LivenessMarks::HeldElsewhere(uint32_t index) const {
+  if (fd_ < 0) return false;
+  struct flock probe = ByteLock(F_WRLCK, static_cast<off_t>(index));
+  if (::fcntl(fd_, F_OFD_GETLK, &probe) != 0) return true;  // cannot tell: assume alive
+  return probe.l_type != F_UNLCK;
+}
+
+// ---- futex ----
+
+void WaitWhileEqual(const int32_t* address, int32_t expected, uint32_t max_real_microseconds) {
+  struct timespec timeout {};
+  timeout.tv_sec = max_real_microseconds / 1000000;
+  timeout.tv_nsec = static_cast<long>(max_real_microseconds % 1000000) * 1000;
+  ::syscall(SYS_futex, address, FUTEX_WAIT, expected, &timeout, nullptr, 0);
+}
+
+void WakeAllWaiting(const int32_t* address) { ::syscall(SYS_futex, address, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0); }
+
+}  // namespace platform

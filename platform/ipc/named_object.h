@@ -1,0 +1,115 @@
+// Machine-wide named objects: shared memory, named mutexes, liveness marks.
+//
+// Windows names a file mapping or a mutex in one machine-wide name space and
+// frees it with the last handle. POSIX shared memory (shm_open) persists until
+// it is unlinked, and POSIX has no named mutex at all. This layer gives the
+// engine what it relies on:
+//
+// - Names: "/" + namespace + name, where the namespace comes from the platform
+//   root (platform/root.h: parallel tests never meet each other's objects) and
+//   "/" in the name becomes "_". Lock files of the same name live in
+//   MachineObjectFolder(). Objects are created with mode 0660.
+// - SharedMemory: shm_open + mmap, grown to the asked size by every opener
+//   before it maps (so nobody maps a short object and faults), zero-filled
+//   when new.
+// - NamedMutex: an open-file-description (OFD) lock on byte 0 of its lock
+//   file plus an in-process mutex (OFD locks of one description do not
+//   exclude each other's threads). A holder that dies releases it with its
+//   descriptors; the next waiter simply acquires it. Waits poll with a short
+//   real pause on the scaled clock of platform/clock.h; nothing spins.
+// - LivenessMarks: one byte per slot of a shared table, OFD-locked by the
+//   process that holds the slot. The kernel drops the lock when the holder
+//   dies, so a slot whose mark nobody holds belongs to a dead process and may
+//   be reclaimed. A process never sees its own marks through HeldElsewhere:
+//   it must remember which slots it holds.
+// - WaitWhileEqual / WakeAllWaiting: a futex on a word of shared memory, so a
+//   waiter sleeps until the holder clears the word instead of polling.
+//
+// All descriptors are close-on-exec. Failures set the thread's last error
+// (platform/win_error.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+// The POSIX object name of a machine-wide name ("/" + namespace + name);
+// empty when the name is empty or too long (last error 206).
+std::string MachineObjectName(const std::string& name);
+
+class SharedMemory {
+ public:
+  SharedMemory() = default;
+  ~SharedMemory() { Close(); }
+  SharedMemory(const SharedMemory&) = delete;
+  SharedMemory& operator=(const SharedMemory&) = delete;
+
+  // Opens the object of that name, creating it (mode 0660) when missing, and
+  // maps `size` bytes for reading and writing.
+  bool Open(const std::string& name, size_t size);
+  void Close();
+  void* View() const { return view_; }
+  size_t Size() const { return size_; }
+  // Whether this Open created the object.
+  bool Created() const { return created_; }
+
+ private:
+  void* view_ = nullptr;
+  size_t size_ = 0;
+  bool created_ = false;
+};
+
+class NamedMutex {
+ public:
+  NamedMutex() = default;
+  ~NamedMutex() { Close(); }
+  NamedMutex(const NamedMutex&) = delete;
+  NamedMutex& operator=(const NamedMutex&) = delete;
+
+  // Opens (creating when missing) the mutex of that name.
+  bool Open(const std::string& name);
+  // Releases the mutex when owned and closes it.
+  void Close();
+  // Waits at most `milliseconds` of the scaled clock; true when this object
+  // owns the mutex now (false with last error 258 on time-out). Not recursive.
+  bool Wait(uint32_t milliseconds);
+  // Fails with 288 when this object does not own the mutex.
+  bool Release();
+  bool Owned() const { return owned_; }
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+  std::timed_mutex in_process_;
+};
+
+class LivenessMarks {
+ public:
+  LivenessMarks() = default;
+  ~LivenessMarks() { Close(); }
+  LivenessMarks(const LivenessMarks&) = delete;
+  LivenessMarks& operator=(const LivenessMarks&) = delete;
+
+  // Opens (creating when missing) the mark file of that name.
+  bool Open(const std::string& name);
+  void Close();
+  // Takes mark `index` (never waits); false with 33 when another holds it.
+  bool Take(uint32_t index);
+  bool Drop(uint32_t index);
+  // Whether another open mark file (any process) holds mark `index`.
+  bool HeldElsewhere(uint32_t index) const;
+
+ private:
+  int fd_ = -1;
+};
+
+// Sleeps while *address equals expected, at most max_real_microseconds of
+// real time, or until WakeAllWaiting is called on the address (in any process
+// that maps the same shared memory). Spurious returns are possible.
+void WaitWhileEqual(const int32_t* address, int32_t expected, uint32_t max_real_microseconds);
+void WakeAllWaiting(const int32_t* address);
+
+}  // namespace platform
