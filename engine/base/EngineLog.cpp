@@ -1,16 +1,39 @@
 #include "engine/base/EngineLog.h"
 
+#include <type_traits>
+
 #include "core/base/Exception.h"
 #include "core/text/codec.h"
+#include "engine/base/EngineText.h"
+#include "platform/module.h"
+#include "platform/path.h"
 
 namespace engine_log {
 
 bool LoadLogLibrary(LogLibraryEntryPoints* entry_points) {
-  // The engine loads modules only by explicit path through the platform's
-  // module loader; until this build has one, the library counts as absent
-  // and the engine logs nothing.
   *entry_points = LogLibraryEntryPoints();
-  return false;
+  // Only beside the engine library itself, never through a search path.
+  const std::string engine_path = platform::ModuleFilePath(reinterpret_cast<const void*>(&LoadLogLibrary));
+  if (engine_path.empty()) return false;
+  AnsiString folder;
+  engine_text::SplitFileName(Utf8ToAnsi(engine_path), &folder, nullptr, nullptr);
+  platform::ModuleHandle module = platform::LoadModule(AnsiToUtf8(folder) + "QELLogDLL.dll");
+  if (module == nullptr) return false;
+  auto bind = [module](auto& slot, const char* name) {
+    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(platform::GetModuleSymbol(module, name));
+  };
+  bind(entry_points->LogFatal, "LogFatal");
+  bind(entry_points->LogError, "LogError");
+  bind(entry_points->LogWarn, "LogWarn");
+  bind(entry_points->LogInfo, "LogInfo");
+  bind(entry_points->LogDebug, "LogDebug");
+  bind(entry_points->LogInit, "LogInit");
+  bind(entry_points->LogExit, "LogExit");
+  bind(entry_points->LogWin32Err, "LogWin32Err");
+  bind(entry_points->LogWin32ErrNo, "LogWin32ErrNo");
+  bind(entry_points->LogSystemInfo, "LogSystemInfo");
+  if (entry_points->LogInit != nullptr) entry_points->LogInit(Utf8ToAnsi(engine_path).c_str());
+  return true;
 }
 
 namespace {

@@ -192,15 +192,29 @@ AnsiString Int64ToStr(int64_t value) { return std::to_string(value); }
 AnsiString LongIntToStr(int32_t value) { return std::to_string(value); }
 
 AnsiString KeyDump(AnsiStringView text) {
-  auto shown = [](unsigned char c) { return c < 32 ? "#" + std::to_string(c) : AnsiString(1, static_cast<char>(c)); };
   AnsiString out;
+  auto shown = [&out](unsigned char c) {
+    if (c < 32) {
+      out += '#';
+      out += std::to_string(c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  };
   size_t i = 0;
   while (i < text.size()) {
     size_t j = i;
     while (j < text.size() && text[j] == text[i]) ++j;
     auto c = static_cast<unsigned char>(text[i]);
-    if (j - i >= 2) out += "${" + shown(c) + "*" + std::to_string(j - i) + "}";
-    else out += shown(c);
+    if (j - i >= 2) {
+      out += "${";
+      shown(c);
+      out += '*';
+      out += std::to_string(j - i);
+      out += '}';
+    } else {
+      shown(c);
+    }
     i = j;
   }
   return out;

@@ -17,6 +17,7 @@ constexpr uint32_t kTableLockTimeout = 60000;
 constexpr int kMaxPolls = 30001;
 // The longest real sleep of one poll; a release wakes the sleeper at once.
 constexpr uint32_t kPollSleepMicroseconds = 1000;
+constexpr int kLivenessCheckEvery = 8;
 
 engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.uidxfile.lockobject"); }
 
@@ -88,9 +89,16 @@ cMapLockArray::~cMapLockArray() {
   // Slots this process still holds are freed (their marks go with the file).
   try {
     if (FMutex.Wait(kTableMutexWait)) {
-      for (int k = 1; k <= kSlots; ++k)
-        if (FOurs[k] != 0 && Get(k) == FOurs[k]) ClearSlot(k);
+      std::array<bool, kSlots + 1> cleared{};
+      for (int k = 1; k <= kSlots; ++k) {
+        if (FOurs[k] != 0 && Get(k) == FOurs[k]) {
+          ClearSlot(k);
+          cleared[k] = true;
+        }
+      }
       FMutex.Release();
+      for (int k = 1; k <= kSlots; ++k)
+        if (cleared[k]) WakeWaiters(k);
     }
   } catch (...) {
   }
@@ -111,7 +119,11 @@ int32_t cMapLockArray::Get(int index) {
 void cMapLockArray::Set(int index, int32_t value) {
   CheckIndex(index);
   std::atomic_ref<int32_t>(*Slot(index)).store(value);
-  if (value == 0) platform::WakeAllWaiting(Slot(index));
+}
+
+void cMapLockArray::WakeWaiters(int index) const {
+  CheckIndex(index);
+  platform::WakeAllWaiting(Slot(index));
 }
 
 int32_t cMapLockArray::Poll(int index) const {
@@ -214,8 +226,9 @@ bool TableLock(cMapLockArray& table, int64_t instance, int32_t file_number) {
           // Held: poll the slot without the mutex until it changes.
           guard.Unlock();
           int polls = 0;
-          while (table.Poll(k) == file_number && polls < kMaxPolls && TicksSince(start) <= kTableLockTimeout &&
-                 table.HolderAlive(k)) {
+          while (table.Poll(k) == file_number && polls < kMaxPolls && TicksSince(start) <= kTableLockTimeout) {
+            // A holder that died never clears its slot: look at its mark now and then.
+            if (polls % kLivenessCheckEvery == kLivenessCheckEvery - 1 && !table.HolderAlive(k)) break;
             PumpMessages();
             table.WaitWhileHolding(k, file_number);
             ++polls;
@@ -247,8 +260,14 @@ bool TableLock(cMapLockArray& table, int64_t instance, int32_t file_number) {
 
 void TableUnlock(cMapLockArray& table, int64_t instance, int32_t file_number) {
   try {
-    TableGuard guard(table);
-    if (!table.Remove(file_number)) ReportWithPlace(Log(), "UnlockHandle not found", "UnlockFile");
+    int index = -1;
+    {
+      TableGuard guard(table);
+      index = table.Find(file_number);
+      if (!table.Remove(file_number)) ReportWithPlace(Log(), "UnlockHandle not found", "UnlockFile");
+    }
+    // Woken after the mutex is free again, so that the waiter can take it at once.
+    if (index > 0) table.WakeWaiters(index);
   } catch (const Exception& e) {
     ReportWithPlace(Log(), InstanceText(e, instance, file_number), "Unlock");
     throw;

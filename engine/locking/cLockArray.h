@@ -74,6 +74,8 @@ class cMapLockArray : public cLockArray {
   // Without the mutex: sleeps (about a millisecond at most) while slot
   // `index` still holds `value`, waking as soon as it is cleared.
   void WaitWhileHolding(int index, int32_t value) const;
+  // Wakes the processes sleeping in WaitWhileHolding on slot `index`.
+  void WakeWaiters(int index) const;
   // Whether the holder of a non-zero slot is alive: this table added it, or
   // another process keeps its mark. Without the mutex only a hint.
   bool HolderAlive(int index) const;

@@ -1,21 +1,15 @@
 #include "engine/net/NetworkRecord.h"
 
-#include <cstdlib>
-
 #include "core/text/codec.h"
 #include "engine/base/EngineText.h"
 #include "platform/file.h"
+#include "platform/user_info.h"
 
 NetworkRecord::NetworkRecord() {
-  // The name the user logged on with (the platform's stand-in for the
-  // network user name); empty when the environment names nobody.
-  for (const char* variable : {"USER", "LOGNAME"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') {
-      FUserName = Utf8ToAnsi(value);
-      break;
-    }
-  }
+  // The name the user logged on with stands for the network user name;
+  // empty when none is known.
+  std::string name;
+  if (platform::GetUserName(&name)) FUserName = Utf8ToAnsi(name);
 }
 
 NetworkRecord& NetworkRecord::Instance() {

@@ -1,0 +1,155 @@
+// Second process of the engine's multi-process tests. Reads one command a
+// line from standard input and answers one line: "OK ...", "ERR <work error>"
+// or "FAIL".
+//
+//   scale <real seconds per clock second>   silent   network 0|1
+//   reset <var> <task> <path>      close <var>        (openings 0..7)
+//   read <var> <pos> <n>  -> OK <count>     write <var> <pos> <text> -> OK <count>
+//   mullock <var> <start> <len> s|x         mulunlock <var> <start> <len>
+//   lock <var> s|x        unlock <var>      netread <var> s|x
+//   tablelock <n>         tableunlock <n>   (the process's lock table)
+//   mutexwait <name> <ms> -> OK (holds the named mutex) | FAIL
+//   exit
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "engine/base/EngineMessages.h"
+#include "engine/io/FileErrors.h"
+#include "engine/io/MulDosFile.h"
+#include "engine/locking/cIdxLocking.h"
+#include "engine/locking/cLockArray.h"
+#include "engine/locking/cMutex.h"
+#include "engine/net/NetworkRecord.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr int kVars = 8;
+DosFileVar g_vars[kVars];
+std::unique_ptr<cIdxLocking> g_locks[kVars];
+std::unique_ptr<cMapLockArray> g_table;
+std::unique_ptr<cMutex> g_mutex;
+
+std::string Result(bool ok, int32_t task) {
+  int32_t error = TakeWorkError(task);
+  if (ok) return "OK";
+  return "ERR " + std::to_string(error);
+}
+
+cIdxLocking& Locking(int v) {
+  if (!g_locks[v]) g_locks[v] = std::make_unique<cIdxLocking>(&g_vars[v]);
+  return *g_locks[v];
+}
+
+std::string Run(const std::string& line) {
+  std::istringstream in(line);
+  std::string cmd;
+  in >> cmd;
+  int v = 0;
+  if (cmd == "scale") {
+    double scale = 1;
+    in >> scale;
+    platform::SetTimeScale(scale);
+    return "OK";
+  }
+  if (cmd == "silent") {
+    SetEngineSilent(true);
+    return "OK";
+  }
+  if (cmd == "network") {
+    int on = 0;
+    in >> on;
+    NetworkRecord::Instance().SetInstalled(on != 0);
+    return "OK";
+  }
+  if (cmd == "tablelock" || cmd == "tableunlock") {
+    int32_t number = 0;
+    in >> number;
+    if (!g_table) g_table = std::make_unique<cMapLockArray>();
+    if (cmd == "tableunlock") {
+      TableUnlock(*g_table, 1, number);
+      return "OK";
+    }
+    return TableLock(*g_table, 1, number) ? "OK" : "FAIL";
+  }
+  if (cmd == "mutexwait") {
+    std::string name;
+    uint32_t ms = 0;
+    in >> name >> ms;
+    g_mutex = std::make_unique<cMutex>(name);
+    return g_mutex->Wait(ms) ? "OK" : "FAIL";
+  }
+  in >> v;
+  if (v < 0 || v >= kVars) return "ERR -1";
+  DosFileVar& var = g_vars[v];
+  if (cmd == "reset") {
+    int32_t task = 0;
+    std::string path;
+    in >> task >> path;
+    return Result(MulReset(var, task, path, false), task);
+  }
+  int32_t task = var.Task();
+  if (cmd == "close") {
+    g_locks[v].reset();
+    return Result(MulClose(var), task);
+  }
+  if (cmd == "read") {
+    int32_t pos = 0, n = 0;
+    in >> pos >> n;
+    std::string buffer(static_cast<size_t>(n), '\0');
+    int32_t count = MulReadAt(var, pos, n, buffer.data());
+    int32_t error = TakeWorkError(task);
+    return error != 0 ? "ERR " + std::to_string(error) : "OK " + std::to_string(count);
+  }
+  if (cmd == "write") {
+    int32_t pos = 0;
+    std::string text;
+    in >> pos >> text;
+    int32_t count = MulWriteAt(var, pos, static_cast<int32_t>(text.size()), text.data());
+    int32_t error = TakeWorkError(task);
+    return error != 0 ? "ERR " + std::to_string(error) : "OK " + std::to_string(count);
+  }
+  if (cmd == "mullock" || cmd == "mulunlock") {
+    int32_t start = 0, length = 0;
+    std::string kind;
+    in >> start >> length >> kind;
+    bool ok = cmd == "mullock" ? MulLock(var, start, length, kind == "x") : MulUnlock(var, start, length);
+    return Result(ok, task);
+  }
+  if (cmd == "lock") {
+    std::string kind;
+    in >> kind;
+    Locking(v).Lock(kind == "s" ? kIdxLockShared : kIdxLockExclusive);
+    int32_t error = TakeWorkError(task);
+    return error != 0 ? "ERR " + std::to_string(error) : "OK " + std::to_string(Locking(v).LockedStart());
+  }
+  if (cmd == "unlock") {
+    Locking(v).Unlock();
+    return Result(true, task);
+  }
+  if (cmd == "netread") {
+    std::string kind;
+    in >> kind;
+    return Result(Locking(v).NetworkReadLock(kind == "x"), task);
+  }
+  return "ERR -1";
+}
+
+}  // namespace
+
+int main() {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line == "exit") break;
+    std::string answer;
+    try {
+      answer = Run(line);
+    } catch (const std::exception& e) {
+      answer = std::string("EXC ") + e.what();
+    }
+    std::cout << answer << std::endl;
+  }
+  return 0;
+}

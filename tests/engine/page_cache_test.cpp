@@ -1,0 +1,339 @@
+// The index page cache: trimming, pinning, dirty pages and write-back, boost
+// mode, stamps, and the page buffers under it.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "engine/cache/cIdxCache.h"
+#include "tests/engine/support/engine_env.h"
+
+using enginetest::EngineEnv;
+
+namespace {
+
+// A key identity whose file is a map of pages.
+class FakeIdentity : public cKeyIdentity {
+ public:
+  AnsiString IdentityFileName() const override { return "FAKE.IDX"; }
+  bool LoadPage(int32_t position, uint8_t* page) override {
+    ++loads;
+    if (fail_loads) return false;
+    std::memset(page, static_cast<int>(position / 2048), 2048);
+    return true;
+  }
+  bool StorePage(int32_t position, const uint8_t* page) override {
+    stored[position] = std::vector<uint8_t>(page, page + 2048);
+    ++stores;
+    return true;
+  }
+  void PageModified() override { ++modified; }
+  void PageRegistered(bool exists) override { registered += exists ? 1 : -1; }
+  int32_t OpenCount() const override { return open_count; }
+  void DiscardPendingHeaderChanges() override {}
+
+  int loads = 0;
+  int stores = 0;
+  int modified = 0;
+  int registered = 0;
+  int32_t open_count = 1;
+  bool fail_loads = false;
+  std::map<int32_t, std::vector<uint8_t>> stored;
+};
+
+int32_t Pos(int i) { return 2048 * (i + 1); }
+
+// Adds `count` unpinned pages 0..count-1 to the list.
+void AddPages(cCacheList& list, FakeIdentity& id, int count, int first = 0) {
+  for (int i = first; i < first + count; ++i) {
+    cCacheSeite* page = list.GetPage(&id, kPageIndex, Pos(i));
+    ASSERT_NE(page, nullptr);
+    list.Unpin(page);
+  }
+}
+
+}  // namespace
+
+TEST(PageCache, TrimsAtOneAndAHalfTimesTheMaximumToNineTenthsRoundedHalfToEven) {
+  struct Case {
+    int32_t maximum;
+    int pages_that_trigger;
+    int32_t after;
+  };
+  const Case cases[] = {{15, 23, 14}, {5, 8, 4}, {25, 38, 22}, {1, 2, 1}, {2, 4, 2}};
+  for (const Case& c : cases) {
+    EngineEnv env;
+    FakeIdentity id;
+    cCacheList list(c.maximum);
+    AddPages(list, id, c.pages_that_trigger - 1);
+    EXPECT_EQ(list.Count(), c.pages_that_trigger - 1) << c.maximum;
+    AddPages(list, id, 1, c.pages_that_trigger - 1);
+    EXPECT_EQ(list.Count(), c.after) << c.maximum;
+    // The least recently used went; the newest stays.
+    EXPECT_TRUE(list.Contains(&id, Pos(c.pages_that_trigger - 1))) << c.maximum;
+    EXPECT_FALSE(list.Contains(&id, Pos(0))) << c.maximum;
+    EXPECT_EQ(id.registered, list.Count());
+  }
+  EXPECT_EQ(TrimTarget(15), 14);
+  EXPECT_EQ(TrimTarget(5), 4);
+  EXPECT_EQ(TrimTarget(25), 22);
+  EXPECT_EQ(TrimTarget(35), 32);  // 31.5 -> 32
+}
+
+TEST(PageCache, RecentlyUsedPagesSurviveATrim) {
+  EngineEnv env;
+  FakeIdentity id;
+  cCacheList list(15);
+  AddPages(list, id, 22);
+  list.Unpin(list.GetPage(&id, kPageIndex, Pos(0)));  // page 0 becomes the most recent
+  AddPages(list, id, 1, 22);
+  EXPECT_EQ(list.Count(), 14);
+  EXPECT_TRUE(list.Contains(&id, Pos(0)));
+  EXPECT_FALSE(list.Contains(&id, Pos(1)));
+  EXPECT_EQ(id.loads, 23) << "page 0 was found, not read again";
+}
+
+TEST(PageCache, PinnedPagesAreNeverDropped) {
+  EngineEnv env;
+  FakeIdentity id;
+  cCacheList list(15);
+  std::vector<cCacheSeite*> pages;
+  for (int i = 0; i < 23; ++i) pages.push_back(list.GetPage(&id, kPageIndex, Pos(i)));
+  EXPECT_EQ(list.Count(), 23) << "every page pinned: nothing removed";
+  list.SetMaxPages(-5);
+  EXPECT_EQ(list.MaxPages(), 0);
+  EXPECT_EQ(list.Count(), 23);
+  for (int i = 0; i < 20; ++i) list.Unpin(pages[i]);
+  list.SetMaxPages(2);
+  EXPECT_EQ(list.Count(), 3) << "only the three pinned pages stay";
+  for (int i = 20; i < 23; ++i) EXPECT_TRUE(list.Contains(&id, Pos(i)));
+  for (int i = 20; i < 23; ++i) list.Unpin(pages[i]);
+}
+
+TEST(PageCache, MaximumBelowZeroCountsAsZeroAndTrimsEveryUnpinnedPage) {
+  EngineEnv env;
+  FakeIdentity id;
+  cCacheList list(15);
+  AddPages(list, id, 10);
+  cCacheSeite* pinned = list.GetPage(&id, kPageIndex, Pos(3));
+  list.SetMaxPages(-5);
+  EXPECT_EQ(list.MaxPages(), 0);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_TRUE(list.Contains(&id, Pos(3)));
+  list.Unpin(pinned);
+}
+
+TEST(PageCache, BoostSuspendsTrimmingAndLeavingItTrimsBackToTheCountAtItsStart) {
+  EngineEnv env;
+  FakeIdentity id;
+  cCacheList list(15);
+  AddPages(list, id, 10);
+  EXPECT_FALSE(list.SetBoost(true));
+  AddPages(list, id, 100, 10);
+  EXPECT_EQ(list.Count(), 110);
+  EXPECT_TRUE(list.SetBoost(false));
+  EXPECT_EQ(list.Count(), 10);
+  EXPECT_TRUE(list.Contains(&id, Pos(109)));
+}
+
+TEST(PageCache, IdenticalBytesLeaveAPageCleanAndChangesCountOncePerPage) {
+  EngineEnv env;
+  FakeIdentity id;
+  cCacheList list(15);
+  cCacheSeite* page = list.GetPage(&id, kPageIndex, Pos(2));  // filled with byte 3
+  uint8_t same[16];
+  std::memset(same, 3, sizeof same);
+  page->Buffer().SetData(same, 100, sizeof same);
+  EXPECT_FALSE(page->Buffer().Changed());
+  EXPECT_EQ(list.DirtyPages(), 0);
+  uint8_t other[4] = {9, 9, 9, 9};
+  page->Buffer().SetData(other, 0, 4);
+  page->Buffer().SetData(other, 8, 4);
+  EXPECT_EQ(list.DirtyPages(), 1) << "counted when the page turns dirty, not per change";
+  EXPECT_EQ(id.modified, 1);
+  EXPECT_TRUE(list.FlushAll());
+  EXPECT_EQ(list.DirtyPages(), 0);
+  EXPECT_EQ(id.stores, 1);
+  EXPECT_EQ(id.stored[Pos(2)][0], 9);
+  EXPECT_EQ(id.stored[Pos(2)][16], 3);
+  EXPECT_TRUE(list.Contains(&id, Pos(2))) << "pages stay cached after a flush";
+  list.Unpin(page);
+}
+
+TEST(PageCache, MoreThanOneHundredTwentyDirtyPagesAreWrittenBackAtOnce) {
+  EngineEnv env;
+  FakeIdentity id;
+  cCacheList list(15);
+  list.SetBoost(true);
+  uint8_t byte = 0xAB;
+  for (int i = 0; i < 120; ++i) {
+    cCacheSeite* page = list.GetPage(&id, kPageIndex, Pos(i));
+    page->Buffer().SetData(&byte, 0, 1);
+    list.Unpin(page);
+  }
+  EXPECT_EQ(list.DirtyPages(), 120);
+  EXPECT_EQ(id.stores, 0);
+  cCacheSeite* page = list.GetPage(&id, kPageIndex, Pos(120));
+  page->Buffer().SetData(&byte, 0, 1);
+  list.Unpin(page);
+  EXPECT_EQ(id.stores, 121) << "the 121st dirty page writes all back";
+  EXPECT_EQ(list.DirtyPages(), 0);
+  list.SetBoost(false);
+}
+
+TEST(PageCache, TrimmedAndDeletedPagesAreWrittenBackFirst) {
+  EngineEnv env;
+  FakeIdentity id;
+  {
+    cCacheList list(15);
+    uint8_t byte = 0xEE;
+    cCacheSeite* first = list.GetPage(&id, kPageIndex, Pos(0));
+    first->Buffer().SetData(&byte, 0, 1);
+    list.Unpin(first);
+    AddPages(list, id, 22, 1);  // trims page 0 away
+    EXPECT_FALSE(list.Contains(&id, Pos(0)));
+    EXPECT_EQ(id.stored.count(Pos(0)), 1u);
+
+    cCacheSeite* second = list.GetPage(&id, kPageIndex, Pos(40));
+    second->Buffer().SetData(&byte, 0, 1);
+    list.Unpin(second);
+    list.DeletePage(second);
+    EXPECT_EQ(id.stored.count(Pos(40)), 1u);
+    EXPECT_EQ(list.DirtyPages(), 0);
+
+    cCacheSeite* third = list.GetPage(&id, kPageIndex, Pos(41));
+    third->Buffer().SetData(&byte, 0, 1);
+    list.Unpin(third);
+  }
+  EXPECT_EQ(id.stored.count(Pos(41)), 1u) << "destroying the cache writes back";
+  EXPECT_EQ(id.registered, 0);
+}
+
+TEST(PageCache, DroppingAnIdentityForgetsItsPagesWithoutWritingThem) {
+  EngineEnv env;
+  FakeIdentity a, b;
+  cCacheList list(15);
+  AddPages(list, a, 3);
+  AddPages(list, b, 3);
+  uint8_t byte = 7;
+  cCacheSeite* dirty = list.GetPage(&a, kPageIndex, Pos(1));
+  dirty->Buffer().SetData(&byte, 0, 1);
+  list.Unpin(dirty);
+  a.open_count = 2;
+  list.DropIdentityIfLastOpening(&a);
+  EXPECT_EQ(list.Count(), 6) << "another opening still uses the identity";
+  a.open_count = 1;
+  list.DropIdentityIfLastOpening(&a);
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.DirtyPages(), 0);
+  EXPECT_EQ(a.stores, 0);
+  EXPECT_TRUE(list.Contains(&b, Pos(0)));
+}
+
+TEST(PageCache, FindReportsAWrongKindAndNewPageOfACachedPageReportsAndUsesIt) {
+  EngineEnv env;
+  FakeIdentity id;
+  cCacheList list(15);
+  cCacheSeite* page = list.GetPage(&id, kPageIndex, Pos(0));
+  cCacheSeite* again = list.GetPage(&id, kPageDuplicate, Pos(0));
+  EXPECT_EQ(again, page);
+  EXPECT_EQ(page->PinCount(), 2);
+  ASSERT_EQ(env.boxes().size(), 1u);
+  EXPECT_EQ(env.boxes()[0].caption, "Wrong PageType found");
+  EXPECT_EQ(env.boxes()[0].text, "File\tFAKE.IDX\r\nSeek\t2048\r\nArt\tIndexseite");
+  cCacheSeite* fresh = list.NewPage(&id, kPageIndex, Pos(0), false);
+  EXPECT_EQ(fresh, page);
+  EXPECT_TRUE(env.Reported("NewPage already in Cache"));
+  cCacheSeite* unread = list.NewPage(&id, kPageDeleted, Pos(5), false);
+  EXPECT_EQ(id.loads, 1) << "a new page is read only when asked";
+  EXPECT_EQ(unread->Buffer().Data()[0], 0);
+  for (int i = 0; i < 3; ++i) list.Unpin(page);
+  list.Unpin(unread);
+}
+
+TEST(PageCache, APageThatCannotBeReadIsNotCached) {
+  EngineEnv env;
+  FakeIdentity id;
+  cCacheList list(15);
+  id.fail_loads = true;
+  EXPECT_EQ(list.GetPage(&id, kPageIndex, Pos(0)), nullptr);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(id.registered, 0);
+}
+
+TEST(PageCache, StampsAreRenumberedInUseOrderWhenTheCounterRunsOut) {
+  EngineEnv env;
+  FakeIdentity id;
+  cCacheList list(15);
+  AddPages(list, id, 3);
+  list.SetStampCounter(INT32_MAX);
+  list.Unpin(list.GetPage(&id, kPageIndex, Pos(0)));
+  EXPECT_EQ(list.StampCounter(), 3) << "pages renumbered 0, 1, 2; the found one took 3";
+  // Use order now 1, 2, 0: trimming to two drops page 1.
+  list.SetMaxPages(2);
+  EXPECT_TRUE(list.Contains(&id, Pos(0)));
+  EXPECT_FALSE(list.Contains(&id, Pos(1)));
+  EXPECT_TRUE(list.Contains(&id, Pos(2)));
+}
+
+TEST(PageCache, TaskCacheHandlesPinAndTheirPoolReleasesThem) {
+  EngineEnv env;
+  FakeIdentity id;
+  cIdxCache cache(3);
+  EXPECT_EQ(cache.MaxPages(), 15);
+  {
+    ScopedCachePage handle;
+    ASSERT_TRUE(cache.GetPage(&id, kPageIndex, Pos(0), *handle));
+    EXPECT_EQ(handle->Seite()->PinCount(), 1);
+    ScopedCachePage copy;
+    copy->CopyFrom(*handle);
+    EXPECT_EQ(handle->Seite()->PinCount(), 2);
+    EXPECT_EQ(handle->Data()[0], 1);
+    EXPECT_EQ(handle->Position(), Pos(0));
+  }
+  cache.List().SetMaxPages(0);
+  EXPECT_EQ(cache.List().Count(), 0) << "handles put back released their pins";
+  ScopedCachePage handle;
+  ASSERT_TRUE(cache.NewPage(&id, kPageDeleted, Pos(9), false, *handle));
+  handle->Page().Push(77);
+  cache.DeletePage(*handle);
+  EXPECT_FALSE(handle->HasPage());
+  EXPECT_EQ(id.stored.count(Pos(9)), 1u);
+}
+
+TEST(PageBuffer, ChecksRangesAndParameters) {
+  cPCharBuffer buffer(16);
+  EXPECT_THROW(buffer.CheckRange(16, 1), EPCharBufferIndexOutOfRange);
+  EXPECT_THROW(buffer.CheckRange(10, 7), EPCharBufferLenToLong);
+  uint8_t small[2];
+  EXPECT_THROW(buffer.GetData(small, 2, 4, 0), EPCharBufferParamToShort);
+  EXPECT_THROW(buffer.GetData(nullptr, 4, 4, 0), EPCharBufferParamIsNil);
+  EXPECT_THROW(buffer.SetData(nullptr, 0, 1), EPCharBufferParamIsNil);
+  int notified = 0;
+  buffer.FOnChange = [&] { ++notified; };
+  buffer.SetInt32(4, -2);
+  EXPECT_EQ(buffer.GetInt32(4), -2);
+  buffer.Fill(0xFF);
+  EXPECT_EQ(notified, 1) << "the notification fires when changed turns on";
+  buffer.Clear();
+  EXPECT_FALSE(buffer.Changed());
+  EXPECT_EQ(buffer.GetInt32(4), 0);
+}
+
+TEST(PageBuffer, ListPagesHoldFiveHundredTenValuesLastInFirstOut) {
+  cIndexPage page;
+  for (int i = 0; i < 510; ++i) ASSERT_TRUE(page.Push(1000 + i));
+  page.SetChanged(false);
+  EXPECT_FALSE(page.Push(5));
+  EXPECT_EQ(page.Count(), 510u);
+  EXPECT_FALSE(page.Changed()) << "a refused push leaves the page unchanged";
+  EXPECT_EQ(page.Pop(), 1509);
+  EXPECT_EQ(page.Count(), 509u);
+  EXPECT_EQ(page.Value(0), 1000);
+  EXPECT_EQ(page.GetInt32(8), 1000);
+  EXPECT_THROW(page.Value(509), EIndexPageDelIdxOutOfRange);
+  page.SetNextPage(4096);
+  EXPECT_EQ(page.GetInt32(4), 4096);
+}

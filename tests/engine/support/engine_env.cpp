@@ -1,0 +1,85 @@
+#include "tests/engine/support/engine_env.h"
+
+#include <filesystem>
+
+#include "core/text/codec.h"
+#include "engine/base/EngineLog.h"
+#include "engine/base/EngineMessages.h"
+#include "platform/root.h"
+#include "platform/ui_hooks.h"
+
+namespace enginetest {
+
+namespace {
+
+std::vector<Box> g_boxes;
+std::vector<LogLine> g_log;
+
+void Record(const char* level, const char* category, const char* message) {
+  g_log.push_back(LogLine{level, category, message});
+}
+
+engine_log::LogLibraryEntryPoints Recorder() {
+  engine_log::LogLibraryEntryPoints e;
+  e.LogFatal = [](const char* c, const char* m) { Record("fatal", c, m); };
+  e.LogError = [](const char* c, const char* m) { Record("error", c, m); };
+  e.LogWarn = [](const char* c, const char* m) { Record("warn", c, m); };
+  e.LogInfo = [](const char* c, const char* m) { Record("info", c, m); };
+  e.LogDebug = [](const char* c, const char* m) { Record("debug", c, m); };
+  e.LogWin32ErrNo = [](const char* c, const char* m, int32_t n) { Record("win32", c, (std::string(m) + " " + std::to_string(n)).c_str()); };
+  return e;
+}
+
+}  // namespace
+
+EngineEnv::EngineEnv() {
+  g_boxes.clear();
+  g_log.clear();
+  SetEngineSilent(false);
+  platform::SetMessageBoxHandler([](const std::u16string& text, const std::u16string& caption, uint32_t flags) {
+    g_boxes.push_back(Box{UnicodeToUtf8(text), UnicodeToUtf8(caption)});
+    return platform::DefaultMessageBoxAnswer(flags);
+  });
+  engine_log::cScriboLoggers::Instance().Bind(Recorder());
+}
+
+EngineEnv::~EngineEnv() {
+  engine_log::cScriboLoggers::Instance().Bind(engine_log::LogLibraryEntryPoints());
+  platform::SetMessageBoxHandler(nullptr);
+  RemoveMachineObjects();
+}
+
+const std::vector<Box>& EngineEnv::boxes() const { return g_boxes; }
+const std::vector<LogLine>& EngineEnv::log() const { return g_log; }
+
+void EngineEnv::Clear() {
+  g_boxes.clear();
+  g_log.clear();
+}
+
+bool EngineEnv::Reported(const std::string& text) const {
+  for (const Box& b : g_boxes)
+    if (b.text.find(text) != std::string::npos || b.caption.find(text) != std::string::npos) return true;
+  return Logged("fatal", text);
+}
+
+bool EngineEnv::Logged(const std::string& level, const std::string& text) const {
+  for (const LogLine& l : g_log)
+    if (l.level == level && Utf8ToAnsi(text).empty() == false && l.message.find(Utf8ToAnsi(text)) != std::string::npos)
+      return true;
+  return false;
+}
+
+void RemoveMachineObjects() {
+  std::string space = platform::MachineNamespace();
+  if (space.empty()) return;  // never touch the default objects
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(platform::MachineObjectFolder(), ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(space + "_", 0) == 0) std::filesystem::remove(entry.path(), ec);
+  }
+}
+
+std::string Helper(const std::string& name) { return std::string(QEL_TEST_HELPER_DIR) + "/" + name; }
+
+}  // namespace enginetest

@@ -1,0 +1,56 @@
+// Test surroundings of the engine tests: a platform root of the test's own
+// (so machine-wide objects are the test's own), a temporary folder, a
+// recorder of message boxes and of the engine's log lines, and the removal of
+// the test's machine-wide objects at the end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/text/text.h"
+#include "tests/testsupport/temp_dir.h"
+
+namespace enginetest {
+
+struct Box {
+  std::string text;     // UTF-8
+  std::string caption;  // UTF-8
+};
+
+struct LogLine {
+  std::string level;  // "fatal", "error", "warn", "info", "debug", "win32"
+  AnsiString category;
+  AnsiString message;
+};
+
+class EngineEnv {
+ public:
+  EngineEnv();
+  ~EngineEnv();
+  EngineEnv(const EngineEnv&) = delete;
+  EngineEnv& operator=(const EngineEnv&) = delete;
+
+  const qeltest::TempDir& dir() const { return dir_; }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+
+  // Boxes shown and log lines written since the start (or the last Clear).
+  const std::vector<Box>& boxes() const;
+  const std::vector<LogLine>& log() const;
+  void Clear();
+  // Whether a box or a fatal log line contains the text.
+  bool Reported(const std::string& text) const;
+  bool Logged(const std::string& level, const std::string& text) const;
+
+ private:
+  qeltest::ScopedPlatformRoot root_;
+  qeltest::TempDir dir_;
+};
+
+// Removes the machine-wide objects (shared memory, mutex and mark files) of
+// the current platform root.
+void RemoveMachineObjects();
+
+// Full path of a helper program of the engine tests.
+std::string Helper(const std::string& name);
+
+}  // namespace enginetest
