@@ -322,10 +322,11 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
   IniText text;
   bool loaded = LoadForRead(file, &text);
   if (section == nullptr) return CopyList(loaded ? SectionNames(text) : std::vector<std::string_view>{}, buffer, size);
-  if (key == nullptr) return CopyList(loaded ? KeyNames(text, section) : std::vector<std::string_view>{}, buffer, size);
+  if (key == nullptr)
+    return CopyList(loaded ? KeyNames(text, Trim(section)) : std::vector<std::string_view>{}, buffer, size);
   if (loaded) {
-    std::ptrdiff_t header = FindSection(text, section);
-    std::ptrdiff_t entry = header < 0 ? -1 : FindEntry(text, static_cast<size_t>(header), key);
+    std::ptrdiff_t header = FindSection(text, Trim(section));
+    std::ptrdiff_t entry = header < 0 ? -1 : FindEntry(text, static_cast<size_t>(header), Trim(key));
     if (entry >= 0) return CopyOut(StripQuotes(text.lines[static_cast<size_t>(entry)].value), buffer, size);
     SetLastError(kErrorFileNotFound);
   }
@@ -356,7 +357,8 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   std::string updated;
   if (key == nullptr || value == nullptr) {
     bool changed = false;
-    updated = key == nullptr ? DeleteSection(text, section, &changed) : DeleteKey(text, section, key, &changed);
+    updated = key == nullptr ? DeleteSection(text, Trim(section), &changed)
+                             : DeleteKey(text, Trim(section), Trim(key), &changed);
     if (!changed) return true;
   } else {
     updated = SetValue(text, std::string(Trim(section)), std::string(Trim(key)), value);

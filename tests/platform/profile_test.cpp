@@ -60,6 +60,7 @@ TEST(Profile, ReadRulesTable) {
   const Case cases[] = {
       {"Login", "UserKuerz", "AB"},         // trimmed
       {"LOGIN", "userkuerz", "AB"},         // names without regard to case
+      {" Login ", "\tUserKuerz ", "AB"},   // requested names are trimmed
       {"Login", "Quoted", "  spaced  "},    // one pair of quotes stripped
       {"Login", "Single", "x"},             // single quotes too
       {"Login", "Mixed", "\"x'"},           // unmatched quotes stay
@@ -145,6 +146,8 @@ TEST(Profile, WritesEditInPlace) {
       {"only the first section of a name is changed", "[A]\r\nk=1\r\n[a]\r\nk=2\r\n", "A", "k", "3",
        "[A]\r\nk=3\r\n[a]\r\nk=2\r\n"},
       {"value written as given, key and section trimmed", "", " S ", " k ", " v ", "[S]\r\nk= v \r\n"},
+      {"delete a key by a name with blanks around it", "[A]\r\nk=1\r\nj=2\r\n", " A ", " k ", nullptr,
+       "[A]\r\nj=2\r\n"},
       {"delete a key: every entry of it in the first section", "[A]\r\nk=1\r\nj=2\r\nK=3\r\n[B]\r\nk=4\r\n", "A",
        "k", nullptr, "[A]\r\nj=2\r\n[B]\r\nk=4\r\n"},
       {"delete a section: every section of the name with its lines",
