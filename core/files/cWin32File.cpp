@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "core/strings/Paths.h"
 #include "core/text/codec.h"
 #include "platform/clock.h"
 #include "platform/win_error.h"
@@ -399,3 +400,5 @@ bool DeleteFileSafe(const String& FileName) {
     return false;
   }
 }
+
+bool DeleteFileWithExt(const String& FileName, const String& ext) { return DeleteFileSafe(SetFileExt(FileName, ext)); }

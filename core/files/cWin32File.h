@@ -145,6 +145,8 @@ class cWin32File {
 };
 
 // Unit-level forms: Win32DeleteFile = cWin32File::DeleteFile; DeleteFileSafe
-// answers false for every failure (it never raises).
+// answers false for every failure (it never raises); DeleteFileWithExt
+// deletes the file with its extension replaced (SetFileExt).
 bool Win32DeleteFile(const String& FileName);
 bool DeleteFileSafe(const String& FileName);
+bool DeleteFileWithExt(const String& FileName, const String& ext);
