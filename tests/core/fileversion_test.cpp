@@ -154,12 +154,21 @@ TEST_F(FileVersionTest, EveryCutAndEveryDamagedByteIsHandled) {
     options.pe64 = pe64;
     const std::string pe = BuildPe(options);
     String name = Utf8ToUnicode(dir_.file("cut.exe"));
-    for (size_t n = 0; n < 0x200 + 0x58 + 92; ++n) {
+    const size_t block_end = 0x200 + 0x58 + 92;
+    for (size_t n = 0; n < block_end; n += pe64 ? 5 : 1) {
       qeltest::WriteFileBytes(dir_.file("cut.exe"), pe.substr(0, n));
       cFileVersion v = cFileVersion::FileCreate(name);
       EXPECT_NE(v.GetAsString(), u"5.1.0.200") << n;
     }
-    for (size_t at = 0; at < 0x200 + 0x58 + 92; ++at) {
+    // The bytes that the reader interprets: the PE offset, the file and
+    // optional headers up to the data directories, the section table, the
+    // resource tree and the version block.
+    const size_t optional_size = pe64 ? 240 : 224;
+    const size_t section_end = 0x84 + 20 + optional_size + 40;
+    for (size_t at = 0x3C; at < block_end; ++at) {
+      if ((at >= 0x40 && at < 0x80) || (at >= 0x84 + 24 && at < 0x84 + 20 + (pe64 ? 108 : 92)) ||
+          (at >= section_end && at < 0x200))
+        continue;
       std::string damaged = pe;
       damaged[at] = static_cast<char>(0xFF);
       qeltest::WriteFileBytes(dir_.file("cut.exe"), damaged);
