@@ -3,6 +3,8 @@
 #include "core/base/Exception.h"
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
+#include "core/textfiles/cUniCodeDeEncoder.h"
+#include "platform/file.h"
 
 void TStringList::CheckIndex(int32_t Index) const {
   if (Index < 0 || Index >= Count()) RaiseListIndexError(Index);
@@ -84,4 +86,14 @@ std::vector<String> SplitLines(StringView text) {
   }
   if (start < text.size()) lines.emplace_back(text.substr(start));
   return lines;
+}
+
+void TStringList::LoadFromStream(TStream& Stream) {
+  cTextFileEncoding encoding;
+  SetText(cUniCodeDeEncoder::loadStringFromStream(Stream, encoding));
+}
+
+void TStringList::LoadFromFile(const String& FileName) {
+  cTextFileEncoding encoding;
+  SetText(cUniCodeDeEncoder::loadStringFromFile(FileName, encoding, nullptr, platform::kFileShareRead));
 }

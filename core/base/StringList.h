@@ -12,6 +12,8 @@
 
 #include "core/text/text.h"
 
+class TStream;
+
 class TStringList {
  public:
   TStringList() = default;
@@ -40,6 +42,13 @@ class TStringList {
 
   String Text() const;
   void SetText(StringView text);
+
+  // Replaces the lines by those of a text read whole: the rest of the
+  // stream, or the file (opened refusing other writers), decoded by
+  // byte-order mark (UTF-8, UTF-16LE, UTF-16BE), else as Windows-1252. A file
+  // that cannot be opened or read raises the EWin32File classes.
+  void LoadFromStream(TStream& Stream);
+  void LoadFromFile(const String& FileName);
 
  private:
   struct Line {

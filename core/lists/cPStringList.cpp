@@ -58,6 +58,12 @@ void cPStringList::AddOnce(const TStringList& src) {
   for (int32_t i = 0; i < src.Count(); ++i) AddOnce(src.Strings(i));
 }
 
+void cPStringList::LoadFromFile(const String& FileName) {
+  TStringList lines;
+  lines.LoadFromFile(FileName);
+  Assign(lines);
+}
+
 void cPStringList::AssignTo(TStringList& dest) const {
   dest.Clear();
   for (int32_t i = 0; i < Count(); ++i) dest.Add(GetName(i));

@@ -37,6 +37,8 @@ class cPStringList : public cNamedList {
   void Add(const TStringList& src);      // every line, tag 0
   void Add(const cPStringList& src);     // every name, tag 0
   void AddOnce(const TStringList& src);
+  // The file read as TStringList::LoadFromFile reads it, then Assign.
+  void LoadFromFile(const String& FileName);
   // dest is cleared and receives every name.
   void AssignTo(TStringList& dest) const;
   void fillIntoList(TStringList& list, bool clearList) const;
