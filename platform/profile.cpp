@@ -146,7 +146,7 @@ bool LoadForRead(const std::string& file, IniText* text) {
 
 uint32_t CopyOut(std::string_view value, char* buffer, uint32_t size) {
   uint32_t n = static_cast<uint32_t>(std::min<size_t>(value.size(), size - 1));
-  std::memcpy(buffer, value.data(), n);
+  if (n > 0) std::memcpy(buffer, value.data(), n);
   buffer[n] = '\0';
   return n;
 }
