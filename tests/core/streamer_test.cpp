@@ -192,3 +192,25 @@ TEST(Streamer, ListBlockCutShortRaises) {
   cPersistentStreamer r(w.Memory(), w.Size());
   EXPECT_THROW(cLongList list(r), EReadError);
 }
+
+// A subclass that overrides doAdd constructs empty and then loads (two-phase):
+// a constructor that loads could not reach the subclass's override.
+TEST(Streamer, TwoPhaseLoadReachesSubclassOverrides) {
+  struct CountingLongList : cLongList {
+    int adds = 0;
+    void doAdd(cUrLstElement* Ele) override {
+      ++adds;
+      cLongList::doAdd(Ele);
+    }
+  };
+  cLongList list;
+  for (int32_t v : {7, 8, 9}) list.Add(v);
+  cPersistentStreamer w(0);
+  list.saveToStream(w);
+
+  cPersistentStreamer r(w.Memory(), w.Size());
+  CountingLongList counted;
+  counted.loadFromStream(r);
+  EXPECT_EQ(counted.adds, 3);
+  EXPECT_TRUE(counted.IsEqualTo(&list));
+}
