@@ -1,8 +1,8 @@
 #include "platform/clock.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -18,27 +18,29 @@ double ScaleFromEnvironment() {
   return value;
 }
 
-std::atomic<double>& Scale() {
-  static std::atomic<double> scale{ScaleFromEnvironment()};
-  return scale;
-}
-
-// The scaled clock is kept continuous when the scale changes: it remembers
-// the real and scaled readings at the last change.
-struct Epoch {
-  std::chrono::steady_clock::time_point real;
-  double scaled_ms;
+// The scaled clock stays continuous when the scale changes: it remembers the
+// real and scaled readings at the last change (the epoch).
+struct ClockState {
+  std::mutex mutex;
+  double scale = ScaleFromEnvironment();
+  std::chrono::steady_clock::time_point epoch_real = std::chrono::steady_clock::now();
+  double epoch_scaled_ms = 0.0;
 };
 
-std::atomic<Epoch*>& CurrentEpoch() {
-  static std::atomic<Epoch*> epoch{new Epoch{std::chrono::steady_clock::now(), 0.0}};
-  return epoch;
+ClockState& State() {
+  static ClockState state;
+  return state;
+}
+
+double ScaledNowLocked(const ClockState& s) {
+  double real_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s.epoch_real).count();
+  return s.epoch_scaled_ms + real_ms / s.scale;
 }
 
 double ScaledNow() {
-  Epoch* e = CurrentEpoch().load();
-  double real_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - e->real).count();
-  return e->scaled_ms + real_ms / Scale().load();
+  ClockState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return ScaledNowLocked(s);
 }
 
 }  // namespace
@@ -54,21 +56,25 @@ void Sleep(uint32_t milliseconds) {
     std::this_thread::yield();
     return;
   }
-  double real_us = milliseconds * 1000.0 * Scale().load();
+  double real_us = milliseconds * 1000.0 * TimeScale();
   std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(real_us < 1.0 ? 1.0 : real_us)));
 }
 
 void PauseBetweenAttempts() { std::this_thread::sleep_for(std::chrono::microseconds(1000)); }
 
-double TimeScale() { return Scale().load(); }
+double TimeScale() {
+  ClockState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.scale;
+}
 
 void SetTimeScale(double scale) {
   if (!(scale > 0.0)) return;
-  // Old epochs are kept alive: a reader may still hold one. Scale changes are
-  // rare (test set-up), so the few bytes are of no concern.
-  double now = ScaledNow();
-  CurrentEpoch().store(new Epoch{std::chrono::steady_clock::now(), now});
-  Scale().store(scale);
+  ClockState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.epoch_scaled_ms = ScaledNowLocked(s);
+  s.epoch_real = std::chrono::steady_clock::now();
+  s.scale = scale;
 }
 
 }  // namespace platform
