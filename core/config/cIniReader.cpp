@@ -5,6 +5,7 @@
 
 #include "core/files/Win32Exceptions.h"
 #include "core/text/codec.h"
+#include "core/textfiles/cTextFileEncoding.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
 #include "platform/win_error.h"
@@ -46,18 +47,8 @@ ParsedLine Parse(StringView line) {
 }  // namespace
 
 String cIniReader::DecodeIniBytes(const std::string& bytes) {
-  auto starts = [&](const char* bom, size_t n) { return bytes.size() >= n && bytes.compare(0, n, bom, n) == 0; };
-  if (starts("\xEF\xBB\xBF", 3)) return Utf8ToUnicode(std::string_view(bytes).substr(3));
-  if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
-    const bool little = bytes[0] == '\xFF';
-    String text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      unsigned char a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-      text += static_cast<char16_t>(little ? (b << 8 | a) : (a << 8 | b));
-    }
-    return text;
-  }
-  return AnsiToUnicode(bytes);
+  cTextFileEncoding decoder;
+  return decoder.decode(bytes);
 }
 
 std::vector<String> cIniReader::SplitIniLines(StringView text) {
