@@ -1,0 +1,3 @@
+#include "core/logging/cScriboNamedEle.h"
+
+String cScriboNamedEle::doSetProperty(const String&, const String&) { return String(); }
