@@ -1,5 +1,7 @@
 #include "platform/smtp.h"
 
+#include "platform/path.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -272,7 +274,9 @@ bool SendSmtpMail(const SmtpRequest& request, std::string* error) {
   curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(require_tls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!request.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, request.ca_file.c_str());
+  std::string ca_file;
+  if (!request.ca_file.empty() && !ResolvePath(request.ca_file, &ca_file)) ca_file = request.ca_file;
+  if (!ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
   if (!request.user.empty()) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, request.user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
@@ -295,7 +299,12 @@ bool SendSmtpMail(const SmtpRequest& request, std::string* error) {
   return result == CURLE_OK;
 }
 
-bool ReadOwnerOnlySecretFile(const std::string& path, std::string* secret, std::string* error) {
+bool ReadOwnerOnlySecretFile(const std::string& given_path, std::string* secret, std::string* error) {
+  std::string path;
+  if (!ResolvePath(given_path, &path)) {
+    *error = "cannot find the password file " + given_path;
+    return false;
+  }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     *error = "cannot open the password file " + path + ": " + std::strerror(errno);

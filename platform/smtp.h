@@ -35,7 +35,7 @@ struct SmtpRequest {
   std::string subject;                  // UTF-8
   std::string body;                     // UTF-8; lines end with CR LF, LF or CR
   bool allow_plain = false;   // send without TLS when the server offers no STARTTLS
-  std::string ca_file;        // a CA file to trust (empty: the system's CA store)
+  std::string ca_file;        // a CA file to trust, Windows or native path (empty: the system's CA store)
   std::string user;           // login name; empty: no login
   std::string password;       // login password (never logged, never in error texts)
   uint32_t connect_timeout_ms = 10000;
@@ -52,10 +52,11 @@ bool SendSmtpMail(const SmtpRequest& request, std::string* error);
 // False with *error when an address is not acceptable.
 bool BuildSmtpMessage(const SmtpRequest& request, std::string* message, std::string* error);
 
-// Reads a secret (a password) from a file that must be a regular file owned by
-// the user the process runs as and readable or writable by nobody else (no
-// group or other permission bits). One trailing line end is removed. False
-// with *error (which never holds the secret) otherwise.
+// Reads a secret (a password) from a file (Windows or native path) that must
+// be a regular file, not a symbolic link, owned by the user the process runs
+// as, and readable or writable by nobody else (no group or other permission
+// bits). One trailing line end is removed. False with *error (which never
+// holds the secret) otherwise.
 bool ReadOwnerOnlySecretFile(const std::string& path, std::string* secret, std::string* error);
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include "core/logging/cScriboScreenWriter.h"
 #include "core/logging/cScriboTimer.h"
 #include "core/strings/Conversions.h"
+#include "core/system/cFileVersion.h"
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
 #include "platform/clock.h"
@@ -206,7 +207,10 @@ String cScribo::ModuleText() {
   if (!platform::GetFileAttributes(UnicodeToUtf8(file), &attributes))
     throw EScribo(u"the module file cannot be read: " + file);
   String text = file;
-  text += u" (Datum " + FormatDateTime(u"dd.mm.yyyy hh:mm:ss", attributes.last_write_time) + u")";
+  cFileVersion version;
+  version.Read(file);
+  if (version.HasVersion()) text += u" (Version " + version.GetAsString() + u")";
+  else text += u" (Datum " + FormatDateTime(u"dd.mm.yyyy hh:mm:ss", attributes.last_write_time) + u")";
   return text;
 }
 
