@@ -8,6 +8,7 @@
 #include "core/logging/ScriboPaths.h"
 #include "core/logging/cScriboEMailFilter.h"
 #include "core/logging/cScriboFileWriter.h"
+#include "core/logging/cScriboProperties.h"
 #include "core/logging/cScriboScreenWriter.h"
 #include "core/logging/cScriboTimer.h"
 #include "core/strings/Conversions.h"
@@ -100,9 +101,26 @@ cScribo::~cScribo() {
 }
 
 void cScribo::CreateBuiltIns() {
-  AddWriter(std::make_unique<cScriboSystemWriter>(u"SystemWriter"));
-  AddWriter(std::make_unique<cScriboNullWriter>(u"NullWriter"));
-  AddWriter(std::make_unique<cScriboFileWriter>(u"FileWriter", ScriboChangeExt(tusGetProgName(), u"SCRIBO"), true));
+  FBuiltInWriters.clear();
+  std::unique_ptr<cScriboWriter> builtIns[] = {
+      std::make_unique<cScriboSystemWriter>(u"SystemWriter"),
+      std::make_unique<cScriboNullWriter>(u"NullWriter"),
+      std::make_unique<cScriboFileWriter>(u"FileWriter", ScriboChangeExt(tusGetProgName(), u"SCRIBO"), true),
+  };
+  for (auto& writer : builtIns) {
+    FBuiltInWriters.push_back(writer.get());
+    AddWriter(std::move(writer));
+  }
+}
+
+void cScribo::tusGetProperties(cScriboProperties& Props) {
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  for (const auto& writer : FWriters) {
+    if (std::find(FBuiltInWriters.begin(), FBuiltInWriters.end(), writer.get()) == FBuiltInWriters.end())
+      writer->doGetProperties(Props);
+  }
+  for (const auto& [name, category] : FCategories) category->doGetProperties(Props);
+  FFilters->GetProperties(Props);
 }
 
 cScribo* cScribo::GetScribo() {
@@ -161,6 +179,7 @@ void cScribo::ClearElements() {
   FFilters->Clear();
   FCategories.clear();
   FWriters.clear();
+  FBuiltInWriters.clear();
 }
 
 void cScribo::tsaClear() {

@@ -122,6 +122,9 @@ class cScribo {
   // Keys are taken in sorted order, so writers exist before the categories
   // that name them. Errors become fatal "ScriboSystem" events.
   void tusApplyConfiguration(const cScriboConfigSource& Source) { ApplyConfiguration(Source); }
+  // Writes the configuration back: every configured writer (not the
+  // built-in ones), category and filter.
+  void tusGetProperties(cScriboProperties& Props);
   // Loads the module's properties file when it exists; then logs the
   // module's start lines.
   void tsaDoModuleConfig();
@@ -194,6 +197,7 @@ class cScribo {
   bool FClosed = false;
 
   std::vector<std::unique_ptr<cScriboWriter>> FWriters;
+  std::vector<const cScriboWriter*> FBuiltInWriters;
   std::vector<std::unique_ptr<cScriboWriter>> FWriterFactory;
   std::map<String, std::unique_ptr<cScriboCategory>> FCategories;
   std::map<String, std::unique_ptr<cScriboLogger>> FLoggers;

@@ -22,6 +22,9 @@ class cScriboCategory : public cScriboNamedEle {
   cScriboWriter* Writer() const { return FWriter; }
   bool Inherited() const { return FInherited; }
 
+  // category.<name>=<level>, <writer>; category.<name>.additivity=true when on.
+  void doGetProperties(cScriboProperties& Props) const override;
+
  private:
   TScriboLevel FLevel;
   String FWriterName;

@@ -4,6 +4,7 @@
 #include "core/base/StringList.h"
 #include "core/logging/cQELSMTP.h"
 #include "core/logging/cScribo.h"
+#include "core/logging/cScriboProperties.h"
 #include "core/strings/Conversions.h"
 #include "core/strings/TextEdit.h"
 #include "core/text/case_map.h"
@@ -76,6 +77,23 @@ void cScriboEMailFilter::SetInterval(uint32_t Interval) {
 String cScriboEMailFilter::doGetViewText() const {
   return u"MailFilter\t" + FSettings.Server + u" " + FSettings.Sender + u" " + FSettings.Receiver + u" " +
          CardinalToString(FInterval) + u" " + cScribo::getLogLevelAsString(Level());
+}
+
+void cScriboEMailFilter::doGetProperties(cScriboProperties& Props) const {
+  cScriboFilter::doGetProperties(Props);
+  Props.tusSetFilterProp(Name(), FSettings.Server, u"mailserver");
+  Props.tusSetFilterProp(Name(), CardinalToString(FSettings.Port), u"mailport");
+  Props.tusSetFilterProp(Name(), FSettings.Sender, u"mailsender");
+  Props.tusSetFilterProp(Name(), FSettings.Receiver, u"mailreceiver");
+  Props.tusSetFilterProp(Name(), FSettings.Subject, u"mailsubject");
+  Props.tusSetFilterProp(Name(), CardinalToString(FInterval), u"interval");
+  Props.tusSetFilterProp(Name(), FSettings.AllowPlain ? u"true" : u"false", u"allowplainsmtp");
+  if (!FSettings.CaFile.empty()) Props.tusSetFilterProp(Name(), FSettings.CaFile, u"mailcafile");
+  if (!FSettings.User.empty()) Props.tusSetFilterProp(Name(), FSettings.User, u"mailuser");
+  if (!FSettings.PasswordFile.empty()) Props.tusSetFilterProp(Name(), FSettings.PasswordFile, u"mailpasswordfile");
+  Props.tusSetFilterProp(Name(), CardinalToString(FSettings.ConnectTimeout), u"mailtimeout");
+  Props.tusSetFilterProp(Name(), CardinalToString(FMaxLines), u"maxlines");
+  Props.tusSetFilterProp(Name(), CardinalToString(FMaxBytes), u"maxbytes");
 }
 
 void cScriboEMailFilter::doConfig(const cScriboSubProperties& Props) {

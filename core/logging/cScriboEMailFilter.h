@@ -78,6 +78,9 @@ class cScriboEMailFilter : public cScriboFilter {
   void SetScribo(cScribo* Root) override;
   String KindName() const override { return u"MailFilter"; }
   String doGetViewText() const override;
+  // The filter's keys and every mail key above (the password file's name,
+  // never a password).
+  void doGetProperties(cScriboProperties& Props) const override;
 
   const cScriboMailSettings& Settings() const { return FSettings; }
   cScriboMailSettings& Settings() { return FSettings; }

@@ -3,6 +3,7 @@
 #include "core/logging/EScribo.h"
 #include "core/logging/ScriboPaths.h"
 #include "core/logging/cScribo.h"
+#include "core/logging/cScriboProperties.h"
 #include "core/strings/Conversions.h"
 #include "core/strings/TextEdit.h"
 #include "core/text/case_map.h"
@@ -201,6 +202,14 @@ String cScriboFileWriter::doSetProperty(const String& Name, const String& Value)
   String old = FFileName;
   SetFileName(Value);
   return old;
+}
+
+void cScriboFileWriter::doGetProperties(cScriboProperties& Props) const {
+  cScriboWriter::doGetProperties(Props);
+  Props.tusSetAppenderProp(Name(), tusFileName(), u"file");
+  Props.tusSetAppenderProp(Name(), FAppend ? u"true" : u"false", u"tusAppend");
+  Props.tusSetAppenderProp(Name(), IntToString(FArchivs), u"backups");
+  Props.tusSetAppenderProp(Name(), Int64ToString(FSize), u"size");
 }
 
 String cScriboFileWriter::doGetViewText() const { return u"FileWriter\t" + FFileName; }

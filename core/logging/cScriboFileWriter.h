@@ -60,6 +60,8 @@ class cScriboFileWriter : public cScriboWriter {
   std::unique_ptr<cScriboWriter> doClone() const override;
   void doConfig(const cScriboSubProperties& Props) override;
   String doSetProperty(const String& Name, const String& Value) override;
+  // The writer's keys and "file" (as tusFileName), "tusAppend", "backups", "size".
+  void doGetProperties(cScriboProperties& Props) const override;
   String doGetViewText() const override;
   String KindName() const override { return u"FileWriter"; }
 

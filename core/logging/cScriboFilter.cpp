@@ -1,6 +1,7 @@
 #include "core/logging/cScriboFilter.h"
 
 #include "core/logging/cScribo.h"
+#include "core/logging/cScriboProperties.h"
 #include "core/strings/TextEdit.h"
 
 void cScriboFilter::tusHandleLogMsg(const String& Category, cScriboParameter& Event) {
@@ -17,6 +18,11 @@ void cScriboFilter::tusDoConfig(const cScriboSubProperties& Props) {
 }
 
 void cScriboFilter::doConfig(const cScriboSubProperties&) {}
+
+void cScriboFilter::doGetProperties(cScriboProperties& Props) const {
+  Props.tusSetFilterProp(Name(), KindName());
+  Props.tusSetFilterProp(Name(), ScriboLevelToName(FLevel), u"level");
+}
 
 String cScriboFilter::doGetViewText() const { return cScribo::getLogLevelAsString(FLevel); }
 
@@ -43,6 +49,10 @@ bool cScriboFilters::Add(std::unique_ptr<cScriboFilter> Filter) {
   if (FFilters.count(name) != 0) return false;
   FFilters.emplace(std::move(name), std::move(Filter));
   return true;
+}
+
+void cScriboFilters::GetProperties(cScriboProperties& Props) const {
+  for (const auto& [name, filter] : FFilters) filter->doGetProperties(Props);
 }
 
 void cScriboFilters::Clear() {

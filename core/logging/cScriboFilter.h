@@ -40,6 +40,8 @@ class cScriboFilter : public cScriboNamedEle {
   const String& LastMsg() const { return FLastMsg; }
 
   virtual String doGetViewText() const;
+  // filter.<name>=<kind>, "level".
+  void doGetProperties(cScriboProperties& Props) const override;
   virtual String KindName() const = 0;
 
  protected:
@@ -71,6 +73,7 @@ class cScriboFilters {
   // Frees every filter (a mail filter sends what it still holds).
   void Clear();
   bool Empty() const { return FFilters.empty(); }
+  void GetProperties(cScriboProperties& Props) const;
   int32_t Count() const { return static_cast<int32_t>(FFilters.size()); }
 
  private:

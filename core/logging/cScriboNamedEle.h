@@ -4,6 +4,8 @@
 
 #include "core/lists/cNamedList.h"
 
+class cScriboProperties;
+
 class cScriboNamedEle : public cNamedListEle {
  public:
   explicit cScriboNamedEle(String Name) : cNamedListEle(std::move(Name)) {}
@@ -11,4 +13,6 @@ class cScriboNamedEle : public cNamedListEle {
   // Sets one named property from a text and answers the old value; the base
   // knows none and answers the empty text.
   virtual String doSetProperty(const String& Name, const String& Value);
+  // Writes the element's own configuration keys; the base has none.
+  virtual void doGetProperties(cScriboProperties& Props) const;
 };

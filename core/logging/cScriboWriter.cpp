@@ -2,7 +2,9 @@
 
 #include "core/base/FormatDateTime.h"
 #include "core/base/StringList.h"
+#include "core/logging/EScribo.h"
 #include "core/logging/cScribo.h"
+#include "core/logging/cScriboProperties.h"
 #include "core/strings/Literal.h"
 #include "core/strings/TextEdit.h"
 #include "core/text/case_map.h"
@@ -43,7 +45,7 @@ void cScriboWriter::SetFormatString(StringView Format) {
   else FFormat = std::make_unique<cScriboFormatList>(Format);
 }
 
-String cScriboWriter::tusSeparator() const { return StringToLiteral(FSepStr, false, false); }
+String cScriboWriter::tusSeparator() const { return StringToLiteral(FSepStr, false, true); }
 
 void cScriboWriter::SetSeparatorLiteral(StringView Literal) { FSepStr = LiteralToString(Literal); }
 
@@ -77,6 +79,18 @@ void cScriboWriter::doConfig(const cScriboSubProperties& Props) {
     if (mode == u"none") FLineBreak = ScxLBNone;
     else if (mode == u"break") FLineBreak = ScxLBBreak;
     else if (mode == u"replace") FLineBreak = ScxLBReplace;
+  }
+}
+
+void cScriboWriter::doGetProperties(cScriboProperties& Props) const {
+  Props.tusSetAppenderProp(Name(), KindName());
+  if (FFormat != nullptr) Props.tusSetAppenderProp(Name(), FFormat->FormatText(), u"format");
+  Props.tusSetAppenderProp(Name(), tusSeparator(), u"separator");
+  switch (FLineBreak) {
+    case ScxLBNone: Props.tusSetAppenderProp(Name(), u"none", u"linebreak"); break;
+    case ScxLBBreak: Props.tusSetAppenderProp(Name(), u"break", u"linebreak"); break;
+    case ScxLBReplace: Props.tusSetAppenderProp(Name(), u"replace", u"linebreak"); break;
+    default: throw EScribo(u"Unknown Linebreak");
   }
 }
 

@@ -53,7 +53,8 @@ class cScriboWriter : public cScriboNamedEle {
   // The format text; setting an empty text removes the format.
   String tusFormatString() const;
   void SetFormatString(StringView Format);
-  // The separator in the literal text form (both ways).
+  // The separator in the literal text form (both ways; written with its
+  // printable parts in apostrophes, so that blanks survive a properties file).
   String tusSeparator() const;
   void SetSeparatorLiteral(StringView Literal);
   const String& Separator() const { return FSepStr; }
@@ -73,6 +74,8 @@ class cScriboWriter : public cScriboNamedEle {
   virtual void doConfig(const cScriboSubProperties& Props);
   // True when no category of the root uses the writer's name.
   virtual bool doCanDelete() const;
+  // appender.<name>=<kind>, "format" (when set), "separator", "linebreak".
+  void doGetProperties(cScriboProperties& Props) const override;
 
   virtual String FormatLinePrefix(const String& Category, TScriboLevel Level, TDateTime Time) const;
   virtual String FormatMsgText(const String& Text) const;

@@ -6,7 +6,9 @@
 #include <map>
 
 #include "core/logging/cScribo.h"
+#include "core/logging/cScriboEMailFilter.h"
 #include "core/logging/cScriboFileWriter.h"
+#include "core/logging/cScriboProperties.h"
 #include "core/text/codec.h"
 #include "platform/file.h"
 #include "support/scribo_probe.h"
@@ -193,4 +195,50 @@ TEST_F(ConfigTest, LibraryWithoutItsOwnFileUsesTheProgramsFile) {
   EXPECT_EQ(own.ConfigFile(), U16(dir_.file("libmod.properties")));
   own.GetLogger(u"lib")->info(u"own");
   EXPECT_NE(ReadFileBytes(dir_.file("libmod.SCRIBO")).find("[lib] - info - own"), std::string::npos);
+}
+
+TEST_F(ConfigTest, ConfigurationIsWrittenBackInTheFormItIsRead) {
+  BoxRecorder boxes;
+  auto root = Load("roundtrip.properties");
+  ASSERT_TRUE(boxes.boxes.empty());
+  cScriboProperties props;
+  root->tusGetProperties(props);
+  const std::string saved = dir_.file("saved.properties");
+  props.SaveToFile(U16(saved));
+  const std::string text = ReadFileBytes(saved);
+  EXPECT_NE(text.find("appender.F1.file=${progpath}logs/prog.log\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("appender.F1.separator=' | '\r\n"), std::string::npos);
+  EXPECT_NE(text.find("category.qel=debug, F1\r\ncategory.qel.additivity=true\r\n"), std::string::npos);
+  EXPECT_NE(text.find("filter.M.mailsubject=Fehler im Men\xFC\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("SystemWriter"), std::string::npos) << "built-in writers are not written";
+
+  auto again = qeltest::MakeRoot(dir_.path(), "prog");
+  again->SetConfigFile(U16(saved));
+  EXPECT_TRUE(boxes.boxes.empty());
+  for (cScribo* r : {root.get(), again.get()}) {
+    auto* w = static_cast<cScriboFileWriter*>(r->FindWriter(u"F1"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->FileName(), U16(dir_.file("logs/prog.log")));
+    EXPECT_EQ(w->tusFormatString(), u"%d{hh:nn} %l: %m");
+    EXPECT_EQ(w->Separator(), u" | ");
+    EXPECT_EQ(w->tusLineBreak(), ScxLBReplace);
+    EXPECT_EQ(w->Size(), 2048);
+    EXPECT_EQ(w->Archivs(), 3);
+    EXPECT_TRUE(w->Append());
+    ASSERT_NE(r->FindCategory(u"qel"), nullptr);
+    EXPECT_TRUE(r->FindCategory(u"qel")->Inherited());
+    EXPECT_EQ(r->FindCategory(u"root")->Level(), ScxLWarn);
+    EXPECT_FALSE(r->FindCategory(u"root")->Inherited());
+    auto* m = static_cast<cScriboEMailFilter*>(r->Filters().Find(u"M"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Level(), ScxLError);
+    EXPECT_EQ(m->Settings().Server, u"smtp.example.org");
+    EXPECT_EQ(m->Settings().Port, 587);
+    EXPECT_EQ(m->Settings().Receiver, u"a@example.org; b@example.org");
+    EXPECT_EQ(m->Settings().Subject, u"Fehler im Men\u00FC");
+    EXPECT_EQ(m->tusInterval(), 3000u);
+    EXPECT_FALSE(m->Settings().AllowPlain);
+    EXPECT_EQ(m->Settings().User, u"mailer");
+    EXPECT_EQ(m->Settings().PasswordFile, U16(dir_.file("mail.pwd")));
+  }
 }

@@ -127,7 +127,7 @@ TEST(ScriboFormat, WriterKeys) {
   writer.tusDoConfig(keys);
   EXPECT_EQ(writer.Separator(), u" | \t");
   EXPECT_EQ(writer.tusLineBreak(), ScxLBReplace);
-  EXPECT_EQ(writer.tusSeparator(), u" | #9");
+  EXPECT_EQ(writer.tusSeparator(), u"' | '#9");
 
   cScriboSubProperties other;
   other.Add(u"linebreak", u" none");  // trimmed only at the right: unchanged
