@@ -1,0 +1,117 @@
+// The proxy's forwarders as a list for the tests, and a driver that calls an
+// export with arguments made from its declared types: distinct integers
+// (negative at odd places), bytes above 127, and pointers into a block of
+// slots that the caller owns.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/api/vornix32.h"
+#include "tests/proxy/support/test_engine_record.h"
+
+// The 87 forwarders.
+#define QEL_PROXY_FORWARDERS(X)                                                                                     \
+  X(IdxClearFilters) X(IdxSetFilter) X(IdxOpen) X(IdxCreate) X(IdxClose) X(IdxRead) X(IdxWrite) X(IdxRewrite)      \
+  X(IdxDelete) X(IdxStartGroesser) X(IdxStartGleich) X(IdxStartGroeGleich) X(IdxReadNext) X(IdxReadPrev)          \
+  X(IdxLockRec) X(IdxUnlockRec) X(IdxGetRecLength) X(IdxGetFileNo) X(IdxSetFileNo) X(IdxGetFileNoAsLongInt)        \
+  X(IdxSetFileNoAsLongInt) X(IdxNetworkIsInstalled) X(IdxGetNetworkName) X(IdxGetNetworkId) X(IdxSetRetries)      \
+  X(IdxSetMaxCachePages) X(IdxGetMaxCachePages) X(IdxCloseTemp) X(IdxSetUseCommandQueue)                          \
+  X(IdxDangerUnLockFileExclusiv) X(InitIdxForProcess) X(QuitIdxForProcess) X(IdxGetRecCount)                      \
+  X(IdxGetRecCountInRange) X(IdxReadNextAbsolute) X(IdxWriteNewFileNo) X(IdxChangeKey)                            \
+  X(IdxSetNetworkIsInstalled) X(IdxDangerLockFileExclusiv) X(IdxGetHeaderRecord) X(IdxGetFileSize)                \
+  X(IdxGetFileVers) X(IdxSetFileVers) X(ConvertHeader) X(IdxFlushAllData) X(SetShowWrite) X(SetOnlyOneApp)        \
+  X(FreeTaskLockFile) X(CreateTaskLockFile) X(ClearOnlyOneApp) X(CreateNewLockFile) X(GetAnzActiveApp)            \
+  X(LockDLLBrisko) X(ClearDLLBrisko) X(AddSemaphorVal) X(GetSemaphorVal) X(IdxNewFilter) X(IdxSetOldFilter)       \
+  X(IdxExtTableInitFunc) X(IdxLinkedOpen) X(IdxOpenLinkFile) X(IdxGetLastReadWasCD) X(IdxGetIsLokalOpen)          \
+  X(IdxCloseTempExt) X(IdxBoostEnd) X(IdxBoostStart) X(IdxGetLastReadFileVersion) X(IdxReCreate) X(IdxReadExt)    \
+  X(IdxReadNextExt) X(IdxReadPrevExt) X(IdxGetRecCountInRangeExt) X(IdxWriteExt) X(IdxRewriteExt)                 \
+  X(IdxReadNextAbsoluteExt) X(IdxEndBurstMode) X(IdxStartBurstMode) X(IdxVorxSetDoMsgBoxLogSilent)                \
+  X(IdxGetCachedHeaderRecord) X(InitIdxForProcessExt) X(IdxReWriteWrite) X(IdxGetIsMultiThreadVornixs)            \
+  X(IdxFlushCommandQueue) X(IdxReInitThreadData) X(IdxSetCheckCmdQueueErr) X(IdxGetRecCountInBurstList)           \
+  X(TestDublNo)
+
+namespace enginetest {
+
+// Memory the made pointers point into (a header record fits in each slot).
+struct Slots {
+  alignas(8) unsigned char bytes[10][1024];
+  explicit Slots(unsigned char fill) { std::memset(bytes, fill, sizeof bytes); }
+};
+
+template <typename T>
+T MakeArgument(int ordinal, int index, Slots& slots) {
+  if constexpr (std::is_same_v<T, uint8_t>)
+    return static_cast<uint8_t>(0xC0 + ordinal % 32 + index);
+  else if constexpr (std::is_pointer_v<T>)
+    return reinterpret_cast<T>(slots.bytes[index]);
+  else
+    return index % 2 != 0 ? -(ordinal * 100 + index) : ordinal * 100 + index;
+}
+
+template <typename T>
+int64_t AsRecorded(T value) {
+  if constexpr (std::is_pointer_v<T>)
+    return static_cast<int64_t>(reinterpret_cast<uintptr_t>(value));
+  else
+    return static_cast<int64_t>(value);
+}
+
+struct Outcome {
+  bool hasResult = false;
+  int32_t result = 0;
+  std::vector<int64_t> arguments;  // as a test engine records them
+};
+
+template <typename R, typename... P, size_t... I>
+Outcome CallWithMadeArguments(R (*fn)(P...), [[maybe_unused]] int ordinal, [[maybe_unused]] Slots& slots,
+                              std::index_sequence<I...>) {
+  std::tuple<P...> args{MakeArgument<P>(ordinal, static_cast<int>(I), slots)...};
+  Outcome outcome;
+  outcome.arguments = {AsRecorded(std::get<I>(args))...};
+  if constexpr (std::is_void_v<R>) {
+    std::apply(fn, args);
+  } else {
+    outcome.hasResult = true;
+    outcome.result = std::apply(fn, args);
+  }
+  return outcome;
+}
+
+template <typename R, typename... P>
+Outcome CallWithMadeArguments(R (*fn)(P...), int ordinal, Slots& slots) {
+  return CallWithMadeArguments(fn, ordinal, slots, std::index_sequence_for<P...>{});
+}
+
+// The outputs a test engine writes were written back into the slots:
+// int32_t* arguments and header records.
+template <typename R, typename... P, size_t... I>
+void ExpectEngineOutputs([[maybe_unused]] const char* name, R (*)(P...), [[maybe_unused]] int ordinal,
+                         [[maybe_unused]] const Slots& slots, std::index_sequence<I...>) {
+  (
+      [&] {
+        if constexpr (std::is_same_v<P, int32_t*>) {
+          int32_t value;
+          std::memcpy(&value, slots.bytes[I], sizeof value);
+          EXPECT_EQ(value, TestEngineOutput(ordinal, static_cast<int>(I))) << name << " argument " << I;
+        } else if constexpr (std::is_same_v<P, GetIdxDataRec*>) {
+          GetIdxDataRec header;
+          std::memcpy(&header, slots.bytes[I], sizeof header);
+          EXPECT_EQ(header.FileNo, 4242) << name;
+        }
+      }(),
+      ...);
+}
+
+template <typename R, typename... P>
+void ExpectEngineOutputs(const char* name, R (*fn)(P...), int ordinal, const Slots& slots) {
+  ExpectEngineOutputs(name, fn, ordinal, slots, std::index_sequence_for<P...>{});
+}
+
+}  // namespace enginetest
