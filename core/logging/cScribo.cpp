@@ -436,6 +436,11 @@ void cScribo::UnregisterTimer(cScriboTimer* Timer) {
   FTimers.erase(std::remove(FTimers.begin(), FTimers.end(), Timer), FTimers.end());
 }
 
+void cScribo::RunTimerTick(const std::function<void()>& Tick) {
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  if (!FClosed) Tick();
+}
+
 void cScribo::ProcessTimers() {
   std::lock_guard<std::recursive_mutex> lock(FLock);
   if (FInProcessTimers) return;

@@ -174,6 +174,8 @@ class cScribo {
   void RegisterTimer(cScriboTimer* Timer);
   void UnregisterTimer(cScriboTimer* Timer);
   void ProcessTimers();
+  // Runs a tick of an event loop's timer under the root's lock.
+  void RunTimerTick(const std::function<void()>& Tick);
 
   // Shuts the root: filters (which send their pending mail), categories and
   // writers are freed; later events are dropped.

@@ -45,7 +45,9 @@ void cScriboTimer::Start() {
   FPeriodStart = FRoot->TickCount();
   FHost = g_host;
   if (FHost != nullptr) FHostId = FHost->StartTimer(FInterval, [this] {
-    if (FEnabled) FOnTimer();
+    FRoot->RunTimerTick([this] {
+      if (FEnabled) FOnTimer();
+    });
   });
 }
 

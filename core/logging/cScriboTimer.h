@@ -20,8 +20,9 @@ class cScriboTimerHost {
  public:
   virtual ~cScriboTimerHost() = default;
   // Starts a periodic timer calling tick every period_ms on the loop's
-  // thread; answers an id other than 0.
+  // thread (the thread that logs); answers an id other than 0.
   virtual uint64_t StartTimer(uint32_t period_ms, std::function<void()> tick) = 0;
+  // Stops it; the tick is never called again after this returns.
   virtual void StopTimer(uint64_t id) = 0;
 };
 

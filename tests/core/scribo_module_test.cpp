@@ -121,3 +121,18 @@ TEST_F(ModuleLinesTest, LibraryWithoutConfigurationUsesTheProgramsFile) {
   platform::FileAttributes a;
   EXPECT_FALSE(platform::GetFileAttributes(dir_.file("libSCRIBOTESTMOD.SCRIBO"), &a));
 }
+
+TEST(ModuleLines, UnreadableModuleFileStillGivesALine) {
+  qeltest::TempDir dir;
+  auto root = qeltest::MakeRoot(dir.path(), "gone");  // the module file does not exist
+  auto writer = std::make_unique<qeltest::RecordingWriter>(u"REC");
+  writer->SetFormatString(u"%c|%l|%m");
+  auto sink = writer->sink;
+  root->AddWriter(std::move(writer));
+  root->tusDefineCategory(u"qel.modules", u"REC", ScxLInfo, false);
+  root->tusLogModuleStart();
+  root->tusLogModuleExit(u"Abbruch");
+  ASSERT_EQ(sink->size(), 2u);  // the debug status lines are below the threshold
+  EXPECT_EQ((*sink)[0].text, u"qel.modules|info|Module [@] loaded (Fehler bei GetInfoText)");
+  EXPECT_EQ((*sink)[1].text, u"qel.modules|info|Module [@] unloaded (Fehler bei GetInfoText) (Abbruch)");
+}
