@@ -1,5 +1,7 @@
 #include "core/logging/cScriboFileWriter.h"
 
+#include <vector>
+
 #include "core/logging/EScribo.h"
 #include "core/logging/ScriboPaths.h"
 #include "core/logging/cScribo.h"
@@ -82,13 +84,13 @@ void cScriboFileWriter::OpenLogFile() {
   for (;;) {
     try {
       try {
-        FFile->OpenExtended(FFileName, platform::kOpenAlways, platform::kGenericRead | platform::kGenericWrite,
-                            platform::kFileShareDelete, platform::kFileAttributeNormal, -1);
+        FFile->OpenExtended(FFileName, platform::kOpenAlways, platform::kGenericRead | platform::kGenericWrite, 0,
+                            platform::kFileAttributeNormal, -1);
       } catch (const EWin32& e) {
         if (e.ErrNo() != platform::kErrorPathNotFound) throw;
         ScriboForceFolders(ScriboFolderOf(FFileName));
-        FFile->OpenExtended(FFileName, platform::kOpenAlways, platform::kGenericRead | platform::kGenericWrite,
-                            platform::kFileShareDelete, platform::kFileAttributeNormal, -1);
+        FFile->OpenExtended(FFileName, platform::kOpenAlways, platform::kGenericRead | platform::kGenericWrite, 0,
+                            platform::kFileAttributeNormal, -1);
       }
       int64_t end = 0;
       FFile->Seek(end, platform::kFileEnd);
@@ -161,7 +163,27 @@ void cScriboFileWriter::Rotate() {
     const String from = BackupName(k);
     if (FileExists(from)) RenameWithRetry(from, BackupName(k + 1));
   }
-  RenameWithRetry(FFileName, BackupName(1));
+  CopyToNewBackup(BackupName(1));
+  FFile->truncateAtPos(0);
+}
+
+void cScriboFileWriter::CopyToNewBackup(const String& Backup) {
+  cWin32File backup;
+  try {
+    backup.OpenExtended(Backup, platform::kCreateNew, platform::kGenericWrite, 0, platform::kFileAttributeNormal, -1);
+  } catch (const EWin32& e) {
+    throw EScribo(u"Error on rename " + FFileName + u"=>" + Backup + u" Err=" + CardinalToString(e.ErrNo()));
+  }
+  int64_t start = 0;
+  FFile->Seek(start, platform::kFileBegin);
+  std::vector<char> buffer(65536);
+  for (;;) {
+    uint32_t read = 0;
+    FFile->Read(buffer.data(), static_cast<uint32_t>(buffer.size()), read, false);
+    if (read == 0) break;
+    backup.Write(buffer.data(), read);
+  }
+  backup.Close();
 }
 
 void cScriboFileWriter::RenameWithRetry(const String& From, const String& To) {

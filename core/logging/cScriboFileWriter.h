@@ -6,9 +6,8 @@
 //
 // Each event opens the file, writes all its lines, checks the rotation and
 // closes the file, so other processes can read and rotate it between events.
-// The file is opened for writing without read or write sharing (only delete
-// sharing, so that the holder can rotate it): two processes that log to one
-// file take turns, and their lines never interleave. An open that fails is
+// The file is opened without sharing: two processes that log to one file
+// take turns, and their lines never interleave. An open that fails is
 // tried again every 10 ms (pumping the program's messages) for 4999 ms; then
 // the error passes on with " (<file name>)" appended, and the writer turns
 // fatal.
@@ -17,13 +16,15 @@
 // after an event (a negative size other than -1 rotates after every event),
 // the backups are the file name with its extension replaced by a number
 // ("menu.SCRIBO" -> "menu.1" ... "menu.5"): the oldest ("backups") is
-// deleted, k is renamed to k + 1 from the oldest down, and the file becomes
-// backup 1, so backup 1 holds the newest rotated lines. The rotation runs
-// while the event's writer still holds the file, so two processes never
-// rotate the same contents twice. "backups" below 1 counts as 1 (the file is
-// still rotated, into its one backup). A rename is tried again for 2500 ms
-// while the file is in use (error 32); any other failure raises
-// "Error on rename <old>=><new> Err=<n>".
+// deleted, k is renamed to k + 1 from the oldest down, and the contents of
+// the file become backup 1, so backup 1 holds the newest rotated lines. The
+// rotation runs while the event's writer still holds the file: the contents
+// are copied into a new backup 1 and the file is emptied, so the log file
+// itself is never renamed while another process may be opening it, and two
+// processes never rotate the same contents twice. "backups" below 1 counts as
+// 1 (the file is still rotated, into its one backup). A rename of a backup is
+// tried again for 2500 ms while the backup is in use (error 32); any other
+// failure raises "Error on rename <old>=><new> Err=<n>".
 //
 // Keys: "file" (the name; a doubled backslash counts as one, except the two
 // of a network path), "backups" (5), "size" (-1: no rotation), "tusAppend"
@@ -84,6 +85,7 @@ class cScriboFileWriter : public cScriboWriter {
   void EmptyFile();
   void Rotate();
   void RenameWithRetry(const String& From, const String& To);
+  void CopyToNewBackup(const String& Backup);
   String ProgPath() const;
 
   String FFileName;

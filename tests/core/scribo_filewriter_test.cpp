@@ -136,8 +136,7 @@ TEST_F(FileWriterTest, NoBackupsStillRotates) {
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_TRUE(Exists(dir_.file("menu.1")));
   EXPECT_FALSE(Exists(dir_.file("menu.2")));
-  const std::string last = ReadFileBytes(Exists(file) ? file : dir_.file("menu.1"));
-  EXPECT_NE(last.find("line 20\r\n"), std::string::npos);
+  EXPECT_NE((ReadFileBytes(dir_.file("menu.1")) + ReadFileBytes(file)).find("line 20\r\n"), std::string::npos);
 }
 
 TEST_F(FileWriterTest, NegativeSizeRotatesAfterEveryEvent) {
@@ -145,7 +144,7 @@ TEST_F(FileWriterTest, NegativeSizeRotatesAfterEveryEvent) {
   Writer(file, -5, 3);
   cScriboLogger* log = root_->GetLogger(u"r");
   for (int i = 1; i <= 4; ++i) log->info(u"line " + IntToString(i));
-  EXPECT_FALSE(Exists(file));
+  EXPECT_EQ(ReadFileBytes(file), "");  // emptied into its first backup
   EXPECT_NE(ReadFileBytes(dir_.file("menu.1")).find("line 4"), std::string::npos);
   EXPECT_NE(ReadFileBytes(dir_.file("menu.3")).find("line 2"), std::string::npos);
   EXPECT_FALSE(Exists(dir_.file("menu.4")));

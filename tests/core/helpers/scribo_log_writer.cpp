@@ -3,6 +3,7 @@
 //   scribo_log_writer <file> <count> <tag> [<size> <backups>]
 // When SCRIBO_GO_FILE is set, it waits for that file to exist before it
 // starts, so that two writers start together.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -20,8 +21,9 @@ int main(int argc, char** argv) {
   const int count = std::atoi(argv[2]);
   const String tag = Utf8ToUnicode(argv[3]);
   int failures = 0;
-  platform::SetMessageBoxHandler([&failures](const std::u16string&, const std::u16string&, uint32_t) {
+  platform::SetMessageBoxHandler([&failures](const std::u16string& text, const std::u16string&, uint32_t) {
     ++failures;
+    std::fprintf(stderr, "scribo_log_writer: %s\n", UnicodeToUtf8(text).c_str());
     return platform::kIdOk;
   });
   cScriboModuleInfo info;
