@@ -248,10 +248,8 @@ String ComputerNameText() {
   return Utf8ToUnicode(name);
 }
 
-}  // namespace
-
-namespace {
-
+// The template with its first "@" replaced by the module text, then the
+// user and the computer.
 String InfoText(cScribo& root, const String& Template) {
   try {
     String text = Template;
