@@ -3,7 +3,8 @@
 // QelTestEngineGetRecord of each test engine.
 //
 // Each engine export records its ordinal and its arguments (integers and
-// bytes as their values, pointers as their addresses) and answers
+// bytes as their values, pointers as their addresses, and a copy of the
+// first two texts) and answers
 // TestEngineAnswer(ordinal). Outputs: every int32_t* argument receives
 // TestEngineOutput(ordinal, index), a header record gets FileNo 4242, and
 // IdxGetNetworkName and IdxGetVersionsInfo copy "netname" and "direkt" when
@@ -18,6 +19,7 @@ struct QelTestEngineCall {
   int32_t ordinal;
   int32_t argc;
   int64_t args[9];
+  char texts[2][64];  // the first two text (const char*) arguments, cut to 63 bytes
 };
 
 struct QelTestEngineRecord {

@@ -40,10 +40,15 @@ void Record(const char* name, int32_t ordinal, A... args) {
   call.ordinal = ordinal;
   call.argc = static_cast<int32_t>(sizeof...(A));
   int index = 0;
+  int texts = 0;
   ((call.args[index] = AsValue(args),
     [&] {
-      if constexpr (std::is_same_v<A, int32_t*>)
+      if constexpr (std::is_same_v<A, int32_t*>) {
         if (args != nullptr) *args = TestEngineOutput(ordinal, index);
+      } else if constexpr (std::is_same_v<A, const char*>) {
+        if (args != nullptr && texts < 2) std::strncpy(call.texts[texts], args, sizeof call.texts[texts] - 1);
+        ++texts;
+      }
     }(),
     ++index),
    ...);
