@@ -36,6 +36,13 @@ ProxyState g_state;
 std::mutex g_mutex;
 std::atomic<bool> g_ready{false};
 
+// Set while this thread runs the search. An engine whose start-up code calls
+// an exported name that the dynamic linker binds to this proxy (an engine
+// built without -Bsymbolic, loaded by a program that links the proxy) comes
+// back here during the search; it gets the fallback instead of waiting for
+// the lock its own thread holds.
+thread_local bool t_searching = false;
+
 const String kEngineName = u"" VORNIX32_DLL_NAME;
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -204,9 +211,11 @@ bool CopyEngineVerified(const String& sourceFolder, const String& targetFolder) 
 }
 
 bool EnsureEngineLoaded() {
+  if (t_searching) return false;
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_state.tried) {
     g_state.tried = true;
+    t_searching = true;
     try {
       Search();
     } catch (...) {
@@ -215,12 +224,14 @@ bool EnsureEngineLoaded() {
       g_state.engine = nullptr;
       ClearBinding();
     }
+    t_searching = false;
   }
   g_ready.store(true, std::memory_order_release);
   return g_state.engine != nullptr;
 }
 
 void* EngineEntry(size_t slot) {
+  if (t_searching) return nullptr;
   if (!g_ready.load(std::memory_order_acquire)) EnsureEngineLoaded();
   return slot < g_state.bound.size() ? g_state.bound[slot] : nullptr;
 }

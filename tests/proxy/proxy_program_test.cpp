@@ -110,4 +110,17 @@ TEST_F(ProxyInProgramFolder, EmptyExePfadLoadsTheEngineOfTheProgramsFolder) {
   EXPECT_EQ(EngineLog(), engine + " IdxNewFilter\n");
 }
 
+TEST_F(ProxyInProgramFolder, AnEngineCallingItsOwnExportsWhileLoadingDoesNotDeadlock) {
+  // The program links the proxy, so an engine built without -Bsymbolic has
+  // its own call of IdxNetworkIsInstalled bound to the proxy's forwarder,
+  // which is in the middle of its search on the same thread. The call gets
+  // the fallback, and the engine loads.
+  const std::string engine = InstallEngine("reentrant", "engine");
+  ASSERT_TRUE(enginetest::SetConfigValue("Dir", dir_.path() + "/data"));
+  enginetest::WriteMainIni(dir_.path() + "/data", "[Login]\r\nEXEPfad=" + dir_.path() + "/engine\r\n");
+  qeltest::PeerProcess host(std::string(QEL_TEST_HELPER_DIR) + "/proxy_linked_host");
+  EXPECT_EQ(host.Ask("call IdxOpen"), std::to_string(TestEngineAnswer(3)));
+  EXPECT_EQ(EngineLog(), engine + " IdxOpen\n");  // the load-time call never reached the engine itself
+}
+
 }  // namespace

@@ -3,7 +3,8 @@
 // of its own (tests/proxy/support/test_engine_record.h). Built complete;
 // with QEL_TEST_ENGINE_WITHOUT_REWRITEWRITE without IdxReWriteWrite; with
 // QEL_TEST_ENGINE_WITH_EXTENSIONS also with two names that only the
-// run-time binding knows.
+// run-time binding knows; with QEL_TEST_ENGINE_REENTRANT calling one of its
+// exports while it is being loaded.
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -237,6 +238,16 @@ int32_t InitIdxForProcessExt(int32_t task, const char* lockFile, int32_t network
 #ifndef QEL_TEST_ENGINE_WITHOUT_REWRITEWRITE
 int32_t IdxReWriteWrite(int32_t task, int32_t file, void* buffer, int32_t* position) {
   ANSWER(86, IdxReWriteWrite, task, file, buffer, position);
+}
+#endif
+
+#ifdef QEL_TEST_ENGINE_REENTRANT
+// Start-up code that calls one of the engine's own exported names. Built
+// without -Bsymbolic, the call goes to whatever the dynamic linker finds
+// first under that name: a proxy that the program links comes before the
+// engine itself. The answer is kept in the record (test ordinal 120).
+__attribute__((constructor)) static void CallOwnExportAtLoad() {
+  g_record.perOrdinal[120] = IdxNetworkIsInstalled();
 }
 #endif
 int32_t IdxGetVersionsInfo(char* buffer, int32_t size) {
