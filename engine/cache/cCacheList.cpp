@@ -83,6 +83,11 @@ bool cCacheList::Contains(const cKeyIdentity* identity, int32_t position) const 
   return FPages.count(Key(identity->CacheOrder(), position)) != 0;
 }
 
+uint8_t cCacheList::KindOf(const cKeyIdentity* identity, int32_t position) const {
+  auto it = FPages.find(Key(identity->CacheOrder(), position));
+  return it == FPages.end() ? static_cast<uint8_t>(kPageIndex) : it->second->Kind();
+}
+
 void cCacheList::Stamp(cCacheSeite* page) {
   if (FStampCounter == INT32_MAX) {
     // Renumber 0, 1, 2, ... in least-recently-used order.

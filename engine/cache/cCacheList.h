@@ -111,6 +111,8 @@ class cCacheList {
   int32_t Count() const { return static_cast<int32_t>(FPages.size()); }
   int32_t DirtyPages() const { return FDirtyPages; }
   bool Contains(const cKeyIdentity* identity, int32_t position) const;
+  // The kind of a cached page (kPageIndex when it is not cached).
+  uint8_t KindOf(const cKeyIdentity* identity, int32_t position) const;
   // Reports a page: "File\t" + file + "\r\nSeek\t" + position + "\r\nArt\t" + kind name.
   void ReportPage(const cCacheSeite& page, const AnsiString& message) const;
   // The stamp counter (tests set it close to its end to see the renumbering).

@@ -1,0 +1,1073 @@
+// B-tree operations of the index file object: search, start, next and
+// previous with the read cursor, insertion with split and leaf rotation,
+// deletion with rebalancing, and the duplicate chains of secondary keys.
+// The page layouts are described in engine/index/IdxFormat.h.
+//
+// Every page is read through the task's page cache and checked before use
+// (entry count, child positions, slot counts, chain lengths, depth): a
+// damaged file gives work error 28 and a report, never a crash or a loop.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "engine/base/VornixsExceptions.h"
+#include "engine/index/IdxFile.h"
+#include "engine/index/cIdxIdKey.h"
+#include "engine/io/FileErrors.h"
+#include "engine/keys/KeyHelpers.h"
+
+namespace {
+
+constexpr int kMaxDepth = 40;
+constexpr int64_t kBeforeAll = INT64_MIN;  // gap bound: before every position of a value
+constexpr int64_t kAfterAll = INT64_MAX;   // gap bound: after every position of a value
+
+struct Entry {
+  AnsiString key;
+  int32_t right = 0;
+  int32_t dup = 0;
+  int32_t pos = 0;
+};
+
+struct Node {
+  int32_t page = 0;
+  int32_t left = 0;
+  std::vector<Entry> e;
+  int m() const { return static_cast<int>(e.size()); }
+  int32_t child(int i) const { return i == 0 ? left : e[static_cast<size_t>(i - 1)].right; }
+};
+
+struct Slot {
+  int32_t pos = 0;    // slot position
+  int32_t link0 = 0;  // first slot: the chain's last slot; others: the previous slot
+  int32_t next = 0;
+  uint16_t count = 0;
+  std::array<int32_t, idx::kDupPositionsPerSlot> p{};
+};
+
+// One record position inside a value: the entry's own (slot 0) or a slot's.
+struct ValuePos {
+  int32_t slot = 0;
+  int index = 0;
+  int32_t pos = 0;
+};
+
+}  // namespace
+
+// The operations on the tree of one key.
+class IdxTree {
+ public:
+  using PathLevel = IdxFile::PathLevel;
+  using Path = std::vector<PathLevel>;
+
+  IdxTree(IdxFile& file, int k)
+      : F(file), id(*file.FIdentity), cache(*file.FCache), desc(file.KeyData(k)), k(k), L(desc.length), n(desc.n),
+        n2(desc.n2) {}
+
+  AnsiString Normalize(AnsiStringView raw) const {
+    AnsiString value(raw.substr(0, std::min<size_t>(raw.size(), L)));
+    value.resize(static_cast<size_t>(L), '\0');
+    return NormalizeKey(value, desc.kind);
+  }
+
+  // ---- pages ----
+
+  bool Damaged(const AnsiString& what) {
+    id.ReportDamage(what, fn);
+    return false;
+  }
+
+  // Reads and checks a B-tree page.
+  bool Read(int32_t page, Node* node) {
+    ScopedCachePage h;
+    if (!cache.GetPage(&id, kPageIndex, page, *h)) return false;
+    const uint8_t* d = h->Data();
+    int m = GetUInt16LE(d);
+    if (m > n2) return Damaged("Seite " + std::to_string(page) + ": " + std::to_string(m) + " Eintraege");
+    node->page = page;
+    node->left = GetInt32LE(d + 2);
+    node->e.resize(static_cast<size_t>(m));
+    const int size = idx::EntrySize(L);
+    for (int i = 0; i < m; ++i) {
+      const uint8_t* p = d + idx::kEntriesOffset + i * size;
+      Entry& e = node->e[static_cast<size_t>(i)];
+      e.key.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(L));
+      e.right = GetInt32LE(p + L);
+      e.dup = GetInt32LE(p + L + 4);
+      e.pos = GetInt32LE(p + L + 8);
+    }
+    bool leaf = node->left == 0;
+    for (int i = 0; i <= m; ++i) {
+      int32_t c = node->child(i);
+      if ((c == 0) != leaf || (c != 0 && (!id.ValidPage(c) || c == page)))
+        return Damaged("Seite " + std::to_string(page) + ": Verweis " + std::to_string(c));
+    }
+    for (int i = 1; i < m; ++i)
+      if (node->e[static_cast<size_t>(i - 1)].key >= node->e[static_cast<size_t>(i)].key)
+        return Damaged("Seite " + std::to_string(page) + ": Reihenfolge");
+    return true;
+  }
+
+  bool Write(const Node& node) {
+    if (node.m() > n2) return Damaged("Seite " + std::to_string(node.page) + " ueberfuellt");
+    std::vector<uint8_t> d(idx::kPageSize, 0);
+    PutUInt16LE(d.data(), static_cast<uint16_t>(node.m()));
+    PutInt32LE(d.data() + 2, node.left);
+    const int size = idx::EntrySize(L);
+    for (int i = 0; i < node.m(); ++i) {
+      uint8_t* p = d.data() + idx::kEntriesOffset + i * size;
+      const Entry& e = node.e[static_cast<size_t>(i)];
+      std::memcpy(p, e.key.data(), static_cast<size_t>(L));
+      PutInt32LE(p + L, e.right);
+      PutInt32LE(p + L + 4, e.dup);
+      PutInt32LE(p + L + 8, e.pos);
+    }
+    ScopedCachePage h;
+    if (!cache.GetPage(&id, kPageIndex, node.page, *h)) return false;
+    h->Page().SetData(d.data(), 0, idx::kPageSize);
+    return true;
+  }
+
+  // ---- duplicate slots ----
+
+  bool ValidSlot(int32_t s) const {
+    if (s <= 0) return false;
+    int32_t offset = (s - 1) % idx::kPageSize;
+    int32_t page = s - 1 - offset;
+    return offset >= idx::kDupSlotsOffset && (offset - idx::kDupSlotsOffset) % idx::kDupSlotSize == 0 &&
+           (offset - idx::kDupSlotsOffset) / idx::kDupSlotSize < idx::kDupSlotsPerPage && id.ValidPage(page);
+  }
+  static int32_t SlotPage(int32_t s) { return s - 1 - (s - 1) % idx::kPageSize; }
+  static int32_t SlotOffset(int32_t s) { return (s - 1) % idx::kPageSize; }
+
+  // A slot of a chain (count 1..10).
+  bool ReadSlot(int32_t s, Slot* slot) {
+    if (!ValidSlot(s)) return Damaged("Duplikat " + std::to_string(s));
+    ScopedCachePage h;
+    if (!cache.GetPage(&id, kPageDuplicate, SlotPage(s), *h)) return false;
+    const uint8_t* d = h->Data() + SlotOffset(s);
+    slot->pos = s;
+    slot->link0 = GetInt32LE(d);
+    slot->next = GetInt32LE(d + 4);
+    slot->count = GetUInt16LE(d + 8);
+    if (slot->count < 1 || slot->count > idx::kDupPositionsPerSlot)
+      return Damaged("Duplikat " + std::to_string(s) + ": " + std::to_string(slot->count) + " Positionen");
+    for (int i = 0; i < idx::kDupPositionsPerSlot; ++i) slot->p[static_cast<size_t>(i)] = GetInt32LE(d + 10 + 4 * i);
+    return true;
+  }
+
+  bool WriteSlot(const Slot& slot) {
+    uint8_t d[idx::kDupSlotSize] = {0};
+    if (slot.count > 0) {
+      PutInt32LE(d, slot.link0);
+      PutInt32LE(d + 4, slot.next);
+      PutUInt16LE(d + 8, slot.count);
+      for (int i = 0; i < slot.count; ++i) PutInt32LE(d + 10 + 4 * i, slot.p[static_cast<size_t>(i)]);
+    }
+    ScopedCachePage h;
+    if (!cache.GetPage(&id, kPageDuplicate, SlotPage(slot.pos), *h)) return false;
+    h->Page().SetData(d, static_cast<uint32_t>(SlotOffset(slot.pos)), idx::kDupSlotSize);
+    return true;
+  }
+
+  // The most slots a chain can have in a file of this size.
+  int64_t MaxChainSlots() const {
+    return static_cast<int64_t>(id.FileSizeHint() / idx::kPageSize + 1) * idx::kDupSlotsPerPage;
+  }
+
+  // Every slot of a chain from its first, checked for links and order.
+  bool ChainSlots(int32_t first, int32_t own, std::vector<Slot>* slots) {
+    slots->clear();
+    int32_t s = first;
+    int32_t previous = 0;
+    int32_t last_position = own;
+    for (int64_t guard = 0; s != 0; ++guard) {
+      if (guard > MaxChainSlots()) return Damaged("Duplikatkette ohne Ende");
+      Slot slot;
+      if (!ReadSlot(s, &slot)) return false;
+      if (previous != 0 && slot.link0 != previous) return Damaged("Duplikatkette " + std::to_string(s));
+      for (int i = 0; i < slot.count; ++i) {
+        if (slot.p[static_cast<size_t>(i)] <= last_position) return Damaged("Duplikatkette nicht aufsteigend");
+        last_position = slot.p[static_cast<size_t>(i)];
+      }
+      if (slot.next != 0 && slot.count != idx::kDupPositionsPerSlot) return Damaged("Duplikatkette Luecke");
+      slots->push_back(slot);
+      previous = s;
+      s = slot.next;
+    }
+    if (!slots->empty() && slots->front().link0 != slots->back().pos) return Damaged("Duplikatkette Ende");
+    return true;
+  }
+
+  // Every position of a value in order: its own, then the chain's.
+  bool ValuePositions(const Entry& e, std::vector<ValuePos>* out) {
+    out->clear();
+    out->push_back(ValuePos{0, 0, e.pos});
+    if (e.dup == 0) return true;
+    std::vector<Slot> slots;
+    if (!ChainSlots(e.dup, e.pos, &slots)) return false;
+    for (const Slot& s : slots)
+      for (int i = 0; i < s.count; ++i) out->push_back(ValuePos{s.pos, i, s.p[static_cast<size_t>(i)]});
+    return true;
+  }
+
+  // A free slot (count 0), from the header's first duplicate page with free
+  // slots on; a new duplicate page when none is left. 0 on failure.
+  int32_t TakeFreeSlot() {
+    idx::IdxHeader& h = id.MutableHeader();
+    int32_t page = h.dup_page;
+    int32_t last = 0;
+    for (int64_t guard = 0; page != 0; ++guard) {
+      if (guard > id.FileSizeHint() / idx::kPageSize + 1 || !id.ValidPage(page))
+        return Damaged("Duplikatseiten " + std::to_string(page)), 0;
+      ScopedCachePage hp;
+      if (!cache.GetPage(&id, kPageDuplicate, page, *hp)) return 0;
+      const uint8_t* d = hp->Data();
+      for (int j = 1; j <= idx::kDupSlotsPerPage; ++j)
+        if (GetUInt16LE(d + idx::kDupSlotsOffset + idx::kDupSlotSize * (j - 1) + 8) == 0) {
+          if (h.dup_page != page) {
+            h.dup_page = page;
+            id.MarkHeaderDirty();
+          }
+          return idx::SlotPosition(page, j);
+        }
+      last = page;
+      page = GetInt32LE(d + 4);
+    }
+    ScopedCachePage fresh;
+    int32_t at = F.NewPage(kPageDuplicate, *fresh);
+    if (at == 0) return 0;
+    int32_t sequence = 1;
+    if (last != 0) {
+      ScopedCachePage hl;
+      if (!cache.GetPage(&id, kPageDuplicate, last, *hl)) return 0;
+      sequence = hl->Page().GetInt32(8) + 1;
+      hl->Page().SetInt32(4, at);
+    }
+    fresh->Page().SetInt32(0, last);
+    fresh->Page().SetInt32(8, sequence);
+    h.dup_page = at;
+    id.MarkHeaderDirty();
+    return idx::SlotPosition(at, 1);
+  }
+
+  int32_t PageSequence(int32_t page) {
+    ScopedCachePage hp;
+    if (!cache.GetPage(&id, kPageDuplicate, page, *hp)) return INT32_MAX;
+    return hp->Page().GetInt32(8);
+  }
+
+  // ---- entries on the path ----
+
+  bool EntryAt(const PathLevel& level, Entry* e) {
+    Node node;
+    if (!Read(level.page, &node)) return false;
+    if (level.index < 1 || level.index > node.m()) return Damaged("Pfad " + std::to_string(level.page));
+    *e = node.e[static_cast<size_t>(level.index - 1)];
+    return true;
+  }
+
+  bool SetEntryFields(const PathLevel& level, int32_t dup, int32_t pos) {
+    Node node;
+    if (!Read(level.page, &node)) return false;
+    Entry& e = node.e[static_cast<size_t>(level.index - 1)];
+    e.dup = dup;
+    e.pos = pos;
+    return Write(node);
+  }
+
+  // ---- search ----
+
+  // From the root to the value: on the entry (found), or on the leaf with
+  // the index of the last entry below the value (not found).
+  bool Descend(const AnsiString& v, Path* path, bool* found) {
+    path->clear();
+    *found = false;
+    int32_t page = desc.root;
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+      Node node;
+      if (!Read(page, &node)) return false;
+      int lo = 1, hi = node.m(), mid = 0;
+      while (hi >= lo) {
+        mid = (lo + hi) / 2;
+        int c = std::memcmp(v.data(), node.e[static_cast<size_t>(mid - 1)].key.data(), static_cast<size_t>(L));
+        if (c <= 0) hi = mid - 1;
+        if (c >= 0) lo = mid + 1;
+      }
+      if (lo - hi >= 2) {
+        path->push_back(PathLevel{page, mid});
+        *found = true;
+        return true;
+      }
+      path->push_back(PathLevel{page, hi});
+      int32_t child = node.child(hi);
+      if (child == 0) return true;
+      page = child;
+    }
+    return Damaged("Baum zu tief");
+  }
+
+  // The in-order successor entry of the path's entry (on_entry) or leaf gap.
+  // False with *end set when there is none.
+  bool NextEntry(Path& path, bool on_entry, bool* end) {
+    *end = false;
+    Node node;
+    if (!Read(path.back().page, &node)) return false;
+    if (on_entry && node.child(path.back().index) != 0) {
+      int32_t c = node.child(path.back().index);
+      while (c != 0) {
+        if (static_cast<int>(path.size()) >= kMaxDepth) return Damaged("Baum zu tief");
+        if (!Read(c, &node)) return false;
+        path.push_back(PathLevel{c, 0});
+        c = node.child(0);
+      }
+      if (node.m() == 0) return Damaged("leere Seite " + std::to_string(node.page));
+      path.back().index = 1;
+      return true;
+    }
+    if (path.back().index < node.m()) {
+      ++path.back().index;
+      return true;
+    }
+    path.pop_back();
+    while (!path.empty()) {
+      if (!Read(path.back().page, &node)) return false;
+      if (path.back().index < node.m()) {
+        ++path.back().index;
+        return true;
+      }
+      path.pop_back();
+    }
+    *end = true;
+    return false;
+  }
+
+  // The in-order predecessor entry. False with *begin set when there is none.
+  bool PrevEntry(Path& path, bool on_entry, bool* begin) {
+    *begin = false;
+    Node node;
+    if (!Read(path.back().page, &node)) return false;
+    if (on_entry) {
+      int32_t c = node.child(path.back().index - 1);
+      if (c != 0) {
+        --path.back().index;
+        while (c != 0) {
+          if (static_cast<int>(path.size()) >= kMaxDepth) return Damaged("Baum zu tief");
+          if (!Read(c, &node)) return false;
+          path.push_back(PathLevel{c, node.m()});
+          c = node.child(node.m());
+        }
+        if (node.m() == 0) return Damaged("leere Seite " + std::to_string(node.page));
+        return true;
+      }
+      if (path.back().index > 1) {
+        --path.back().index;
+        return true;
+      }
+    } else if (path.back().index >= 1) {
+      return true;  // the gap after entry h: entry h
+    }
+    path.pop_back();
+    while (!path.empty()) {
+      if (path.back().index >= 1) return true;
+      path.pop_back();
+    }
+    *begin = true;
+    return false;
+  }
+
+  // The path to the leaf gap before the first (after the last) entry.
+  bool Edge(bool first, Path* path) {
+    path->clear();
+    int32_t page = desc.root;
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+      Node node;
+      if (!Read(page, &node)) return false;
+      int index = first ? 0 : node.m();
+      path->push_back(PathLevel{page, index});
+      int32_t child = node.child(index);
+      if (child == 0) return true;
+      page = child;
+    }
+    return Damaged("Baum zu tief");
+  }
+
+  // ---- insert ----
+
+  bool InsertEntry(Path& path, Entry u) {
+    int level = static_cast<int>(path.size()) - 1;
+    int r = path[static_cast<size_t>(level)].index;
+    bool first_round = true;  // only a leaf may rotate
+    for (;;) {
+      Node a;
+      if (!Read(path[static_cast<size_t>(level)].page, &a)) return false;
+      if (a.m() < n2) {
+        a.e.insert(a.e.begin() + r, u);
+        return Write(a);
+      }
+      if (first_round && level > 0 && RotateLeft(path, level, a, r, u)) return PeekWorkError(F.Task()) == 0;
+      if (PeekWorkError(F.Task()) != 0) return false;
+      first_round = false;
+      // Split at the middle of the 2n + 1 entries.
+      std::vector<Entry> all = a.e;
+      all.insert(all.begin() + r, u);
+      Entry v = all[static_cast<size_t>(n)];
+      Node b;
+      {
+        ScopedCachePage fresh;
+        b.page = F.NewPage(kPageIndex, *fresh);
+      }
+      if (b.page == 0) return false;
+      b.left = v.right;
+      b.e.assign(all.begin() + n + 1, all.end());
+      a.e.assign(all.begin(), all.begin() + n);
+      v.right = b.page;
+      if (!Write(a) || !Write(b)) return false;
+      if (level == 0) {
+        Node root;
+        {
+          ScopedCachePage fresh;
+          root.page = F.NewPage(kPageIndex, *fresh);
+        }
+        if (root.page == 0) return false;
+        root.left = a.page;
+        root.e.push_back(v);
+        if (!Write(root)) return false;
+        id.MutableHeader().keys[static_cast<size_t>(k - 1)].root = root.page;
+        id.MarkHeaderDirty();
+        return true;
+      }
+      u = v;
+      --level;
+      r = path[static_cast<size_t>(level)].index;
+    }
+  }
+
+  // A full leaf gives an entry to its left neighbour through the parent when
+  // that has room. False (nothing changed) when there is no such neighbour.
+  bool RotateLeft(Path& path, int level, Node& a, int r, const Entry& u) {
+    const PathLevel& up = path[static_cast<size_t>(level - 1)];
+    int j = up.index;
+    if (j < 1) return false;
+    Node p;
+    if (!Read(up.page, &p)) return false;
+    Node b;
+    if (!Read(p.child(j - 1), &b)) return false;
+    if (b.m() >= n2) return false;
+    Entry& sep = p.e[static_cast<size_t>(j - 1)];
+    Entry down = sep;
+    down.right = 0;
+    b.e.push_back(down);
+    if (r == 0) {
+      sep = Entry{u.key, sep.right, u.dup, u.pos};
+    } else {
+      Entry first = a.e.front();
+      a.e.erase(a.e.begin());
+      sep = Entry{first.key, sep.right, first.dup, first.pos};
+      a.e.insert(a.e.begin() + (r - 1), u);
+    }
+    return Write(b) && Write(p) && Write(a);
+  }
+
+  // ---- duplicates ----
+
+  // Adds a record position to the value of the path's entry.
+  bool AddDuplicate(const PathLevel& level, int32_t position) {
+    Entry e;
+    if (!EntryAt(level, &e)) return false;
+    std::vector<Slot> slots;
+    if (e.dup != 0 && !ChainSlots(e.dup, e.pos, &slots)) return false;
+    // Check first, change afterwards: an equal position is a damaged index.
+    bool equal = position == e.pos;
+    for (const Slot& s : slots)
+      for (int i = 0; i < s.count; ++i) equal = equal || s.p[static_cast<size_t>(i)] == position;
+    if (equal) {
+      SetErrorSilently(F.Task(), kFnIdxDuplicates, kWeIndexDamaged);
+      return false;
+    }
+    if (position < e.pos) {
+      std::swap(position, e.pos);
+      if (!SetEntryFields(level, e.dup, e.pos)) return false;
+    }
+    if (slots.empty()) {
+      int32_t s = TakeFreeSlot();
+      if (s == 0) return false;
+      Slot first;
+      first.pos = s;
+      first.link0 = s;
+      first.count = 1;
+      first.p[0] = position;
+      if (!WriteSlot(first)) return false;
+      return SetEntryFields(level, s, e.pos);
+    }
+    if (slots.back().count == idx::kDupPositionsPerSlot) {
+      int32_t s = TakeFreeSlot();
+      if (s == 0) return false;
+      Slot added;
+      added.pos = s;
+      added.link0 = slots.back().pos;
+      slots.back().next = s;
+      slots.front().link0 = s;
+      slots.push_back(added);
+    }
+    // Shift the larger positions one place towards the end, across slots.
+    int si = static_cast<int>(slots.size()) - 1;
+    int hole = slots.back().count;
+    ++slots.back().count;
+    for (;;) {
+      int32_t* before = nullptr;
+      int before_si = si, before_i = hole - 1;
+      if (before_i < 0) {
+        before_si = si - 1;
+        before_i = idx::kDupPositionsPerSlot - 1;
+      }
+      if (before_si >= 0) before = &slots[static_cast<size_t>(before_si)].p[static_cast<size_t>(before_i)];
+      if (before == nullptr || *before < position) break;
+      slots[static_cast<size_t>(si)].p[static_cast<size_t>(hole)] = *before;
+      si = before_si;
+      hole = before_i;
+    }
+    slots[static_cast<size_t>(si)].p[static_cast<size_t>(hole)] = position;
+    for (const Slot& s : slots)
+      if (!WriteSlot(s)) return false;
+    return true;
+  }
+
+  // Removes a record position from a value that has a chain.
+  bool RemoveDuplicate(const PathLevel& level, const Entry& e, int32_t position) {
+    std::vector<Slot> slots;
+    if (!ChainSlots(e.dup, e.pos, &slots)) return false;
+    std::vector<int32_t> all;
+    for (const Slot& s : slots)
+      for (int i = 0; i < s.count; ++i) all.push_back(s.p[static_cast<size_t>(i)]);
+    int32_t own = e.pos;
+    if (position == own) {
+      own = all.front();
+      all.erase(all.begin());
+    } else {
+      auto it = std::find(all.begin(), all.end(), position);
+      if (it == all.end()) {
+        SetErrorSilently(F.Task(), kFnIdxDelete, kWeNotFound);
+        return false;
+      }
+      all.erase(it);
+    }
+    // Refill the slots in order; the last one loses a position.
+    size_t next = 0;
+    for (Slot& s : slots) {
+      s.count = static_cast<uint16_t>(std::min<size_t>(idx::kDupPositionsPerSlot, all.size() - next));
+      for (int i = 0; i < s.count; ++i) s.p[static_cast<size_t>(i)] = all[next++];
+    }
+    int32_t dup = e.dup;
+    Slot& last = slots.back();
+    if (last.count == 0) {
+      int32_t emptied_page = SlotPage(last.pos);
+      if (slots.size() == 1) {
+        dup = 0;
+      } else {
+        Slot& before = slots[slots.size() - 2];
+        before.next = 0;
+        slots.front().link0 = before.pos;
+      }
+      idx::IdxHeader& h = id.MutableHeader();
+      if (h.dup_page == 0 || PageSequence(emptied_page) < PageSequence(h.dup_page)) {
+        h.dup_page = emptied_page;
+        id.MarkHeaderDirty();
+      }
+    }
+    for (const Slot& s : slots)
+      if (!WriteSlot(s)) return false;
+    return SetEntryFields(level, dup, own);
+  }
+
+  // ---- delete ----
+
+  bool DeleteEntry(Path& path) {
+    int level = static_cast<int>(path.size()) - 1;
+    Node node;
+    if (!Read(path[static_cast<size_t>(level)].page, &node)) return false;
+    int i = path[static_cast<size_t>(level)].index;
+    int32_t left = node.child(i - 1);
+    if (left != 0) {
+      // Replace the entry by the last entry of its left subtree.
+      path[static_cast<size_t>(level)].index = i - 1;
+      int32_t c = left;
+      Node leaf;
+      while (c != 0) {
+        if (static_cast<int>(path.size()) >= kMaxDepth) return Damaged("Baum zu tief");
+        if (!Read(c, &leaf)) return false;
+        path.push_back(PathLevel{c, leaf.m()});
+        c = leaf.child(leaf.m());
+      }
+      if (leaf.m() == 0) return Damaged("leere Seite " + std::to_string(leaf.page));
+      Entry pred = leaf.e.back();
+      leaf.e.pop_back();
+      Entry& target = node.e[static_cast<size_t>(i - 1)];
+      target.key = pred.key;
+      target.dup = pred.dup;
+      target.pos = pred.pos;
+      if (!Write(node) || !Write(leaf)) return false;
+      level = static_cast<int>(path.size()) - 1;
+    } else {
+      node.e.erase(node.e.begin() + (i - 1));
+      if (!Write(node)) return false;
+    }
+    for (; level > 0; --level) {
+      Node a;
+      if (!Read(path[static_cast<size_t>(level)].page, &a)) return false;
+      if (a.m() >= n) break;
+      if (!Balance(path, level, a)) return false;
+    }
+    Node root;
+    if (!Read(desc.root, &root)) return false;
+    if (root.m() == 0 && root.left != 0) {
+      id.MutableHeader().keys[static_cast<size_t>(k - 1)].root = root.left;
+      id.MarkHeaderDirty();
+      if (!FreeTreePage(root.page)) return false;
+    }
+    return true;
+  }
+
+  bool FreeTreePage(int32_t page) {
+    ScopedCachePage h;
+    if (!cache.GetPage(&id, kPageIndex, page, *h)) return false;
+    return F.FreePage(*h);
+  }
+
+  // Refills the underfull page `a` at path[level] from a neighbour under the
+  // same parent, or merges the two.
+  bool Balance(Path& path, int level, Node& a) {
+    if (a.m() >= n) {
+      F.FatalReport(117, a.m(), n);  // "Fatal => Overwrite Index"
+      return false;
+    }
+    const PathLevel& up = path[static_cast<size_t>(level - 1)];
+    Node p;
+    if (!Read(up.page, &p)) return false;
+    int j = up.index;
+    if (p.m() == 0 || j < 0 || j > p.m() || p.child(j) != a.page) return Damaged("Pfad " + std::to_string(up.page));
+    if (j < p.m()) {
+      Node b;
+      if (!Read(p.child(j + 1), &b)) return false;
+      Entry& sep = p.e[static_cast<size_t>(j)];
+      int kk = (b.m() - n + 1) / 2;
+      a.e.push_back(Entry{sep.key, b.left, sep.dup, sep.pos});
+      if (kk > 0) {
+        a.e.insert(a.e.end(), b.e.begin(), b.e.begin() + (kk - 1));
+        Entry up_entry = b.e[static_cast<size_t>(kk - 1)];
+        b.left = up_entry.right;
+        sep = Entry{up_entry.key, sep.right, up_entry.dup, up_entry.pos};
+        b.e.erase(b.e.begin(), b.e.begin() + kk);
+        return Write(a) && Write(b) && Write(p);
+      }
+      a.e.insert(a.e.end(), b.e.begin(), b.e.end());
+      p.e.erase(p.e.begin() + j);
+      return Write(a) && Write(p) && FreeTreePage(b.page);
+    }
+    Node b;
+    if (!Read(p.child(j - 1), &b)) return false;
+    Entry& sep = p.e[static_cast<size_t>(j - 1)];
+    int kk = (b.m() + 1 - n) / 2;
+    Entry down{sep.key, a.left, sep.dup, sep.pos};
+    if (kk > 0) {
+      int mb = b.m();
+      std::vector<Entry> front(b.e.begin() + (mb - kk + 1), b.e.end());
+      front.push_back(down);
+      Entry up_entry = b.e[static_cast<size_t>(mb - kk)];
+      a.left = up_entry.right;
+      a.e.insert(a.e.begin(), front.begin(), front.end());
+      sep = Entry{up_entry.key, sep.right, up_entry.dup, up_entry.pos};
+      b.e.resize(static_cast<size_t>(mb - kk));
+      return Write(a) && Write(b) && Write(p);
+    }
+    b.e.push_back(down);
+    b.e.insert(b.e.end(), a.e.begin(), a.e.end());
+    p.e.erase(p.e.begin() + (j - 1));
+    return Write(b) && Write(p) && FreeTreePage(a.page);
+  }
+
+  int32_t fn = kFnIdxSearch;  // the function number of the operation's work errors
+  IdxFile& F;
+  cIdxIdKey& id;
+  cIdxCache& cache;
+  const IdxKeyDescriptor desc;
+  const int k;
+  const int L;
+  const int n;
+  const int n2;
+};
+
+// ---- the read cursor ----
+
+class IdxCursorOps {
+ public:
+  using Path = IdxTree::Path;
+  using Cursor = IdxFile::Cursor;
+  explicit IdxCursorOps(IdxTree& tree) : t(tree) {}
+
+  // The cursor on the entry at the end of the path: at its own (first)
+  // position, or at the last position of its chain.
+  bool OnEntry(Cursor& c, const Path& path, bool last) {
+    Entry e;
+    if (!t.EntryAt(path.back(), &e)) return false;
+    c.path = path;
+    c.value = e.key;
+    c.on_record = true;
+    c.at_end = c.at_begin = false;
+    c.slot = 0;
+    c.slot_index = 0;
+    c.position = e.pos;
+    if (last && e.dup != 0) {
+      Slot first, tail;
+      if (!t.ReadSlot(e.dup, &first) || !t.ReadSlot(first.link0, &tail)) return false;
+      c.slot = tail.pos;
+      c.slot_index = tail.count - 1;
+      c.position = tail.p[static_cast<size_t>(tail.count - 1)];
+    }
+    c.version = t.id.StructVersion();
+    return true;
+  }
+
+  void OnValuePos(Cursor& c, const Path& path, const AnsiString& value, const ValuePos& v) {
+    c.path = path;
+    c.value = value;
+    c.on_record = true;
+    c.at_end = c.at_begin = false;
+    c.slot = v.slot;
+    c.slot_index = v.index;
+    c.position = v.pos;
+    c.version = t.id.StructVersion();
+  }
+
+  // Makes the cursor's path fit the tree again after a change (own, of
+  // another file, or of another process). A record that is gone leaves the
+  // cursor in the gap where it stood.
+  bool EnsurePath(Cursor& c) {
+    if (!c.on_record || (c.version == t.id.StructVersion() && !c.path.empty())) return true;
+    Path path;
+    bool found = false;
+    if (!t.Descend(c.value, &path, &found)) return false;
+    if (found) {
+      Entry e;
+      std::vector<ValuePos> positions;
+      if (!t.EntryAt(path.back(), &e) || !t.ValuePositions(e, &positions)) return false;
+      for (const ValuePos& v : positions)
+        if (v.pos == c.position) {
+          OnValuePos(c, path, c.value, v);
+          return true;
+        }
+    }
+    c.on_record = false;
+    c.gap_bound = c.position;
+    c.path.clear();
+    return true;
+  }
+
+  // The next position within the value, forwards; false (no error) when none.
+  bool ForwardInValue(Cursor& c, const Entry& e, bool* moved) {
+    *moved = false;
+    int32_t next_slot = 0;
+    if (c.slot == 0) {
+      next_slot = e.dup;
+    } else {
+      Slot s;
+      if (!t.ReadSlot(c.slot, &s)) return false;
+      if (c.slot_index + 1 < s.count) {
+        ++c.slot_index;
+        c.position = s.p[static_cast<size_t>(c.slot_index)];
+        *moved = true;
+        return true;
+      }
+      next_slot = s.next;
+    }
+    if (next_slot == 0) return true;
+    Slot s;
+    if (!t.ReadSlot(next_slot, &s)) return false;
+    c.slot = s.pos;
+    c.slot_index = 0;
+    c.position = s.p[0];
+    *moved = true;
+    return true;
+  }
+
+  bool BackwardInValue(Cursor& c, const Entry& e, bool* moved) {
+    *moved = false;
+    if (c.slot == 0) return true;
+    Slot s;
+    if (!t.ReadSlot(c.slot, &s)) return false;
+    if (c.slot_index > 0) {
+      --c.slot_index;
+      c.position = s.p[static_cast<size_t>(c.slot_index)];
+    } else if (c.slot == e.dup) {
+      c.slot = 0;
+      c.position = e.pos;
+    } else {
+      Slot prev;
+      if (!t.ReadSlot(s.link0, &prev)) return false;
+      c.slot = prev.pos;
+      c.slot_index = prev.count - 1;
+      c.position = prev.p[static_cast<size_t>(c.slot_index)];
+    }
+    *moved = true;
+    return true;
+  }
+
+  bool StepForward(Cursor& c, bool* end) {
+    Entry e;
+    bool moved = false;
+    if (!t.EntryAt(c.path.back(), &e) || !ForwardInValue(c, e, &moved)) return false;
+    if (moved) return true;
+    if (!t.NextEntry(c.path, true, end)) return false;
+    return OnEntry(c, c.path, false);
+  }
+
+  bool StepBackward(Cursor& c, bool ascending, bool* begin) {
+    Entry e;
+    bool moved = false;
+    if (!t.EntryAt(c.path.back(), &e)) return false;
+    if (!(ascending ? ForwardInValue(c, e, &moved) : BackwardInValue(c, e, &moved))) return false;
+    if (moved) return true;
+    if (!t.PrevEntry(c.path, true, begin)) return false;
+    return OnEntry(c, c.path, !ascending);
+  }
+
+  bool GapForward(Cursor& c, bool* end) {
+    *end = false;
+    if (c.at_end) {
+      *end = true;
+      return false;
+    }
+    Path path;
+    if (c.at_begin) {
+      if (!t.Edge(true, &path)) return false;
+      return t.NextEntry(path, false, end) && OnEntry(c, path, false);
+    }
+    bool found = false;
+    if (!t.Descend(c.value, &path, &found)) return false;
+    if (!found) return t.NextEntry(path, false, end) && OnEntry(c, path, false);
+    if (c.gap_bound == kBeforeAll) return OnEntry(c, path, false);
+    if (c.gap_bound != kAfterAll) {
+      Entry e;
+      std::vector<ValuePos> positions;
+      if (!t.EntryAt(path.back(), &e) || !t.ValuePositions(e, &positions)) return false;
+      for (const ValuePos& v : positions)
+        if (v.pos > c.gap_bound) {
+          OnValuePos(c, path, e.key, v);
+          return true;
+        }
+    }
+    return t.NextEntry(path, true, end) && OnEntry(c, path, false);
+  }
+
+  bool GapBackward(Cursor& c, bool ascending, bool* begin) {
+    *begin = false;
+    if (c.at_begin) {
+      *begin = true;
+      return false;
+    }
+    Path path;
+    if (c.at_end) {
+      if (!t.Edge(false, &path)) return false;
+      return t.PrevEntry(path, false, begin) && OnEntry(c, path, !ascending);
+    }
+    bool found = false;
+    if (!t.Descend(c.value, &path, &found)) return false;
+    if (!found) return t.PrevEntry(path, false, begin) && OnEntry(c, path, !ascending);
+    if (c.gap_bound == kAfterAll) return OnEntry(c, path, !ascending);
+    if (c.gap_bound != kBeforeAll) {
+      Entry e;
+      std::vector<ValuePos> positions;
+      if (!t.EntryAt(path.back(), &e) || !t.ValuePositions(e, &positions)) return false;
+      if (ascending) {
+        for (const ValuePos& v : positions)
+          if (v.pos > c.gap_bound) {
+            OnValuePos(c, path, e.key, v);
+            return true;
+          }
+      } else {
+        for (auto it = positions.rbegin(); it != positions.rend(); ++it)
+          if (it->pos < c.gap_bound) {
+            OnValuePos(c, path, e.key, *it);
+            return true;
+          }
+      }
+    }
+    return t.PrevEntry(path, true, begin) && OnEntry(c, path, !ascending);
+  }
+
+  IdxTree& t;
+};
+
+void IdxFile::ResetCursor() { FCursor = Cursor(); }
+
+int32_t IdxFile::FindKey(int k, AnsiStringView value) {
+  if (!IsOpen()) {
+    SetFileError(FTask, FileName(), false, kWeFileNotOpen, kFnIdxSearch);
+    return -1;
+  }
+  IdxTree t(*this, k);
+  t.fn = kFnIdxSearch;
+  IdxTree::Path path;
+  bool found = false;
+  if (!t.Descend(t.Normalize(value), &path, &found)) return -1;
+  if (!found) {
+    SetFileError(FTask, FileName(), false, kWeNotFound, kFnIdxSearch);
+    return -1;
+  }
+  Entry e;
+  return t.EntryAt(path.back(), &e) ? e.pos : -1;
+}
+
+bool IdxFile::Start(int k, AnsiStringView value, int mode) {
+  if (!IsOpen()) {
+    SetFileError(FTask, FileName(), false, kWeFileNotOpen, kFnIdxStart);
+    return false;
+  }
+  IdxTree t(*this, k);
+  t.fn = kFnIdxStart;
+  ResetCursor();
+  FCursor.key = k;
+  FCursor.value = t.Normalize(value);
+  if (mode == kStartEqual) {
+    IdxTree::Path path;
+    bool found = false;
+    if (!t.Descend(FCursor.value, &path, &found)) return false;
+    if (!found) {
+      SetFileError(FTask, FileName(), false, kWeNotFound, kFnIdxStart);
+      return false;
+    }
+  }
+  FCursor.gap_bound = mode == kStartGreater ? kAfterAll : kBeforeAll;
+  FCursor.positioned = true;
+  return true;
+}
+
+int32_t IdxFile::Next(bool /*recheck: a stale path is always refreshed*/) {
+  if (!IsOpen() || !FCursor.positioned) {
+    SetFileError(FTask, FileName(), false, IsOpen() ? kWeEndOfFile : kWeFileNotOpen, kFnIdxNext);
+    return -1;
+  }
+  IdxTree t(*this, FCursor.key);
+  t.fn = kFnIdxNext;
+  IdxCursorOps ops(t);
+  if (!ops.EnsurePath(FCursor)) return -1;
+  const bool had = FCursor.on_record;
+  const AnsiString before_value = FCursor.value;
+  const int32_t before_position = FCursor.position;
+  bool end = false;
+  bool ok = had ? ops.StepForward(FCursor, &end) : ops.GapForward(FCursor, &end);
+  if (!ok) {
+    FCursor.version = 0;  // whatever happened, find the place again next time
+    if (end) {
+      FCursor.on_record = false;
+      FCursor.at_end = true;
+      FCursor.at_begin = false;
+      FCursor.path.clear();
+      SetFileError(FTask, FileName(), false, kWeEndOfFile, kFnIdxNext);
+    }
+    return -1;
+  }
+  // Each step must move forward: a damaged tree must not make a walk endless.
+  if (had && !(FCursor.value > before_value || (FCursor.value == before_value && FCursor.position > before_position))) {
+    FCursor.version = 0;
+    t.Damaged("Reihenfolge beim Lesen");
+    return -1;
+  }
+  return FCursor.position;
+}
+
+int32_t IdxFile::Prev(bool /*recheck*/, bool ascending_within_key) {
+  if (!IsOpen() || !FCursor.positioned) {
+    SetFileError(FTask, FileName(), false, IsOpen() ? kWeEndOfFile : kWeFileNotOpen, kFnIdxPrev);
+    return -1;
+  }
+  IdxTree t(*this, FCursor.key);
+  t.fn = kFnIdxPrev;
+  IdxCursorOps ops(t);
+  if (!ops.EnsurePath(FCursor)) return -1;
+  const bool had = FCursor.on_record;
+  const AnsiString before_value = FCursor.value;
+  const int32_t before_position = FCursor.position;
+  bool begin = false;
+  bool ok = had ? ops.StepBackward(FCursor, ascending_within_key, &begin)
+                : ops.GapBackward(FCursor, ascending_within_key, &begin);
+  if (!ok) {
+    FCursor.version = 0;
+    if (begin) {
+      FCursor.on_record = false;
+      FCursor.at_begin = true;
+      FCursor.at_end = false;
+      FCursor.path.clear();
+      SetFileError(FTask, FileName(), false, kWeEndOfFile, kFnIdxPrev);
+    }
+    return -1;
+  }
+  bool backwards = FCursor.value < before_value ||
+                   (FCursor.value == before_value &&
+                    (ascending_within_key ? FCursor.position > before_position : FCursor.position < before_position));
+  if (had && !backwards) {
+    FCursor.version = 0;
+    t.Damaged("Reihenfolge beim Lesen");
+    return -1;
+  }
+  return FCursor.position;
+}
+
+bool IdxFile::Insert(int k, AnsiStringView value, int32_t position) {
+  if (!IsOpen()) {
+    SetFileError(FTask, FileName(), false, kWeFileNotOpen, kFnIdxInsert);
+    return false;
+  }
+  IdxTree t(*this, k);
+  t.fn = kFnIdxInsert;
+  if (!FIdentity->BeginModification()) return false;
+  AnsiString v = t.Normalize(value);
+  IdxTree::Path path;
+  bool found = false;
+  if (!t.Descend(v, &path, &found)) return false;
+  bool ok = false;
+  if (found && k == 1) {
+    SetFileError(FTask, FileName(), false, kWeDuplicateMainKey, kFnIdxInsert);
+    return false;
+  }
+  if (found) {
+    t.fn = kFnIdxDuplicates;
+    ok = t.AddDuplicate(path.back(), position);
+  } else {
+    ok = t.InsertEntry(path, Entry{v, 0, 0, position});
+  }
+  FIdentity->BumpStructVersion();
+  return ok && PeekWorkError(FTask) == 0;
+}
+
+bool IdxFile::Delete(int k, AnsiStringView value, int32_t position) {
+  if (!IsOpen()) {
+    SetFileError(FTask, FileName(), false, kWeFileNotOpen, kFnIdxDelete);
+    return false;
+  }
+  IdxTree t(*this, k);
+  t.fn = kFnIdxDelete;
+  if (!FIdentity->BeginModification()) return false;
+  IdxTree::Path path;
+  bool found = false;
+  if (!t.Descend(t.Normalize(value), &path, &found)) return false;
+  Entry e;
+  if (!found || !t.EntryAt(path.back(), &e)) {
+    if (PeekWorkError(FTask) == 0) SetFileError(FTask, FileName(), false, kWeNotFound, kFnIdxDelete);
+    return false;
+  }
+  bool ok = false;
+  if (e.dup != 0) {
+    ok = t.RemoveDuplicate(path.back(), e, position);
+  } else if (e.pos != position) {
+    // Never another record's entry: the value must hold this position.
+    SetFileError(FTask, FileName(), false, kWeNotFound, kFnIdxDelete);
+    return false;
+  } else {
+    ok = t.DeleteEntry(path);
+  }
+  FIdentity->BumpStructVersion();
+  return ok && PeekWorkError(FTask) == 0;
+}

@@ -1,0 +1,481 @@
+// The index file object: files, header values, deleted positions and pages.
+// (Transactions and reports: IdxTransaction.cpp; trees: IdxBTree.cpp.)
+#include "engine/index/IdxFile.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/text/case_map.h"
+#include "core/text/codec.h"
+#include "engine/base/EngineLog.h"
+#include "engine/base/EngineMessages.h"
+#include "engine/base/EngineText.h"
+#include "engine/base/VornixsExceptions.h"
+#include "engine/index/cIdxIdKey.h"
+#include "engine/index/cIdxIdKeyList.h"
+#include "engine/io/FileErrors.h"
+#include "engine/keys/KeyHelpers.h"
+#include "engine/locking/cLockArray.h"
+#include "engine/net/NetworkRecord.h"
+
+namespace {
+
+engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.uidxfile.idxfile"); }
+
+AnsiString HexBytes(const uint8_t* bytes, size_t n) {
+  AnsiString out;
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0) out += ' ';
+    out += engine_text::IntToBase(bytes[i], 16, 2);
+  }
+  return out;
+}
+
+// The 2048 bytes of a header page from its values.
+std::vector<uint8_t> HeaderPage(const idx::IdxHeader& header) {
+  std::vector<uint8_t> page(idx::kPageSize, 0);
+  std::memcpy(page.data(), idx::kMagic.data(), idx::kMagic.size());
+  header.Store(page.data() + idx::kHeaderCopyOffset);
+  return page;
+}
+
+// Writes a new file's pages through an opening: header, first duplicate page
+// (two or more keys), an empty root per key, then the key table again.
+bool WriteNewFile(DosFileVar& var, idx::IdxHeader header) {
+  for (IdxKeyDescriptor& d : header.keys) d.ComputeEntriesPerPage();
+  header.dup_page = header.max_keys >= 2 ? idx::kPageSize : 0;
+  header.del_count = 0;
+  std::vector<uint8_t> page = HeaderPage(header);
+  if (MulWriteAt(var, 0, idx::kPageSize, page.data()) != idx::kPageSize) return false;
+  int32_t size = idx::kPageSize;
+  std::vector<uint8_t> zero(idx::kPageSize, 0);
+  if (header.max_keys >= 2) {
+    std::vector<uint8_t> dup(idx::kPageSize, 0);
+    PutInt32LE(dup.data() + 8, 1);
+    if (MulWriteAt(var, size, idx::kPageSize, dup.data()) != idx::kPageSize) return false;
+    size += idx::kPageSize;
+  }
+  for (int k = 0; k < header.max_keys; ++k) {
+    header.keys[k].root = size;
+    if (MulWriteAt(var, size, idx::kPageSize, zero.data()) != idx::kPageSize) return false;
+    size += idx::kPageSize;
+  }
+  page = HeaderPage(header);
+  return MulWriteAt(var, idx::kKeyTableOffset, IdxKeyDescriptor::kSize * idx::kMaxKeys,
+                    page.data() + idx::kKeyTableOffset) == IdxKeyDescriptor::kSize * idx::kMaxKeys;
+}
+
+idx::IdxHeader MakeHeader(const IdxKeyTable& keys, int32_t rec_len, uint8_t max_keys, int32_t file_no,
+                          int32_t file_vers, uint8_t file_type) {
+  idx::IdxHeader h;
+  h.rec_len = rec_len;
+  h.max_keys = max_keys;
+  h.keys = keys;
+  for (IdxKeyDescriptor& d : h.keys) d.root = 0;
+  h.file_no = file_no;
+  h.file_vers = file_vers;
+  h.file_type = file_type;
+  return h;
+}
+
+}  // namespace
+
+AnsiString NormalizeKey(AnsiStringView value, uint8_t kind) {
+  AnsiString out(value);
+  if (kind == kaNumerisch) return ReverseKey(out);
+  if (kind == kaAlphaGross) AnsiUpperCaseInPlace(out.data(), out.size());
+  return out;
+}
+
+cMapLockArray& LockObject() {
+  static cMapLockArray* table = new cMapLockArray("QELVornixsLock");
+  return *table;
+}
+
+IdxFile::IdxFile(cIdxCache* cache) : AbstractIdxFile(cache->Task()), FCache(cache), FLocking(&FFile) {}
+
+IdxFile::~IdxFile() {
+  if (IsOpen()) Close();
+}
+
+// ---- files ----
+
+bool IdxFile::Create(int32_t task, const AnsiString& name, const IdxKeyTable& keys, int32_t rec_len,
+                     uint8_t max_keys, int32_t file_no, int32_t file_vers, uint8_t file_type) {
+  DosFileVar var;
+  if (!MulRewrite(var, task, name)) return false;
+  bool ok = WriteNewFile(var, MakeHeader(keys, rec_len, max_keys, file_no, file_vers, file_type));
+  if (!ok && PeekWorkError(task) == 0) SetErrorSilently(task, kFnAbsWrite, kWeWriteError);
+  MulClose(var);
+  return ok && PeekWorkError(task) == 0;
+}
+
+bool IdxFile::RebuildHeader(const IdxKeyTable& keys, int32_t rec_len, uint8_t max_keys, int32_t file_no,
+                            int32_t file_vers, uint8_t file_type) {
+  if (!IsOpen()) {
+    SetFileError(FTask, FileName(), false, kWeFileNotOpen, kFnIdxHeader);
+    return false;
+  }
+  cIdxIdKey& id = *FIdentity;
+  if (!id.BeginModification()) return false;
+  bool old_mark = FHeaderOperation;
+  FHeaderOperation = true;
+  FCache->DropIdentity(&id);
+  idx::IdxHeader header = MakeHeader(keys, rec_len, max_keys, file_no, file_vers, file_type);
+  header.counter = id.Header().counter;
+  header.counter.Step();
+  bool ok = MulTruncate(FFile, 0) && WriteNewFile(FFile, header);
+  if (ok) ok = id.LoadHeader();
+  if (ok) {
+    // The new header carries the flag 0 of a fresh file: this write set it.
+    id.MarkHeaderDirty();
+    id.SetNumber(id.Header().file_no);
+  }
+  id.BumpStructVersion();
+  ResetCursor();
+  FHeaderOperation = old_mark;
+  if (!ok && PeekWorkError(FTask) == 0) SetErrorSilently(FTask, kFnAbsWrite, kWeWriteError);
+  return ok;
+}
+
+bool IdxFile::Open(const AnsiString& name) {
+  SetFileError(FTask, name, false, 0, kFnIdxOpen);
+  if (IsOpen() || MulIsOpen(FFile)) {
+    SetFileError(FTask, name, false, kWeAlreadyOpen, kFnIdxOpen);
+    return false;
+  }
+  if (!MulReset(FFile, FTask, name, false)) return false;
+  const AnsiString full = MulFileName(FFile);
+  auto fail = [&](int32_t code) {
+    FLocking.UnlockAll();
+    ErrorPair pair = GetErrorPair(FTask);
+    SetErrorSilently(FTask, 0, 0);
+    MulClose(FFile);
+    SetErrorPair(FTask, pair.code != 0 ? pair : ErrorPair{code, kFnIdxOpen});
+    return false;
+  };
+  platform::FileIdentity file_id;
+  if (!platform::GetFileIdentity(AnsiToUtf8(full), &file_id)) return fail(kWeNoIdentity);
+  cIdxIdKeyList& list = cIdxIdKeyList::Of(*FCache);
+  cIdxIdKey* id = list.Find(file_id);
+  bool held_exclusively = id != nullptr && id->FExclusiveMode != kExclNone;
+  if (!held_exclusively) {
+    if (!FLocking.NetworkReadLock(true)) return fail(kWeLocked);
+    uint8_t magic[5] = {0, 0, 0, 0, 0};
+    int32_t got = MulReadAt(FFile, 0, 5, magic);
+    if (PeekWorkError(FTask) != 0) return fail(kWeBadHeader);
+    auto is = [&](const std::array<uint8_t, 5>& m) { return got == 5 && std::memcmp(magic, m.data(), 5) == 0; };
+    if (is(idx::kMagicF7) || is(idx::kMagicF9)) {
+      bool ok = MulWriteAt(FFile, 0, 5, idx::kMagic.data()) == 5;
+      if (ok && is(idx::kMagicF9)) {
+        const uint8_t zero[9] = {0};
+        ok = MulWriteAt(FFile, idx::kDelListHeadOffset, 9, zero) == 9;
+      }
+      if (!ok) return fail(kWeWriteError);
+    } else if (!is(idx::kMagic)) {
+      ShowError(Log(), "Vornixs->Headerstring stimmt nicht !", full);
+      ShowError(Log(), HexBytes(magic, got > 0 ? static_cast<size_t>(got) : 0) + " " + full, full);
+      return fail(kWeBadHeader);
+    }
+  }
+  if (id == nullptr) {
+    uint8_t number_bytes[4] = {0, 0, 0, 0};
+    if (MulReadAt(FFile, idx::kFileNoOffset, 4, number_bytes) != 4) return fail(kWeHeaderReadError);
+    int32_t number = GetInt32LE(number_bytes);
+    if (number == 0) {
+      ShowError(Log(), "File : " + full + "\r\nIdxId ist 0", "ShowIdError");
+      number = 1;
+    }
+    id = list.Add(number, AnsiLowerCase(full), file_id);
+    id->AddFile(this);
+    FIdentity = id;
+    id->PushOwner(this, false);
+    bool loaded = id->LoadHeader();
+    id->PopOwner(this);
+    if (!loaded) {
+      ErrorPair pair = GetErrorPair(FTask);
+      id->RemoveFile(this);
+      list.Remove(id);
+      FIdentity = nullptr;
+      SetErrorPair(FTask, pair);
+      return fail(kWeHeaderReadError);
+    }
+  } else {
+    id->AddFile(this);
+    FIdentity = id;
+  }
+  ResetCursor();
+  FLastCounter = id->Counter();
+  if (!held_exclusively) FLocking.UnlockAll();
+  return true;
+}
+
+void IdxFile::Close() {
+  if (!IsOpen()) return;
+  cIdxIdKey* id = FIdentity;
+  if (id->FExclusiveMode != kExclNone && id->UseCount() == 1) {
+    // An exclusive hold that nobody ended ends with the last file.
+    cTransActionData t(id->FExclusiveMode == kExclWrite, true);
+    id->FExclusiveCount = 1;
+    UnlockExclusive(t);
+  }
+  if (id->HeaderDirty()) {
+    IdxTransaction write(*this, true);
+  }
+  FCache->List().FlushAll();
+  if (id->UseCount() <= 1) FCache->DropIdentity(id);
+  ResetCursor();
+  FLocking.UnlockAll();
+  if (id->HasOwners()) ReportWithPlace(Log(), "LockTrouble", "IdxFile.close");
+  if (id->HeaderDirty()) id->WriteHeader();
+  id->RemoveFile(this);
+  FIdentity = nullptr;
+  if (id->UseCount() == 0) cIdxIdKeyList::Of(*FCache).Remove(id);
+  MulClose(FFile);
+}
+
+// ---- header values ----
+
+int32_t IdxFile::RecLength() const { return FIdentity != nullptr ? FIdentity->Header().rec_len : 0; }
+uint8_t IdxFile::MaxKeys() const { return FIdentity != nullptr ? FIdentity->Header().max_keys : 0; }
+int32_t IdxFile::FileVers() const { return FIdentity != nullptr ? FIdentity->Header().file_vers : 0; }
+uint8_t IdxFile::FileType() const { return FIdentity != nullptr ? FIdentity->Header().file_type : ' '; }
+
+int32_t IdxFile::FileNo() const {
+  if (FIdentity == nullptr) {
+    ReportWithPlace(Log(), "FIdxIdKey = NIL", "IdxFile.IdxId");
+    return 0;
+  }
+  return FIdentity->Number();
+}
+
+const IdxKeyDescriptor& IdxFile::KeyData(int k) const {
+  if (FIdentity == nullptr || k < 1 || k > FIdentity->Header().max_keys)
+    throw EVornixs(AnsiToUnicode("GetKeyData mit Key ausserhalb des Bereiches. Key: " + std::to_string(k)));
+  return FIdentity->Header().keys[k - 1];
+}
+
+bool IdxFile::SetFileVers(int32_t version) {
+  if (!IsOpen()) return false;
+  if (FIdentity->Header().file_vers == version) return true;
+  bool old_mark = FHeaderOperation;
+  FHeaderOperation = true;
+  if (!FIdentity->BeginModification()) {
+    FHeaderOperation = old_mark;
+    return false;
+  }
+  FIdentity->MutableHeader().file_vers = version;
+  FIdentity->MarkHeaderDirty();
+  FHeaderOperation = old_mark;
+  return true;
+}
+
+bool IdxFile::WriteFileNo(int32_t number) {
+  if (!IsOpen()) return false;
+  bool old_mark = FHeaderOperation;
+  FHeaderOperation = true;
+  if (!FIdentity->BeginModification()) {
+    FHeaderOperation = old_mark;
+    return false;
+  }
+  int32_t old_number = FIdentity->Number();
+  FIdentity->MutableHeader().file_no = number;
+  FIdentity->MarkHeaderDirty();
+  FIdentity->SetNumber(number);
+  if (FTableLocked) TableRenumber(LockObject(), old_number, number);
+  FHeaderOperation = old_mark;
+  return true;
+}
+
+void IdxFile::SetFileNoInMemory(int32_t number) {
+  if (!IsOpen()) return;
+  if (FTableLocked) TableRenumber(LockObject(), FIdentity->Number(), number);
+  FIdentity->SetNumber(number);
+}
+
+void IdxFile::FillHeaderRecord(uint8_t* record) const {
+  if (FIdentity == nullptr || !FIdentity->HeaderLoaded()) return;
+  idx::FillHeaderRecord(FIdentity->Header(), record);
+}
+
+// ---- deleted record positions ----
+
+bool IdxFile::AddDeletedPosition(int32_t position) {
+  if (!IsOpen() || !FIdentity->BeginModification()) return false;
+  cIdxIdKey& id = *FIdentity;
+  idx::IdxHeader& h = id.MutableHeader();
+  if (h.del_count < idx::kMaxDelInHeader) {
+    uint8_t bytes[4];
+    PutInt32LE(bytes, position);
+    if (!WriteAt(idx::kDelPositionsOffset + 4 * h.del_count, bytes, 4)) return false;
+    ++h.del_count;
+    id.MarkHeaderDirty();
+    return true;
+  }
+  uint8_t head_bytes[4];
+  if (!ReadAt(idx::kDelListHeadOffset, head_bytes, 4)) return false;
+  int32_t head = GetInt32LE(head_bytes);
+  if (head != 0) {
+    if (!id.ValidPage(head)) {
+      id.ReportDamage("Liste geloeschter Saetze " + std::to_string(head), kFnIdxPages);
+      return false;
+    }
+    ScopedCachePage page;
+    if (!FCache->GetPage(&id, kPageDeleted, head, *page)) return false;
+    if (page->Page().Count() > cIndexPage::kMaxValues) {
+      id.ReportDamage("Liste geloeschter Saetze ueberfuellt", kFnIdxPages);
+      return false;
+    }
+    if (page->Page().Push(position)) return true;
+  }
+  ScopedCachePage fresh;
+  int32_t at = NewPage(kPageDeleted, *fresh);
+  if (at == 0) return false;
+  fresh->Page().SetNextPage(head);
+  fresh->Page().Push(position);
+  PutInt32LE(head_bytes, at);
+  return WriteAt(idx::kDelListHeadOffset, head_bytes, 4);
+}
+
+int32_t IdxFile::TakeDeletedPosition() {
+  if (!IsOpen() || !FIdentity->BeginModification()) return -1;
+  cIdxIdKey& id = *FIdentity;
+  idx::IdxHeader& h = id.MutableHeader();
+  if (h.del_count > 0) {
+    uint8_t bytes[4];
+    if (!ReadAt(idx::kDelPositionsOffset + 4 * (h.del_count - 1), bytes, 4)) return -1;
+    --h.del_count;
+    id.MarkHeaderDirty();
+    int32_t position = GetInt32LE(bytes);
+    if (position < 0) {
+      id.ReportDamage("Geloeschte Position " + std::to_string(position), kFnIdxPages);
+      return -1;
+    }
+    return position;
+  }
+  // Positions that went to the list pages are taken back once the header's
+  // are used up, so that their space is reused too.
+  uint8_t head_bytes[4];
+  if (!ReadAt(idx::kDelListHeadOffset, head_bytes, 4)) return -1;
+  int32_t head = GetInt32LE(head_bytes);
+  for (int guard = 0; head != 0 && guard < 64; ++guard) {
+    if (!id.ValidPage(head)) {
+      id.ReportDamage("Liste geloeschter Saetze " + std::to_string(head), kFnIdxPages);
+      return -1;
+    }
+    ScopedCachePage page;
+    if (!FCache->GetPage(&id, kPageDeleted, head, *page)) return -1;
+    cIndexPage& list = page->Page();
+    if (list.Count() > cIndexPage::kMaxValues || list.NextPage() == head) {
+      id.ReportDamage("Liste geloeschter Saetze zerstoert", kFnIdxPages);
+      return -1;
+    }
+    int32_t position = list.Count() > 0 ? list.Pop() : -1;
+    if (list.Count() == 0) {
+      int32_t next = list.NextPage();
+      PutInt32LE(head_bytes, next);
+      if (!WriteAt(idx::kDelListHeadOffset, head_bytes, 4) || !FreePage(*page)) return -1;
+      head = next;
+    }
+    if (position >= 0) return position;
+  }
+  return -1;
+}
+
+// ---- pages ----
+
+int32_t IdxFile::NewPage(uint8_t kind, cIdxCachePage& handle) {
+  if (!IsOpen() || !FIdentity->BeginModification()) return 0;
+  cIdxIdKey& id = *FIdentity;
+  uint8_t bytes[4];
+  if (!ReadAt(idx::kFreeHeadOffset, bytes, 4)) return 0;
+  int32_t position = GetInt32LE(bytes);
+  if (position != 0) {
+    uint8_t next_bytes[4];
+    if (!id.ValidPage(position) || !ReadAt(position + 4, next_bytes, 4)) {
+      if (PeekWorkError(FTask) == 0 || PeekWorkError(FTask) == kWeReadError)
+        id.ReportDamage("Freie Seite " + std::to_string(position), kFnIdxPages);
+      return 0;
+    }
+    int32_t next = GetInt32LE(next_bytes);
+    if (next == position || (next != 0 && !id.ValidPage(next))) {
+      id.ReportDamage("Kette freier Seiten " + std::to_string(position), kFnIdxPages);
+      return 0;
+    }
+    PutInt32LE(bytes, next);
+    if (!WriteAt(idx::kFreeHeadOffset, bytes, 4)) return 0;
+  } else {
+    int32_t size = id.FileSizeHint();
+    position = size + (idx::kPageSize - size % idx::kPageSize) % idx::kPageSize;
+    id.SetFileSizeHint(position + idx::kPageSize);
+  }
+  cCacheList& list = FCache->List();
+  cCacheSeite* page = nullptr;
+  if (list.Contains(&id, position)) {
+    page = list.GetPage(&id, list.KindOf(&id, position), position);
+    if (page != nullptr) page->SetKind(kind);
+  } else {
+    page = list.NewPage(&id, kind, position, false);
+  }
+  handle.Attach(page, true);
+  if (page == nullptr) return 0;
+  page->Buffer().Fill(0);  // a new page starts zeroed, whatever the file held there
+  id.BumpStructVersion();
+  return position;
+}
+
+bool IdxFile::FreePage(cIdxCachePage& handle) {
+  if (!IsOpen() || !handle.HasPage() || !FIdentity->BeginModification()) return false;
+  uint8_t bytes[4];
+  if (!ReadAt(idx::kFreeHeadOffset, bytes, 4)) return false;
+  int32_t head = GetInt32LE(bytes);
+  int32_t position = handle.Position();
+  handle.Page().Fill(0);
+  handle.Page().SetInt32(4, head);
+  FCache->DeletePage(handle);  // written back now, before the chain names it
+  if (PeekWorkError(FTask) != 0) return false;
+  PutInt32LE(bytes, position);
+  FIdentity->BumpStructVersion();
+  return WriteAt(idx::kFreeHeadOffset, bytes, 4);
+}
+
+// ---- oldest header layout ----
+
+int32_t ConvertHeader(const AnsiString& name) {
+  constexpr int32_t kTask = 0x7FFF0001;  // a task of its own for the conversion
+  DosFileVar var;
+  ErrorPair pair = GetErrorPair(kTask);
+  SetErrorSilently(kTask, 0, 0);
+  int32_t result = 0;
+  if (MulReset(var, kTask, name, false)) {
+    std::vector<uint8_t> old(idx::kPageSize, 0);
+    if (MulReadAt(var, 0, idx::kPageSize, old.data()) == idx::kPageSize) {
+      if (std::memcmp(old.data(), idx::kMagicOldest.data(), 5) != 0) {
+        result = -1;  // not of the oldest layout: nothing to do
+      } else {
+        std::vector<uint8_t> page(idx::kPageSize, 0);
+        std::memcpy(page.data(), idx::kMagic.data(), 5);
+        std::memcpy(page.data() + 5, old.data() + 5, 8);
+        PutInt32LE(page.data() + idx::kRecLenOffset, GetUInt16LE(old.data() + 13));
+        page[idx::kMaxKeysOffset] = old[15];
+        std::memcpy(page.data() + idx::kKeyTableOffset, old.data() + 16, 720);
+        PutInt32LE(page.data() + idx::kFileNoOffset, GetUInt16LE(old.data() + 736));
+        PutInt32LE(page.data() + idx::kFileVersOffset, 1);
+        PutInt32LE(page.data() + idx::kDupPageOffset, GetInt32LE(old.data() + 738));
+        page[idx::kFileTypeOffset] = old[742];
+        // Only as many positions as the current layout holds; the list heads
+        // and the modify flag stay zero (never old record positions).
+        uint16_t count = GetUInt16LE(old.data() + 743);
+        if (count > idx::kMaxDelInHeader) count = idx::kMaxDelInHeader;
+        PutUInt16LE(page.data() + idx::kDelCountOffset, count);
+        std::memcpy(page.data() + idx::kDelPositionsOffset, old.data() + 745, 4 * static_cast<size_t>(count));
+        if (MulWriteAt(var, 0, idx::kPageSize, page.data()) == idx::kPageSize) result = -1;
+      }
+    }
+    MulClose(var);
+  }
+  if (result == 0) Log()->error("ConvertHeader " + name);
+  SetErrorPair(kTask, pair);
+  TakeWorkError(kTask);
+  return result;
+}

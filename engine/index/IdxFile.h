@@ -1,0 +1,238 @@
+// The index file object: one opening of an index file by a task.
+//
+// It owns the format of engine/index/IdxFormat.h: creating a file, opening
+// it (with the header check and the upgrade of older headers), the header
+// values, the deleted record positions and the page allocation; the
+// transactions that every operation runs in (read or write, guarded between
+// processes by byte-range locks in network mode and by the machine-wide lock
+// table otherwise, with the header reload when another process changed the
+// file); and the B-tree operations on the keys with the read cursor.
+//
+// The data file object derives from it and overrides the hooks at the end.
+// Used by one task on one thread at a time.
+//
+// A transaction: build a cTransActionData, StartTransaction, do the work,
+// EndTransaction (IdxTransaction below does this for a scope). Every change
+// must run in a write transaction. Failures are work errors of the task
+// (engine/io/FileErrors.h); the fatal reports of the file raise EVornixsFatal
+// outside the end of a transaction (the caller reports and aborts).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/text/text.h"
+#include "engine/cache/cIdxCache.h"
+#include "engine/index/AbstractIdxFile.h"
+#include "engine/index/IdxFormat.h"
+#include "engine/keys/KeyDescriptor.h"
+#include "engine/locking/cIdxLocking.h"
+#include "engine/locking/cTransActionData.h"
+
+class cIdxIdKey;
+class cIdxIdKeyList;
+class cMapLockArray;
+
+// Function numbers of the index file's work errors.
+enum IdxFileFunction : int32_t {
+  kFnIdxOpen = 31,
+  kFnIdxHeader = 32,
+  kFnIdxTransaction = 34,
+  kFnIdxExclusive = 35,
+  kFnIdxTransactionFailed = 36,
+  kFnIdxPages = 41,
+  kFnIdxPath = 42,
+  kFnIdxSearch = 43,
+  kFnIdxNext = 44,
+  kFnIdxPrev = 45,
+  kFnIdxStart = 47,
+  kFnIdxDuplicates = 48,
+  kFnIdxInsert = 49,
+  kFnIdxDelete = 50,
+};
+
+// Start modes of a key.
+enum IdxStartMode : int { kStartEqual = 0, kStartGreaterEqual = 1, kStartGreater = 2 };
+
+// The key values of a new file (offset, length and kind of each of the 60
+// keys; the rest is computed).
+using IdxKeyTable = std::array<IdxKeyDescriptor, idx::kMaxKeys>;
+
+// The normalised form of a key value: kind N reversed (little-endian numbers
+// compare in numeric order), kind G upper-cased with the shared Windows-1252
+// table, kind A as stored.
+AnsiString NormalizeKey(AnsiStringView value, uint8_t kind);
+
+// The process's lock table (created on first use).
+cMapLockArray& LockObject();
+
+// Converts a file of the oldest header layout in place: -1 when converted or
+// when it is not of that layout, 0 when it cannot be read or written.
+int32_t ConvertHeader(const AnsiString& name);
+
+class IdxFile : public AbstractIdxFile {
+ public:
+  explicit IdxFile(cIdxCache* cache);
+  ~IdxFile() override;
+
+  // ---- files ----
+  // Writes a new index file (replacing one that is not open elsewhere).
+  static bool Create(int32_t task, const AnsiString& name, const IdxKeyTable& keys, int32_t rec_len, uint8_t max_keys,
+                     int32_t file_no, int32_t file_vers, uint8_t file_type);
+  // Writes the header and empty trees over the open file (in a write
+  // transaction), keeping its counter plus one step.
+  bool RebuildHeader(const IdxKeyTable& keys, int32_t rec_len, uint8_t max_keys, int32_t file_no, int32_t file_vers,
+                     uint8_t file_type);
+  // Opens the file and checks its header: work error 16 (lock), 31 (not an
+  // index file, or the oldest layout), 29 (damaged header), 32 (no identity).
+  bool Open(const AnsiString& name);
+  void Close();
+  bool IsOpen() const { return FIdentity != nullptr; }
+  cIdxIdKey* Identity() const { return FIdentity; }
+  cIdxCache& Cache() { return *FCache; }
+
+  // ---- header values (from the identity's copy) ----
+  int32_t RecLength() const;
+  uint8_t MaxKeys() const;
+  // Key k (1..MaxKeys); another k raises EVornixs "GetKeyData mit Key
+  // ausserhalb des Bereiches. Key: " + k.
+  const IdxKeyDescriptor& KeyData(int k) const;
+  int32_t FileNo() const;
+  int32_t FileVers() const;
+  // The kind letter; a blank when no header is loaded.
+  uint8_t FileType() const;
+  // In a write transaction.
+  bool SetFileVers(int32_t version);
+  bool WriteFileNo(int32_t number);
+  // The identity number in memory only.
+  void SetFileNoInMemory(int32_t number);
+  // The 616-byte header record for callers.
+  void FillHeaderRecord(uint8_t* record) const;
+  // The generation counter this file last saw.
+  const ModifyCounter& LastCounter() const { return FLastCounter; }
+
+  // ---- deleted record positions (in a write transaction) ----
+  bool AddDeletedPosition(int32_t position);
+  // The last deleted position (last in, first out), -1 when none.
+  int32_t TakeDeletedPosition();
+
+  // ---- pages (in a write transaction) ----
+  // A zero-filled page: the first free page, else appended. 0 on failure.
+  int32_t NewPage(uint8_t kind, cIdxCachePage& handle);
+  // Puts the page of the handle on the free chain.
+  bool FreePage(cIdxCachePage& handle);
+
+  // ---- transactions ----
+  // Takes the lock (network: byte-range lock; else the lock table), reloads
+  // the header when another changed the file (dropping cached pages and, by
+  // the hook, data caches of this and the other file). False with work error
+  // 16 when the lock was not had or the request does not fit an exclusive
+  // hold (a write never runs under a read lock).
+  bool StartTransaction(cTransActionData& t, IdxFile* other = nullptr);
+  // Steps the counter and flushes for a write (unless flush is off while
+  // the only-one-app lock is held), then releases the lock.
+  void EndTransaction(bool write, bool flush, cTransActionData& t, IdxFile* other = nullptr);
+  // Counted exclusive transaction: several operations under one lock.
+  bool LockExclusive(cTransActionData& t, IdxFile* other = nullptr);
+  void UnlockExclusive(cTransActionData& t, IdxFile* other = nullptr);
+  bool InTransaction() const { return FTransactionDepth > 0; }
+
+  // Bulk reading without locks (boost mode); a write is refused meanwhile.
+  void SetBoostRead(bool on) { FBoostRead = on; }
+  bool BoostRead() const { return FBoostRead; }
+
+  // ---- B-tree operations (values are raw key bytes, normalised inside) ----
+  // The record position of the value, -1 with work error 21 when missing.
+  int32_t FindKey(int k, AnsiStringView value);
+  // Positions the cursor so that Next returns the first record of the range:
+  // equal (work error 21 when missing), greater or equal, greater.
+  bool Start(int k, AnsiStringView value, int mode);
+  // The next record position in key order (value ascending, then position
+  // ascending); -1 with work error 23 at the end or without a start.
+  int32_t Next(bool recheck = true);
+  // The previous one: value descending; within a value positions descending,
+  // or ascending when `ascending_within_key` is set.
+  int32_t Prev(bool recheck = true, bool ascending_within_key = false);
+  // Work error 20 for a value of key 1 that exists; 28 for a position that
+  // the value holds already.
+  bool Insert(int k, AnsiStringView value, int32_t position);
+  // Work error 21 when the value does not hold the position.
+  bool Delete(int k, AnsiStringView value, int32_t position);
+  // The cursor: key number, normalised value and record position of the
+  // record last returned.
+  int CursorKey() const { return FCursor.key; }
+  const AnsiString& CursorValue() const { return FCursor.value; }
+  int32_t CursorPosition() const { return FCursor.position; }
+
+  // ---- reports ----
+  // The fatal report of the file (see IdxReport.cpp); raises EVornixsFatal
+  // in raise mode, which is on except while a transaction ends.
+  void FatalReport(int32_t code, int32_t amount, int32_t result) override;
+  // The text of a fatal report code.
+  static AnsiString ReportCodeText(int32_t code);
+
+  // ---- hooks of the data file ----
+  virtual void SetModifyMode(bool /*on*/) {}
+  // Drops the data file's page cache (another process changed the file).
+  virtual void DropDataCache() {}
+
+ private:
+  friend class IdxTree;
+  friend class IdxCursorOps;
+
+  // The cursor of the file's key reads.
+  struct PathLevel {
+    int32_t page = 0;
+    int index = 0;  // entry (on an entry) or the entry whose right child the path goes into
+  };
+  struct Cursor {
+    int key = 0;
+    bool positioned = false;
+    // On a record (value, position), or in a gap: before the records not
+    // below (value, gap_bound); gap_bound INT64_MIN/INT64_MAX stand for the
+    // whole value.
+    bool on_record = false;
+    AnsiString value;
+    int32_t position = 0;
+    int64_t gap_bound = 0;
+    bool at_end = false;    // after the last record
+    bool at_begin = false;  // before the first record
+    // The path to the current record, valid while the structure version is.
+    std::vector<PathLevel> path;
+    int32_t slot = 0;     // current duplicate slot, 0: the entry's own position
+    int slot_index = 0;   // index in the slot
+    uint64_t version = 0; // structure version the path belongs to
+  };
+
+  bool LockForTransaction(bool write);
+  void UnlockTransaction(bool write);
+  bool ReloadIfChanged(IdxFile* other);
+  void ResetCursor();
+
+  cIdxCache* FCache;
+  cIdxIdKey* FIdentity = nullptr;
+  cIdxLocking FLocking;
+  Cursor FCursor;
+  ModifyCounter FLastCounter;
+  bool FBoostRead = false;
+  bool FRaiseMode = true;
+  int FTransactionDepth = 0;
+  bool FTableLocked = false;
+};
+
+// A transaction for the life of a scope (ended as changed when `write`).
+class IdxTransaction {
+ public:
+  IdxTransaction(IdxFile& file, bool write);
+  ~IdxTransaction();
+  IdxTransaction(const IdxTransaction&) = delete;
+  IdxTransaction& operator=(const IdxTransaction&) = delete;
+  bool Ok() const { return FOk; }
+  cTransActionData& Data() { return FData; }
+
+ private:
+  IdxFile& FFile;
+  cTransActionData FData;
+  bool FOk;
+};

@@ -1,0 +1,55 @@
+#include "engine/index/IdxFormat.h"
+
+#include "engine/keys/KeyHelpers.h"
+
+namespace idx {
+
+namespace {
+
+// Offsets within the header copy (file offset - 5).
+constexpr int32_t C(int32_t file_offset) { return file_offset - kHeaderCopyOffset; }
+
+}  // namespace
+
+void IdxHeader::Load(const uint8_t* b) {
+  counter.Load(b + C(kCounterOffset));
+  rec_len = GetInt32LE(b + C(kRecLenOffset));
+  max_keys = b[C(kMaxKeysOffset)];
+  for (int k = 0; k < kMaxKeys; ++k) keys[k].Load(b + C(kKeyTableOffset) + IdxKeyDescriptor::kSize * k);
+  file_no = GetInt32LE(b + C(kFileNoOffset));
+  file_vers = GetInt32LE(b + C(kFileVersOffset));
+  dup_page = GetInt32LE(b + C(kDupPageOffset));
+  file_type = b[C(kFileTypeOffset)];
+  del_count = GetUInt16LE(b + C(kDelCountOffset));
+}
+
+void IdxHeader::Store(uint8_t* b) const {
+  counter.Store(b + C(kCounterOffset));
+  PutInt32LE(b + C(kRecLenOffset), rec_len);
+  b[C(kMaxKeysOffset)] = max_keys;
+  for (int k = 0; k < kMaxKeys; ++k) keys[k].Store(b + C(kKeyTableOffset) + IdxKeyDescriptor::kSize * k);
+  PutInt32LE(b + C(kFileNoOffset), file_no);
+  PutInt32LE(b + C(kFileVersOffset), file_vers);
+  PutInt32LE(b + C(kDupPageOffset), dup_page);
+  b[C(kFileTypeOffset)] = file_type;
+  PutUInt16LE(b + C(kDelCountOffset), del_count);
+}
+
+void FillHeaderRecord(const IdxHeader& h, uint8_t* r) {
+  PutInt32LE(r, h.rec_len);
+  r[4] = h.max_keys;
+  for (int k = 0; k < h.max_keys && k < kMaxKeys; ++k) {
+    uint8_t* key = r + 5 + kKeyRecordSize * k;
+    PutUInt16LE(key, h.keys[k].offset);
+    key[2] = h.keys[k].length;
+    PutUInt16LE(key + 3, h.keys[k].n2);
+    key[5] = h.keys[k].kind;
+    PutInt32LE(key + 6, h.keys[k].root);
+  }
+  PutInt32LE(r + 605, h.file_no);
+  PutInt32LE(r + 609, h.file_vers);
+  r[613] = h.file_type;
+  PutUInt16LE(r + 614, h.del_count);
+}
+
+}  // namespace idx

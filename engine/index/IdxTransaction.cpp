@@ -1,0 +1,245 @@
+// Transactions of the index file object, its exclusive hold and its reports.
+#include <algorithm>
+
+#include "core/text/codec.h"
+#include "engine/base/EngineLog.h"
+#include "engine/base/EngineMessages.h"
+#include "engine/base/OnlyOneApp.h"
+#include "engine/base/VornixsExceptions.h"
+#include "engine/index/IdxFile.h"
+#include "engine/index/cIdxIdKey.h"
+#include "engine/io/FileErrors.h"
+#include "engine/keys/KeyHelpers.h"
+#include "engine/locking/cLockArray.h"
+#include "engine/net/NetworkRecord.h"
+
+namespace {
+
+engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.uidxfile.idxfile"); }
+
+}  // namespace
+
+// ---- locks ----
+
+bool IdxFile::LockForTransaction(bool write) {
+  if (NetworkIsInstalled()) {
+    FLocking.Lock(write ? kIdxLockExclusive : kIdxLockShared);
+    if (!FLocking.Held()) {
+      int32_t error = PeekWorkError(FTask);
+      FLocking.Unlock();  // the count rose also for the failed attempt
+      if (error == 0) SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxTransaction);
+      return false;
+    }
+    return true;
+  }
+  // Reads take the table too, so that a reader never sees a half-written tree.
+  if (!TableLock(LockObject(), FTask, FIdentity->Number())) {
+    SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxTransaction);
+    return false;
+  }
+  FTableLocked = true;
+  return true;
+}
+
+void IdxFile::UnlockTransaction(bool write) {
+  if (FTableLocked) {
+    if (write && !OnlyOneAppHeld()) DropDataCache();
+    FTableLocked = false;
+    TableUnlock(LockObject(), FTask, FIdentity->Number());
+  } else {
+    FLocking.Unlock();
+  }
+}
+
+bool IdxFile::ReloadIfChanged(IdxFile* other) {
+  cIdxIdKey& id = *FIdentity;
+  uint8_t bytes[8];
+  if (!ReadAt(idx::kCounterOffset, bytes, 8)) return false;
+  ModifyCounter counter;
+  counter.Load(bytes);
+  int32_t size = FileSize();
+  if (size > id.FileSizeHint() || !id.HeaderLoaded()) id.SetFileSizeHint(size);
+  if (counter == id.Counter() && id.HeaderLoaded()) return true;
+  // Another task or process wrote the file: what this task cached is stale.
+  FCache->DropIdentity(&id);
+  DropDataCache();
+  if (other != nullptr) other->DropDataCache();
+  id.BumpStructVersion();
+  return id.LoadHeader();
+}
+
+// ---- transactions ----
+
+bool IdxFile::StartTransaction(cTransActionData& t, IdxFile* other) {
+  if (!IsOpen()) {
+    SetFileError(FTask, FileName(), false, kWeFileNotOpen, kFnIdxTransaction);
+    return false;
+  }
+  cIdxIdKey& id = *FIdentity;
+  const bool write = t.FWrite;
+  t.SetIdentity(&id);
+  if (id.FExclusiveMode != kExclNone) {
+    if (write && id.FExclusiveMode != kExclWrite) {
+      // A write never runs under a read hold: other processes may be reading.
+      ShowError(Log(), "Fatal falscher Exklusivetype", "IdxFile.StartTransaction");
+      SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxTransaction);
+      return false;
+    }
+  } else if (FBoostRead) {
+    if (write) {
+      ShowError(Log(), "Fatal WriteLock in BoostRead", "IdxFile.StartTransaction");
+      SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxTransaction);
+      return false;
+    }
+  } else {
+    if (!LockForTransaction(write)) {
+      t.SetLockNumber(cTransActionData::kNoLock);
+      return false;
+    }
+    t.SetLockNumber(id.Number());
+    id.PushOwner(this, write);
+    if (!OnlyOneAppHeld() && !ReloadIfChanged(other)) {
+      id.PopOwner(this);
+      ErrorPair pair = GetErrorPair(FTask);
+      SetErrorSilently(FTask, 0, 0);
+      UnlockTransaction(false);
+      SetErrorPair(FTask, pair);
+      return false;
+    }
+    ++FTransactionDepth;
+    SetModifyMode(true);
+    return true;
+  }
+  id.PushOwner(this, write);
+  ++FTransactionDepth;
+  SetModifyMode(true);
+  return true;
+}
+
+void IdxFile::EndTransaction(bool write, bool flush, cTransActionData& t, IdxFile* other) {
+  if (!IsOpen() || FTransactionDepth <= 0) return;
+  cIdxIdKey& id = *FIdentity;
+  // The operation's own error is kept aside: what this end sets is its own.
+  ErrorPair saved = GetErrorPair(FTask);
+  SetErrorSilently(FTask, 0, 0);
+  FRaiseMode = false;
+  if (FBoostRead && id.FExclusiveMode == kExclNone) {
+    if (write) ShowError(Log(), "Fatal : WriteLock in BoostModus", "InternEndTransaction");
+  } else if (id.FExclusiveMode == kExclNone) {
+    if (write && !t.FAborted) {
+      ModifyCounter& counter = id.MutableHeader().counter;
+      counter.Step();
+      id.MarkHeaderDirty();
+      FLastCounter = counter;
+      if (!(OnlyOneAppHeld() && !flush)) {
+        FCache->Flush();
+        id.SetCounter(counter);
+      }
+    }
+    UnlockTransaction(write);
+    if (write) id.EndOfWrite();
+  }
+  id.PopOwner(this);
+  --FTransactionDepth;
+  SetModifyMode(false);
+  FRaiseMode = true;
+  if (PeekWorkError(FTask) != 0) {
+    FRaiseMode = false;
+    FatalReport(116, 0, PeekWorkError(FTask));
+    FRaiseMode = true;
+  } else if (t.FAborted && saved.code == 0) {
+    SetFileError(FTask, FileName(), false, kWeTransactionFailed, kFnIdxTransactionFailed);
+  } else {
+    SetErrorPair(FTask, saved);
+  }
+}
+
+bool IdxFile::LockExclusive(cTransActionData& t, IdxFile* other) {
+  if (!IsOpen()) {
+    SetFileError(FTask, FileName(), false, kWeFileNotOpen, kFnIdxExclusive);
+    return false;
+  }
+  cIdxIdKey& id = *FIdentity;
+  if (id.FExclusiveMode != kExclNone) {
+    if (t.FWrite && id.FExclusiveMode != kExclWrite) {
+      ShowError(Log(), "Fatal falscher Exklusivetype", "IdxFile.StartTransaction");
+      SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxExclusive);
+      return false;
+    }
+    ++id.FExclusiveCount;
+    return true;
+  }
+  if (FBoostRead) {
+    SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxExclusive);
+    return false;
+  }
+  if (!StartTransaction(t, other)) return false;
+  id.FExclusiveCount = 1;
+  id.FExclusiveMode = t.FWrite ? kExclWrite : kExclRead;
+  return true;
+}
+
+void IdxFile::UnlockExclusive(cTransActionData& t, IdxFile* other) {
+  if (!IsOpen()) return;
+  cIdxIdKey& id = *FIdentity;
+  if (id.FExclusiveMode == kExclNone) return;
+  if (--id.FExclusiveCount > 0) return;
+  bool write = id.FExclusiveMode == kExclWrite;
+  id.FExclusiveMode = kExclNone;
+  id.FExclusiveCount = 0;
+  EndTransaction(write, true, t, other);
+}
+
+// ---- reports ----
+
+AnsiString IdxFile::ReportCodeText(int32_t code) {
+  switch (code) {
+    case 1: return "ReadErr";
+    case 100: return "Read->CompLen<4";
+    case 101: return "Read->CompLen>RecLen";
+    case 102: return "Del->CompLen>RecLen";
+    case 105: return "Del->KeyDeleteError";
+    case 106: return "Rewrite->KeyDeleteError";
+    case 107: return "File ist zerst\xF6rt! Bitte reorganisieren!";
+    case 108: return "Cache nicht sauber geflusht! Bitte reorganisieren!";
+    case 109: return "Seekpos nicht an Recordgrenze!";
+    case 110: return "Seekpos gr\xF6sser Dateigr\xF6sse!";
+    case 111: return "Indexfile nicht in Modifymodus!";
+    case 112: return "Exception aufgetreten!";
+    case 113: return "Exception bei Endtransaction aufgetreten!";
+    case 114: return "Clear DirtyByte";
+    case 115: return "Set DirtyByte";
+    case 116: return "End Transaction";
+    case 117: return "Fatal => Overwrite Index";
+    default: return "UnKnown : Zahl" + std::to_string(code);
+  }
+}
+
+void IdxFile::FatalReport(int32_t code, int32_t amount, int32_t result) {
+  const AnsiString sep = "\n\r";
+  AnsiString text = ReportCodeText(code) + sep + "Menge\t\t" + std::to_string(amount) + sep + "Res\t\t" +
+                    std::to_string(result) + sep;
+  if (FIdentity == nullptr) text += "IdxData\t\tNIL";
+  else if (FIdentity->HeaderLoaded()) text += "RecLen\t\t" + std::to_string(FIdentity->Header().rec_len);
+  else text += "RecLen\t\tUnKnown (ev. Corrupt)";
+  ErrorPair pair = GetErrorPair(FTask);
+  SetErrorSilently(FTask, 0, 0);
+  int32_t size = MulIsOpen(FFile) ? FileSize() : -1;
+  SetErrorPair(FTask, pair);
+  text += sep + "Pos\t\t" + std::to_string(FPosition) + sep + "fSize\t\t" + std::to_string(size) + sep +
+          "Instance\t\t" + std::to_string(FTask) + sep + "Datei\t\t" + FileName();
+  if (text.size() > 255) text.resize(255);
+  if (!FRaiseMode) ShowError(Log(), text, FileName());
+  else Log()->fatal(text);
+  if (FRaiseMode) throw EVornixsFatal(AnsiToUnicode(text));
+}
+
+// ---- scoped transaction ----
+
+IdxTransaction::IdxTransaction(IdxFile& file, bool write) : FFile(file), FData(write, false) {
+  FOk = FFile.StartTransaction(FData);
+}
+
+IdxTransaction::~IdxTransaction() {
+  if (FOk) FFile.EndTransaction(FData.FWrite, true, FData);
+}

@@ -1,0 +1,253 @@
+#include "engine/index/cIdxIdKey.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/EngineLog.h"
+#include "engine/base/EngineMessages.h"
+#include "engine/base/OnlyOneApp.h"
+#include "engine/base/VornixsExceptions.h"
+#include "engine/index/IdxFile.h"
+#include "engine/io/FileErrors.h"
+
+namespace {
+
+engine_log::cScriboLogger* KeyLog() { return engine_log::GetLogger("qel.vornixs.idxkeyid.idxidkey"); }
+engine_log::cScriboLogger* FilesLog() { return engine_log::GetLogger("qel.vornixs.idxkeyid.idxidkeyopnfiles"); }
+
+}  // namespace
+
+bool ValidateHeader(const idx::IdxHeader& h, int32_t file_size, AnsiString* why) {
+  auto fail = [why](const AnsiString& text) {
+    *why = text;
+    return false;
+  };
+  auto page_ok = [file_size](int32_t p) { return p > 0 && p % idx::kPageSize == 0 && p < file_size; };
+  if (h.rec_len <= 0) return fail("RecLaenge " + std::to_string(h.rec_len));
+  if (h.max_keys < 1 || h.max_keys > idx::kMaxKeys) return fail("MaxKeys " + std::to_string(h.max_keys));
+  for (int k = 0; k < h.max_keys; ++k) {
+    const IdxKeyDescriptor& d = h.keys[k];
+    std::string key = "Key " + std::to_string(k + 1) + " ";
+    if (d.length < 1) return fail(key + "Laenge 0");
+    if (d.kind > kaAlphaGross) return fail(key + "Art " + std::to_string(d.kind));
+    if (d.n != IdxKeyDescriptor::EntriesPerPage(d.length) || d.n2 != 2 * d.n) return fail(key + "Seitenfuellung");
+    if (static_cast<int64_t>(d.offset) + d.length > h.rec_len) return fail(key + "ausserhalb des Records");
+    if (!page_ok(d.root)) return fail(key + "Wurzel " + std::to_string(d.root));
+  }
+  if (h.dup_page != 0 && !page_ok(h.dup_page)) return fail("Duplikatseite " + std::to_string(h.dup_page));
+  if (h.del_count > idx::kMaxDelInHeader) return fail("Geloeschte " + std::to_string(h.del_count));
+  return true;
+}
+
+cIdxIdKey::cIdxIdKey(cIdxIdKeyList* list, cIdxCache* cache, int32_t number, AnsiString name,
+                     platform::FileIdentity file_id)
+    : FList(list), FCache(cache), FNumber(number), FName(std::move(name)), FFileId(file_id) {}
+
+cIdxIdKey::~cIdxIdKey() {
+  if (!FFiles.empty()) ReportWithPlace(FilesLog(), "cIdxIdKeyOpnFiles::Fatal=> Still open files", "Destroy");
+  if (!FOwners.empty()) ReportWithPlace(FilesLog(), "FLockOwner <> NIL", "Destroy");
+}
+
+void cIdxIdKey::AddFile(IdxFile* file) {
+  if (std::find(FFiles.begin(), FFiles.end(), file) != FFiles.end()) {
+    ReportWithPlace(FilesLog(), "cIdxIdKeyOpnFiles::Fatal=> File exists already", "AddFile");
+    return;
+  }
+  FFiles.push_back(file);
+}
+
+void cIdxIdKey::RemoveFile(IdxFile* file) {
+  auto it = std::find(FFiles.begin(), FFiles.end(), file);
+  if (it == FFiles.end()) {
+    ReportWithPlace(FilesLog(), "cIdxIdKeyOpnFiles::Fatal=> File exists not", "DelFile");
+    return;
+  }
+  FFiles.erase(it);
+}
+
+void cIdxIdKey::PushOwner(IdxFile* file, bool for_write) {
+  if (file == nullptr) throw EVornixsLockOwnerIsNull(u"LockOwner ist null");
+  FOwners.push_back(cLockOwner{file, for_write});
+}
+
+void cIdxIdKey::PopOwner(IdxFile* file) {
+  if (FOwners.empty()) return;
+  if (FOwners.back().file != file)
+    ReportWithPlace(FilesLog(),
+                    "FLockOwner <> IdxFile: Reihenfolge der ExklLocks und UnLockExkl muss \xFC" "bereinstimme",
+                    "SetIsLockOwner.FALSE");
+  FOwners.pop_back();
+}
+
+IdxFile* cIdxIdKey::IoFile(bool for_write) {
+  if (FFiles.empty()) {
+    ReportWithPlace(FilesLog(), "cIdxIdKeyOpnFiles::Fatal=> No open files", "OpenFile");
+    throw EVornixsFatal(u"No open files");
+  }
+  if (FOwners.empty()) {
+    if (!OnlyOneAppHeld())
+      ReportWithPlace(FilesLog(), "cIdxIdKeyOpnFiles::Fatal=> No LockOwner\r\nDatei " + FName, "OpenFile");
+    return FFiles.back();
+  }
+  const cLockOwner& top = FOwners.back();
+  if (for_write && !top.for_write && !OnlyOneAppHeld())
+    ReportWithPlace(FilesLog(), "cIdxIdKeyOpnFiles::Fatal=> ForWrite <> WriteLock", "OpenFile");
+  return top.file;
+}
+
+bool cIdxIdKey::ValidPage(int32_t position) const {
+  return position > 0 && position % idx::kPageSize == 0 && position < FFileSize;
+}
+
+void cIdxIdKey::ReportDamage(const AnsiString& what, int32_t function) {
+  ShowError(engine_log::GetLogger("qel.vornixs.uidxfile.idxfile"),
+            "IndexFile ist zerst\xF6rt !\r\n" + what + "\r\nDatei " + FName, "IdxFile");
+  SetErrorSilently(Task(), function, kWeIndexDamaged);
+}
+
+bool cIdxIdKey::LoadHeader() {
+  IdxFile* io = IoFile(false);
+  uint8_t copy[idx::kHeaderCopySize];
+  if (!io->ReadAt(idx::kHeaderCopyOffset, copy, idx::kHeaderCopySize)) {
+    SetErrorSilently(Task(), kFnIdxHeader, kWeHeaderReadError);
+    return false;
+  }
+  idx::IdxHeader header;
+  header.Load(copy);
+  int32_t size = io->FileSize();
+  AnsiString why;
+  if (!ValidateHeader(header, size, &why)) {
+    ShowError(engine_log::GetLogger("qel.vornixs.uidxfile.idxfile"),
+              "Fehler beim Lesen des Index-Fileheaders !\r\n" + why + "\r\nDatei " + FName, "IdxFile");
+    SetErrorSilently(Task(), kFnIdxHeader, kWeHeaderReadError);
+    return false;
+  }
+  FHeader = header;
+  FHeaderLoaded = true;
+  FHeaderDirty = false;
+  FCounter = header.counter;
+  FFileSize = size;
+  return true;
+}
+
+bool cIdxIdKey::BeginModification() {
+  if (FModifyState != kModifyUnchecked) return FModifyState == kModifyAllowed;
+  IdxFile* io = IoFile(true);
+  uint8_t flag = 0;
+  if (!io->ReadByteAt(idx::kModifyFlagOffset, &flag)) {
+    FModifyState = kModifyRefused;
+    ErrorPair pair = GetErrorPair(Task());
+    io->FatalReport(115, 1, 0);  // "Set DirtyByte"
+    SetErrorPair(Task(), pair);
+    return false;
+  }
+  if (flag != 0) {
+    // The last writer did not finish: the file may be inconsistent.
+    FModifyState = kModifyRefused;
+    SetErrorSilently(Task(), kFnIdxHeader, kWeIndexDamaged);
+    io->FatalReport(107, flag, 0);
+    return false;
+  }
+  if (!io->WriteByteAt(idx::kModifyFlagOffset, 1)) {
+    FModifyState = kModifyRefused;
+    ErrorPair pair = GetErrorPair(Task());
+    io->FatalReport(115, 1, 0);
+    SetErrorPair(Task(), pair);
+    return false;
+  }
+  FModifyState = kModifyAllowed;
+  FModifySet = true;
+  FModify.FModified = true;
+  return true;
+}
+
+void cIdxIdKey::EndOfWrite() { FModifyState = kModifyUnchecked; }
+
+void cIdxIdKey::MarkHeaderDirty() {
+  BeginModification();
+  FHeaderDirty = true;
+  FModify.FFlushNeeded = true;
+}
+
+bool cIdxIdKey::WriteHeader() {
+  bool ok = true;
+  if (FHeaderDirty) {
+    IdxFile* io = IoFile(true);
+    uint8_t copy[idx::kHeaderCopySize];
+    FHeader.Store(copy);
+    if (!io->WriteAt(idx::kHeaderCopyOffset, copy, idx::kHeaderCopySize)) return false;
+    FHeaderDirty = false;
+    FCounter = FHeader.counter;
+  }
+  if (FModifySet) {
+    IdxFile* io = IoFile(true);
+    if (!io->WriteByteAt(idx::kModifyFlagOffset, 0)) {
+      ErrorPair pair = GetErrorPair(Task());
+      io->FatalReport(114, 1, 0);  // "Clear DirtyByte"
+      SetErrorPair(Task(), pair);
+      ok = false;
+    } else {
+      FModifySet = false;
+    }
+  }
+  FModify.ClearMarks();
+  return ok;
+}
+
+void cIdxIdKey::PageModified() {
+  FModify.FModified = true;
+  ++FStructVersion;
+}
+
+bool cIdxIdKey::LoadPage(int32_t position, uint8_t* page) {
+  if (!ValidPage(position)) {
+    ReportDamage("Seite " + std::to_string(position) + " ausserhalb der Datei", kFnIdxPages);
+    return false;
+  }
+  IdxFile* io = IoFile(false);
+  if (FBulk) {
+    FBulk->SetPosition(position);
+    int32_t read = 0;
+    FBulk->Read(page, idx::kPageSize, &read);
+    if (read == idx::kPageSize) return true;
+  } else if (MulReadAt(io->FileVar(), position, idx::kPageSize, page) == idx::kPageSize) {
+    return true;
+  }
+  if (PeekWorkError(Task()) == 0) ReportDamage("Seite " + std::to_string(position) + " unvollstaendig", kFnIdxPages);
+  return false;
+}
+
+bool cIdxIdKey::StorePage(int32_t position, const uint8_t* page) {
+  IdxFile* io = IoFile(true);
+  if (MulWriteAt(io->FileVar(), position, idx::kPageSize, page) == idx::kPageSize) {
+    if (position + idx::kPageSize > FFileSize) FFileSize = position + idx::kPageSize;
+    return true;
+  }
+  if (PeekWorkError(Task()) == 0) SetErrorSilently(Task(), kFnAbsWrite, kWeWriteError);
+  return false;
+}
+
+void cIdxIdKey::DiscardPendingHeaderChanges() {
+  FCache->DropIdentity(this);
+  FHeaderDirty = false;
+  // A modify flag set by this write stays set: the file may be half written.
+  FModifySet = false;
+  FModifyState = kModifyUnchecked;
+  FModify.ClearMarks();
+  ++FStructVersion;
+  ErrorPair pair = GetErrorPair(Task());
+  SetErrorSilently(Task(), 0, 0);
+  if (!FFiles.empty()) LoadHeader();
+  SetErrorPair(Task(), pair);
+}
+
+void cIdxIdKey::SetBulkRead(bool on) {
+  if (on && !FBulk && !FFiles.empty()) FBulk = std::make_unique<cDtaFileCache>(&IoFile(false)->FileVar(), this);
+  if (!on) FBulk.reset();
+}
+
+bool cIdxIdKey::CacheOwnerBoosted() const {
+  for (IdxFile* f : FFiles)
+    if (f->BoostRead()) return true;
+  return false;
+}

@@ -1,0 +1,155 @@
+// The key identity of one physical index file within a task.
+//
+// All open index file objects of a task that name the same physical file
+// (same device and inode, whatever the spelling of the name) share one
+// identity: the working copy of the header (bytes 5..752), the generation
+// counter last seen, the exclusive mode, the list of open files and the stack
+// of lock owners. Identities are per task: each task has its own page cache,
+// so each must notice another task's or process's changes by the counter.
+//
+// The identity is also what the task's page cache loads and stores pages
+// through (engine/cache/cKeyIdentity.h). Everything read from the file is
+// checked before use: a damaged header or page gives work error 29 or 28 and
+// a report, never a crash or an endless loop.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/text/text.h"
+#include "engine/cache/cIdxCache.h"
+#include "engine/cache/cKeyIdentity.h"
+#include "engine/index/IdxFormat.h"
+#include "engine/index/cDtaFileCache.h"
+#include "engine/locking/cHeaderModifyData.h"
+#include "platform/ipc/file_identity.h"
+
+class IdxFile;
+class cIdxIdKeyList;
+
+// Exclusive modes of an identity.
+enum IdxExclusiveMode : uint8_t { kExclNone = 0, kExclRead = 1, kExclWrite = 2 };
+
+struct cLockOwner {
+  IdxFile* file = nullptr;
+  bool for_write = false;
+};
+
+class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
+ public:
+  cIdxIdKey(cIdxIdKeyList* list, cIdxCache* cache, int32_t number, AnsiString name, platform::FileIdentity file_id);
+  ~cIdxIdKey() override;
+
+  int32_t Number() const { return FNumber; }
+  void SetNumber(int32_t number) { FNumber = number; }
+  // The file name, lower-cased.
+  const AnsiString& Name() const { return FName; }
+  const platform::FileIdentity& FileId() const { return FFileId; }
+  int32_t Task() const { return FCache->Task(); }
+  cIdxCache& Cache() { return *FCache; }
+
+  // ---- header copy ----
+  const idx::IdxHeader& Header() const { return FHeader; }
+  idx::IdxHeader& MutableHeader() { return FHeader; }
+  bool HeaderLoaded() const { return FHeaderLoaded; }
+  bool HeaderDirty() const { return FHeaderDirty; }
+  // Marks the copy dirty; the first time in a write also sets the file's
+  // modify flag (BeginModification).
+  void MarkHeaderDirty();
+  // Reads bytes 5..752 through the I/O file and checks them; false with
+  // work error 29 and a report when they are not a sound header.
+  bool LoadHeader();
+  // Writes the copy when dirty (748 bytes at 5), then clears the modify flag
+  // when this process set it.
+  bool WriteHeader();
+  // The generation counter this task last read or wrote.
+  const ModifyCounter& Counter() const { return FCounter; }
+  void SetCounter(const ModifyCounter& counter) { FCounter = counter; }
+
+  // The modify flag (byte 2041): before the first change of a write, a 0 is
+  // turned into 1; a 1 found there means that an earlier writer did not
+  // finish: fatal report 107 ("File ist zerstört! Bitte reorganisieren!").
+  // False when the flag could not be read or written, or was found set.
+  bool BeginModification();
+  // Whether this process set the flag and must clear it.
+  bool ModifyFlagSet() const { return FModifySet; }
+  // The end of a write transaction: the next write checks the flag again.
+  void EndOfWrite();
+
+  // Header lock counter and modification marks.
+  cHeaderModifyData FModify{this};
+
+  // ---- tree structure version: changes with every page change and reload ----
+  uint64_t StructVersion() const { return FStructVersion; }
+  void BumpStructVersion() { ++FStructVersion; }
+
+  // ---- exclusive mode ----
+  uint8_t FExclusiveMode = kExclNone;
+  int32_t FExclusiveCount = 0;
+
+  // ---- open files and lock owners ----
+  void AddFile(IdxFile* file);
+  void RemoveFile(IdxFile* file);
+  int32_t UseCount() const { return static_cast<int32_t>(FFiles.size()); }
+  const std::vector<IdxFile*>& Files() const { return FFiles; }
+  void PushOwner(IdxFile* file, bool for_write);
+  void PopOwner(IdxFile* file);
+  bool HasOwners() const { return !FOwners.empty(); }
+  // The file through which the identity reads and writes: the top lock
+  // owner's, else the last opened one.
+  IdxFile* IoFile(bool for_write);
+
+  // ---- bulk reading ----
+  // Pages are read through an 8192-byte page cache of the index file while on.
+  void SetBulkRead(bool on);
+  bool BulkRead() const { return FBulk != nullptr; }
+
+  // The size of the index file as last seen (pages may be appended since).
+  int32_t FileSizeHint() const { return FFileSize; }
+  void SetFileSizeHint(int32_t size) { FFileSize = size; }
+  // Whether a page position lies inside the file: a positive multiple of 2048
+  // below the size.
+  bool ValidPage(int32_t position) const;
+  // Work error 28 (function) and a report naming the damage.
+  void ReportDamage(const AnsiString& what, int32_t function);
+
+  // ---- cKeyIdentity ----
+  AnsiString IdentityFileName() const override { return FName; }
+  bool LoadPage(int32_t position, uint8_t* page) override;
+  bool StorePage(int32_t position, const uint8_t* page) override;
+  void PageModified() override;
+  void PageRegistered(bool exists) override { FPages += exists ? 1 : -1; }
+  int32_t OpenCount() const override { return UseCount(); }
+  // After an aborted transaction: the cached pages are dropped unwritten and
+  // the header copy is read again. A modify flag already set stays set.
+  void DiscardPendingHeaderChanges() override;
+
+  // ---- cDtaFileCacheOwner ----
+  bool CacheOwnerBoosted() const override;
+  bool CacheOwnerLocked() const override { return !FOwners.empty(); }
+  bool CacheOwnerExclusive() const override { return FExclusiveMode != kExclNone; }
+
+ private:
+  cIdxIdKeyList* FList;
+  cIdxCache* FCache;
+  int32_t FNumber;
+  AnsiString FName;
+  platform::FileIdentity FFileId;
+  idx::IdxHeader FHeader;
+  bool FHeaderLoaded = false;
+  bool FHeaderDirty = false;
+  ModifyCounter FCounter;
+  bool FModifySet = false;
+  enum ModifyState { kModifyUnchecked, kModifyAllowed, kModifyRefused } FModifyState = kModifyUnchecked;
+  uint64_t FStructVersion = 1;
+  std::vector<IdxFile*> FFiles;
+  std::vector<cLockOwner> FOwners;
+  std::unique_ptr<cDtaFileCache> FBulk;
+  int32_t FFileSize = 0;
+  int32_t FPages = 0;
+};
+
+// Checks a header copy against the rules of the format and the file's size;
+// false with the reason.
+bool ValidateHeader(const idx::IdxHeader& header, int32_t file_size, AnsiString* why);

@@ -1,0 +1,25 @@
+#include "platform/ipc/file_identity.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/path.h"
+#include "platform/win_error.h"
+
+namespace platform {
+
+bool GetFileIdentity(const std::string& path, FileIdentity* identity) {
+  std::string native;
+  if (!ResolvePath(path, &native)) return false;
+  struct stat st {};
+  if (::stat(native.c_str(), &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  identity->device = static_cast<uint64_t>(st.st_dev);
+  identity->inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+}  // namespace platform
