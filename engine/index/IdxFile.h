@@ -206,7 +206,7 @@ class IdxFile : public AbstractIdxFile {
   };
 
   bool LockForTransaction(bool write);
-  void UnlockTransaction(bool write);
+  void UnlockTransaction(bool write, IdxFile* other);
   bool ReloadIfChanged(IdxFile* other);
   void ResetCursor();
 
@@ -221,7 +221,8 @@ class IdxFile : public AbstractIdxFile {
   bool FTableLocked = false;
 };
 
-// A transaction for the life of a scope (ended as changed when `write`).
+// A transaction for the life of a scope (ended as changed when `write`; an
+// exception leaving the scope aborts it, so its changes are not written).
 class IdxTransaction {
  public:
   IdxTransaction(IdxFile& file, bool write);
@@ -234,5 +235,6 @@ class IdxTransaction {
  private:
   IdxFile& FFile;
   cTransActionData FData;
+  int FExceptions;
   bool FOk;
 };

@@ -1,5 +1,6 @@
 // Transactions of the index file object, its exclusive hold and its reports.
 #include <algorithm>
+#include <exception>
 
 #include "core/text/codec.h"
 #include "engine/base/EngineLog.h"
@@ -41,9 +42,12 @@ bool IdxFile::LockForTransaction(bool write) {
   return true;
 }
 
-void IdxFile::UnlockTransaction(bool write) {
+void IdxFile::UnlockTransaction(bool write, IdxFile* other) {
   if (FTableLocked) {
-    if (write && !OnlyOneAppHeld()) DropDataCache();
+    if (write && !OnlyOneAppHeld()) {
+      DropDataCache();
+      if (other != nullptr) other->DropDataCache();
+    }
     FTableLocked = false;
     TableUnlock(LockObject(), FTask, FIdentity->Number());
   } else {
@@ -61,6 +65,7 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   if (size > id.FileSizeHint() || !id.HeaderLoaded()) id.SetFileSizeHint(size);
   if (counter == id.Counter() && id.HeaderLoaded()) return true;
   // Another task or process wrote the file: what this task cached is stale.
+  ++id.FReloads;
   FCache->DropIdentity(&id);
   DropDataCache();
   if (other != nullptr) other->DropDataCache();
@@ -102,7 +107,7 @@ bool IdxFile::StartTransaction(cTransActionData& t, IdxFile* other) {
       id.PopOwner(this);
       ErrorPair pair = GetErrorPair(FTask);
       SetErrorSilently(FTask, 0, 0);
-      UnlockTransaction(false);
+      UnlockTransaction(false, nullptr);
       SetErrorPair(FTask, pair);
       return false;
     }
@@ -136,7 +141,7 @@ void IdxFile::EndTransaction(bool write, bool flush, cTransActionData& t, IdxFil
         id.SetCounter(counter);
       }
     }
-    UnlockTransaction(write);
+    UnlockTransaction(write, other);
     if (write) id.EndOfWrite();
   }
   id.PopOwner(this);
@@ -236,10 +241,14 @@ void IdxFile::FatalReport(int32_t code, int32_t amount, int32_t result) {
 
 // ---- scoped transaction ----
 
-IdxTransaction::IdxTransaction(IdxFile& file, bool write) : FFile(file), FData(write, false) {
+IdxTransaction::IdxTransaction(IdxFile& file, bool write)
+    : FFile(file), FData(write, false), FExceptions(std::uncaught_exceptions()) {
   FOk = FFile.StartTransaction(FData);
 }
 
 IdxTransaction::~IdxTransaction() {
-  if (FOk) FFile.EndTransaction(FData.FWrite, true, FData);
+  if (!FOk) return;
+  // Left by an exception: the changes begun are discarded, not written.
+  if (std::uncaught_exceptions() > FExceptions) FData.SetAborted(true);
+  FFile.EndTransaction(FData.FWrite, true, FData);
 }

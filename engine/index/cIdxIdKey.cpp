@@ -12,7 +12,6 @@
 
 namespace {
 
-engine_log::cScriboLogger* KeyLog() { return engine_log::GetLogger("qel.vornixs.idxkeyid.idxidkey"); }
 engine_log::cScriboLogger* FilesLog() { return engine_log::GetLogger("qel.vornixs.idxkeyid.idxidkeyopnfiles"); }
 
 }  // namespace
@@ -63,6 +62,7 @@ void cIdxIdKey::RemoveFile(IdxFile* file) {
     return;
   }
   FFiles.erase(it);
+  FBulk.reset();  // it may read through the opening that goes
 }
 
 void cIdxIdKey::PushOwner(IdxFile* file, bool for_write) {
@@ -242,7 +242,8 @@ void cIdxIdKey::DiscardPendingHeaderChanges() {
 }
 
 void cIdxIdKey::SetBulkRead(bool on) {
-  if (on && !FBulk && !FFiles.empty()) FBulk = std::make_unique<cDtaFileCache>(&IoFile(false)->FileVar(), this);
+  // Any opening of the task reads the same file through the same handle.
+  if (on && !FBulk && !FFiles.empty()) FBulk = std::make_unique<cDtaFileCache>(&FFiles.back()->FileVar(), this);
   if (!on) FBulk.reset();
 }
 

@@ -80,6 +80,9 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // Header lock counter and modification marks.
   cHeaderModifyData FModify{this};
 
+  // How often a transaction found the file changed by another and reloaded.
+  int32_t FReloads = 0;
+
   // ---- tree structure version: changes with every page change and reload ----
   uint64_t StructVersion() const { return FStructVersion; }
   void BumpStructVersion() { ++FStructVersion; }

@@ -7,6 +7,7 @@
 #include "engine/io/MulDosFile.h"
 #include "engine/net/NetworkRecord.h"
 #include "platform/clock.h"
+#include "platform/ipc/named_object.h"
 
 namespace {
 
@@ -26,11 +27,11 @@ void cIdxLocking::ReportDeadLock() { ReportWithPlace(Log(), "cIdxLocking.LockByt
 bool cIdxLocking::LockByte(int32_t start, int32_t length, bool exclusive) {
   const uint32_t begun = EngineTickCount();
   int32_t error = 0;
-  for (;;) {
+  for (uint32_t attempt = 0;; ++attempt) {
     error = TryLock(*FFile, start, length, exclusive);
     if (error != kWeLocked) break;  // granted, or a failure that waiting cannot mend
     if (TicksSince(begun) >= kDeadLockTimeout) break;
-    platform::PauseBetweenAttempts();
+    platform::PauseAfterFailedAttempt(attempt);
   }
   FLockedStart = start;
   FLockedLength = length;
@@ -54,7 +55,7 @@ bool cIdxLocking::NetworkReadLock(bool exclusive) {
 bool cIdxLocking::LockShared() {
   const uint32_t begun = EngineTickCount();
   int32_t byte = kSharedLockFirst;
-  for (;;) {
+  for (uint32_t attempt = 0;; ++attempt) {
     int32_t error = TryLock(*FFile, byte, 1, false);
     if (error == 0) {
       FLockedStart = byte;
@@ -68,7 +69,7 @@ bool cIdxLocking::LockShared() {
     }
     if (TicksSince(begun) >= kDeadLockTimeout) break;
     byte = byte == kSharedLockLast ? kSharedLockFirst : byte + 1;
-    platform::PauseBetweenAttempts();
+    platform::PauseAfterFailedAttempt(attempt);
   }
   FLockedStart = kSharedLockFirst;
   FLockedLength = 1;

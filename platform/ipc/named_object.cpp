@@ -164,20 +164,20 @@ bool NamedMutex::Wait(uint32_t milliseconds) {
   }
   const uint64_t start = TickCount64();
   auto expired = [&] { return TickCount64() - start > milliseconds; };
-  while (!in_process_.try_lock()) {
+  for (uint32_t attempt = 0; !in_process_.try_lock(); ++attempt) {
     if (expired()) {
       SetLastError(kErrorWaitTimeout);
       return false;
     }
-    PauseBetweenAttempts();
+    PauseAfterFailedAttempt(attempt);
   }
-  while (!TryLockByte(fd_, 0)) {
+  for (uint32_t attempt = 0; !TryLockByte(fd_, 0); ++attempt) {
     if (GetLastError() != kErrorLockViolation || expired()) {
       if (GetLastError() == kErrorLockViolation) SetLastError(kErrorWaitTimeout);
       in_process_.unlock();
       return false;
     }
-    PauseBetweenAttempts();
+    PauseAfterFailedAttempt(attempt);
   }
   owned_ = true;
   return true;
@@ -222,6 +222,12 @@ bool LivenessMarks::HeldElsewhere(uint32_t index) const {
   struct flock probe = ByteLock(F_WRLCK, static_cast<off_t>(index));
   if (::fcntl(fd_, F_OFD_GETLK, &probe) != 0) return true;  // cannot tell: assume alive
   return probe.l_type != F_UNLCK;
+}
+
+void PauseAfterFailedAttempt(uint32_t attempt) {
+  constexpr uint32_t kYieldingAttempts = 32;
+  if (attempt < kYieldingAttempts) Sleep(0);
+  else PauseBetweenAttempts();
 }
 
 // ---- futex ----

@@ -106,6 +106,11 @@ class LivenessMarks {
   int fd_ = -1;
 };
 
+// The pause after a failed attempt of a retry loop: the first attempts only
+// yield the processor (a short lock is usually let go within them), later
+// ones sleep about a millisecond (PauseBetweenAttempts). Never spins.
+void PauseAfterFailedAttempt(uint32_t attempt);
+
 // Sleeps while *address equals expected, at most max_real_microseconds of
 // real time, or until WakeAllWaiting is called on the address (in any process
 // that maps the same shared memory). Spurious returns are possible.

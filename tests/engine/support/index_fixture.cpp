@@ -21,7 +21,9 @@ bool CreateIndex(const std::string& path, const std::vector<KeySpec>& specs, int
 
 std::string NumberKey(int value, int length) {
   std::string digits = std::to_string(value);
-  return std::string(static_cast<size_t>(length) - digits.size(), '0') + digits;
+  auto n = static_cast<size_t>(length);
+  if (digits.size() >= n) return digits.substr(digits.size() - n);
+  return std::string(n - digits.size(), '0') + digits;
 }
 
 std::string Int32Key(int32_t value) {

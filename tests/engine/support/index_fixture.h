@@ -24,7 +24,8 @@ bool CreateIndex(const std::string& path, const std::vector<KeySpec>& specs, int
                  int32_t file_no = 7, uint8_t kind = 'I');
 
 // A key value of `length` bytes: the number written in decimal, zero-padded
-// on the left (so the text order is the numeric order).
+// on the left (so the text order is the numeric order); its last digits when
+// it is longer.
 std::string NumberKey(int value, int length = 10);
 
 // The 4 little-endian bytes of an int32.

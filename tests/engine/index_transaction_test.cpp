@@ -1,0 +1,310 @@
+// Transactions on index files: two processes on one file in network mode
+// (byte-range locks) and in local mode (the lock table), the header reload,
+// the modify flag, exclusive holds, identities and boost reading.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/base/VornixsExceptions.h"
+#include "engine/cache/cIdxCache.h"
+#include "engine/index/IdxFile.h"
+#include "engine/index/cIdxIdKey.h"
+#include "engine/io/FileErrors.h"
+#include "engine/net/NetworkRecord.h"
+#include "platform/clock.h"
+#include "tests/engine/support/async_peer.h"
+#include "tests/engine/support/engine_env.h"
+#include "tests/engine/support/index_checker.h"
+#include "tests/engine/support/index_fixture.h"
+#include "tests/testsupport/temp_dir.h"
+
+using namespace enginetest;
+
+namespace {
+
+constexpr int32_t kTask = 51;
+
+class IndexTransactionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NetworkRecord::Instance().SetInstalled(false);
+    ASSERT_TRUE(CreateIndex(path(), {{0, 10, kaAlphaNumerisch}, {10, 1, kaAlphaNumerisch}}));
+  }
+  std::string path() { return env_.file("SHARED.IDX"); }
+
+  // Both processes insert their own keys, find each after its insert and
+  // count key 1 now and then.
+  void TwoWriters(bool network, int each) {
+    AsyncPeer peer(Helper("idx_peer"));
+    ASSERT_EQ(peer.Ask(std::string("network ") + (network ? "1" : "0")), "OK");
+    ASSERT_EQ(peer.Ask("open " + path()), "OK");
+    NetworkRecord::Instance().SetInstalled(network);
+    IdxFile f(&cache_);
+    ASSERT_TRUE(f.Open(path()));
+    peer.Send("run " + std::to_string(each) + " B");
+    int last = -1;
+    for (int i = 0; i < each; ++i) {
+      {
+        IdxTransaction t(f, true);
+        ASSERT_TRUE(t.Ok()) << TakeWorkError(kTask);
+        ASSERT_TRUE(f.Insert(1, "A" + NumberKey(i, 9), i)) << TakeWorkError(kTask);
+        ASSERT_TRUE(f.Insert(2, std::string(1, "xyz"[i % 3]), i)) << TakeWorkError(kTask);
+      }
+      IdxTransaction t(f, false);
+      ASSERT_TRUE(t.Ok());
+      ASSERT_EQ(f.FindKey(1, "A" + NumberKey(i, 9)), i);
+      if (i % 100 == 99) {
+        ASSERT_TRUE(f.Start(1, std::string(10, '\0'), kStartGreaterEqual));
+        int count = 0;
+        while (f.Next() >= 0) ++count;
+        TakeWorkError(kTask);
+        ASSERT_GT(count, last) << "every read sees the file as the writers left it";
+        last = count;
+      }
+    }
+    std::string answer = peer.Receive(60000);
+    ASSERT_EQ(answer.substr(0, 3), "OK ") << answer;
+    EXPECT_GT(std::stoi(answer.substr(3)), 0) << "the peer saw our changes and reloaded";
+    EXPECT_GT(f.Identity()->FReloads, 0) << "we saw the peer's changes and reloaded";
+    f.Close();
+    EXPECT_EQ(peer.Ask("close"), "OK");
+    IndexReport report = CheckIndexFile(path());
+    ASSERT_TRUE(report.ok()) << report.Summary();
+    EXPECT_EQ(report.records[0].size(), static_cast<size_t>(2 * each));
+    EXPECT_EQ(report.records[1].size(), static_cast<size_t>(2 * each));
+    NetworkRecord::Instance().SetInstalled(false);
+  }
+
+  EngineEnv env_;
+  cIdxCache cache_{kTask};
+};
+
+}  // namespace
+
+TEST_F(IndexTransactionTest, TwoProcessesShareAFileThroughTheLockTable) { TwoWriters(false, 1500); }
+
+TEST_F(IndexTransactionTest, TwoProcessesShareAFileThroughByteRangeLocks) { TwoWriters(true, 1500); }
+
+TEST_F(IndexTransactionTest, ChangesOfAnotherProcessAreSeenAtTheNextTransaction) {
+  AsyncPeer peer(Helper("idx_peer"));
+  ASSERT_EQ(peer.Ask("open " + path()), "OK");
+  IdxFile f(&cache_);
+  ASSERT_TRUE(f.Open(path()));
+  {
+    IdxTransaction t(f, true);
+    ASSERT_TRUE(f.Insert(1, NumberKey(1), 100));
+  }
+  EXPECT_EQ(peer.Ask("find 1 " + NumberKey(1)), "OK 100");
+  EXPECT_EQ(peer.Ask("insert 1 " + NumberKey(2) + " 200"), "OK");
+  IdxTransaction t(f, false);
+  EXPECT_EQ(f.FindKey(1, NumberKey(2)), 200) << "the cached pages were dropped";
+  EXPECT_EQ(f.Identity()->FReloads, 1);
+  EXPECT_NE(f.LastCounter(), f.Identity()->Counter());
+}
+
+TEST_F(IndexTransactionTest, DataCachesAreDroppedAfterAForeignChangeInBothModes) {
+  // The data file object overrides the hook; here it only counts.
+  struct CountingFile : IdxFile {
+    using IdxFile::IdxFile;
+    void DropDataCache() override { ++drops; }
+    int drops = 0;
+  };
+  for (bool network : {false, true}) {
+    AsyncPeer peer(Helper("idx_peer"));
+    ASSERT_EQ(peer.Ask(std::string("network ") + (network ? "1" : "0")), "OK");
+    ASSERT_EQ(peer.Ask("open " + path()), "OK");
+    NetworkRecord::Instance().SetInstalled(network);
+    CountingFile f(&cache_);
+    ASSERT_TRUE(f.Open(path()));
+    {
+      IdxTransaction t(f, false);
+    }
+    int before = f.drops;
+    ASSERT_EQ(peer.Ask("insert 1 " + NumberKey(network ? 2 : 1) + " 100"), "OK");
+    {
+      IdxTransaction t(f, false);
+      ASSERT_TRUE(t.Ok());
+    }
+    EXPECT_EQ(f.drops, before + 1) << (network ? "network" : "local");
+    {
+      IdxTransaction t(f, false);  // nothing changed meanwhile
+    }
+    EXPECT_EQ(f.drops, before + 1) << (network ? "network" : "local");
+    f.Close();
+    EXPECT_EQ(peer.Ask("close"), "OK");
+  }
+  NetworkRecord::Instance().SetInstalled(false);
+}
+
+TEST_F(IndexTransactionTest, AModifyFlagLeftSetGivesReportOneHundredSevenAndChangesNothing) {
+  std::string b = qeltest::ReadFileBytes(path());
+  b[2041] = 1;
+  qeltest::WriteFileBytes(path(), b);
+  IdxFile f(&cache_);
+  ASSERT_TRUE(f.Open(path()));
+  try {
+    IdxTransaction t(f, true);
+    ASSERT_TRUE(t.Ok());
+    f.Insert(1, NumberKey(1), 100);
+    FAIL() << "no report";
+  } catch (const EVornixsFatal& e) {
+    EXPECT_NE(std::string(e.what()).find("File ist zerst"), std::string::npos) << e.what();
+  }
+  TakeWorkError(kTask);
+  f.Close();
+  std::string after = qeltest::ReadFileBytes(path());
+  EXPECT_EQ(after, b) << "nothing was written";
+}
+
+TEST_F(IndexTransactionTest, ExclusiveHoldsCountAndAReadHoldNeverLetsAWriteThrough) {
+  platform::SetTimeScale(0.0002);
+  AsyncPeer peer(Helper("idx_peer"));
+  ASSERT_EQ(peer.Ask("scale 0.0002"), "OK");
+  ASSERT_EQ(peer.Ask("silent"), "OK");
+  ASSERT_EQ(peer.Ask("open " + path()), "OK");
+  IdxFile f(&cache_);
+  ASSERT_TRUE(f.Open(path()));
+  cTransActionData hold(true, true);
+  ASSERT_TRUE(f.LockExclusive(hold));
+  ASSERT_TRUE(f.LockExclusive(hold));
+  EXPECT_EQ(f.Identity()->FExclusiveCount, 2);
+  {
+    IdxTransaction t(f, true);  // inside the hold: no lock of its own
+    ASSERT_TRUE(t.Ok());
+    ASSERT_TRUE(f.Insert(1, NumberKey(5), 500));
+  }
+  f.UnlockExclusive(hold);
+  EXPECT_EQ(peer.Ask("insert 1 " + NumberKey(6) + " 600"), "ERR 16") << "one unlock keeps the hold";
+  f.UnlockExclusive(hold);
+  EXPECT_EQ(peer.Ask("insert 1 " + NumberKey(6) + " 600"), "OK");
+  EXPECT_EQ(peer.Ask("find 1 " + NumberKey(5)), "OK 500") << "the hold's change was written at its end";
+
+  cTransActionData read_hold(false, true);
+  ASSERT_TRUE(f.LockExclusive(read_hold));
+  {
+    IdxTransaction t(f, true);
+    EXPECT_FALSE(t.Ok()) << "a write never runs under a read hold";
+    EXPECT_EQ(TakeWorkError(kTask), kWeLocked);
+  }
+  EXPECT_TRUE(env_.Reported("Fatal falscher Exklusivetype"));
+  cTransActionData write_request(true, true);
+  EXPECT_FALSE(f.LockExclusive(write_request));
+  EXPECT_EQ(TakeWorkError(kTask), kWeLocked);
+  {
+    IdxTransaction t(f, false);
+    EXPECT_TRUE(t.Ok());
+    EXPECT_EQ(f.FindKey(1, NumberKey(6)), 600);
+  }
+  f.UnlockExclusive(read_hold);
+  f.Close();
+}
+
+TEST_F(IndexTransactionTest, BoostReadingTakesNoLockAndRefusesWrites) {
+  platform::SetTimeScale(0.0002);
+  AsyncPeer peer(Helper("idx_peer"));
+  ASSERT_EQ(peer.Ask("open " + path()), "OK");
+  ASSERT_EQ(peer.Ask("exclusive w"), "OK");
+  IdxFile f(&cache_);
+  ASSERT_TRUE(f.Open(path()));
+  {
+    IdxTransaction t(f, false);
+    EXPECT_FALSE(t.Ok()) << "the peer holds the file";
+    EXPECT_EQ(TakeWorkError(kTask), kWeLocked);
+  }
+  f.SetBoostRead(true);
+  {
+    IdxTransaction t(f, false);
+    EXPECT_TRUE(t.Ok());
+  }
+  {
+    IdxTransaction t(f, true);
+    EXPECT_FALSE(t.Ok());
+    EXPECT_EQ(TakeWorkError(kTask), kWeLocked);
+  }
+  EXPECT_TRUE(env_.Reported("Fatal WriteLock in BoostRead"));
+  f.SetBoostRead(false);
+  EXPECT_EQ(peer.Ask("unexclusive"), "OK");
+  f.Close();
+}
+
+TEST_F(IndexTransactionTest, OpeningsOfOneFileShareAnIdentityPerTaskWhateverTheName) {
+  std::filesystem::create_symlink(path(), env_.file("OTHER.IDX"));
+  IdxFile a(&cache_), b(&cache_);
+  ASSERT_TRUE(a.Open(path()));
+  ASSERT_TRUE(b.Open(env_.file("OTHER.IDX")));
+  EXPECT_EQ(a.Identity(), b.Identity());
+  EXPECT_EQ(a.Identity()->UseCount(), 2);
+  {
+    IdxTransaction t(a, true);
+    ASSERT_TRUE(a.Insert(1, NumberKey(9), 900));
+  }
+  {
+    IdxTransaction t(b, false);
+    EXPECT_EQ(b.FindKey(1, NumberKey(9)), 900);
+  }
+  EXPECT_EQ(a.Identity()->FReloads, 0) << "one identity: nothing to reload";
+  cIdxCache other(kTask + 1);
+  IdxFile c(&other);
+  ASSERT_TRUE(c.Open(path()));
+  EXPECT_NE(c.Identity(), a.Identity()) << "another task has its own identity";
+  b.Close();
+  EXPECT_EQ(a.Identity()->UseCount(), 1);
+  a.Close();
+  c.Close();
+}
+
+TEST_F(IndexTransactionTest, LongPathsWithACommonBeginningAreDifferentFiles) {
+  std::string deep = env_.dir().path();
+  while (deep.size() < 150) deep += "/abcdefghijklmnop";
+  std::filesystem::create_directories(deep);
+  std::string first = deep + "/FIRST.IDX";
+  std::string second = deep + "/SECOND.IDX";
+  ASSERT_TRUE(CreateIndex(first, {{0, 10, kaAlphaNumerisch}}));
+  ASSERT_TRUE(CreateIndex(second, {{0, 10, kaAlphaNumerisch}}));
+  IdxFile a(&cache_), b(&cache_);
+  ASSERT_TRUE(a.Open(first));
+  ASSERT_TRUE(b.Open(second));
+  EXPECT_NE(a.Identity(), b.Identity());
+  {
+    IdxTransaction t(a, true);
+    ASSERT_TRUE(a.Insert(1, NumberKey(1), 10));
+  }
+  {
+    IdxTransaction t(b, false);
+    EXPECT_EQ(b.FindKey(1, NumberKey(1)), -1);
+    EXPECT_EQ(TakeWorkError(kTask), kWeNotFound);
+  }
+  a.Close();
+  b.Close();
+  EXPECT_EQ(CheckIndexFile(first).records[0].size(), 1u);
+  EXPECT_EQ(CheckIndexFile(second).records[0].size(), 0u);
+}
+
+TEST_F(IndexTransactionTest, RebuildingAnOpenFileEmptiesItAndStepsItsCounter) {
+  IdxFile f(&cache_);
+  ASSERT_TRUE(f.Open(path()));
+  {
+    IdxTransaction t(f, true);
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(f.Insert(1, NumberKey(i), i));
+  }
+  ModifyCounter before = f.Identity()->Counter();
+  {
+    IdxTransaction t(f, true);
+    ASSERT_TRUE(f.RebuildHeader(Keys({{0, 10, kaAlphaNumerisch}, {10, 2, kaAlphaGross}, {12, 4, kaNumerisch}}), 50, 3,
+                                8, 2, 'J'));
+  }
+  f.Close();
+  std::string b = qeltest::ReadFileBytes(path());
+  EXPECT_EQ(b.size(), 10240u);
+  IndexReport report = CheckIndexFile(path());
+  ASSERT_TRUE(report.ok()) << report.Summary();
+  EXPECT_EQ(report.records[0].size(), 0u);
+  ModifyCounter after;
+  after.Load(reinterpret_cast<const uint8_t*>(b.data()) + 5);
+  ModifyCounter expected = before;
+  expected.Step();
+  expected.Step();
+  EXPECT_EQ(after, expected) << "one step for the rebuild, one for its transaction";
+  EXPECT_EQ(b[750], 'J');
+}
