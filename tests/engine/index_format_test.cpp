@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/api/vornix32.h"
 #include "engine/cache/cIdxCache.h"
 #include "engine/index/IdxFile.h"
 #include "engine/index/cIdxIdKey.h"
@@ -160,6 +161,15 @@ TEST_F(IndexFormatTest, TheHeaderRecordForCallers) {
   EXPECT_EQ(I32(record, 609), 1);
   EXPECT_EQ(record[613], 'J');
   EXPECT_EQ(U16(record, 614), 0);
+  // The same bytes are the callers' packed record.
+  GetIdxDataRec rec{};
+  f.FillHeaderRecord(reinterpret_cast<uint8_t*>(&rec));
+  EXPECT_EQ(rec.RecLaenge, 120);
+  EXPECT_EQ(rec.KeyData[1].offset, 12);
+  EXPECT_EQ(rec.KeyData[1].nn, 126);
+  EXPECT_EQ(rec.KeyData[1].root, 6144);
+  EXPECT_EQ(rec.FileNo, 77);
+  EXPECT_EQ(rec.FileType, 'J');
   EXPECT_EQ(f.RecLength(), 120);
   EXPECT_EQ(f.MaxKeys(), 2);
   EXPECT_EQ(f.FileNo(), 77);
