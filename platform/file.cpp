@@ -502,6 +502,14 @@ int DeleteProbe(const std::string& native) {
 
 bool CopyNative(const std::string& from, const std::string& to, bool fail_if_exists);
 
+// True when the path names the file open on the descriptor (same device and
+// inode): it was neither renamed away nor deleted since it was opened.
+bool NameStillDenotes(const std::string& native, int fd) {
+  struct stat by_name, by_fd;
+  if (::stat(native.c_str(), &by_name) != 0 || ::fstat(fd, &by_fd) != 0) return false;
+  return by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino;
+}
+
 }  // namespace
 
 // ---- Public functions -----------------------------------------------------
@@ -519,23 +527,39 @@ FileHandle CreateFile(const std::string& path, uint32_t access, uint32_t share_m
   std::string native;
   if (!ResolvePath(path, &native)) return kInvalidFileHandle;
 
+  // Windows opens a name atomically: a rename or delete by another process
+  // happens either before the open (which then finds the new file or none)
+  // or after it (and is then subject to this handle's share mode). Between
+  // open() and taking the share sentinels another process may still rename
+  // or delete the name, so the open is repeated until the name still denotes
+  // the opened file once the sentinels are held.
   bool created = false, readable = false, writable = false;
   uint32_t error = 0;
-  int fd = OpenDescriptor(native, rights, disposition, &created, &readable, &writable, &error);
-  if (fd < 0) {
-    SetLastError(error);
-    return kInvalidFileHandle;
-  }
-  if (IsDirectory(fd)) {
+  int fd = -1;
+  for (int attempt = 0;; ++attempt) {
+    created = readable = writable = false;
+    fd = OpenDescriptor(native, rights, disposition, &created, &readable, &writable, &error);
+    if (fd < 0) {
+      SetLastError(error);
+      return kInvalidFileHandle;
+    }
+    if (IsDirectory(fd)) {
+      ::close(fd);
+      SetLastError(kErrorAccessDenied);
+      return kInvalidFileHandle;
+    }
+    error = AcquireShare(fd, readable, writable, native, rights, SharedRightsOf(share_mode));
+    if (error != 0) {
+      ::close(fd);  // drops the sentinels; nothing was truncated
+      SetLastError(error);
+      return kInvalidFileHandle;
+    }
+    if (NameStillDenotes(native, fd)) break;
     ::close(fd);
-    SetLastError(kErrorAccessDenied);
-    return kInvalidFileHandle;
-  }
-  error = AcquireShare(fd, readable, writable, native, rights, SharedRightsOf(share_mode));
-  if (error != 0) {
-    ::close(fd);  // drops the sentinels; nothing was truncated
-    SetLastError(error);
-    return kInvalidFileHandle;
+    if (attempt == 100) {
+      SetLastError(kErrorSharingViolation);
+      return kInvalidFileHandle;
+    }
   }
   bool truncate = (disposition == kCreateAlways && !created) || disposition == kTruncateExisting;
   if (truncate) {

@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 #include <string>
 
 #include "platform/file.h"
@@ -277,3 +279,32 @@ TEST_F(FileShareTest, FoldersAndFindFiles) {
 }
 
 }  // namespace
+
+// An open is atomic against a rename by someone else: while a handle that
+// does not share delete access is held, its name stays where it was opened.
+// Without the check after taking the share sentinels, a rename slipping in
+// between open() and the sentinels left the handle on a file that had moved.
+TEST_F(FileShareTest, AnOpenNeverHoldsAFileThatWasRenamedAwayMeanwhile) {
+  const std::string other = dir_.file("moved.dat");
+  std::atomic<bool> stop{false};
+  std::thread renamer([&] {
+    while (!stop) {
+      if (MoveFile(path_, other)) {
+        while (!MoveFile(other, path_)) std::this_thread::yield();
+      }
+    }
+  });
+  int held = 0, misplaced = 0;
+  for (int i = 0; i < 20000 && misplaced == 0; ++i) {
+    FileHandle h = CreateFile(path_, R, SR | SW, kOpenExisting, 0);
+    if (h == kInvalidFileHandle) continue;  // the name was away at that moment
+    ++held;
+    FileAttributes attributes;
+    if (!GetFileAttributes(path_, &attributes)) ++misplaced;
+    CloseHandle(h);
+  }
+  stop = true;
+  renamer.join();
+  EXPECT_GT(held, 0);
+  EXPECT_EQ(misplaced, 0);
+}
