@@ -225,9 +225,17 @@ void IdxFile::Close() {
   FCache->List().FlushAll();
   if (id->UseCount() <= 1) FCache->DropIdentity(id);
   ResetCursor();
+  // A transaction that was never ended: its locks go with the file.
   FLocking.UnlockAll();
-  if (id->HasOwners()) ReportWithPlace(Log(), "LockTrouble", "IdxFile.close");
-  if (id->HeaderDirty()) id->WriteHeader();
+  if (FTableLocked) {
+    FTableLocked = false;
+    TableUnlock(LockObject(), FTask, id->Number());
+  }
+  FTransactionDepth = 0;
+  if (id->HasOwners()) {
+    ReportWithPlace(Log(), "LockTrouble", "IdxFile.close");
+    id->DropOwnersOf(this);
+  }
   id->RemoveFile(this);
   FIdentity = nullptr;
   if (id->UseCount() == 0) cIdxIdKeyList::Of(*FCache).Remove(id);

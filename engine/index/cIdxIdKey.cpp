@@ -79,6 +79,10 @@ void cIdxIdKey::PopOwner(IdxFile* file) {
   FOwners.pop_back();
 }
 
+void cIdxIdKey::DropOwnersOf(IdxFile* file) {
+  std::erase_if(FOwners, [file](const cLockOwner& o) { return o.file == file; });
+}
+
 IdxFile* cIdxIdKey::IoFile(bool for_write) {
   if (FFiles.empty()) {
     ReportWithPlace(FilesLog(), "cIdxIdKeyOpnFiles::Fatal=> No open files", "OpenFile");
@@ -131,6 +135,14 @@ bool cIdxIdKey::LoadHeader() {
 }
 
 bool cIdxIdKey::BeginModification() {
+  // A change needs the write lock: never under a read lock, where other
+  // processes may be reading.
+  bool write_locked = OnlyOneAppHeld() || FExclusiveMode == kExclWrite || (!FOwners.empty() && FOwners.back().for_write);
+  if (!write_locked) {
+    ReportWithPlace(FilesLog(), "cIdxIdKeyOpnFiles::Fatal=> ForWrite <> WriteLock", "OpenFile");
+    SetErrorSilently(Task(), kFnIdxTransaction, kWeLocked);
+    return false;
+  }
   if (FModifyState != kModifyUnchecked) return FModifyState == kModifyAllowed;
   IdxFile* io = IoFile(true);
   uint8_t flag = 0;

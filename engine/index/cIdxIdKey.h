@@ -99,6 +99,8 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   void PushOwner(IdxFile* file, bool for_write);
   void PopOwner(IdxFile* file);
   bool HasOwners() const { return !FOwners.empty(); }
+  // Forgets every lock owner entry of a file that closes.
+  void DropOwnersOf(IdxFile* file);
   // The file through which the identity reads and writes: the top lock
   // owner's, else the last opened one.
   IdxFile* IoFile(bool for_write);

@@ -189,6 +189,11 @@ TEST_F(IndexTransactionTest, ExclusiveHoldsCountAndAReadHoldNeverLetsAWriteThrou
   }
   EXPECT_TRUE(env_.Reported("Fatal falscher Exklusivetype"));
   cTransActionData write_request(true, true);
+  {
+    IdxTransaction t(f, false);
+    EXPECT_FALSE(f.Insert(1, NumberKey(7), 700)) << "no change in a read transaction either";
+    EXPECT_EQ(TakeWorkError(kTask), kWeLocked);
+  }
   EXPECT_FALSE(f.LockExclusive(write_request));
   EXPECT_EQ(TakeWorkError(kTask), kWeLocked);
   {
@@ -198,6 +203,33 @@ TEST_F(IndexTransactionTest, ExclusiveHoldsCountAndAReadHoldNeverLetsAWriteThrou
   }
   f.UnlockExclusive(read_hold);
   f.Close();
+}
+
+TEST_F(IndexTransactionTest, ClosingAFileInsideATransactionReleasesItsLock) {
+  platform::SetTimeScale(0.0002);
+  for (bool network : {false, true}) {
+    NetworkRecord::Instance().SetInstalled(network);
+    cIdxCache other(kTask + 1);
+    IdxFile f(&cache_), g(&other);
+    ASSERT_TRUE(f.Open(path()));
+    ASSERT_TRUE(g.Open(path()));
+    cTransActionData left_open(true, false);
+    ASSERT_TRUE(f.StartTransaction(left_open));
+    {
+      IdxTransaction t(g, false);
+      EXPECT_FALSE(t.Ok()) << "held by the other task";
+      TakeWorkError(kTask + 1);
+    }
+    f.Close();
+    EXPECT_TRUE(env_.Reported("LockTrouble"));
+    {
+      IdxTransaction t(g, true);
+      EXPECT_TRUE(t.Ok()) << (network ? "network" : "local");
+    }
+    g.Close();
+    env_.Clear();
+  }
+  NetworkRecord::Instance().SetInstalled(false);
 }
 
 TEST_F(IndexTransactionTest, BoostReadingTakesNoLockAndRefusesWrites) {
