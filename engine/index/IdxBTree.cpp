@@ -160,11 +160,12 @@ class IdxTree {
 
   bool WriteSlot(const Slot& slot) {
     uint8_t d[idx::kDupSlotSize] = {0};
-    if (slot.count > 0) {
+    const int count = std::min<int>(slot.count, idx::kDupPositionsPerSlot);
+    if (count > 0) {
       PutInt32LE(d, slot.link0);
       PutInt32LE(d + 4, slot.next);
-      PutUInt16LE(d + 8, slot.count);
-      for (int i = 0; i < slot.count; ++i) PutInt32LE(d + 10 + 4 * i, slot.p[static_cast<size_t>(i)]);
+      PutUInt16LE(d + 8, static_cast<uint16_t>(count));
+      for (int i = 0; i < count; ++i) PutInt32LE(d + 10 + 4 * i, slot.p[static_cast<size_t>(i)]);
     }
     ScopedCachePage h;
     if (!cache.GetPage(&id, kPageDuplicate, SlotPage(slot.pos), *h)) return false;
