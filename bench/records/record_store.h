@@ -1,0 +1,62 @@
+// The systems the record benchmark compares, behind one small interface.
+//
+// A record is kRecordSize bytes: the 16-byte unique main key at 0, the
+// 8-byte secondary key at 16 and the payload after it. Every system keeps
+// the records with an index on each of the two keys. Keys compare as raw
+// bytes (the workload writes zero-padded decimal digits, so byte order is
+// numeric order).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace recbench {
+
+constexpr size_t kRecordSize = 100;
+constexpr size_t kMainKeySize = 16;
+constexpr size_t kSecondaryKeyOffset = 16;
+constexpr size_t kSecondaryKeySize = 8;
+
+// One system under test, opened on an empty folder of its own. Operations
+// answer false (or a negative count) when the system reports a failure; the
+// workload counts failures and shows them.
+class RecordStore {
+ public:
+  virtual ~RecordStore() = default;
+
+  // Creates the store's files in `folder`: false with a reason in `error`.
+  virtual bool Open(const std::string& folder, std::string& error) = 0;
+  virtual void Close() = 0;
+
+  // Group operations into transactions where the system has them (SQLite,
+  // LMDB: `size` operations per transaction). A store without transactions
+  // of several operations ignores them.
+  virtual void BeginBatch(bool write) = 0;
+  virtual void EndBatch() = 0;
+
+  virtual bool Insert(const uint8_t* record) = 0;
+  // Fills `record` by the main key in `key`.
+  virtual bool Read(const uint8_t* key, uint8_t* record) = 0;
+  // Replaces the record with the main key of `record` (payload and
+  // secondary key change).
+  virtual bool Rewrite(const uint8_t* record) = 0;
+  virtual bool Delete(const uint8_t* key) = 0;
+  // Reads every record in main-key order; answers the count and checks
+  // that the keys ascend (a descending key is counted as a failure by
+  // answering -1).
+  virtual int64_t ReadAllInKeyOrder() = 0;
+  // The number of records whose main key lies in [low, high].
+  virtual int64_t CountRange(const uint8_t* low, const uint8_t* high) = 0;
+};
+
+// The systems. Each answers nullptr when it cannot be made in this build or
+// on this machine (the reason in `why`).
+std::unique_ptr<RecordStore> MakeSqliteStore(std::string& why);
+std::unique_ptr<RecordStore> MakeLmdbStore(std::string& why);
+// The record engine through its exported functions, loaded from its shared
+// library; `network` registers the task in network mode.
+std::unique_ptr<RecordStore> MakeEngineStore(bool network, std::string& why);
+
+}  // namespace recbench

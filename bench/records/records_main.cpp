@@ -1,0 +1,517 @@
+// The record benchmark: one workload of keyed records run through the record
+// engine (local and network mode, through its exported functions), SQLite and
+// LMDB in one program run, printed as one table of operations per second,
+// with the engine's ratio to SQLite and to LMDB and the bytes on disk.
+//
+// Usage: records_compare [--sizes=10000,100000,1000000] [--budget=SECONDS]
+//                        [--systems=engine-local,engine-network,sqlite,lmdb]
+//                        [--dir=FOLDER]
+//
+// The workload, for each number of records N (records of kRecordSize bytes,
+// a 16-byte unique main key of zero-padded decimal digits, an 8-byte
+// secondary key with about four records per value):
+//   fill sequential   N inserts in key order into an empty store
+//   fill random       N inserts in random order into another empty store;
+//                     the later operations run on this one
+//   read random       M reads by main key of random records (content checked)
+//   read sequential   one read of every record in main-key order (ops = records)
+//   rewrite random    M rewrites of random records (new payload and secondary key)
+//   count range       C counts of the records in a range of 100 main keys
+//   delete random     M deletes of random records
+// with M = min(N, 100000) and C = min(N / 100, 1000). SQLite and LMDB group
+// the operations into transactions of 1000; the engine runs each call as its
+// own transaction (it has no other kind). Each operation of a system stops
+// when it has run longer than the budget (default 90 s); its figure is then
+// over what was done and marked with "*".
+//
+// Each system runs in a process of its own (the engine fixes its mode per
+// process), on a fresh folder that is removed afterwards.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/records/record_store.h"
+
+namespace recbench {
+namespace {
+
+constexpr int kBatch = 1000;
+constexpr int kRangeWidth = 100;
+
+// ---- records ----
+
+uint64_t Mix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
+
+void MainKey(uint32_t id, uint8_t* key) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016" PRIu32, id);
+  std::memcpy(key, text, kMainKeySize);
+}
+
+// Record `id` in its `version` (0 when written, 1 after a rewrite).
+void MakeRecord(uint32_t id, uint32_t version, uint32_t records, uint8_t* record) {
+  MainKey(id, record);
+  uint64_t h = Mix(uint64_t{id} << 8 | version);
+  uint32_t values = std::clamp<uint32_t>(records / 4, 1, 99999999);
+  char text[24];
+  std::snprintf(text, sizeof text, "%08" PRIu32, static_cast<uint32_t>(h % values));
+  std::memcpy(record + kSecondaryKeyOffset, text, kSecondaryKeySize);
+  for (size_t i = kSecondaryKeyOffset + kSecondaryKeySize; i < kRecordSize; ++i) {
+    if (i % 8 == 0) h = Mix(h);
+    record[i] = static_cast<uint8_t>('a' + (h >> (8 * (i % 8))) % 26);
+  }
+}
+
+// ---- one run ----
+
+struct PhaseResult {
+  std::string name;
+  int64_t ops = 0;
+  double seconds = 0;
+  int64_t failures = 0;
+  bool partial = false;
+  double PerSecond() const { return seconds > 0 ? static_cast<double>(ops) / seconds : 0; }
+};
+
+struct RunResult {
+  bool ok = false;
+  std::string error;
+  std::vector<PhaseResult> phases;
+  int64_t bytes_after_fill = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+
+int64_t FolderBytes(const std::string& folder) {
+  int64_t total = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec)) {
+    struct stat st {};
+    if (::stat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
+  }
+  return total;
+}
+
+class Runner {
+ public:
+  Runner(std::string system, uint32_t records, double budget, std::string folder)
+      : system_(std::move(system)), n_(records), budget_(budget), folder_(std::move(folder)) {}
+
+  RunResult Run() {
+    RunResult out;
+    std::mt19937_64 random(0x5EED0000 + n_);
+    uint32_t m = std::min<uint32_t>(n_, 100000);
+    uint32_t c = std::min<uint32_t>(n_ / 100, 1000);
+
+    // fill sequential, on a store of its own
+    {
+      auto store = Make(out.error);
+      std::string dir = folder_ + "/seq";
+      if (!store || !OpenIn(*store, dir, out.error)) return out;
+      std::vector<uint32_t> order(n_);
+      for (uint32_t i = 0; i < n_; ++i) order[i] = i;
+      out.phases.push_back(Fill(*store, "fill sequential", order, nullptr));
+      store->Close();
+      std::filesystem::remove_all(dir);
+    }
+
+    auto store = Make(out.error);
+    std::string dir = folder_ + "/rnd";
+    if (!store || !OpenIn(*store, dir, out.error)) return out;
+    std::vector<uint32_t> order(n_);
+    for (uint32_t i = 0; i < n_; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    size_t filled = 0;
+    out.phases.push_back(Fill(*store, "fill random", order, &filled));
+    out.bytes_after_fill = FolderBytes(dir);
+    // The records that exist from here on, and their versions.
+    std::vector<uint32_t> present(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(filled));
+    std::vector<uint8_t> version(n_, 0);
+    std::vector<bool> exists(n_, false);
+    for (uint32_t id : present) exists[id] = true;
+
+    // read random
+    {
+      std::vector<uint32_t> picks = Picks(present, m, random, false);
+      uint8_t key[kMainKeySize], got[kRecordSize], want[kRecordSize];
+      out.phases.push_back(Timed("read random", false, picks.size(), [&](size_t i, PhaseResult& r) {
+        MainKey(picks[i], key);
+        MakeRecord(picks[i], version[picks[i]], n_, want);
+        if (!store->Read(key, got) || std::memcmp(got, want, kRecordSize) != 0) ++r.failures;
+      }));
+    }
+
+    // read sequential: one walk, its records are the operations
+    {
+      PhaseResult r;
+      r.name = "read sequential";
+      auto start = Clock::now();
+      int64_t count = store->ReadAllInKeyOrder();
+      r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      r.ops = std::max<int64_t>(count, 0);
+      if (count != static_cast<int64_t>(present.size())) r.failures = 1;
+      out.phases.push_back(r);
+    }
+
+    // rewrite random
+    {
+      std::vector<uint32_t> picks = Picks(present, m, random, false);
+      uint8_t record[kRecordSize];
+      out.phases.push_back(Timed("rewrite random", true, picks.size(), [&](size_t i, PhaseResult& r) {
+        uint32_t id = picks[i];
+        MakeRecord(id, 1, n_, record);
+        if (store->Rewrite(record))
+          version[id] = 1;
+        else
+          ++r.failures;
+      }));
+    }
+
+    // count range (every key of the range exists before the deletes)
+    {
+      std::vector<uint32_t> starts(c);
+      uint32_t last_start = n_ > kRangeWidth ? n_ - kRangeWidth : 0;
+      for (auto& s : starts) s = static_cast<uint32_t>(random() % (last_start + 1));
+      uint8_t low[kMainKeySize], high[kMainKeySize];
+      out.phases.push_back(Timed("count range", false, starts.size(), [&](size_t i, PhaseResult& r) {
+        uint32_t hi = std::min<uint32_t>(starts[i] + kRangeWidth - 1, n_ - 1);
+        MainKey(starts[i], low);
+        MainKey(hi, high);
+        int64_t want = 0;
+        for (uint32_t id = starts[i]; id <= hi; ++id) want += exists[id] ? 1 : 0;
+        if (store->CountRange(low, high) != want) ++r.failures;
+      }));
+    }
+
+    // delete random (distinct records)
+    {
+      std::vector<uint32_t> picks = Picks(present, m, random, true);
+      uint8_t key[kMainKeySize];
+      out.phases.push_back(Timed("delete random", true, picks.size(), [&](size_t i, PhaseResult& r) {
+        MainKey(picks[i], key);
+        if (store->Delete(key))
+          exists[picks[i]] = false;
+        else
+          ++r.failures;
+      }));
+    }
+
+    store->Close();
+    std::filesystem::remove_all(dir);
+    out.ok = true;
+    return out;
+  }
+
+ private:
+  std::unique_ptr<RecordStore> Make(std::string& why) {
+    if (system_ == "sqlite") return MakeSqliteStore(why);
+    if (system_ == "lmdb") return MakeLmdbStore(why);
+    if (system_ == "engine-local") return MakeEngineStore(false, why);
+    if (system_ == "engine-network") return MakeEngineStore(true, why);
+    why = "unknown system " + system_;
+    return nullptr;
+  }
+
+  static bool OpenIn(RecordStore& store, const std::string& dir, std::string& error) {
+    std::filesystem::create_directories(dir);
+    return store.Open(dir, error);
+  }
+
+  // `count` picks from the present records: with repeats, or distinct.
+  static std::vector<uint32_t> Picks(const std::vector<uint32_t>& present, uint32_t count, std::mt19937_64& random,
+                                     bool distinct) {
+    std::vector<uint32_t> out;
+    if (present.empty()) return out;
+    if (distinct) {
+      out = present;
+      std::shuffle(out.begin(), out.end(), random);
+      out.resize(std::min<size_t>(count, out.size()));
+      return out;
+    }
+    out.resize(count);
+    for (auto& id : out) id = present[random() % present.size()];
+    return out;
+  }
+
+  // Runs `count` operations in batches, stopping after the budget.
+  template <typename Op>
+  PhaseResult Timed(const char* name, bool write, size_t count, Op op) {
+    PhaseResult r;
+    r.name = name;
+    auto start = Clock::now();
+    size_t i = 0;
+    RecordStore& store = *current_;
+    while (i < count) {
+      size_t end = std::min(count, i + kBatch);
+      store.BeginBatch(write);
+      for (; i < end; ++i) op(i, r);
+      store.EndBatch();
+      if (i < count && std::chrono::duration<double>(Clock::now() - start).count() > budget_) {
+        r.partial = true;
+        break;
+      }
+    }
+    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    r.ops = static_cast<int64_t>(i);
+    return r;
+  }
+
+  PhaseResult Fill(RecordStore& store, const char* name, const std::vector<uint32_t>& order, size_t* filled) {
+    current_ = &store;
+    uint8_t record[kRecordSize];
+    PhaseResult r = Timed(name, true, order.size(), [&](size_t i, PhaseResult& p) {
+      MakeRecord(order[i], 0, n_, record);
+      if (!store.Insert(record)) ++p.failures;
+    });
+    if (filled) *filled = static_cast<size_t>(r.ops);
+    return r;
+  }
+
+  std::string system_;
+  uint32_t n_;
+  double budget_;
+  std::string folder_;
+  // The store the timed operations use: the one filled last.
+  RecordStore* current_ = nullptr;
+};
+
+// ---- the child process of one run, and its answer over a pipe ----
+
+std::string Serialize(const RunResult& r) {
+  std::ostringstream out;
+  out << (r.ok ? 1 : 0) << '\n' << r.bytes_after_fill << '\n' << r.phases.size() << '\n';
+  for (const auto& p : r.phases)
+    out << p.name << '\t' << p.ops << '\t' << p.seconds << '\t' << p.failures << '\t' << (p.partial ? 1 : 0) << '\n';
+  out << r.error;
+  return out.str();
+}
+
+RunResult Deserialize(const std::string& text) {
+  RunResult r;
+  std::istringstream in(text);
+  int ok = 0;
+  size_t phases = 0;
+  in >> ok >> r.bytes_after_fill >> phases;
+  in.ignore(1);
+  for (size_t i = 0; i < phases; ++i) {
+    std::string line;
+    std::getline(in, line);
+    std::istringstream fields(line);
+    PhaseResult p;
+    std::getline(fields, p.name, '\t');
+    int partial = 0;
+    fields >> p.ops >> p.seconds >> p.failures >> partial;
+    p.partial = partial != 0;
+    r.phases.push_back(p);
+  }
+  std::getline(in, r.error, '\0');
+  r.ok = ok != 0;
+  return r;
+}
+
+RunResult RunInChild(const std::string& system, uint32_t records, double budget, const std::string& base) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string folder = base + "/" + system + "-" + std::to_string(records);
+    std::filesystem::create_directories(folder);
+    // The engine's machine-wide names and registry live under a root of the run.
+    setenv("QEL_PLATFORM_ROOT", (folder + "/root").c_str(), 1);
+    std::filesystem::create_directories(folder + "/root");
+    Runner runner(system, records, budget, folder);
+    RunResult r = runner.Run();
+    std::string text = Serialize(r);
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t w = ::write(fds[1], text.data() + done, text.size() - done);
+      if (w <= 0) break;
+      done += static_cast<size_t>(w);
+    }
+    ::close(fds[1]);
+    std::_Exit(0);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = ::read(fds[0], chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
+  ::close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::filesystem::remove_all(base + "/" + system + "-" + std::to_string(records));
+  if (text.empty()) {
+    RunResult r;
+    r.error = "the run ended without an answer (status " + std::to_string(status) + ")";
+    return r;
+  }
+  return Deserialize(text);
+}
+
+// ---- the table ----
+
+std::string Thousands(int64_t v) {
+  std::string digits = std::to_string(v < 0 ? -v : v), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return (v < 0 ? "-" : "") + out;
+}
+
+std::string Cell(const RunResult* r, size_t phase) {
+  if (!r || !r->ok || phase >= r->phases.size()) return "n/a";
+  const PhaseResult& p = r->phases[phase];
+  std::string s = Thousands(static_cast<int64_t>(p.PerSecond() + 0.5));
+  if (p.failures > 0) s += "!";
+  if (p.partial) s += "*";
+  return s;
+}
+
+std::string Ratio(const RunResult* a, const RunResult* b, size_t phase) {
+  if (!a || !b || !a->ok || !b->ok || phase >= a->phases.size() || phase >= b->phases.size()) return "-";
+  double x = a->phases[phase].PerSecond(), y = b->phases[phase].PerSecond();
+  if (x <= 0 || y <= 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", x / y);
+  return text;
+}
+
+std::string BytesRatio(const RunResult* a, const RunResult* b) {
+  if (!a || !b || !a->ok || !b->ok || a->bytes_after_fill <= 0 || b->bytes_after_fill <= 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(a->bytes_after_fill) / b->bytes_after_fill);
+  return text;
+}
+
+const char* const kSystems[] = {"engine-local", "engine-network", "sqlite", "lmdb"};
+const char* const kHeads[] = {"engine local", "engine network", "SQLite", "LMDB"};
+
+void PrintTable(const std::vector<uint32_t>& sizes, std::map<std::pair<std::string, uint32_t>, RunResult>& results,
+                const std::vector<std::string>& systems, double budget) {
+  auto find = [&](const char* system, uint32_t n) -> const RunResult* {
+    auto it = results.find({system, n});
+    return it == results.end() ? nullptr : &it->second;
+  };
+  std::printf("Operations per second (higher is better); ratios = engine / other (above 1: the engine is faster).\n");
+  std::printf("%-10s %-16s", "records", "operation");
+  for (const char* h : kHeads) std::printf(" %14s", h);
+  std::printf(" %13s %11s %14s %12s\n", "local/SQLite", "local/LMDB", "network/SQLite", "network/LMDB");
+  for (uint32_t n : sizes) {
+    const RunResult* local = find("engine-local", n);
+    const RunResult* net = find("engine-network", n);
+    const RunResult* sqlite = find("sqlite", n);
+    const RunResult* lmdb = find("lmdb", n);
+    size_t phases = 0;
+    std::vector<std::string> names;
+    for (const RunResult* r : {local, net, sqlite, lmdb})
+      if (r && r->ok && r->phases.size() > phases) {
+        phases = r->phases.size();
+        names.clear();
+        for (const auto& p : r->phases) names.push_back(p.name);
+      }
+    for (size_t i = 0; i < phases; ++i) {
+      std::printf("%-10s %-16s", Thousands(n).c_str(), names[i].c_str());
+      for (const RunResult* r : {local, net, sqlite, lmdb}) std::printf(" %14s", Cell(r, i).c_str());
+      std::printf(" %13s %11s %14s %12s\n", Ratio(local, sqlite, i).c_str(), Ratio(local, lmdb, i).c_str(),
+                  Ratio(net, sqlite, i).c_str(), Ratio(net, lmdb, i).c_str());
+    }
+    std::printf("%-10s %-16s", Thousands(n).c_str(), "bytes on disk");
+    for (const RunResult* r : {local, net, sqlite, lmdb})
+      std::printf(" %14s", r && r->ok ? Thousands(r->bytes_after_fill).c_str() : "n/a");
+    std::printf(" %13s %11s %14s %12s\n", BytesRatio(local, sqlite).c_str(), BytesRatio(local, lmdb).c_str(),
+                BytesRatio(net, sqlite).c_str(), BytesRatio(net, lmdb).c_str());
+  }
+  std::printf(
+      "\nbytes on disk: all files of the store after \"fill random\" (ratio = engine bytes / other bytes).\n"
+      "read random, rewrite random, delete random: min(N, 100,000) operations; count range: min(N/100, 1,000)\n"
+      "counts of 100 keys; read sequential: operations = records read. SQLite and LMDB: 1000 operations per\n"
+      "transaction; the engine: one transaction per call. Durability alike: changes reach the operating system\n"
+      "at each commit, none is forced to the disk (SQLite journal_mode=WAL, synchronous=OFF; LMDB MDB_NOSYNC;\n"
+      "the engine writes through at the end of each call).\n"
+      "!: the system reported failures or wrong results in that operation; *: stopped after the budget of %.0f s.\n",
+      budget);
+  for (const auto& system : systems)
+    for (uint32_t n : sizes) {
+      auto it = results.find({system, n});
+      if (it != results.end() && !it->second.ok)
+        std::printf("%s at %s records: %s\n", system.c_str(), Thousands(n).c_str(), it->second.error.c_str());
+    }
+}
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ','))
+    if (!item.empty()) out.push_back(item);
+  return out;
+}
+
+}  // namespace
+}  // namespace recbench
+
+int main(int argc, char** argv) {
+  using namespace recbench;
+  std::vector<uint32_t> sizes = {10000, 100000, 1000000};
+  std::vector<std::string> systems(std::begin(kSystems), std::end(kSystems));
+  double budget = 90;
+  std::string base;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--sizes=", 0) == 0) {
+      sizes.clear();
+      for (const auto& s : Split(a.substr(8))) sizes.push_back(static_cast<uint32_t>(std::stoul(s)));
+    } else if (a.rfind("--systems=", 0) == 0) {
+      systems = Split(a.substr(10));
+    } else if (a.rfind("--budget=", 0) == 0) {
+      budget = std::stod(a.substr(9));
+    } else if (a.rfind("--dir=", 0) == 0) {
+      base = a.substr(6);
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s [--sizes=N,...] [--systems=engine-local,engine-network,sqlite,lmdb] [--budget=S] "
+                   "[--dir=FOLDER]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  bool own_base = base.empty();
+  if (own_base) {
+    char tmpl[] = "/tmp/qel-records-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+      std::perror("mkdtemp");
+      return 1;
+    }
+    base = tmpl;
+  }
+  std::map<std::pair<std::string, uint32_t>, RunResult> results;
+  for (uint32_t n : sizes)
+    for (const auto& system : systems) {
+      std::fprintf(stderr, "records: %s, %u records ...\n", system.c_str(), n);
+      results[{system, n}] = RunInChild(system, n, budget, base);
+    }
+  if (own_base) std::filesystem::remove_all(base);
+  PrintTable(sizes, results, systems, budget);
+  return 0;
+}

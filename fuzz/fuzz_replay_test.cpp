@@ -1,0 +1,34 @@
+// Replays the committed corpus of every fuzz target: each file is fed to its
+// target once, as the fuzzer did when it kept the file. A target that finds
+// a fault ends the process (see fuzz_support.h), which fails the test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+using Target = int (*)(const uint8_t*, size_t);
+
+size_t Replay(const std::string& name, Target target) {
+  size_t files = 0;
+  std::filesystem::path folder = std::filesystem::path(QEL_FUZZ_CORPUS_DIR) / name;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SCOPED_TRACE(entry.path().string());
+    target(bytes.data(), bytes.size());
+    ++files;
+  }
+  return files;
+}
+
+TEST(FuzzReplay, IndexOpen) { EXPECT_GT(Replay("fuzz_index_open", fuzz_index_open), 0u); }
+
+}  // namespace

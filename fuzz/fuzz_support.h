@@ -1,0 +1,33 @@
+// Shared pieces of the fuzz targets: the surroundings every target runs in
+// (a platform root and a folder of its own, the engine silent), writing the
+// input as a file, and the check that turns a broken promise into a crash
+// the fuzzer (or the corpus replay test) reports.
+//
+// A target is a function `int fuzz_<name>(const uint8_t* data, size_t size)`
+// in targets/fuzz_<name>.cpp; fuzz_main.cpp makes a libFuzzer program of it,
+// fuzz_replay_test.cpp feeds it every file of corpus/fuzz_<name>/.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qelfuzz {
+
+// Prepares the process once: a platform root and a work folder of its own
+// (in /dev/shm when it exists), the engine's message boxes and log off.
+void Setup();
+
+// The work folder (ends without a separator).
+const std::string& WorkFolder();
+
+// Writes the bytes as the file `name` in the work folder; answers its path.
+std::string WriteInput(const std::string& name, const uint8_t* data, size_t size);
+
+// Ends the process with a message when `ok` is false: a found fault.
+void Check(bool ok, const char* what);
+
+}  // namespace qelfuzz
+
+// The targets (declared here so the replay test can call them all).
+int fuzz_index_open(const uint8_t* data, size_t size);
