@@ -169,6 +169,9 @@ class IdxFile : public AbstractIdxFile {
   // The fatal report of the file (see IdxReport.cpp); raises EVornixsFatal
   // in raise mode, which is on except while a transaction ends.
   void FatalReport(int32_t code, int32_t amount, int32_t result) override;
+  // The same report shown without raising (the consistency reports of the
+  // data file, which do not stop the operation).
+  void ShowReport(int32_t code, int32_t amount, int32_t result);
   // The text of a fatal report code.
   static AnsiString ReportCodeText(int32_t code);
 

@@ -239,6 +239,13 @@ void IdxFile::FatalReport(int32_t code, int32_t amount, int32_t result) {
   if (FRaiseMode) throw EVornixsFatal(AnsiToUnicode(text));
 }
 
+void IdxFile::ShowReport(int32_t code, int32_t amount, int32_t result) {
+  const bool old = FRaiseMode;
+  FRaiseMode = false;
+  FatalReport(code, amount, result);
+  FRaiseMode = old;
+}
+
 // ---- scoped transaction ----
 
 IdxTransaction::IdxTransaction(IdxFile& file, bool write)

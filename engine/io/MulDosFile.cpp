@@ -284,3 +284,8 @@ bool MulHandleIsOpen(const DosFileVar& var) { return MulIsOpen(var) && A::Entry(
 int32_t MulLockCount(const DosFileVar& var) { return MulIsOpen(var) ? A::Entry(var)->file->LockCount() : 0; }
 
 int32_t MulTaskHandleCount(int32_t task) { return FindTaskEntry(task).open_handles; }
+
+bool MulTaskHasOpen(int32_t task, const AnsiString& name) {
+  AnsiString expanded = engine_text::ExpandFileNameP(name);
+  return !expanded.empty() && FindEntry(task, IdentityKey(expanded)) != nullptr;
+}

@@ -105,3 +105,5 @@ bool MulHandleIsOpen(const DosFileVar& var);
 int32_t MulLockCount(const DosFileVar& var);
 // The task's count of open handles.
 int32_t MulTaskHandleCount(int32_t task);
+// Whether the task has the file of that name open (any opening).
+bool MulTaskHasOpen(int32_t task, const AnsiString& name);

@@ -1,0 +1,511 @@
+// The records of a DataFile: reading, writing, rewriting, deleting and
+// changing a key, with the keys of the index kept in step. The data file's
+// layout (fixed-length slots for kinds I and J, slots with a used-length and
+// capacity prefix for V and W) is described at the top of DataFile.h.
+//
+// Every change runs in one write transaction and either completes or is
+// undone: index entries are changed in a recorded order and taken back in
+// reverse when a later step fails, and data bytes that were overwritten are
+// put back (an appended record is cut off again). The error that made the
+// change fail is the one the caller sees.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "engine/base/EngineLog.h"
+#include "engine/data/DataFile.h"
+#include "engine/index/cIdxIdKey.h"
+#include "engine/io/FileErrors.h"
+#include "engine/keys/KeyHelpers.h"
+
+namespace {
+
+engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.dtafile"); }
+
+// Records of kinds V and W above this length are read in two steps (prefix,
+// then the used bytes); shorter ones in one read.
+constexpr int32_t kSingleReadLimit = 512;
+
+// V and W record lengths must fit the 16-bit used-length word of a rewrite.
+constexpr int32_t kMaxVariableRecLen = 65535;
+
+}  // namespace
+
+// ---- low-level steps ----
+
+int32_t DataFile::ReadData(int32_t position, void* buffer, int32_t n) {
+  if (n <= 0) return 0;
+  if (FDataCache) {
+    FDataCache->SetPosition(position);
+    int32_t got = 0;
+    FDataCache->Read(buffer, n, &got);
+    return got;
+  }
+  return MulReadAt(FData, position, n, buffer);
+}
+
+bool DataFile::WriteData(int32_t position, const void* buffer, int32_t n) {
+  if (n <= 0) return true;
+  if (position < 0 || static_cast<int64_t>(position) + n > INT32_MAX) {
+    SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaSeek);
+    return false;
+  }
+  int32_t put = MulWriteAt(FData, position, n, buffer);
+  if (put == n) return true;
+  if (PeekWorkError(FTask) == 0) SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaWriteBytes);
+  return false;
+}
+
+void DataFile::CheckUsedLength(uint16_t used) {
+  if (used < 4) ShowReport(100, used, 0);
+  else if (used > RecLength()) ShowReport(101, used, RecLength());
+}
+
+void DataFile::CheckPosition(int32_t position) {
+  ErrorPair pair = GetErrorPair(FTask);
+  int32_t size = MulFileSize(FData);
+  SetErrorPair(FTask, pair);
+  if (size >= 0 && position > size) ShowReport(110, position, size);
+}
+
+int32_t DataFile::WriteLength(const uint8_t* buffer) const {
+  return IsVariable() ? GetUInt16LE(buffer) : RecLength();
+}
+
+void DataFile::RestoreData(int32_t position, const AnsiString& old_bytes, int32_t old_size) {
+  if (old_size >= 0) {
+    MulTruncate(FData, old_size);
+  } else if (!old_bytes.empty()) {
+    MulWriteAt(FData, position, static_cast<int32_t>(old_bytes.size()), old_bytes.data());
+  }
+}
+
+bool DataFile::ReadAtPosition(int32_t position, void* buffer) {
+  if (PeekWorkError(FTask) != 0) return false;
+  auto* out = static_cast<uint8_t*>(buffer);
+  const int32_t rec_len = RecLength();
+  auto short_read = [&] {
+    if (PeekWorkError(FTask) == 0) SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaReadBytes);
+    return false;
+  };
+  if (position < 0) {
+    SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaSeek);
+    return false;
+  }
+  if (!IsVariable()) {
+    if (ReadData(position, out, rec_len) < rec_len) return short_read();
+    return PeekWorkError(FTask) == 0;
+  }
+  if (rec_len > kSingleReadLimit) {
+    if (ReadData(position, out, 4) < 4) return short_read();
+    uint16_t used = GetUInt16LE(out);
+    CheckUsedLength(used);
+    if (used > 4) {
+      int32_t rest = std::min<int32_t>(used, rec_len) - 4;
+      if (ReadData(position + 4, out + 4, rest) < rest) return short_read();
+    }
+  } else {
+    int32_t got = ReadData(position, out, rec_len);
+    uint16_t used = got >= 2 ? GetUInt16LE(out) : 0;
+    if (got < rec_len && !(got >= 4 && got >= used)) return short_read();
+    CheckUsedLength(used);
+  }
+  return PeekWorkError(FTask) == 0;
+}
+
+// ---- key entries ----
+
+bool DataFile::InsertKeys(const uint8_t* record, int32_t position, int first, int last,
+                          std::vector<KeyChange>* done) {
+  for (int k = first; k <= last; ++k) {
+    if (IsUnindexedBlankKey(k, record)) continue;
+    AnsiString value = KeyBytes(k, record);
+    if (!IdxFile::Insert(k, value, position)) return false;
+    done->push_back(KeyChange{k, value, position, true});
+  }
+  return true;
+}
+
+bool DataFile::DeleteKeys(const uint8_t* record, int32_t position, int first, int last,
+                          std::vector<KeyChange>* done) {
+  for (int k = first; k <= last; ++k) {
+    AnsiString value = KeyBytes(k, record);
+    if (!IdxFile::Delete(k, value, position)) {
+      // A blank text key of J and W has no entry: its absence is no error.
+      if (IsUnindexedBlankKey(k, record) && PeekWorkError(FTask) == kWeNotFound) {
+        SetErrorSilently(FTask, kFnDtaDelete, 0);
+        continue;
+      }
+      return false;
+    }
+    done->push_back(KeyChange{k, value, position, false});
+  }
+  return true;
+}
+
+void DataFile::UndoKeyChanges(std::vector<KeyChange>& done) {
+  for (auto it = done.rbegin(); it != done.rend(); ++it) {
+    if (it->inserted) IdxFile::Delete(it->k, it->value, it->position);
+    else IdxFile::Insert(it->k, it->value, it->position);
+    SetErrorSilently(FTask, 0, 0);
+  }
+  done.clear();
+}
+
+// ---- reading ----
+
+bool DataFile::Read(void* buffer, int32_t* position) {
+  if (!CheckOpen(kFnDtaRead)) return false;
+  bool ok = false;
+  RunTransaction(false, "DataFile.Read", [&](cTransActionData&, bool&) {
+    int32_t pos = FindKey(1, KeyBytes(1, buffer));
+    if (pos < 0) return;
+    if (position != nullptr) *position = pos;
+    ok = ReadAtPosition(pos, buffer);
+  });
+  return ok && PeekWorkError(FTask) == 0;
+}
+
+bool DataFile::ExtRead(void* buffer, int32_t* position) {
+  if (!CheckOpen(kFnDtaRead)) return false;
+  bool ok = false;
+  RunTransaction(false, "DataFile.ExtRead", [&](cTransActionData&, bool&) {
+    int32_t pos = FindKey(1, KeyBytes(1, buffer));
+    if (pos < 0) return;
+    if (position != nullptr) *position = pos;
+    ok = true;
+  });
+  return ok && PeekWorkError(FTask) == 0;
+}
+
+// ---- writing ----
+
+bool DataFile::DoWrite(uint8_t* buffer, int32_t* position, bool* changed) {
+  const int32_t rec_len = RecLength();
+  int32_t length = rec_len;
+  if (IsVariable()) {
+    uint16_t used = GetUInt16LE(buffer);
+    PutUInt16LE(buffer + 2, used);  // a new slot is exactly as large as the record
+    if (used <= 3) {
+      SetFileError(FTask, FDataName, false, kWeRecordTooShort, kFnDtaWrite);
+      return false;
+    }
+    if (used > rec_len) {
+      SetFileError(FTask, FDataName, false, kWeRecordTooLong, kFnDtaWrite);
+      return false;
+    }
+    length = used;
+  }
+  const AnsiString key1 = KeyBytes(1, buffer);
+  // A main key that exists already: nothing is touched.
+  {
+    ScopedShowFlag quiet(FTask, false);
+    if (FindKey(1, key1) >= 0) {
+      SetFileError(FTask, FileName(), false, kWeDuplicateMainKey, kFnIdxInsert);
+      return false;
+    }
+    if (PeekWorkError(FTask) != kWeNotFound) return false;
+    SetErrorSilently(FTask, 0, 0);
+  }
+  const int32_t size = MulFileSize(FData);
+  if (size < 0) return false;
+  int32_t pos = -1;
+  if (!IsVariable()) {
+    pos = TakeDeletedPosition();
+    if (PeekWorkError(FTask) != 0) return false;
+  }
+  const bool reused = pos >= 0;
+  if (!reused) pos = size;
+  auto give_back = [&] {
+    if (!reused) return;
+    ErrorPair pair = GetErrorPair(FTask);
+    SetErrorSilently(FTask, 0, 0);
+    AddDeletedPosition(pos);
+    SetErrorPair(FTask, pair);
+  };
+  if (static_cast<int64_t>(pos) + length > INT32_MAX) {
+    give_back();
+    SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaWriteBytes);
+    return false;
+  }
+  CheckPosition(pos);
+  bool inserted;
+  {
+    ScopedShowFlag quiet(FTask, false);
+    inserted = IdxFile::Insert(1, key1, pos);
+  }
+  if (!inserted) {
+    give_back();
+    return false;
+  }
+  *changed = true;
+  // A reused slot held zeros (its record was deleted); an appended one did
+  // not exist.
+  auto undo = [&](std::vector<KeyChange>& done) {
+    ErrorPair pair = GetErrorPair(FTask);
+    SetErrorSilently(FTask, 0, 0);
+    UndoKeyChanges(done);
+    IdxFile::Delete(1, key1, pos);
+    SetErrorSilently(FTask, 0, 0);
+    RestoreData(pos, reused ? AnsiString(static_cast<size_t>(length), '\0') : AnsiString(), reused ? -1 : size);
+    if (reused) AddDeletedPosition(pos);
+    SetErrorPair(FTask, pair);
+  };
+  std::vector<KeyChange> done;
+  if (!WriteData(pos, buffer, length)) {
+    undo(done);
+    return false;
+  }
+  if (!InsertKeys(buffer, pos, 2, MaxKeys(), &done)) {
+    undo(done);
+    return false;
+  }
+  if (position != nullptr) *position = pos;
+  return true;
+}
+
+bool DataFile::Write(void* buffer, int32_t* position) {
+  if (!CheckOpen(kFnDtaWrite)) return false;
+  bool ok = false;
+  RunTransaction(true, "DataFile.Write", [&](cTransActionData&, bool& changed) {
+    ok = DoWrite(static_cast<uint8_t*>(buffer), position, &changed);
+  });
+  return ok && PeekWorkError(FTask) == 0;
+}
+
+// ---- rewriting ----
+
+bool DataFile::ReWrite(void* buffer, bool insert_when_missing, int32_t* position) {
+  if (!CheckOpen(kFnDtaReWrite)) return false;
+  auto* rec = static_cast<uint8_t*>(buffer);
+  bool ok = false;
+  RunTransaction(true, "DataFile.ReWrite", [&](cTransActionData&, bool& changed) {
+    const int32_t rec_len = RecLength();
+    const int keys = MaxKeys();
+    int32_t pos = FindKey(1, KeyBytes(1, rec));
+    if (pos < 0) {
+      if (!insert_when_missing || PeekWorkError(FTask) != kWeNotFound) return;
+      SetErrorSilently(FTask, 0, 0);
+      ok = DoWrite(rec, position, &changed);
+      return;
+    }
+    // The stored record: its key values and what to put back on failure.
+    AnsiString old(static_cast<size_t>(rec_len), '\0');
+    int32_t got = ReadData(pos, old.data(), rec_len);
+    if (PeekWorkError(FTask) != 0) return;
+    int32_t length = rec_len;
+    bool in_place = true;
+    uint16_t capacity = 0;
+    if (IsVariable()) {
+      if (rec_len >= kMaxVariableRecLen) {
+        SetFileError(FTask, FDataName, false, kWeNoMemory, kFnDtaReWrite);
+        return;
+      }
+      uint16_t used = GetUInt16LE(rec);
+      if (used < 4 || used > rec_len) {
+        SetFileError(FTask, FDataName, false, used < 4 ? kWeRecordTooShort : kWeRecordTooLong, kFnDtaReWrite);
+        return;
+      }
+      if (got < 4) {
+        SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaReadBytes);
+        return;
+      }
+      capacity = GetUInt16LE(reinterpret_cast<const uint8_t*>(old.data()) + 2);
+      // A capacity that cannot be the slot's (damaged) is not trusted: the
+      // record moves rather than overwrite what follows.
+      in_place = capacity >= 4 && capacity <= rec_len && used <= capacity;
+      length = used;
+    } else if (got < rec_len) {
+      SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaReadBytes);
+      return;
+    }
+    const auto* stored = reinterpret_cast<const uint8_t*>(old.data());
+    std::vector<KeyChange> done;
+    if (in_place) {
+      if (IsVariable()) PutUInt16LE(rec + 2, capacity);
+      for (int k = 2; k <= keys; ++k) {
+        if (KeyBytes(k, stored) == KeyBytes(k, rec)) continue;
+        if (!DeleteKeys(stored, pos, k, k, &done) || !InsertKeys(rec, pos, k, k, &done)) {
+          ErrorPair pair = GetErrorPair(FTask);
+          UndoKeyChanges(done);
+          SetErrorPair(FTask, pair);
+          return;
+        }
+      }
+      changed = true;
+      if (!WriteData(pos, rec, length)) {
+        ErrorPair pair = GetErrorPair(FTask);
+        SetErrorSilently(FTask, 0, 0);
+        UndoKeyChanges(done);
+        RestoreData(pos, old.substr(0, static_cast<size_t>(std::min(got, length))), -1);
+        SetErrorPair(FTask, pair);
+        return;
+      }
+      if (position != nullptr) *position = pos;
+      ok = true;
+      return;
+    }
+    // The record grew beyond its slot: it is written at the end and keyed
+    // there; only then is the old slot given up.
+    PutUInt16LE(rec + 2, static_cast<uint16_t>(length));
+    const int32_t size = MulFileSize(FData);
+    if (size < 0) return;
+    const int32_t new_pos = size;
+    auto undo = [&] {
+      ErrorPair pair = GetErrorPair(FTask);
+      SetErrorSilently(FTask, 0, 0);
+      UndoKeyChanges(done);
+      RestoreData(new_pos, AnsiString(), size);
+      SetErrorPair(FTask, pair);
+    };
+    if (!WriteData(new_pos, rec, length)) {
+      undo();
+      return;
+    }
+    if (!DeleteKeys(stored, pos, 1, keys, &done)) {
+      ShowReport(106, 0, PeekWorkError(FTask));
+      undo();
+      return;
+    }
+    if (!InsertKeys(rec, new_pos, 1, keys, &done)) {
+      undo();
+      return;
+    }
+    changed = true;
+    // The old slot: zeros except its capacity word. A capacity that cannot
+    // be the slot's leaves the slot as it is (its extent is unknown).
+    if (capacity >= 4 && capacity <= rec_len) {
+      AnsiString zeros(capacity, '\0');
+      PutUInt16LE(reinterpret_cast<uint8_t*>(zeros.data()) + 2, capacity);
+      if (!WriteData(pos, zeros.data(), capacity)) {
+        Log()->error("ReWrite: alter Satz an Position " + std::to_string(pos) + " nicht geloescht - " + FDataName);
+        SetErrorSilently(FTask, 0, 0);
+      }
+    }
+    if (position != nullptr) *position = new_pos;
+    ok = true;
+  });
+  return ok && PeekWorkError(FTask) == 0;
+}
+
+// ---- deleting ----
+
+bool DataFile::Delete(void* buffer) {
+  if (!CheckOpen(kFnDtaDelete)) return false;
+  auto* rec = static_cast<uint8_t*>(buffer);
+  bool ok = false;
+  RunTransaction(true, "DataFile.Delete", [&](cTransActionData&, bool& changed) {
+    const int32_t rec_len = RecLength();
+    int32_t pos = FindKey(1, KeyBytes(1, rec));
+    if (pos < 0 || !ReadAtPosition(pos, rec)) return;
+    const AnsiString stored(reinterpret_cast<const char*>(rec), static_cast<size_t>(rec_len));
+    std::vector<KeyChange> done;
+    if (!DeleteKeys(rec, pos, 1, MaxKeys(), &done)) {
+      ErrorPair pair = GetErrorPair(FTask);
+      ShowReport(105, 0, pair.code);
+      UndoKeyChanges(done);
+      SetErrorPair(FTask, pair);
+      return;
+    }
+    changed = true;
+    int32_t length = rec_len;
+    uint16_t capacity = 0;
+    if (IsVariable()) {
+      capacity = GetUInt16LE(rec + 2);
+      CheckUsedLength(capacity);
+      length = capacity > rec_len ? 0 : capacity;
+    }
+    auto undo = [&] {
+      ErrorPair pair = GetErrorPair(FTask);
+      SetErrorSilently(FTask, 0, 0);
+      RestoreData(pos, stored.substr(0, static_cast<size_t>(length)), -1);
+      UndoKeyChanges(done);
+      std::memcpy(rec, stored.data(), stored.size());
+      SetErrorPair(FTask, pair);
+    };
+    if (PeekWorkError(FTask) == 0 && length > 0) {
+      CheckPosition(pos);
+      std::memset(rec, 0, static_cast<size_t>(length));
+      if (IsVariable() && length >= 4) PutUInt16LE(rec + 2, capacity);
+      if (!WriteData(pos, rec, length)) {
+        undo();
+        return;
+      }
+      if (!IsVariable() && !AddDeletedPosition(pos)) {
+        undo();
+        return;
+      }
+    }
+    ok = PeekWorkError(FTask) == 0;
+  });
+  return ok && PeekWorkError(FTask) == 0;
+}
+
+// ---- changing one key ----
+
+bool DataFile::ChangeKey(int key, const void* new_key, void* buffer) {
+  if (!CheckOpen(kFnDtaChangeKey)) return false;
+  auto* rec = static_cast<uint8_t*>(buffer);
+  bool ok = false;
+  RunTransaction(true, "DataFile.ChangeKey", [&](cTransActionData&, bool& changed) {
+    const int32_t rec_len = RecLength();
+    const IdxKeyDescriptor changed_key = KeyData(key);
+    int32_t pos = FindKey(1, KeyBytes(1, rec));
+    if (pos < 0 || !ReadAtPosition(pos, rec)) return;
+    const AnsiString stored(reinterpret_cast<const char*>(rec), static_cast<size_t>(rec_len));
+    AnsiString next = stored;
+    std::memcpy(next.data() + changed_key.offset, new_key, changed_key.length);
+    const auto* old_bytes = reinterpret_cast<const uint8_t*>(stored.data());
+    const auto* new_bytes = reinterpret_cast<const uint8_t*>(next.data());
+    const int a = changed_key.offset, b = changed_key.offset + changed_key.length;
+    std::vector<KeyChange> done;
+    auto fail = [&] {
+      ErrorPair pair = GetErrorPair(FTask);
+      SetErrorSilently(FTask, 0, 0);
+      UndoKeyChanges(done);
+      SetErrorPair(FTask, pair);
+    };
+    for (int k = 1; k <= MaxKeys(); ++k) {
+      const IdxKeyDescriptor& d = KeyData(k);
+      if (!(d.offset < b && a < d.offset + d.length)) continue;
+      AnsiString old_value = KeyBytes(k, old_bytes), new_value = KeyBytes(k, new_bytes);
+      // The same value in the index's form: the entry stays as it is.
+      if (NormalizeKey(old_value, d.kind) == NormalizeKey(new_value, d.kind)) continue;
+      if (k == 1) {
+        bool inserted;
+        {
+          ScopedShowFlag quiet(FTask, false);
+          inserted = IdxFile::Insert(1, new_value, pos);
+        }
+        if (!inserted) {
+          bool duplicate = PeekWorkError(FTask) == kWeDuplicateMainKey;
+          fail();
+          if (duplicate) {
+            SetErrorSilently(FTask, 0, 0);
+            SetFileError(FTask, FDataName, false, kWeDuplicateMainKey, kFnDtaChangeKey);
+          }
+          return;
+        }
+        done.push_back(KeyChange{1, new_value, pos, true});
+        if (!IdxFile::Delete(1, old_value, pos)) return fail();
+        done.push_back(KeyChange{1, old_value, pos, false});
+      } else if (!DeleteKeys(old_bytes, pos, k, k, &done) || !InsertKeys(new_bytes, pos, k, k, &done)) {
+        return fail();
+      }
+    }
+    changed = true;
+    std::memcpy(rec + a, new_key, changed_key.length);
+    int32_t length = std::clamp<int32_t>(WriteLength(rec), 0, rec_len);
+    if (!WriteData(pos, rec, length)) {
+      ErrorPair pair = GetErrorPair(FTask);
+      SetErrorSilently(FTask, 0, 0);
+      UndoKeyChanges(done);
+      RestoreData(pos, stored.substr(0, static_cast<size_t>(length)), -1);
+      std::memcpy(rec, stored.data(), stored.size());
+      SetErrorPair(FTask, pair);
+      return;
+    }
+    ok = true;
+  });
+  return ok && PeekWorkError(FTask) == 0;
+}
