@@ -178,11 +178,14 @@ LockFile::SlotResult LockFile::SlotLock(int32_t s, AnsiStringView text) {
     FHeldSlots.insert(s);
     return SlotResult::kTaken;
   }
-  AnsiString holder(text.size(), '\0');
-  const auto n = static_cast<int32_t>(text.size());
+  // The holder's text is compared as far as the lock key holds it: two texts
+  // that share one entry are one lock (a longer text never steals it).
+  const AnsiStringView same = text.substr(0, std::min<size_t>(text.size(), kLockKeyTextMax));
+  AnsiString holder(same.size(), '\0');
+  const auto n = static_cast<int32_t>(same.size());
   int32_t got = n > 0 ? MulReadAt(FAlk, s + 1, n, holder.data()) : 0;
   SetErrorSilently(FTask, 0, 0);
-  if (got < n || holder == text) return SlotResult::kHeldByThisKey;
+  if (got < n || holder == same) return SlotResult::kHeldByThisKey;
   return SlotResult::kBusy;
 }
 
