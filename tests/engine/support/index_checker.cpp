@@ -127,6 +127,7 @@ class Checker {
     for (int guard = 0; s != 0; ++guard) {
       if (guard > 100000) return Error("endless duplicate chain");
       if (!slots_.insert(s).second) return Error("slot " + std::to_string(s) + " in two chains");
+      if (s < 1) return Error("slot position " + std::to_string(s));
       size_t at = static_cast<size_t>(s - 1);
       if (at + 50 > b_.size()) return Error("slot beyond the file");
       chain.push_back(s);
@@ -178,7 +179,8 @@ class Checker {
       page = I32(b_, at + 4);
     }
     int32_t first_free = I32(b_, 746);
-    if (first_free != 0 && (first_free % kPage != 0 || owner_[static_cast<size_t>(first_free / kPage)] != "duplicates"))
+    if (first_free != 0 && (first_free < 0 || first_free % kPage != 0 || first_free / kPage >= r_.pages ||
+                            owner_[static_cast<size_t>(first_free / kPage)] != "duplicates"))
       Error("header's duplicate page " + std::to_string(first_free));
   }
 

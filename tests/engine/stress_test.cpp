@@ -1,0 +1,57 @@
+// Multi-process stress of the engine's files: four processes change, read
+// and walk one index file at once, in local mode (lock table) and network
+// mode (byte-range locks), then with one writer killed at random moments.
+// Afterwards every committed change is there with its last content, nothing
+// else is, the checker passes and the counts agree (see
+// support/stress_harness.h). Kept to a few seconds; `make bench` runs the
+// long form (bench/stress_long).
+#include <gtest/gtest.h>
+
+#include "tests/engine/support/engine_env.h"
+#include "tests/engine/support/stress_harness.h"
+
+using namespace enginetest;
+
+namespace {
+
+StressOptions Options(const EngineEnv& env, bool network, bool crash, uint64_t seed) {
+  StressOptions o;
+  o.worker_program = Helper("stress_worker");
+  o.folder = env.dir().path();
+  o.network = network;
+  o.crash = crash;
+  o.seed = seed;
+  o.ids = 1200;
+  o.ops_per_worker = 1200;
+  return o;
+}
+
+class StressTest : public ::testing::TestWithParam<bool> {
+ protected:
+  EngineEnv env_;
+};
+
+TEST_P(StressTest, FourWritersKeepEveryCommittedChange) {
+  StressResult r = RunStress(Options(env_, GetParam(), false, 11));
+  EXPECT_TRUE(r.ok) << r.Summary();
+  EXPECT_GT(r.committed, 2000);
+  EXPECT_GT(r.reads, 1000);
+  EXPECT_GT(r.records, 0);
+  EXPECT_FALSE(r.damaged);
+}
+
+// A kill in the middle of a write's flush leaves the file marked damaged:
+// then the engine's rule holds (changes refused with report 107 until the
+// file is reorganised, nobody waits for a lock of the dead writer).
+// Otherwise nothing the others committed is lost.
+TEST_P(StressTest, AWriterKilledAtRandomLosesNothingOfTheOthers) {
+  StressResult r = RunStress(Options(env_, GetParam(), true, 23));
+  EXPECT_TRUE(r.ok) << r.Summary();
+  EXPECT_GT(r.kills, 0);
+  EXPECT_GT(r.committed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StressTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
+
+}  // namespace
