@@ -1,0 +1,41 @@
+// Counter files ("semaphores") shared by the processes of an installation.
+//
+// COUNTER FILE FORMAT: a file of the counter's name in the folder of the
+// task's lock file, holding one int32, little-endian, at offset 0 (nothing
+// else). Bytes 0..9 are region-locked (exclusive, offset 0 length 10) while
+// a process reads or changes the value; a missing, empty or short file reads
+// as 0 when a value is added.
+//
+// "VORNIXS.APP" is the counter of active applications: the task layer sets
+// it to the number of logged-in users at each registration and counts a
+// removed task off (engine/tasks/cTaskList.h).
+//
+// A counter's name is a file name in the lock folder: a name with a path
+// separator, a drive or ".." is refused (read -1, change false).
+#pragma once
+
+#include <cstdint>
+
+#include "core/text/text.h"
+
+// The counter of active applications.
+inline constexpr const char* kActiveAppCounter = "VORNIXS.APP";
+
+class cSemaphors {
+ public:
+  // Opening and locking wait this long (milliseconds of the engine's clock).
+  static constexpr int64_t kWait = 500;
+
+  // The value, or -1 when the file cannot be opened, locked or read.
+  static int32_t Read(const AnsiString& lock_file, const AnsiString& name);
+  // Adds value (set: writes value) to the counter, creating the file when
+  // missing; false on any failure. Never raises.
+  static bool Write(const AnsiString& lock_file, const AnsiString& name, int32_t value, bool set);
+  // The counter file's full name, empty for a name that is refused.
+  static AnsiString FileName(const AnsiString& lock_file, const AnsiString& name);
+};
+
+// The folder of a file name, with its trailing separator; and a name that is
+// a plain file name (no separator, drive or "..").
+AnsiString LockFolderOf(const AnsiString& lock_file);
+bool IsPlainFileName(AnsiStringView name);

@@ -1,0 +1,220 @@
+#include "engine/tasks/cUserLoginHandler.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/base/Exception.h"
+#include "core/text/codec.h"
+#include "engine/base/EngineLog.h"
+#include "engine/base/EngineMessages.h"
+#include "engine/base/EngineText.h"
+#include "engine/base/VornixsExceptions.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/LockFile.h"
+#include "engine/io/FileErrors.h"
+#include "engine/io/cEngineWin32File.h"
+#include "engine/keys/KeyHelpers.h"
+#include "engine/tasks/cSemaphors.h"
+
+namespace {
+
+engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.vorxuser.userlist"); }
+
+constexpr size_t kUserKeyMax = 255;
+
+std::unique_ptr<cUserLoginHandler>& Handler() {
+  static auto* handler = new std::unique_ptr<cUserLoginHandler>();
+  return *handler;
+}
+
+AnsiString Field(const AnsiString& bytes, size_t at) {
+  return engine_text::TrimRightChar(AnsiStringView(bytes).substr(at, cUserLoginHandler::kNameSize), ' ');
+}
+
+AnsiString Stored(const AnsiString& name) {
+  return engine_text::TrimRightChar(AnsiStringView(name).substr(0, std::min<size_t>(name.size(), cUserLoginHandler::kNameSize)), ' ');
+}
+
+AnsiString ExceptionMessage(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const Exception*>(&e)) return UnicodeToAnsi(own->Message());
+  return Utf8ToAnsi(e.what());
+}
+
+// The open, locked user file and its slots.
+struct UserFile {
+  cEngineWin32File file;
+  bool read_only = false;
+  std::vector<cUserSlot> slots;
+};
+
+// Steps 1 to 3: open (else read-only, else nothing) and lock byte 0.
+// Answers false when the file cannot be had; read_only tells the second case.
+bool OpenUserFile(const AnsiString& name, UserFile* f, const char* who) {
+  try {
+    f->file.OpenAlways(name, cUserLoginHandler::kWait);
+  } catch (const std::exception&) {
+    try {
+      f->file.OpenRead(name, cUserLoginHandler::kWait);
+      f->read_only = true;
+    } catch (const std::exception&) {
+      return false;
+    }
+    return false;
+  }
+  try {
+    f->file.LockRegion(0, 1, cUserLoginHandler::kWait);
+  } catch (const std::exception&) {
+    Log()->error(AnsiString("cUserLoginHandler.") + who + ": cannot lockExklusive");
+    return false;
+  }
+  const int64_t size = f->file.Size();
+  AnsiString bytes = size > 0 ? f->file.ReadText(static_cast<uint32_t>(size)) : AnsiString();
+  f->slots = cUserLoginHandler::DecodeSlots(bytes);
+  return true;
+}
+
+// Whether the slot's user key is held by a living task: this task tries to
+// lock it, and releases it again when it could.
+bool SlotActive(int32_t task, LockFile& lock, const cUserSlot& slot) {
+  const AnsiString key = slot.UserKey();
+  bool locked = lock.LockSatz(kUserKeyFileNo, key);
+  if (locked) lock.UnLockSatz(kUserKeyFileNo, key);
+  TakeWorkError(task);
+  return !locked;
+}
+
+void Rewrite(UserFile& f) {
+  AnsiString bytes = cUserLoginHandler::EncodeSlots(f.slots);
+  f.file.SeekTo(0);
+  f.file.WriteText(bytes);
+  f.file.TruncateAt(static_cast<int64_t>(bytes.size()));
+}
+
+}  // namespace
+
+AnsiString cUserSlot::UserKey() const {
+  AnsiString key = IntAsKey(instance) + engine_text::TrimRightChar(user, ' ') +
+                   engine_text::TrimRightChar(computer, ' ') + engine_text::TrimRightChar(program, ' ');
+  if (key.size() > kUserKeyMax) key.resize(kUserKeyMax);
+  return key;
+}
+
+cUserLoginHandler& cUserLoginHandler::Instance() {
+  if (!Handler()) Handler() = std::make_unique<cUserLoginHandler>();
+  return *Handler();
+}
+
+void cUserLoginHandler::Free() { Handler().reset(); }
+
+AnsiString cUserLoginHandler::SlotFileName(const AnsiString& lock_file) {
+  return LockFolderOf(lock_file) + "curusers.lok";
+}
+
+std::vector<cUserSlot> cUserLoginHandler::DecodeSlots(const AnsiString& bytes) {
+  std::vector<cUserSlot> slots;
+  for (size_t at = 0; at + kSlotSize <= bytes.size(); at += kSlotSize) {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+    cUserSlot s;
+    s.instance = GetInt32LE(p);
+    s.id = GetInt32LE(p + 4);
+    s.user = Field(bytes, at + 8);
+    s.computer = Field(bytes, at + 108);
+    s.program = Field(bytes, at + 208);
+    slots.push_back(s);
+  }
+  return slots;
+}
+
+AnsiString cUserLoginHandler::EncodeSlots(const std::vector<cUserSlot>& slots) {
+  AnsiString bytes;
+  for (const cUserSlot& s : slots) {
+    bytes += IntAsKey(s.instance) + IntAsKey(s.id);
+    for (const AnsiString* name : {&s.user, &s.computer, &s.program})
+      bytes += engine_text::PadRight(*name, kNameSize, ' ', true);
+  }
+  return bytes;
+}
+
+int32_t cUserLoginHandler::Login(int32_t task, LockFile& lock, const AnsiString& lock_file, const AnsiString& user,
+                                 const AnsiString& computer, const AnsiString& program) {
+  try {
+    UserFile f;
+    if (!OpenUserFile(SlotFileName(lock_file), &f, "Login")) {
+      if (f.read_only) FActiveUsers = -1;
+      return -1;
+    }
+    std::vector<cUserSlot> kept;
+    int32_t highest = 0;
+    for (const cUserSlot& s : f.slots) {
+      if (!SlotActive(task, lock, s)) continue;
+      kept.push_back(s);
+      highest = std::max(highest, s.id);
+    }
+    cUserSlot mine;
+    mine.id = highest + 1;
+    mine.user = Stored(user);
+    mine.computer = Stored(computer);
+    mine.program = Stored(program);
+    mine.instance = 1;
+    auto taken = [&] {
+      return std::any_of(kept.begin(), kept.end(), [&](const cUserSlot& s) { return s.UserKey() == mine.UserKey(); });
+    };
+    while (taken()) ++mine.instance;
+    int32_t result = -1;
+    if (!lock.LockSatz(kUserKeyFileNo, mine.UserKey())) {
+      TakeWorkError(task);
+      ShowError(Log(), "Cannot Lock", "cUsers.Login");
+    } else {
+      kept.push_back(mine);
+      f.slots = kept;
+      Rewrite(f);
+      result = mine.id;
+    }
+    FActiveUsers = static_cast<int32_t>(kept.size());
+    f.file.UnlockRegion(0, 1);
+    f.file.Close();
+    return result;
+  } catch (const std::exception& e) {
+    Log()->error("cUserLoginHandler.Login");
+    Log()->error(ExceptionMessage(e));
+    return -1;
+  }
+}
+
+void cUserLoginHandler::Logout(int32_t task, LockFile& lock, const AnsiString& lock_file, int32_t id) {
+  if (id == -1) return;
+  try {
+    UserFile f;
+    if (!OpenUserFile(SlotFileName(lock_file), &f, "Logout")) {
+      if (f.read_only) FActiveUsers = -1;
+      return;
+    }
+    // The task's own slot is its own: only the others are probed (a probe
+    // of its own key through its own lock file would relocate the lock).
+    std::vector<cUserSlot> kept;
+    const cUserSlot* own = nullptr;
+    for (const cUserSlot& s : f.slots) {
+      if (s.id == id && own == nullptr) {
+        own = &s;
+        kept.push_back(s);
+      } else if (SlotActive(task, lock, s)) {
+        kept.push_back(s);
+      }
+    }
+    if (own == nullptr) throw EVornixsInvalidUserId(AnsiToUnicode("Ung\xFCltige UserId " + std::to_string(id)));
+    auto mine = std::find_if(kept.begin(), kept.end(), [id](const cUserSlot& s) { return s.id == id; });
+    if (!lock.UnLockSatz(kUserKeyFileNo, mine->UserKey())) {
+      TakeWorkError(task);
+      ShowError(Log(), "Cannot unlock", "cUsers.Logout");
+    }
+    kept.erase(mine);
+    f.slots = kept;
+    Rewrite(f);
+    FActiveUsers = static_cast<int32_t>(kept.size());
+    f.file.UnlockRegion(0, 1);
+    f.file.Close();
+  } catch (const std::exception& e) {
+    Log()->error("cUserLoginHandler.Logout");
+    Log()->error(ExceptionMessage(e));
+  }
+}

@@ -1,0 +1,96 @@
+// Second process of the task tests. Reads one command a line and answers
+// one line: "OK <value>", "ERR <work error>" or "EXC <message>".
+//
+//   register <task> <lock file> [<user> <computer> <program>]  -> OK <result>
+//   quit <task>                                                -> OK <result>
+//   setonly <task>     clearonly <task>                        -> OK 1|0
+//   open <task> <data file>      (one record file per task)
+//   lockrec <task> <key>         unlockrec <task> <key>
+//   scale <s>    silent    exit
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core/text/codec.h"
+#include "engine/base/EngineMessages.h"
+#include "engine/data/DataFile.h"
+#include "engine/io/FileErrors.h"
+#include "engine/tasks/cTaskList.h"
+#include "platform/clock.h"
+
+namespace {
+
+std::map<int32_t, std::unique_ptr<DataFile>> g_files;
+
+std::string Run(const std::string& line) {
+  std::istringstream in(line);
+  std::string cmd;
+  int32_t task = 0;
+  in >> cmd;
+  if (cmd == "scale") {
+    double s = 1;
+    in >> s;
+    platform::SetTimeScale(s);
+    return "OK";
+  }
+  if (cmd == "silent") {
+    SetEngineSilent(true);
+    return "OK";
+  }
+  in >> task;
+  if (cmd == "register") {
+    std::string lock, user, computer, program;
+    in >> lock >> user >> computer >> program;
+    int32_t r = RegisterProcessTask(task, lock.c_str(), false, user.empty() ? nullptr : user.c_str(),
+                                    computer.empty() ? nullptr : computer.c_str(),
+                                    program.empty() ? nullptr : program.c_str());
+    return "OK " + std::to_string(r);
+  }
+  if (cmd == "quit") {
+    g_files.erase(task);
+    return "OK " + std::to_string(QuitProcessTask(task));
+  }
+  if (cmd == "setonly") return std::string("OK ") + (cTaskList::Instance().SetOnlyOneApp(task, kOnlyOneAppWait) ? "1" : "0");
+  if (cmd == "clearonly") return std::string("OK ") + (cTaskList::Instance().ClearOnlyOneApp(task) ? "1" : "0");
+  if (cmd == "open") {
+    std::string path;
+    in >> path;
+    cTaskVars& vars = cTaskList::Instance().GetTask(task);
+    auto f = std::make_unique<DataFile>(&vars.Cache(), &vars.RecordLockFile());
+    if (!f->Open(Utf8ToAnsi(path))) return "ERR " + std::to_string(TakeWorkError(task));
+    g_files[task] = std::move(f);
+    return "OK";
+  }
+  if (cmd == "lockrec" || cmd == "unlockrec") {
+    std::string key;
+    in >> key;
+    auto it = g_files.find(task);
+    if (it == g_files.end()) return "ERR -1";
+    std::string rec(static_cast<size_t>(it->second->GetRecLength()), '.');
+    rec.replace(0, key.size(), key);
+    bool ok = cmd == "lockrec" ? it->second->LockRecord(rec.data()) : it->second->UnlockRecord(rec.data());
+    return ok ? "OK" : "ERR " + std::to_string(TakeWorkError(task));
+  }
+  return "ERR -1";
+}
+
+}  // namespace
+
+int main() {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line == "exit") break;
+    std::string answer;
+    try {
+      answer = Run(line);
+    } catch (const std::exception& e) {
+      answer = std::string("EXC ") + e.what();
+    }
+    std::cout << answer << std::endl;
+  }
+  g_files.clear();
+  cTaskList::Free();
+  return 0;
+}
