@@ -208,7 +208,11 @@ bool DataFile::DoWrite(uint8_t* buffer, int32_t* position, bool* changed) {
     SetErrorSilently(FTask, 0, 0);
   }
   const int32_t size = MulFileSize(FData);
-  if (size < 0) return false;
+  if (size < 0) {
+    // A size of 2 GiB or more: no position is left for a record.
+    if (PeekWorkError(FTask) == 0) SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaWriteBytes);
+    return false;
+  }
   int32_t pos = -1;
   if (!IsVariable()) {
     pos = TakeDeletedPosition();
@@ -349,7 +353,10 @@ bool DataFile::ReWrite(void* buffer, bool insert_when_missing, int32_t* position
     // there; only then is the old slot given up.
     PutUInt16LE(rec + 2, static_cast<uint16_t>(length));
     const int32_t size = MulFileSize(FData);
-    if (size < 0) return;
+    if (size < 0) {
+      if (PeekWorkError(FTask) == 0) SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaWriteBytes);
+      return;
+    }
     const int32_t new_pos = size;
     auto undo = [&] {
       ErrorPair pair = GetErrorPair(FTask);

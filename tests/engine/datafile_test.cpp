@@ -310,3 +310,36 @@ TEST_F(DataFileTest, AnExclusiveHoldGivesAnotherProcessATurnEvery200Ms) {
   EXPECT_EQ(f->GetRecCount(), 1) << "and sees what the peer wrote";
   f->UnLockFileExclusivExt();
 }
+
+TEST_F(DataFileTest, TwoFilesWithOneFileNumberAreShownWithTheQuestionToGoOn) {
+  Create(path(), TwoKeys());
+  Create(path("ART.DAT"), TwoKeys());
+  auto a = Open(path());
+  auto b = Open(path("ART.DAT"));
+  auto c = Open(path());
+  EXPECT_TRUE(a->SameFileNo(a.get())) << "the file itself";
+  env_.Clear();
+  a->SameFileNo(b.get());
+  ASSERT_EQ(env_.boxes().size(), 1u);
+  EXPECT_EQ(env_.boxes()[0].caption, "SameFileNo");
+  EXPECT_NE(env_.boxes()[0].text.find("ADR.DAT\n\r"), std::string::npos);
+  EXPECT_NE(env_.boxes()[0].text.find("ART.DAT\n\rWeiter ?"), std::string::npos);
+  ASSERT_TRUE(b->WriteNewFileNo(8));
+  env_.Clear();
+  EXPECT_TRUE(a->SameFileNo(b.get())) << "another number: nothing to ask";
+  EXPECT_TRUE(env_.boxes().empty());
+}
+
+TEST_F(DataFileTest, EightBitNamesReachTheFileSystemAsUtf8) {
+  std::filesystem::create_directory(path("B\xC3\xBCro"));
+  const std::string data = path("B\xC3\xBCro/adr.dat");
+  WriteDefinition(data, TwoKeys());
+  DataFile maker(&cache_, nullptr);
+  const AnsiString name = Utf8ToAnsi(data);
+  ASSERT_NE(name.find('\xFC'), AnsiString::npos) << "the engine's name is Windows-1252";
+  ASSERT_TRUE(maker.CreateFromDef(name)) << TakeWorkError(kTask);
+  EXPECT_TRUE(std::filesystem::exists(path("B\xC3\xBCro/ADR.DAT"))) << "the upper-cased name found the folder";
+  auto f = Open(data);
+  Write(*f, Rec("AAAA"));
+  EXPECT_NE(f->DataName().find('\xDC'), AnsiString::npos) << "upper-cased in Windows-1252";
+}

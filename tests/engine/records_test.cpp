@@ -4,6 +4,7 @@
 // data write fails (they leave index and data file as they were).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -370,4 +371,88 @@ TEST_F(RecordsTest, AFailedRewriteDeleteOrKeyChangeTakesItsIndexChangesBack) {
   rec = Fix("AAAA", "");
   ASSERT_TRUE(file_->Read(rec.data(), nullptr));
   EXPECT_EQ(rec, "AAAA11..");
+}
+
+TEST_F(RecordsTest, NoRecordIsWrittenBeyondTwoGigabytes) {
+  Make('I');
+  Write(Fix("AAAA", "11"));
+  file_->Close();
+  std::filesystem::resize_file(data(), 2147483647LL - 4);  // sparse
+  file_ = std::make_unique<DataFile>(&cache_, nullptr);
+  ASSERT_TRUE(file_->Open(Utf8ToAnsi(data())));
+  std::string rec = Fix("BBBB", "22");
+  EXPECT_FALSE(file_->Write(rec.data(), nullptr));
+  EXPECT_EQ(TakeWorkError(kTask), kWeIndexError) << "the position would not fit 31 bits";
+  EXPECT_EQ(Entries(1), (EntryList{{"AAAA", 0}}));
+  file_->Close();
+  std::filesystem::resize_file(data(), 2147483648LL + 8);
+  file_ = std::make_unique<DataFile>(&cache_, nullptr);
+  ASSERT_TRUE(file_->Open(Utf8ToAnsi(data())));
+  EXPECT_FALSE(file_->Write(rec.data(), nullptr));
+  EXPECT_EQ(TakeWorkError(kTask), kWeIndexError);
+  EXPECT_EQ(std::filesystem::file_size(data()), 2147483648ULL + 8) << "nothing written, nothing wrapped";
+}
+
+TEST_F(RecordsTest, AFreedPositionBeyondTheFileIsReportedAndUsed) {
+  Make('I');
+  Write(Fix("AAAA", "11"));
+  Write(Fix("BBBB", "22"));
+  Write(Fix("CCCC", "33"));
+  for (const char* key : {"BBBB", "CCCC"}) {
+    std::string rec = Fix(key, "");
+    ASSERT_TRUE(file_->Delete(rec.data()));
+  }
+  std::filesystem::resize_file(data(), 8);  // cut behind the engine's back
+  env_.Clear();
+  EXPECT_EQ(Write(Fix("DDDD", "44")), 16);
+  EXPECT_TRUE(env_.Reported("Seekpos gr\xC3\xB6sser Dateigr\xC3\xB6sse!")) << "the consistency report";
+  EXPECT_EQ(bytes().substr(16), "DDDD44..");
+}
+
+TEST_F(RecordsTest, ADamagedLengthIsReportedAndNeverReadOrWrittenBeyondTheRecord) {
+  MakeVar();
+  Write(Var("AAAA11"));
+  Write(Var("BBBB22"));
+  // A's used length damaged to 500 (RecLaenge is 20).
+  std::string f = bytes();
+  f.replace(0, 2, LE16(500));
+  qeltest::WriteFileBytes(data(), f);
+  std::string rec = Var("AAAA") + std::string(8, '#');
+  ASSERT_TRUE(file_->Read(rec.data(), nullptr)) << "the report does not stop the read";
+  EXPECT_TRUE(env_.Reported("Read->CompLen>RecLen"));
+  EXPECT_EQ(rec.substr(20), std::string(8, '#')) << "nothing beyond RecLaenge";
+  // A's capacity damaged beyond RecLaenge: a rewrite moves the record
+  // instead of trusting the slot to be that large.
+  f.replace(0, 4, LE16(10) + LE16(255));
+  qeltest::WriteFileBytes(data(), f);
+  rec = Var("AAAA11long");
+  int32_t position = -1;
+  ASSERT_TRUE(file_->ReWrite(rec.data(), false, &position)) << TakeWorkError(kTask);
+  EXPECT_EQ(position, 20) << "moved to the end";
+  EXPECT_EQ(bytes().substr(10, 10), f.substr(10, 10)) << "the next record is untouched";
+  EXPECT_EQ(bytes().substr(0, 10), f.substr(0, 10)) << "a slot of unknown size is left as it is";
+}
+
+TEST_F(RecordsTest, LongVariableRecordsAreReadInTwoStepsUpToTheirUsedLength) {
+  Make('V', {{4, 4, kaAlphaNumerisch}}, 600);
+  std::string a = VarRecord(600, "AAAA" + std::string(100, 'a'));
+  std::string b = VarRecord(600, "BBBB" + std::string(50, 'b'));
+  EXPECT_EQ(Write(a), 0);
+  EXPECT_EQ(Write(b), 108);
+  std::string rec = VarRecord(600, "BBBB");
+  std::fill(rec.begin() + 8, rec.end(), '#');
+  ASSERT_TRUE(file_->Read(rec.data(), nullptr));
+  EXPECT_EQ(U16At(rec, 0), 58);
+  EXPECT_EQ(U16At(rec, 2), 58);
+  EXPECT_EQ(rec.substr(4, 54), b.substr(4, 54));
+  EXPECT_EQ(rec.substr(58), std::string(542, '#')) << "only the used bytes are read";
+  // A damaged used length is bounded by RecLaenge.
+  EXPECT_EQ(Write(VarRecord(600, "CCCC" + std::string(500, 'c'))), 166);
+  std::string f = bytes();
+  f.replace(0, 2, LE16(65535));
+  qeltest::WriteFileBytes(data(), f);
+  rec = VarRecord(600, "AAAA") + std::string(16, '#');
+  ASSERT_TRUE(file_->Read(rec.data(), nullptr));
+  EXPECT_TRUE(env_.Reported("Read->CompLen>RecLen"));
+  EXPECT_EQ(rec.substr(600), std::string(16, '#'));
 }
