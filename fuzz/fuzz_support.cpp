@@ -9,6 +9,7 @@
 
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
+#include "platform/root.h"
 #include "platform/ui_hooks.h"
 
 namespace qelfuzz {
@@ -16,8 +17,14 @@ namespace qelfuzz {
 namespace {
 std::string g_folder;
 
+// The work folder and the machine-wide objects (lock table, mutex) of the
+// process's own platform root.
 void RemoveFolder() {
   std::error_code ec;
+  std::string space = platform::MachineNamespace();
+  if (!space.empty())
+    for (const auto& entry : std::filesystem::directory_iterator(platform::MachineObjectFolder(), ec))
+      if (entry.path().filename().string().rfind(space + "_", 0) == 0) std::filesystem::remove(entry.path(), ec);
   if (!g_folder.empty()) std::filesystem::remove_all(g_folder, ec);
 }
 }  // namespace

@@ -31,3 +31,5 @@ void Check(bool ok, const char* what);
 
 // The targets (declared here so the replay test can call them all).
 int fuzz_index_open(const uint8_t* data, size_t size);
+int fuzz_def_file(const uint8_t* data, size_t size);
+int fuzz_data_file(const uint8_t* data, size_t size);

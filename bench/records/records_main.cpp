@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "bench/records/record_store.h"
+#include "platform/root.h"
 
 namespace recbench {
 namespace {
@@ -295,6 +296,16 @@ class Runner {
 
 // ---- the child process of one run, and its answer over a pipe ----
 
+// Removes the machine-wide objects (the engine's lock table and mutex) of
+// the run's own platform root.
+void RemoveMachineObjects() {
+  std::string space = platform::MachineNamespace();
+  if (space.empty()) return;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(platform::MachineObjectFolder(), ec))
+    if (entry.path().filename().string().rfind(space + "_", 0) == 0) std::filesystem::remove(entry.path(), ec);
+}
+
 std::string Serialize(const RunResult& r) {
   std::ostringstream out;
   out << (r.ok ? 1 : 0) << '\n' << r.bytes_after_fill << '\n' << r.phases.size() << '\n';
@@ -341,6 +352,7 @@ RunResult RunInChild(const std::string& system, uint32_t records, double budget,
     std::filesystem::create_directories(folder + "/root");
     Runner runner(system, records, budget, folder);
     RunResult r = runner.Run();
+    RemoveMachineObjects();
     std::string text = Serialize(r);
     size_t done = 0;
     while (done < text.size()) {

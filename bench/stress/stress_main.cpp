@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/root.h"
 #include "tests/engine/support/stress_harness.h"
 
 int main(int argc, char** argv) {
@@ -52,6 +53,11 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         if (!r.ok) ++failures;
       }
+  std::error_code ec;
+  const std::string space = platform::MachineNamespace();
+  for (const auto& entry : std::filesystem::directory_iterator(platform::MachineObjectFolder(), ec))
+    if (!space.empty() && entry.path().filename().string().rfind(space + "_", 0) == 0)
+      std::filesystem::remove(entry.path(), ec);
   std::filesystem::remove_all(base);
   std::printf("stress: %d of %d runs failed\n", failures, rounds * 4);
   return failures == 0 ? 0 : 1;

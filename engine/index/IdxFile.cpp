@@ -117,7 +117,9 @@ bool IdxFile::RebuildHeader(const IdxKeyTable& keys, int32_t rec_len, uint8_t ma
     return false;
   }
   cIdxIdKey& id = *FIdentity;
-  if (!id.BeginModification()) return false;
+  // The rebuild replaces everything, so it also repairs a file whose last
+  // writer did not finish.
+  if (!id.BeginModification(true)) return false;
   bool old_mark = FHeaderOperation;
   FHeaderOperation = true;
   FCache->DropIdentity(&id);

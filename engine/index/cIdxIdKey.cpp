@@ -134,7 +134,7 @@ bool cIdxIdKey::LoadHeader() {
   return true;
 }
 
-bool cIdxIdKey::BeginModification() {
+bool cIdxIdKey::BeginModification(bool replacing) {
   // A change needs the write lock: never under a read lock, where other
   // processes may be reading.
   bool write_locked = OnlyOneAppHeld() || FExclusiveMode == kExclWrite || (!FOwners.empty() && FOwners.back().for_write);
@@ -143,7 +143,9 @@ bool cIdxIdKey::BeginModification() {
     SetErrorSilently(Task(), kFnIdxTransaction, kWeLocked);
     return false;
   }
-  if (FModifyState != kModifyUnchecked) return FModifyState == kModifyAllowed;
+  if (FModifyState == kModifyAllowed || (FModifyState == kModifyRefused && !replacing)) {
+    return FModifyState == kModifyAllowed;
+  }
   IdxFile* io = IoFile(true);
   uint8_t flag = 0;
   if (!io->ReadByteAt(idx::kModifyFlagOffset, &flag)) {
@@ -153,7 +155,7 @@ bool cIdxIdKey::BeginModification() {
     SetErrorPair(Task(), pair);
     return false;
   }
-  if (flag != 0) {
+  if (flag != 0 && !replacing) {
     // The last writer did not finish: the file may be inconsistent.
     FModifyState = kModifyRefused;
     SetErrorSilently(Task(), kFnIdxHeader, kWeIndexDamaged);

@@ -71,7 +71,9 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // turned into 1; a 1 found there means that an earlier writer did not
   // finish: fatal report 107 ("File ist zerstört! Bitte reorganisieren!").
   // False when the flag could not be read or written, or was found set.
-  bool BeginModification();
+  // `replacing`: the write replaces the whole file (a rebuild, the repair of
+  // a damaged file), so a flag found set is no reason to refuse it.
+  bool BeginModification(bool replacing = false);
   // Whether this process set the flag and must clear it.
   bool ModifyFlagSet() const { return FModifySet; }
   // The end of a write transaction: the next write checks the flag again.

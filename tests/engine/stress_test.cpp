@@ -1,5 +1,5 @@
-// Multi-process stress of the engine's files: four processes change, read
-// and walk one index file at once, in local mode (lock table) and network
+// Multi-process stress of the engine's record files: four processes change,
+// read, walk and lock the records of one file at once, in local mode (lock table) and network
 // mode (byte-range locks), then with one writer killed at random moments.
 // Afterwards every committed change is there with its last content, nothing
 // else is, the checker passes and the counts agree (see
@@ -34,16 +34,18 @@ class StressTest : public ::testing::TestWithParam<bool> {
 TEST_P(StressTest, FourWritersKeepEveryCommittedChange) {
   StressResult r = RunStress(Options(env_, GetParam(), false, 11));
   EXPECT_TRUE(r.ok) << r.Summary();
-  EXPECT_GT(r.committed, 2000);
+  EXPECT_GT(r.committed, 1500);
   EXPECT_GT(r.reads, 1000);
+  EXPECT_GT(r.locks, 100);
   EXPECT_GT(r.records, 0);
   EXPECT_FALSE(r.damaged);
 }
 
-// A kill in the middle of a write's flush leaves the file marked damaged:
-// then the engine's rule holds (changes refused with report 107 until the
-// file is reorganised, nobody waits for a lock of the dead writer).
-// Otherwise nothing the others committed is lost.
+// A kill in the middle of a change leaves the index marked damaged: then the
+// engine's rule holds (changes refused with report 107 until the file is
+// reorganised) and the reorganised file has everything the others
+// committed; otherwise the file itself has it. Nobody waits for a lock of
+// the dead writer, and none of its record locks is left.
 TEST_P(StressTest, AWriterKilledAtRandomLosesNothingOfTheOthers) {
   StressResult r = RunStress(Options(env_, GetParam(), true, 23));
   EXPECT_TRUE(r.ok) << r.Summary();

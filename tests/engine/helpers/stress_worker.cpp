@@ -3,13 +3,15 @@
 //   stress_worker <folder> <worker> <workers> <ids> <ops> <seed> <network 0|1>
 //                 <incarnation> <log file>
 //
-// Works on <folder>/STRESS.IDX: changes the records it owns (id modulo
-// workers = worker), reads every record by key 1 and key 2 and checks what
-// it reads, and appends to its log before and after each change. A restarted
-// worker (incarnation > 0) takes its records' state from the files and its
-// versions from its log. Exit code 0 when done, 1 after a fault (logged as
-// "E ..."), 3 when the engine refused a change because the file is marked
-// damaged (logged as "F <work error>").
+// Works on <folder>/STRESS.DAT as a task of its own with the record lock
+// file <folder>/LOCK.DAT: changes the records it owns (id modulo workers =
+// worker) under their record locks, reads every record by key 1 and key 2
+// and checks what it reads, locks others' records for a moment, and appends
+// to its log before and after each change. A restarted worker (incarnation
+// > 0) takes its records' state from the file and its versions from its
+// log. Exit code 0 when done, 1 after a fault (logged as "E ..."), 3 when
+// the engine refused a change because the index is marked damaged (logged
+// as "F ...").
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,10 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "core/text/codec.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/cache/cIdxCache.h"
-#include "engine/index/IdxFile.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/LockFile.h"
 #include "engine/io/FileErrors.h"
 #include "engine/net/NetworkRecord.h"
 #include "tests/engine/support/stress_harness.h"
@@ -43,10 +47,37 @@ void Log(const std::string& line) {
   if (::write(g_log, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::_Exit(1);
 }
 
+std::string g_folder;
+
+// Whether the modify flag (byte 2041) of an index file is set: its last
+// writer died before it finished.
+bool MarkedDamaged(const std::string& index) {
+  std::ifstream in(index, std::ios::binary);
+  in.seekg(2041);
+  char c = 0;
+  return in.get(c) && c != 0;
+}
+bool AnyMarkedDamaged() {
+  return MarkedDamaged(g_folder + "/STRESS.IDX") || MarkedDamaged(g_folder + "/STRESS.idx") ||
+         MarkedDamaged(g_folder + "/LOCK.DAT");
+}
+
+// The engine refused a change: an index is marked damaged.
+[[noreturn]] void Damaged(const std::string& what) {
+  Log("F " + what);
+  std::_Exit(3);
+}
+
+// A fault the worker saw. While an index is marked damaged (a writer died
+// in the middle of a change), what it gives may be inconsistent: that is the
+// damage, which the repair rule handles, not a fault of its own.
 [[noreturn]] void Fault(const std::string& what) {
+  if (AnyMarkedDamaged()) Damaged(what);
   Log("E " + what);
   std::_Exit(1);
 }
+
+bool IsDamageReport(const EVornixs& e) { return std::string(e.what()).find("reorganisieren") != std::string::npos; }
 
 struct Own {
   bool present = false;
@@ -57,50 +88,54 @@ struct Own {
 class Worker {
  public:
   Worker(int32_t task, int worker, int workers, int ids)
-      : cache_(task), file_(&cache_), task_(task), worker_(worker), workers_(workers), ids_(ids) {}
+      : cache_(task), locks_(&cache_), file_(&cache_, &locks_), task_(task), worker_(worker), workers_(workers),
+        ids_(ids) {}
+  ~Worker() { file_.Close(); }
 
-  void Open(const std::string& path) {
-    if (!file_.Open(path)) Failed("open");
+  void Open(const std::string& folder) {
+    if (!locks_.Init(Utf8ToAnsi(folder + "/LOCK.DAT"))) Failed("record lock file");
+    if (!file_.Open(Utf8ToAnsi(folder + "/STRESS.DAT"))) Failed("open");
   }
 
-  // The state of the own records: from the files, versions from the log.
-  void Load(const std::string& log_path, bool restarted) {
-    std::map<int, std::vector<int64_t>> logged;
-    if (restarted) {
-      std::ifstream in(log_path);
-      std::string line;
-      while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        char kind = 0;
-        int id = 0;
-        int64_t version = 0;
-        if (fields >> kind >> id >> version && (kind == 'I' || kind == 'D')) logged[id].push_back(version);
+  // The state of the own records after a restart: from the log, and for a
+  // change the log does not confirm, from the file.
+  void Load(const std::string& log_path) {
+    std::ifstream in(log_path);
+    std::string line;
+    std::map<int, std::pair<int64_t, char>> begun;  // id -> unconfirmed change
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      char kind = 0, op = 0;
+      int id = 0;
+      int64_t version = 0;
+      if (!(fields >> kind >> id >> version >> op) || (kind != 'I' && kind != 'D')) continue;
+      Own& own = own_[id];
+      own.next = std::max(own.next, version + 1);
+      if (kind == 'I') {
+        begun[id] = {version, op};
+      } else {
+        begun.erase(id);
+        own.present = op != 'X';
+        own.version = version;
       }
     }
-    for (int id = worker_; id < ids_; id += workers_) {
+    for (const auto& [id, change] : begun) {
+      std::string b = Buffer(id);
       Own& own = own_[id];
-      for (int64_t v : logged[id]) own.next = std::max(own.next, v + 1);
-    }
-    if (!restarted) return;
-    // One walk over key 1 finds the own records that are there.
-    std::map<int, int32_t> there;
-    {
-      IdxTransaction t(file_, false);
-      if (!t.Ok()) Failed("read transaction");
-      if (file_.Start(1, std::string(kStressKey1Length, '\0'), kStartGreaterEqual))
-        for (int32_t p; (p = file_.Next()) >= 0;)
-          if (StressIdOfPosition(p) % workers_ == worker_) there[StressIdOfPosition(p)] = p;
-    }
-    int32_t error = TakeWorkError(task_);
-    if (error != 0 && error != kWeEndOfFile) Failed("walk on key 1", error);
-    for (const auto& [id, position] : there) {
-      Own& own = own_[id];
-      own.present = true;
-      own.version = -1;
-      for (int64_t v : logged[id])
-        if ((v & ((1 << kStressVersionBits) - 1)) == StressVersionBitsOfPosition(position))
-          own.version = std::max(own.version, v);
-      if (own.version < 0) Fault("record " + std::to_string(id) + " of this worker has a version it never wrote");
+      if (file_.Read(b.data(), nullptr)) {
+        int got = 0;
+        int64_t version = 0;
+        std::string why;
+        if (!StressParse(b, &got, &version, &why) || got != id) Fault("restart: record " + std::to_string(id) + ": " + why);
+        if (version != own.version && version != change.first)
+          Fault("restart: record " + std::to_string(id) + " in a version never written");
+        own.present = true;
+        own.version = version;
+      } else {
+        int32_t error = TakeWorkError(task_);
+        if (error != kWeNotFound) Failed("restart: read of " + std::to_string(id), error);
+        own.present = false;
+      }
     }
   }
 
@@ -110,119 +145,136 @@ class Worker {
     for (int id = worker_; id < ids_; id += workers_) mine.push_back(id);
     for (int i = 0; i < ops; ++i) {
       int choice = static_cast<int>(random() % 100);
-      if (choice < 55) {
-        int id = mine[random() % mine.size()];
-        Change(id, static_cast<int>(random() % 100));
-        if (random() % 10 == 0) CheckOwn(id);
-      } else if (choice < 80) {
-        ReadByKey1(static_cast<int>(random() % static_cast<uint64_t>(ids_)));
-      } else {
-        int id = static_cast<int>(random() % static_cast<uint64_t>(ids_));
+      int id = static_cast<int>(random() % static_cast<uint64_t>(ids_));
+      if (choice < 50) {
+        int own = mine[random() % mine.size()];
+        Change(own, static_cast<int>(random() % 100));
+        if (random() % 8 == 0) ReadByKey1(own);
+      } else if (choice < 75) {
+        ReadByKey1(id);
+      } else if (choice < 90) {
         ReadByKey2(StressKey2(id, static_cast<int64_t>(random() % 64)));
+      } else {
+        LockOther(id);
       }
     }
   }
 
+  int64_t reads_ = 0;
+  int64_t locks_taken_ = 0;
+  int64_t busy_ = 0;
+
  private:
-  // The position of the record with key 1 of the id, -1 when there is none.
-  int32_t Find(int id) {
-    IdxTransaction t(file_, false);
-    if (!t.Ok()) Failed("read transaction");
-    int32_t position = file_.FindKey(1, StressKey1(id));
+  std::string Buffer(int id) {
+    std::string b(kStressRecLen, '\0');
+    std::string k = StressKey1(id);
+    b.replace(0, k.size(), k);
+    return b;
+  }
+
+  // Takes the record lock of the id: false when another holds it.
+  bool Lock(int id) {
+    std::string b = Buffer(id);
+    if (file_.LockRecord(b.data())) return true;
     int32_t error = TakeWorkError(task_);
-    if (position < 0 && error != kWeNotFound) Failed("find", error);
-    if (position >= 0 && StressIdOfPosition(position) != id)
-      Fault("key 1 of " + std::to_string(id) + " leads to the record of " + std::to_string(StressIdOfPosition(position)));
-    return position;
+    if (error == kWeRecordLocked) {
+      ++busy_;
+      return false;
+    }
+    Failed("lock of " + std::to_string(id), error);
+  }
+  void Unlock(int id) {
+    std::string b = Buffer(id);
+    if (!file_.UnlockRecord(b.data())) Failed("unlock of " + std::to_string(id));
   }
 
   void Change(int id, int dice) {
+    if (!Lock(id)) return;  // a reader holds it just now: another time
     Own& own = own_[id];
     int64_t v = own.next;
     char op = !own.present ? 'W' : dice < 70 ? 'R' : 'X';
     Log("I " + std::to_string(id) + " " + std::to_string(v) + " " + op);
-    {
-      IdxTransaction t(file_, true);
-      if (!t.Ok()) Failed("write transaction");
-      bool ok = true;
-      if (op != 'W') {
-        int32_t old = StressPosition(id, own.version);
-        ok = file_.Delete(1, StressKey1(id), old) && file_.Delete(2, StressKey2(id, own.version), old);
-      }
-      if (ok && op != 'X') {
-        int32_t position = StressPosition(id, v);
-        ok = file_.Insert(1, StressKey1(id), position) && file_.Insert(2, StressKey2(id, v), position);
-      }
-      if (!ok) Failed(std::string("change ") + op + " of " + std::to_string(id));
-    }
-    int32_t error = TakeWorkError(task_);
-    if (error != 0) Failed("end of the write transaction", error);
+    std::string record = op == 'X' ? Buffer(id) : StressRecord(id, v, worker_);
+    bool ok = op == 'W' ? file_.Write(record.data(), nullptr)
+              : op == 'R' ? file_.ReWrite(record.data(), false, nullptr)
+                          : file_.Delete(record.data());
+    if (!ok) Failed(std::string("change ") + op + " of " + std::to_string(id));
     Log("D " + std::to_string(id) + " " + std::to_string(v) + " " + op);
     own.next = v + 1;
     own.present = op != 'X';
     own.version = v;
+    Unlock(id);
   }
 
-  void CheckOwn(int id) {
-    const Own& own = own_[id];
-    int32_t position = Find(id);
-    ++reads_;
-    if (!own.present && position >= 0) Fault("deleted record " + std::to_string(id) + " is still there");
-    if (own.present && position != StressPosition(id, own.version))
-      Fault("record " + std::to_string(id) + " has not its last content");
-  }
-
+  // Reads the record of the id and checks it; the own records exactly.
   void ReadByKey1(int id) {
-    if (id % workers_ == worker_) return CheckOwn(id);
-    Find(id);
+    std::string b = Buffer(id);
+    bool found = file_.Read(b.data(), nullptr);
     ++reads_;
+    if (!found) {
+      int32_t error = TakeWorkError(task_);
+      if (error != kWeNotFound) Failed("read of " + std::to_string(id), error);
+    } else {
+      CheckRecord(b, id, "read by key 1");
+    }
+    if (id % workers_ == worker_) {
+      const Own& own = own_[id];
+      if (found != own.present) Fault("record " + std::to_string(id) + (found ? " is there after its delete" : " is lost"));
+    }
+  }
+
+  void CheckRecord(const std::string& record, int want_id, const char* what) {
+    int id = 0;
+    int64_t version = 0;
+    std::string why;
+    if (!StressParse(record, &id, &version, &why)) Fault(std::string(what) + ": " + why);
+    if (want_id >= 0 && id != want_id)
+      Fault(std::string(what) + ": record " + std::to_string(want_id) + " read as " + std::to_string(id));
+    if (id % workers_ == worker_ && !(own_[id].present && own_[id].version == version))
+      Fault(std::string(what) + ": record " + std::to_string(id) + " has not its last content");
   }
 
   // Every record of the key-2 value must carry that value.
   void ReadByKey2(const std::string& value) {
-    IdxTransaction t(file_, false);
-    if (!t.Ok()) Failed("read transaction");
-    if (!file_.Start(2, value, kStartEqual)) {
+    std::string b(kStressRecLen, '\0');
+    b.replace(kStressKey2Offset, value.size(), value);
+    ++reads_;
+    if (!file_.StartGleich(b.data(), 2)) {
       int32_t error = TakeWorkError(task_);
       if (error != kWeNotFound) Failed("start on key 2", error);
       return;
     }
-    for (int steps = 0;; ++steps) {
-      int32_t position = file_.Next();
-      if (position < 0) break;
-      if (file_.CursorValue() != value) break;
-      int id = StressIdOfPosition(position);
-      int bits = StressVersionBitsOfPosition(position);
-      if (StressKey2(id, bits) != value)
-        Fault("key 2 " + value + " leads to record " + std::to_string(id) + " of another value");
-      if (id % workers_ == worker_ && !(own_[id].present && StressPosition(id, own_[id].version) == position))
-        Fault("key 2 leads to an old version of record " + std::to_string(id));
+    for (int steps = 0; file_.ReadNext(b.data(), nullptr); ++steps) {
+      if (b.compare(kStressKey2Offset, kStressKey2Length, value) != 0) break;
+      CheckRecord(b, -1, "read by key 2");
       if (steps > ids_) Fault("endless walk on key 2");
     }
     int32_t error = TakeWorkError(task_);
     if (error != 0 && error != kWeEndOfFile) Failed("walk on key 2", error);
-    ++reads_;
+  }
+
+  // Locks another's record for a moment and reads it meanwhile.
+  void LockOther(int id) {
+    if (!Lock(id)) return;
+    ++locks_taken_;
+    ReadByKey1(id);
+    Unlock(id);
   }
 
   [[noreturn]] void Failed(const std::string& what, int32_t error = -1) {
     if (error < 0) error = TakeWorkError(task_);
-    if (error == kWeIndexDamaged) {
-      Log("F " + std::to_string(error) + " " + what);
-      std::_Exit(3);
-    }
+    if (AnyMarkedDamaged()) Damaged(what + ": work error " + std::to_string(error));
     Fault(what + ": work error " + std::to_string(error));
   }
 
   cIdxCache cache_;
-  IdxFile file_;
+  LockFile locks_;
+  DataFile file_;
   int32_t task_;
   int worker_;
   int workers_;
   int ids_;
   std::map<int, Own> own_;
-
- public:
-  int64_t reads_ = 0;
 };
 
 }  // namespace
@@ -241,26 +293,24 @@ int main(int argc, char** argv) {
   bool network = std::atoi(argv[7]) != 0;
   int incarnation = std::atoi(argv[8]);
   std::string log_path = argv[9];
+  g_folder = folder;
   g_log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (g_log < 0) return 2;
   SetEngineSilent(true);
   NetworkRecord::Instance().SetInstalled(network);
+  const int32_t task = 1000 + worker;
   try {
-    Worker w(1000 + worker, worker, workers, ids);
-    w.Open(folder + "/STRESS.IDX");
-    w.Load(log_path, incarnation > 0);
+    Worker w(task, worker, workers, ids);
+    w.Open(folder);
+    if (incarnation > 0) w.Load(log_path);
     Log("S " + std::to_string(incarnation));
     w.Run(ops, seed * 1000003 + static_cast<uint64_t>(worker) * 7919 + static_cast<uint64_t>(incarnation));
-    Log("R " + std::to_string(w.reads_));
+    Log("R " + std::to_string(w.reads_) + " " + std::to_string(w.locks_taken_) + " " + std::to_string(w.busy_));
   } catch (const EVornixs& e) {
-    // A fatal report of the file: the file marked damaged by a writer that
-    // died is refused for changes (work error 28 with report 107).
-    int32_t error = TakeWorkError(1000 + worker);
-    if (error == kWeIndexDamaged || std::string(e.what()).find("Bitte reorganisieren") != std::string::npos) {
-      Log("F " + std::to_string(error) + " report");
-      return 3;
-    }
-    Fault(std::string("fatal report (work error ") + std::to_string(error) + "): " + e.what());
+    // A fatal report: the index marked damaged by a writer that died.
+    TakeWorkError(task);
+    if (IsDamageReport(e) || AnyMarkedDamaged()) Damaged("report");
+    Fault(std::string("fatal report: ") + e.what());
   } catch (const std::exception& e) {
     Fault(std::string("exception: ") + e.what());
   }

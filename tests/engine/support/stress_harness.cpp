@@ -9,15 +9,20 @@
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "core/text/codec.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/cache/cIdxCache.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/DefFile.h"
+#include "engine/data/LockFile.h"
 #include "engine/index/IdxFile.h"
 #include "engine/io/FileErrors.h"
 #include "engine/keys/KeyDescriptor.h"
@@ -31,7 +36,6 @@ namespace enginetest {
 namespace {
 
 constexpr int32_t kCheckTask = 0x5715;
-constexpr int kVersionMask = (1 << kStressVersionBits) - 1;
 
 uint64_t Mix(uint64_t x) {
   x += 0x9E3779B97F4A7C15ULL;
@@ -94,8 +98,8 @@ struct Logs {
   // Per id: every change begun, by version.
   std::map<int, std::map<int64_t, Entry>> changes;
   std::vector<std::string> faults;
-  bool refused = false;  // a worker saw the file marked damaged
-  int64_t reads = 0;
+  bool refused = false;  // a worker saw a file marked damaged
+  int64_t reads = 0, locks = 0, busy = 0;
 };
 
 void ReadLog(const std::string& path, int worker, Logs& logs) {
@@ -125,8 +129,12 @@ void ReadLog(const std::string& path, int worker, Logs& logs) {
         logs.refused = true;
         break;
       case 'R': {
-        int64_t n = 0;
-        if (fields >> n) logs.reads += n;
+        int64_t r = 0, l = 0, b = 0;
+        if (fields >> r >> l >> b) {
+          logs.reads += r;
+          logs.locks += l;
+          logs.busy += b;
+        }
         break;
       }
       default:
@@ -135,58 +143,127 @@ void ReadLog(const std::string& path, int worker, Logs& logs) {
   }
 }
 
-// ---- verification ----
+// ---- the files ----
 
+// The index file beside a data file (created as ".idx", found under any case).
+std::string IndexOf(const std::string& data_path) {
+  std::string stem = data_path.substr(0, data_path.size() - 3);
+  std::ifstream upper(stem + "IDX");
+  return upper ? stem + "IDX" : stem + "idx";
+}
+
+bool MarkedDamaged(const std::string& index) {
+  std::ifstream in(index, std::ios::binary);
+  in.seekg(2041);
+  char c = 0;
+  return in.get(c) && c != 0;
+}
+
+DefFileValues Definition() {
+  DefFileValues v;
+  v.keys[0].Set(0, kStressKey1Length, kaAlphaNumerisch);
+  v.keys[1].Set(kStressKey2Offset, kStressKey2Length, kaAlphaNumerisch);
+  v.rec_len = kStressRecLen;
+  v.keys_used = 2;
+  v.file_no = kStressFileNo;
+  v.file_type = 'I';
+  return v;
+}
+
+// Creates an empty record file (base + ".DAT") from the definition.
+bool CreateRecordFile(const std::string& base) {
+  AnsiString def = FormatDefFile(Definition());
+  std::ofstream out(base + ".def", std::ios::binary | std::ios::trunc);
+  out.write(def.data(), static_cast<std::streamsize>(def.size()));
+  out.close();
+  cIdxCache cache(kCheckTask);
+  DataFile maker(&cache, nullptr);
+  bool ok = maker.CreateFromDef(Utf8ToAnsi(base + ".DAT"));
+  TakeWorkError(kCheckTask);
+  return ok;
+}
+
+// The records as the file gives them by key 1 and key 2.
 struct Actual {
-  std::map<int, int32_t> key1;                 // id -> position
-  std::set<std::pair<std::string, int32_t>> key2;
-  bool opened = false;
-  int32_t error = 0;
-  std::string fatal;  // a fatal report while reading
+  std::map<int, int64_t> versions;               // by key 1: id -> version
+  std::multiset<std::pair<std::string, int>> key2;  // by key 2: (value, id)
+  int32_t count = -1;                            // GetRecCount
+  std::vector<std::string> faults;
 };
 
-Actual ReadFiles(const std::string& path) {
+Actual ReadRecords(const std::string& data_path) {
   Actual a;
   cIdxCache cache(kCheckTask);
-  IdxFile f(&cache);
-  if (!f.Open(path)) {
-    a.error = TakeWorkError(kCheckTask);
+  DataFile f(&cache, nullptr);
+  if (!f.Open(Utf8ToAnsi(data_path))) {
+    a.faults.push_back("the file does not open: work error " + std::to_string(TakeWorkError(kCheckTask)));
     return a;
   }
-  a.opened = true;
-  try {
-    IdxTransaction t(f, false);
-    for (int k = 1; k <= 2 && t.Ok(); ++k) {
-      std::string low(k == 1 ? kStressKey1Length : kStressKey2Length, '\0');
-      if (!f.Start(k, low, kStartGreaterEqual)) break;
-      for (int32_t p; (p = f.Next()) >= 0;) {
-        if (k == 1)
-          a.key1[StressIdOfPosition(p)] = p;
-        else
-          a.key2.insert({f.CursorValue(), p});
+  std::string b(kStressRecLen, '\0');
+  for (int k = 1; k <= 2; ++k) {
+    std::fill(b.begin(), b.end(), '\0');
+    if (!f.StartGroeGleich(b.data(), k)) {
+      int32_t e = TakeWorkError(kCheckTask);
+      if (e != kWeEndOfFile && e != kWeNotFound) a.faults.push_back("start of key " + std::to_string(k) + ": work error " + std::to_string(e));
+      continue;
+    }
+    while (f.ReadNext(b.data(), nullptr)) {
+      int id = 0;
+      int64_t v = 0;
+      std::string why;
+      if (!StressParse(b, &id, &v, &why)) {
+        a.faults.push_back("key " + std::to_string(k) + " leads to a broken record: " + why);
+        continue;
+      }
+      if (k == 1) {
+        if (!a.versions.emplace(id, v).second) a.faults.push_back("record " + std::to_string(id) + " twice by key 1");
+      } else {
+        a.key2.insert({b.substr(kStressKey2Offset, kStressKey2Length), id});
       }
     }
-  } catch (const EVornixs& e) {
-    a.fatal = e.what();
+    int32_t e = TakeWorkError(kCheckTask);
+    if (e != kWeEndOfFile) a.faults.push_back("walk on key " + std::to_string(k) + ": work error " + std::to_string(e));
   }
-  int32_t e = TakeWorkError(kCheckTask);
-  if (e != 0 && e != kWeEndOfFile) a.error = e;
-  // The write lock is free at once: a dead worker holds nothing.
-  if (a.error == 0) {
-    IdxTransaction t(f, true);
-    if (!t.Ok()) a.error = TakeWorkError(kCheckTask);
-  }
+  a.count = f.GetRecCount();
+  TakeWorkError(kCheckTask);
   f.Close();
   TakeWorkError(kCheckTask);
   return a;
 }
 
-uint8_t ModifyFlag(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  in.seekg(2041);
-  char c = 0;
-  in.get(c);
-  return static_cast<uint8_t>(c);
+// Reorganises a record file whose index is marked damaged: a new record file
+// (base2) from every record of the data file, as the family's reorganisation
+// copies them. Deleted slots are zeros.
+bool Reorganise(const std::string& data_path, const std::string& base2, std::vector<std::string>* faults) {
+  if (!CreateRecordFile(base2)) {
+    faults->push_back("cannot create the reorganised file");
+    return false;
+  }
+  std::ifstream in(data_path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  cIdxCache cache(kCheckTask);
+  DataFile f(&cache, nullptr);
+  if (!f.Open(Utf8ToAnsi(base2 + ".DAT"))) {
+    faults->push_back("cannot open the reorganised file");
+    return false;
+  }
+  for (size_t at = 0; at + kStressRecLen <= bytes.size(); at += kStressRecLen) {
+    std::string r = bytes.substr(at, kStressRecLen);
+    if (r == std::string(kStressRecLen, '\0')) continue;
+    int id = 0;
+    int64_t v = 0;
+    std::string why;
+    if (!StressParse(r, &id, &v, &why)) {
+      faults->push_back("data file slot at " + std::to_string(at) + " broken: " + why);
+      continue;
+    }
+    if (!f.Write(r.data(), nullptr))
+      faults->push_back("reorganising record " + std::to_string(id) + ": work error " + std::to_string(TakeWorkError(kCheckTask)));
+  }
+  if (bytes.size() % kStressRecLen != 0) faults->push_back("data file size not a multiple of the record length");
+  f.Close();
+  TakeWorkError(kCheckTask);
+  return true;
 }
 
 }  // namespace
@@ -194,41 +271,79 @@ uint8_t ModifyFlag(const std::string& path) {
 std::string StressKey1(int id) { return Digits(static_cast<uint64_t>(id), kStressKey1Length); }
 
 std::string StressKey2(int id, int64_t version) {
-  return Digits(Mix(static_cast<uint64_t>(id) * 7919 + static_cast<uint64_t>(version & kVersionMask)) % 50,
-                kStressKey2Length);
+  return Digits(Mix(static_cast<uint64_t>(id) * 7919 + static_cast<uint64_t>(version)) % 50, kStressKey2Length);
 }
 
-int32_t StressPosition(int id, int64_t version) {
-  return static_cast<int32_t>((id << kStressVersionBits) | (version & kVersionMask));
+std::string StressRecord(int id, int64_t version, int worker) {
+  std::string r = StressKey1(id) + StressKey2(id, version) + Digits(static_cast<uint64_t>(version), 16) +
+                  static_cast<char>('0' + worker % 10);
+  uint64_t h = Mix(static_cast<uint64_t>(id) << 32 ^ static_cast<uint64_t>(version));
+  while (r.size() < static_cast<size_t>(kStressRecLen)) {
+    r += static_cast<char>('a' + h % 26);
+    h = h / 26 + 0x9E37;
+  }
+  return r;
 }
-int StressIdOfPosition(int32_t position) { return position >> kStressVersionBits; }
-int StressVersionBitsOfPosition(int32_t position) { return position & kVersionMask; }
+
+bool StressParse(const std::string& record, int* id, int64_t* version, std::string* why) {
+  if (record.size() != static_cast<size_t>(kStressRecLen)) {
+    *why = "length " + std::to_string(record.size());
+    return false;
+  }
+  auto digits = [&](size_t at, size_t n, int64_t* out) {
+    int64_t v = 0;
+    for (size_t i = at; i < at + n; ++i) {
+      if (record[i] < '0' || record[i] > '9') return false;
+      v = v * 10 + (record[i] - '0');
+    }
+    *out = v;
+    return true;
+  };
+  int64_t i = 0;
+  if (!digits(0, kStressKey1Length, &i) || !digits(24, 16, version) || record[40] < '0' || record[40] > '9') {
+    *why = "not a record of the run";
+    return false;
+  }
+  *id = static_cast<int>(i);
+  if (record != StressRecord(*id, *version, record[40] - '0')) {
+    *why = "record " + std::to_string(*id) + " version " + std::to_string(*version) + " has mixed contents";
+    return false;
+  }
+  return true;
+}
 
 std::string StressResult::Summary() const {
   std::ostringstream out;
-  out << (ok ? "ok" : "FAILED") << ": " << committed << " changes committed, " << reads << " reads, " << records
-      << " records at the end, " << kills << " kills, " << in_flight << " changes begun but not confirmed, "
-      << unconfirmed << " of them found in the file"
-      << (damaged ? ", file marked damaged by a kill" : "") << ", " << seconds << " s";
+  out << (ok ? "ok" : "FAILED") << ": " << committed << " changes committed, " << reads << " reads, " << locks
+      << " locks of others' records (" << busy << " found held), " << records << " records at the end, " << kills
+      << " kills, " << in_flight << " changes begun but not confirmed, " << unconfirmed << " of them in the file"
+      << (damaged ? (torn ? ", index marked damaged and torn: reorganised" : ", index marked damaged (tree intact): reorganised")
+                  : "")
+      << (locks_damaged ? ", record lock file marked damaged: made anew" : "")
+      << ", " << seconds << " s";
   for (const auto& f : faults) out << "\n  " << f;
   return out.str();
 }
 
 StressResult RunStress(const StressOptions& o) {
-  // Reports of the engine (the end of a walk, a damaged file) only logged.
+  // Reports of the engine (a damaged file) only logged.
   struct Silent {
     bool old = SetEngineSilent(true);
     ~Silent() { SetEngineSilent(old); }
   } silent;
+  NetworkRecord::Instance().SetInstalled(o.network);
   StressResult result;
-  const std::string path = o.folder + "/STRESS.IDX";
+  const std::string base = o.folder + "/STRESS";
+  const std::string lock_path = o.folder + "/LOCK.DAT";
+  if (!CreateRecordFile(base)) {
+    result.faults.push_back("cannot create " + base + ".DAT");
+    return result;
+  }
   {
-    IdxKeyTable keys{};
-    keys[0].Set(0, kStressKey1Length, kaAlphaNumerisch);
-    keys[1].Set(kStressKey1Length, kStressKey2Length, kaAlphaNumerisch);
-    if (!IdxFile::Create(kCheckTask, path, keys, 100, 2, 11, 1, 'I')) {
-      TakeWorkError(kCheckTask);
-      result.faults.push_back("cannot create " + path);
+    cIdxCache cache(kCheckTask);
+    LockFile locks(&cache);
+    if (!locks.Init(Utf8ToAnsi(lock_path))) {
+      result.faults.push_back("cannot create the record lock file");
       return result;
     }
   }
@@ -264,7 +379,7 @@ StressResult RunStress(const StressOptions& o) {
         Reap(v, true);
         ++result.kills;
       }
-      if (WIFEXITED(v.status) && WEXITSTATUS(v.status) != 0) break;  // a fault or the damage: see its log
+      if (WIFEXITED(v.status) && WEXITSTATUS(v.status) != 0) break;  // a fault or a damaged file: see its log
       v = Start(o, 0, 1 << 30, ++incarnation, log_of(0));
     } else {
       // Nothing to do but wait for the workers.
@@ -288,8 +403,7 @@ StressResult RunStress(const StressOptions& o) {
         Reap(p, true);
       }
   }
-  // Survivors (and non-crash workers) that stopped by themselves: they
-  // ended normally, or with exit code 3 on a file marked damaged.
+  // The others ended normally, or with exit code 3 on a file marked damaged.
   for (int w = o.crash ? 1 : 0; w < o.workers; ++w) {
     Process& p = workers[static_cast<size_t>(w)];
     Reap(p, true);
@@ -302,105 +416,131 @@ StressResult RunStress(const StressOptions& o) {
   for (int w = 0; w < o.workers; ++w) ReadLog(log_of(w), w, logs);
   result.faults.insert(result.faults.end(), logs.faults.begin(), logs.faults.end());
   result.reads = logs.reads;
-
-  const bool flagged = ModifyFlag(path) != 0;
-  result.damaged = flagged;
-  if (logs.refused && !flagged) result.faults.push_back("a worker saw the file marked damaged, but it is not");
-  if (flagged && !o.crash) result.faults.push_back("the file is marked damaged without a crash");
-
-  Actual actual = ReadFiles(path);
-  if (!actual.opened) result.faults.push_back("the file does not open: work error " + std::to_string(actual.error));
-
+  result.locks = logs.locks;
+  result.busy = logs.busy;
   for (const auto& [id, changes] : logs.changes)
     for (const auto& [v, e] : changes) {
       result.committed += e.committed ? 1 : 0;
       result.in_flight += e.committed ? 0 : 1;
     }
-  result.records = static_cast<int64_t>(actual.key1.size());
 
-  if (flagged) {
-    // The engine's rule for a file whose writer died in the middle of its
-    // write: it is reported and refused for changes until it is reorganised.
-    cIdxCache cache(kCheckTask);
-    IdxFile f(&cache);
-    if (f.Open(path)) {
-      try {
-        IdxTransaction t(f, true);
-        if (t.Ok()) f.Insert(1, StressKey1(o.ids + 1), StressPosition(o.ids + 1, 0));
-      } catch (const EVornixs&) {
-        // the report of the damaged file
+  // A writer that died in the middle of a change leaves the index it was
+  // changing marked damaged: changes are refused until it is reorganised.
+  const bool index_damaged = MarkedDamaged(IndexOf(base + ".DAT"));
+  const bool locks_damaged = MarkedDamaged(lock_path);
+  result.damaged = index_damaged;
+  result.locks_damaged = locks_damaged;
+  if (logs.refused && !index_damaged && !locks_damaged)
+    result.faults.push_back("a worker saw a file marked damaged, but none is");
+  if ((index_damaged || locks_damaged) && !o.crash) result.faults.push_back("a file is marked damaged without a crash");
+
+  std::string data_path = base + ".DAT";
+  if (index_damaged) {
+    {
+      cIdxCache cache(kCheckTask);
+      DataFile f(&cache, nullptr);
+      if (f.Open(Utf8ToAnsi(data_path))) {
+        std::string r = StressRecord(o.ids + 1, 1, 9);
+        if (f.Write(r.data(), nullptr)) result.faults.push_back("a change of the index marked damaged was not refused");
+        f.Close();
+      } else {
+        result.faults.push_back("the damaged file does not open");
       }
-      if (TakeWorkError(kCheckTask) != kWeIndexDamaged)
-        result.faults.push_back("a change of the file marked damaged was not refused");
-      f.Close();
+      TakeWorkError(kCheckTask);
     }
+    IndexReport report = CheckIndexFile(IndexOf(base + ".DAT"));
+    result.torn = !(report.errors.size() == 1 && report.errors[0].find("modify flag") != std::string::npos);
+    Reorganise(data_path, o.folder + "/REORG", &result.faults);
+    data_path = o.folder + "/REORG.DAT";
+  }
+  if (locks_damaged) {
+    // The repair of the record lock file: made anew by a task that is alone.
+    cIdxCache cache(kCheckTask);
+    LockFile locks(&cache);
+    if (!locks.Init(Utf8ToAnsi(lock_path)) || !locks.MakeNewLockFile())
+      result.faults.push_back("the damaged record lock file cannot be made anew");
     TakeWorkError(kCheckTask);
-    result.ok = result.faults.empty();
-    return result;
   }
 
-  IndexReport report = CheckIndexFile(path);
+  IndexReport report = CheckIndexFile(IndexOf(data_path));
   if (!report.ok()) result.faults.push_back("index checker: " + report.Summary());
-  if (actual.error != 0) result.faults.push_back("reading the file: work error " + std::to_string(actual.error));
-  if (!actual.fatal.empty()) result.faults.push_back("reading the file: " + actual.fatal);
+  Actual actual = ReadRecords(data_path);
+  result.faults.insert(result.faults.end(), actual.faults.begin(), actual.faults.end());
+  result.records = static_cast<int64_t>(actual.versions.size());
 
   // Every record: the last committed change, or a later change the killed
   // worker began (its commit may have happened before the kill).
   std::set<int> ids;
   for (const auto& [id, changes] : logs.changes) ids.insert(id);
-  for (const auto& [id, position] : actual.key1) ids.insert(id);
-  std::set<std::pair<std::string, int32_t>> want_key2;
-  int64_t present = 0;
+  for (const auto& [id, v] : actual.versions) ids.insert(id);
+  std::multiset<std::pair<std::string, int>> want_key2;
+  int faults_before = static_cast<int>(result.faults.size());
   for (int id : ids) {
-    auto it = actual.key1.find(id);
-    const bool there = it != actual.key1.end();
-    const auto changes_it = logs.changes.find(id);
-    // States the record may be in: (present, version bits).
-    std::vector<std::pair<bool, int>> allowed;
+    auto it = actual.versions.find(id);
+    const bool there = it != actual.versions.end();
+    // The states the record may be in: (present, version); the first is the
+    // last committed one.
+    std::vector<std::pair<bool, int64_t>> allowed;
+    auto changes_it = logs.changes.find(id);
     if (changes_it == logs.changes.end()) {
       allowed.push_back({false, 0});
     } else {
-      const auto& changes = changes_it->second;
       const Entry* last = nullptr;
-      for (const auto& [v, e] : changes)
+      for (const auto& [v, e] : changes_it->second)
         if (e.committed) last = &e;
-      allowed.push_back(last ? std::make_pair(last->op != 'X', static_cast<int>(last->version & kVersionMask))
-                             : std::make_pair(false, 0));
-      for (const auto& [v, e] : changes)
-        if (!e.committed && (!last || v > last->version) && o.crash && e.worker == 0)
-          allowed.push_back({e.op != 'X', static_cast<int>(v & kVersionMask)});
+      allowed.push_back(last ? std::make_pair(last->op != 'X', last->op != 'X' ? last->version : 0)
+                             : std::make_pair(false, int64_t{0}));
+      for (const auto& [v, e] : changes_it->second)
+        if (!e.committed && o.crash && e.worker == 0 && (!last || v > last->version))
+          allowed.push_back({e.op != 'X', e.op != 'X' ? v : 0});
     }
-    std::pair<bool, int> got = {there, there ? StressVersionBitsOfPosition(it->second) : 0};
-    if (!got.first) got.second = 0;
+    std::pair<bool, int64_t> got = {there, there ? it->second : 0};
     bool matched = false;
-    for (size_t i = 0; i < allowed.size(); ++i) {
-      auto a = allowed[i];
-      if (!a.first) a.second = 0;
-      if (a == got) {
+    for (size_t i = 0; i < allowed.size() && !matched; ++i)
+      if (allowed[i] == got) {
         matched = true;
         if (i > 0) ++result.unconfirmed;
       }
-    }
-    if (!matched) {
+    if (!matched && static_cast<int>(result.faults.size()) - faults_before < 20) {
       std::ostringstream why;
-      why << "record " << id << ": " << (there ? "there with version bits " + std::to_string(got.second) : "missing")
-          << ", expected " << (allowed[0].first ? "version bits " + std::to_string(allowed[0].second) : "none");
+      why << "record " << id << ": " << (there ? "there in version " + std::to_string(got.second) : "missing")
+          << ", committed: " << (allowed[0].first ? "version " + std::to_string(allowed[0].second) : "none");
       result.faults.push_back(why.str());
-      if (result.faults.size() > 20) break;
     }
-    if (there) {
-      ++present;
-      want_key2.insert({StressKey2(id, got.second), it->second});
-    }
+    if (there) want_key2.insert({StressKey2(id, got.second), id});
   }
   if (want_key2 != actual.key2)
-    result.faults.push_back("key 2 holds " + std::to_string(actual.key2.size()) + " entries, the records want " +
+    result.faults.push_back("key 2 gives " + std::to_string(actual.key2.size()) + " records, the records want " +
                             std::to_string(want_key2.size()) + " (or other ones)");
+  if (actual.count != static_cast<int32_t>(actual.versions.size()))
+    result.faults.push_back("the count " + std::to_string(actual.count) + " differs from the " +
+                            std::to_string(actual.versions.size()) + " records read");
   if (report.ok() && report.records.size() >= 2 &&
-      (static_cast<int64_t>(report.records[0].size()) != present ||
-       static_cast<int64_t>(report.records[1].size()) != present))
-    result.faults.push_back("counts differ: checker " + std::to_string(report.records[0].size()) + "/" +
-                            std::to_string(report.records[1].size()) + ", reads " + std::to_string(present));
+      report.records[0].size() != actual.versions.size())
+    result.faults.push_back("the checker finds " + std::to_string(report.records[0].size()) + " entries of key 1");
+
+  // No record lock is left: every record can be locked at once.
+  {
+    cIdxCache cache(kCheckTask);
+    LockFile locks(&cache);
+    DataFile f(&cache, &locks);
+    if (locks.Init(Utf8ToAnsi(lock_path)) && f.Open(Utf8ToAnsi(base + ".DAT"))) {
+      int held = 0;
+      for (int id = 0; id < o.ids; ++id) {
+        std::string b = StressKey1(id) + std::string(kStressRecLen - kStressKey1Length, '\0');
+        if (f.LockRecord(b.data()))
+          f.UnlockRecord(b.data());
+        else
+          ++held;
+        TakeWorkError(kCheckTask);
+      }
+      if (held > 0) result.faults.push_back(std::to_string(held) + " records are still locked after the run");
+      f.Close();
+    } else {
+      result.faults.push_back("cannot open the files to test the record locks");
+    }
+    TakeWorkError(kCheckTask);
+  }
   result.ok = result.faults.empty();
   return result;
 }

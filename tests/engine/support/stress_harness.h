@@ -1,28 +1,41 @@
-// The multi-process stress run of the engine's files and its verification.
+// The multi-process stress run of the engine's record files and its
+// verification.
 //
 // Several worker processes (tests/engine/helpers/stress_worker.cpp) work on
-// one set of files at once: each owns the records whose id modulo the number
-// of workers is its number and writes, rewrites and deletes only those, and
-// reads every record by both keys. Each worker keeps a log of its own:
+// one record file at once, each as a task with its own record locks: each
+// owns the records whose id modulo the number of workers is its number and
+// writes, rewrites and deletes only those, always under the record's lock;
+// and it reads every record by key 1 and key 2 and locks others' records
+// for a moment. Each worker keeps a log of its own:
 //
+//   S <incarnation>         the worker started
 //   I <id> <version> <op>   before a change (op W write, R rewrite, X delete)
 //   D <id> <version> <op>   after the change was committed
 //   E <text>                a fault the worker saw (wrong content, failure)
-//   F <work error>          the engine refused a change because the file is
+//   F <text>                the engine refused a change because the index is
 //                           marked damaged (its repair rule: reorganise)
+//   R <reads> <locks> <busy> at the end: reads, locks of others' records,
+//                           locks found held by another
 //
 // Versions of a record only grow, across the worker's restarts too. After
-// the run every committed change must be in the files with its last content
+// the run every committed change must be in the file with its last content
 // and nothing else may be; the index checker must pass; counts agree with
-// reads. In the crash form one worker is killed with SIGKILL at random
-// moments and started again; a change it had begun but not logged as
-// committed may then be there or not, and the others must go on without
-// waiting for time-outs.
+// reads; every record can be locked (no lock of a dead worker is left). In
+// the crash form one worker is killed with SIGKILL at random moments and
+// started again; a change it had begun but not logged as committed may then
+// be there or not. The others must go on without waiting for time-outs.
 //
-// The record files: "STRESS.IDX" with key 1 (16 bytes, the id as zero-padded
-// digits, unique) and key 2 (8 bytes, a value of the version shared by many
-// records); a record's position carries its id and the low 12 bits of its
-// version.
+// A kill in the middle of the flush of a write leaves the index marked
+// damaged (report 107, changes refused). The repair rule then applies: the
+// harness reorganises the file (a new record file from the records of the
+// data file, as the family's reorganisation does) and checks that.
+//
+// The record file "STRESS.DAT" (kind I, 64 bytes):
+//   0  16  key 1: the id as zero-padded digits (unique)
+//  16   8  key 2: a value of (id, version) shared by many records
+//  24  16  the version as zero-padded digits
+//  40   1  the writing worker as a digit
+//  41  23  payload letters of (id, version)
 #pragma once
 
 #include <cstdint>
@@ -51,11 +64,15 @@ struct StressResult {
   // What happened.
   int64_t committed = 0;       // changes logged as committed
   int64_t reads = 0;           // reads logged by the workers
+  int64_t locks = 0;           // locks of others' records taken
+  int64_t busy = 0;            // locks found held by another
   int kills = 0;               // times worker 0 was killed
   int in_flight = 0;           // changes begun but not logged as committed (kills)
-  int unconfirmed = 0;         // of them, those found in the files
-  bool damaged = false;        // a kill left the file marked damaged
-  int64_t records = 0;         // records in the files at the end
+  int unconfirmed = 0;         // of them, those found in the file
+  bool damaged = false;        // a kill left the record file's index marked damaged
+  bool torn = false;           // ... and its tree inconsistent (reorganised)
+  bool locks_damaged = false;  // a kill left the record lock file marked damaged
+  int64_t records = 0;         // records in the file at the end
   double seconds = 0;          // real time of the run
   std::string Summary() const;
 };
@@ -65,14 +82,18 @@ StressResult RunStress(const StressOptions& options);
 
 // ---- shared by the harness and the workers ----
 
+constexpr int kStressRecLen = 64;
 constexpr int kStressKey1Length = 16;
+constexpr int kStressKey2Offset = 16;
 constexpr int kStressKey2Length = 8;
-constexpr int kStressVersionBits = 12;
+constexpr int32_t kStressFileNo = 4242;
 
 std::string StressKey1(int id);
 std::string StressKey2(int id, int64_t version);
-int32_t StressPosition(int id, int64_t version);
-int StressIdOfPosition(int32_t position);
-int StressVersionBitsOfPosition(int32_t position);
+// The record of (id, version) written by the worker.
+std::string StressRecord(int id, int64_t version, int worker);
+// Checks a record read from the file: false with the reason when its parts
+// do not belong together; else its id and version.
+bool StressParse(const std::string& record, int* id, int64_t* version, std::string* why);
 
 }  // namespace enginetest
