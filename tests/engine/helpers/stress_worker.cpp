@@ -3,8 +3,9 @@
 //   stress_worker <folder> <worker> <workers> <ids> <ops> <seed> <network 0|1>
 //                 <incarnation> <log file>
 //
-// Works on <folder>/STRESS.DAT as a task of its own with the record lock
-// file <folder>/LOCK.DAT: changes the records it owns (id modulo workers =
+// Works on <folder>/STRESS.DAT as a task of its own (registered with the
+// record lock file <folder>/LOCK.DAT, so it holds a user slot and is
+// counted in VORNIXS.APP): changes the records it owns (id modulo workers =
 // worker) under their record locks, reads every record by key 1 and key 2
 // and checks what it reads, locks others' records for a moment, and appends
 // to its log before and after each change. A restarted worker (incarnation
@@ -33,6 +34,7 @@
 #include "engine/data/LockFile.h"
 #include "engine/io/FileErrors.h"
 #include "engine/net/NetworkRecord.h"
+#include "engine/tasks/cTaskList.h"
 #include "tests/engine/support/stress_harness.h"
 
 using namespace enginetest;
@@ -87,14 +89,18 @@ struct Own {
 
 class Worker {
  public:
-  Worker(int32_t task, int worker, int workers, int ids)
-      : cache_(task), locks_(&cache_), file_(&cache_, &locks_), task_(task), worker_(worker), workers_(workers),
+  // The task is registered: its cache and record lock file serve the file.
+  Worker(cTaskVars& task, int worker, int workers, int ids)
+      : file_(&task.Cache(), &task.RecordLockFile()), task_(task.Task()), worker_(worker), workers_(workers),
         ids_(ids) {}
-  ~Worker() { file_.Close(); }
+  ~Worker() { Close(); }
 
   void Open(const std::string& folder) {
-    if (!locks_.Init(Utf8ToAnsi(folder + "/LOCK.DAT"))) Failed("record lock file");
     if (!file_.Open(Utf8ToAnsi(folder + "/STRESS.DAT"))) Failed("open");
+  }
+  void Close() {
+    if (file_.DataOpen()) file_.Close();
+    TakeWorkError(task_);
   }
 
   // The state of the own records after a restart: from the log, and for a
@@ -267,8 +273,6 @@ class Worker {
     Fault(what + ": work error " + std::to_string(error));
   }
 
-  cIdxCache cache_;
-  LockFile locks_;
   DataFile file_;
   int32_t task_;
   int worker_;
@@ -297,15 +301,25 @@ int main(int argc, char** argv) {
   g_log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (g_log < 0) return 2;
   SetEngineSilent(true);
-  NetworkRecord::Instance().SetInstalled(network);
   const int32_t task = 1000 + worker;
   try {
-    Worker w(task, worker, workers, ids);
-    w.Open(folder);
-    if (incarnation > 0) w.Load(log_path);
-    Log("S " + std::to_string(incarnation));
-    w.Run(ops, seed * 1000003 + static_cast<uint64_t>(worker) * 7919 + static_cast<uint64_t>(incarnation));
-    Log("R " + std::to_string(w.reads_) + " " + std::to_string(w.locks_taken_) + " " + std::to_string(w.busy_));
+    // A task of its own: a user slot in curusers.lok, a count in VORNIXS.APP.
+    const std::string lock = folder + "/LOCK.DAT";
+    const std::string program = "stress_worker" + std::to_string(worker);
+    int32_t rc = RegisterProcessTask(task, lock.c_str(), network, "stress", "stresshost", program.c_str());
+    if (rc != kTaskOk) {
+      if (AnyMarkedDamaged()) Damaged("registration: " + std::to_string(rc));
+      Fault("registration answered " + std::to_string(rc));
+    }
+    {
+      Worker w(cTaskList::Instance().GetTask(task), worker, workers, ids);
+      w.Open(folder);
+      if (incarnation > 0) w.Load(log_path);
+      Log("S " + std::to_string(incarnation));
+      w.Run(ops, seed * 1000003 + static_cast<uint64_t>(worker) * 7919 + static_cast<uint64_t>(incarnation));
+      Log("R " + std::to_string(w.reads_) + " " + std::to_string(w.locks_taken_) + " " + std::to_string(w.busy_));
+    }
+    cTaskList::Instance().RemoveTask(task);
   } catch (const EVornixs& e) {
     // A fatal report: the index marked damaged by a writer that died.
     TakeWorkError(task);

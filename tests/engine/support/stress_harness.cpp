@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -27,6 +28,8 @@
 #include "engine/io/FileErrors.h"
 #include "engine/keys/KeyDescriptor.h"
 #include "engine/net/NetworkRecord.h"
+#include "engine/tasks/cSemaphors.h"
+#include "engine/tasks/cTaskList.h"
 #include "tests/engine/support/index_checker.h"
 
 extern char** environ;
@@ -144,6 +147,14 @@ void ReadLog(const std::string& path, int worker, Logs& logs) {
 }
 
 // ---- the files ----
+
+constexpr int64_t kUserSlotSize = 308;
+
+int64_t FileSize(const std::string& path) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  return ec ? -1 : static_cast<int64_t>(size);
+}
 
 // The index file beside a data file (created as ".idx", found under any case).
 std::string IndexOf(const std::string& data_path) {
@@ -519,27 +530,44 @@ StressResult RunStress(const StressOptions& o) {
       report.records[0].size() != actual.versions.size())
     result.faults.push_back("the checker finds " + std::to_string(report.records[0].size()) + " entries of key 1");
 
-  // No record lock is left: every record can be locked at once.
+  // Nothing of the dead worker is left: its user slot goes at the next
+  // registration (it is no longer held), the counter of active applications
+  // is set right there, and every record can be locked at once.
   {
-    cIdxCache cache(kCheckTask);
-    LockFile locks(&cache);
-    DataFile f(&cache, &locks);
-    if (locks.Init(Utf8ToAnsi(lock_path)) && f.Open(Utf8ToAnsi(base + ".DAT"))) {
-      int held = 0;
-      for (int id = 0; id < o.ids; ++id) {
-        std::string b = StressKey1(id) + std::string(kStressRecLen - kStressKey1Length, '\0');
-        if (f.LockRecord(b.data()))
-          f.UnlockRecord(b.data());
-        else
-          ++held;
-        TakeWorkError(kCheckTask);
-      }
-      if (held > 0) result.faults.push_back(std::to_string(held) + " records are still locked after the run");
-      f.Close();
+    const std::string users = o.folder + "/curusers.lok";
+    const int32_t check_task = kCheckTask + 1;
+    int32_t rc = RegisterProcessTask(check_task, lock_path.c_str(), o.network, "check", "stresshost", "stress_harness");
+    if (rc != 0) {
+      result.faults.push_back("the harness's registration answered " + std::to_string(rc));
     } else {
-      result.faults.push_back("cannot open the files to test the record locks");
+      if (FileSize(users) != kUserSlotSize)
+        result.faults.push_back("curusers.lok holds " + std::to_string(FileSize(users) / kUserSlotSize) +
+                                " user slots with only the harness registered");
+      int32_t apps = cSemaphors::Read(Utf8ToAnsi(lock_path), "VORNIXS.APP");
+      if (apps != 1) result.faults.push_back("VORNIXS.APP counts " + std::to_string(apps) + " with only the harness registered");
+      cTaskVars& task = cTaskList::Instance().GetTask(check_task);
+      DataFile f(&task.Cache(), &task.RecordLockFile());
+      if (f.Open(Utf8ToAnsi(base + ".DAT"))) {
+        int held = 0;
+        for (int id = 0; id < o.ids; ++id) {
+          std::string b = StressKey1(id) + std::string(kStressRecLen - kStressKey1Length, '\0');
+          if (f.LockRecord(b.data()))
+            f.UnlockRecord(b.data());
+          else
+            ++held;
+          TakeWorkError(check_task);
+        }
+        if (held > 0) result.faults.push_back(std::to_string(held) + " records are still locked after the run");
+        f.Close();
+      } else {
+        result.faults.push_back("cannot open the file to test the record locks");
+      }
+      TakeWorkError(check_task);
+      cTaskList::Instance().RemoveTask(check_task);
+      if (FileSize(users) != 0) result.faults.push_back("curusers.lok keeps user slots after the last task ended");
+      apps = cSemaphors::Read(Utf8ToAnsi(lock_path), "VORNIXS.APP");
+      if (apps != 0) result.faults.push_back("VORNIXS.APP counts " + std::to_string(apps) + " after the last task ended");
     }
-    TakeWorkError(kCheckTask);
   }
   result.ok = result.faults.empty();
   return result;

@@ -2,7 +2,8 @@
 // verification.
 //
 // Several worker processes (tests/engine/helpers/stress_worker.cpp) work on
-// one record file at once, each as a task with its own record locks: each
+// one record file at once, each as a registered task (a user slot, a count
+// of active applications, record locks of its own): each
 // owns the records whose id modulo the number of workers is its number and
 // writes, rewrites and deletes only those, always under the record's lock;
 // and it reads every record by key 1 and key 2 and locks others' records
@@ -20,7 +21,8 @@
 // Versions of a record only grow, across the worker's restarts too. After
 // the run every committed change must be in the file with its last content
 // and nothing else may be; the index checker must pass; counts agree with
-// reads; every record can be locked (no lock of a dead worker is left). In
+// reads; every record can be locked (no lock of a dead worker is left); a
+// new registration finds no user slot and no count of a dead worker. In
 // the crash form one worker is killed with SIGKILL at random moments and
 // started again; a change it had begun but not logged as committed may then
 // be there or not. The others must go on without waiting for time-outs.
