@@ -145,8 +145,14 @@ struct Declared {
   bool procedure;
 };
 
-#define QEL_DECLARED(name) \
-  Declared { #name, Arity(&::name), ByteArguments(&::name), IsProcedure(&::name) }
+// Only the declared types are looked at (a null pointer of the function's
+// type), so the test links without the functions being defined anywhere.
+#define QEL_DECLARED(name)                                                   \
+  Declared {                                                                 \
+    #name, Arity(static_cast<decltype(&::name)>(nullptr)),                   \
+        ByteArguments(static_cast<decltype(&::name)>(nullptr)),              \
+        IsProcedure(static_cast<decltype(&::name)>(nullptr))                 \
+  }
 
 std::vector<Declared> DeclaredExports() {
   return {

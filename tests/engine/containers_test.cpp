@@ -1,6 +1,8 @@
 // The engine's chained list, object stack and instance pool.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,9 +93,14 @@ TEST(KettList, DeletingTheCurrentNodeMovesToTheNextAndClearResetsTheFlags) {
   list.DeleteCurrent();
   EXPECT_EQ(list.Current(), nullptr) << "deleting the last node leaves no current node";
   EXPECT_EQ(Values(list), (std::vector<int>{2}));
+  // Without data ownership Clear leaves the copies to their owner: keep the
+  // last one to free it here.
+  list.First();
+  void* kept = list.Current();
   list.FOwnsData = false;
   list.FUnique = true;
   list.Clear();
+  std::free(kept);
   EXPECT_EQ(list.Count(), 0);
   EXPECT_TRUE(list.FOwnsData);
   EXPECT_FALSE(list.FUnique);
