@@ -272,6 +272,10 @@ struct Entry {
   dev_t dev = 0;
   ino_t ino = 0;
   std::vector<LockRecord> locks;
+  // The handle's file pointer. Reads and writes go through pread/pwrite at
+  // it, so a positioned transfer costs no seek system calls; the
+  // descriptor's own offset is never used.
+  uint64_t position = 0;
 
   ~Entry() {
     if (fd >= 0) ::close(fd);
@@ -463,16 +467,6 @@ bool IsDirectory(int fd) {
 
 // ---- I/O helpers ----------------------------------------------------------
 
-bool CurrentPosition(int fd, uint64_t* position) {
-  off_t pos = ::lseek(fd, 0, SEEK_CUR);
-  if (pos < 0) {
-    SetLastErrorFromErrno(errno);
-    return false;
-  }
-  *position = static_cast<uint64_t>(pos);
-  return true;
-}
-
 // The mandatory-lock check for writing [start, start + length).
 bool WriteConflict(const Entry& e, uint64_t start, uint64_t length) {
   uint64_t clamped = ClampLength(start, length);
@@ -649,8 +643,7 @@ bool ReadFile(FileHandle handle, void* buffer, uint32_t count, uint32_t* read) {
     return false;
   }
   if (count == 0) return true;
-  uint64_t pos;
-  if (!CurrentPosition(entry->fd, &pos)) return false;
+  const uint64_t pos = entry->position;
   if (OtherHolds(entry->fd, F_RDLCK, pos, ClampLength(pos, count))) {
     SetLastError(kErrorLockViolation);
     return false;
@@ -658,16 +651,18 @@ bool ReadFile(FileHandle handle, void* buffer, uint32_t count, uint32_t* read) {
   uint32_t done = 0;
   char* out = static_cast<char*>(buffer);
   while (done < count) {
-    ssize_t n = ::read(entry->fd, out + done, count - done);
+    ssize_t n = ::pread(entry->fd, out + done, count - done, static_cast<off_t>(pos + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       SetLastErrorFromErrno(errno);
+      entry->position = pos + done;
       if (read != nullptr) *read = done;
       return false;
     }
     if (n == 0) break;
     done += static_cast<uint32_t>(n);
   }
+  entry->position = pos + done;
   if (read != nullptr) *read = done;
   return true;
 }
@@ -682,8 +677,7 @@ bool WriteFile(FileHandle handle, const void* buffer, uint32_t count, uint32_t* 
     return false;
   }
   if (count == 0) return true;
-  uint64_t pos;
-  if (!CurrentPosition(entry->fd, &pos)) return false;
+  const uint64_t pos = entry->position;
   if (WriteConflict(*entry, pos, count)) {
     SetLastError(kErrorLockViolation);
     return false;
@@ -691,20 +685,23 @@ bool WriteFile(FileHandle handle, const void* buffer, uint32_t count, uint32_t* 
   uint32_t done = 0;
   const char* in = static_cast<const char*>(buffer);
   while (done < count) {
-    ssize_t n = ::write(entry->fd, in + done, count - done);
+    ssize_t n = ::pwrite(entry->fd, in + done, count - done, static_cast<off_t>(pos + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       SetLastErrorFromErrno(errno);
+      entry->position = pos + done;
       if (written != nullptr) *written = done;
       return false;
     }
     if (n == 0) {
       SetLastError(kErrorDiskFull);
+      entry->position = pos + done;
       if (written != nullptr) *written = done;
       return false;
     }
     done += static_cast<uint32_t>(n);
   }
+  entry->position = pos + done;
   if (written != nullptr) *written = done;
   return true;
 }
@@ -718,11 +715,23 @@ bool SetFilePointer(FileHandle handle, int64_t distance, MoveMethod method, int6
     return false;
   }
   std::lock_guard<std::mutex> lock(entry->mutex);
-  off_t pos = ::lseek(entry->fd, static_cast<off_t>(distance), whence);
-  if (pos < 0) {
-    SetLastError(errno == EINVAL ? kErrorNegativeSeek : MapErrno(errno));
+  int64_t base = 0;
+  if (whence == SEEK_CUR) {
+    base = static_cast<int64_t>(entry->position);
+  } else if (whence == SEEK_END) {
+    struct stat st;
+    if (::fstat(entry->fd, &st) != 0) {
+      SetLastErrorFromErrno(errno);
+      return false;
+    }
+    base = st.st_size;
+  }
+  int64_t pos = 0;
+  if (__builtin_add_overflow(base, distance, &pos) || pos < 0) {
+    SetLastError(kErrorNegativeSeek);
     return false;
   }
+  entry->position = static_cast<uint64_t>(pos);
   if (new_position != nullptr) *new_position = pos;
   return true;
 }
@@ -748,8 +757,7 @@ bool SetEndOfFile(FileHandle handle) {
     SetLastError(kErrorAccessDenied);
     return false;
   }
-  uint64_t pos;
-  if (!CurrentPosition(entry->fd, &pos)) return false;
+  const uint64_t pos = entry->position;
   struct stat st;
   if (::fstat(entry->fd, &st) != 0) {
     SetLastErrorFromErrno(errno);

@@ -56,7 +56,10 @@ class RecordStore {
 std::unique_ptr<RecordStore> MakeSqliteStore(std::string& why);
 std::unique_ptr<RecordStore> MakeLmdbStore(std::string& why);
 // The record engine through its exported functions, loaded from its shared
-// library; `network` registers the task in network mode.
+// library; `network` registers the task in network mode. Nullptr (with the
+// reason) when there is no library with the exports.
 std::unique_ptr<RecordStore> MakeEngineStore(bool network, std::string& why);
+// The record engine through its C++ classes (what the exports call).
+std::unique_ptr<RecordStore> MakeEngineClassesStore(bool network);
 
 }  // namespace recbench

@@ -5,7 +5,7 @@
 //
 // Usage: records_compare [--sizes=10000,100000,1000000] [--budget=SECONDS]
 //                        [--systems=engine-local,engine-network,sqlite,lmdb]
-//                        [--dir=FOLDER]
+//                        [--dir=FOLDER] [--engine=exports|classes]
 //
 // The workload, for each number of records N (records of kRecordSize bytes,
 // a 16-byte unique main key of zero-padded decimal digits, an 8-byte
@@ -21,11 +21,14 @@
 // with M = min(N, 100000) and C = min(N / 100, 1000). SQLite and LMDB group
 // the operations into transactions of 1000; the engine runs each call as its
 // own transaction (it has no other kind). Each operation of a system stops
-// when it has run longer than the budget (default 90 s); its figure is then
+// when it has run longer than the budget (default 60 s); its figure is then
 // over what was done and marked with "*".
 //
 // Each system runs in a process of its own (the engine fixes its mode per
-// process), on a fresh folder that is removed afterwards.
+// process), on a fresh folder that is removed afterwards. The engine runs
+// through its exported functions, loaded from its library; without that
+// library (or with --engine=classes) through its C++ classes, and the table
+// says so.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +42,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,6 +93,7 @@ struct PhaseResult {
   double seconds = 0;
   int64_t failures = 0;
   bool partial = false;
+  bool unavailable = false;  // the system cannot do it (it raised)
   double PerSecond() const { return seconds > 0 ? static_cast<double>(ops) / seconds : 0; }
 };
 
@@ -97,6 +102,7 @@ struct RunResult {
   std::string error;
   std::vector<PhaseResult> phases;
   int64_t bytes_after_fill = 0;
+  std::string note;  // how the system ran (the engine: exports or classes)
 };
 
 using Clock = std::chrono::steady_clock;
@@ -165,7 +171,13 @@ class Runner {
       PhaseResult r;
       r.name = "read sequential";
       auto start = Clock::now();
-      int64_t count = store->ReadAllInKeyOrder();
+      int64_t count = -1;
+      try {
+        count = store->ReadAllInKeyOrder();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "records: %s, read sequential: %s\n", system_.c_str(), e.what());
+        r.unavailable = true;
+      }
       r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
       r.ops = std::max<int64_t>(count, 0);
       if (count != static_cast<int64_t>(present.size())) r.failures = 1;
@@ -218,6 +230,7 @@ class Runner {
     store->Close();
     std::filesystem::remove_all(dir);
     out.ok = true;
+    out.note = note_;
     return out;
   }
 
@@ -225,8 +238,20 @@ class Runner {
   std::unique_ptr<RecordStore> Make(std::string& why) {
     if (system_ == "sqlite") return MakeSqliteStore(why);
     if (system_ == "lmdb") return MakeLmdbStore(why);
-    if (system_ == "engine-local") return MakeEngineStore(false, why);
-    if (system_ == "engine-network") return MakeEngineStore(true, why);
+    if (system_ == "engine-local" || system_ == "engine-network") {
+      const bool network = system_ == "engine-network";
+      // The exports when the engine's library is there, else (or when asked
+      // with --engine=classes) the engine's C++ classes.
+      if (!engine_classes_) {
+        auto store = MakeEngineStore(network, engine_why_);
+        if (store) {
+          note_ = "exported functions";
+          return store;
+        }
+      }
+      note_ = engine_classes_ ? "C++ classes (asked for)" : "C++ classes: " + engine_why_;
+      return MakeEngineClassesStore(network);
+    }
     why = "unknown system " + system_;
     return nullptr;
   }
@@ -263,7 +288,14 @@ class Runner {
     while (i < count) {
       size_t end = std::min(count, i + kBatch);
       store.BeginBatch(write);
-      for (; i < end; ++i) op(i, r);
+      try {
+        for (; i < end; ++i) op(i, r);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "records: %s, %s: %s\n", system_.c_str(), name, e.what());
+        r.unavailable = true;
+        store.EndBatch();
+        break;
+      }
       store.EndBatch();
       if (i < count && std::chrono::duration<double>(Clock::now() - start).count() > budget_) {
         r.partial = true;
@@ -288,6 +320,13 @@ class Runner {
 
   std::string system_;
   uint32_t n_;
+
+ public:
+  bool engine_classes_ = false;  // --engine=classes
+  std::string engine_why_;       // why the exports could not be used
+  std::string note_;             // how the engine ran
+
+ private:
   double budget_;
   std::string folder_;
   // The store the timed operations use: the one filled last.
@@ -310,8 +349,9 @@ std::string Serialize(const RunResult& r) {
   std::ostringstream out;
   out << (r.ok ? 1 : 0) << '\n' << r.bytes_after_fill << '\n' << r.phases.size() << '\n';
   for (const auto& p : r.phases)
-    out << p.name << '\t' << p.ops << '\t' << p.seconds << '\t' << p.failures << '\t' << (p.partial ? 1 : 0) << '\n';
-  out << r.error;
+    out << p.name << '\t' << p.ops << '\t' << p.seconds << '\t' << p.failures << '\t'
+        << (p.unavailable ? 2 : p.partial ? 1 : 0) << '\n';
+  out << r.note << '\n' << r.error;
   return out.str();
 }
 
@@ -330,15 +370,18 @@ RunResult Deserialize(const std::string& text) {
     std::getline(fields, p.name, '\t');
     int partial = 0;
     fields >> p.ops >> p.seconds >> p.failures >> partial;
-    p.partial = partial != 0;
+    p.partial = partial == 1;
+    p.unavailable = partial == 2;
     r.phases.push_back(p);
   }
+  std::getline(in, r.note);
   std::getline(in, r.error, '\0');
   r.ok = ok != 0;
   return r;
 }
 
-RunResult RunInChild(const std::string& system, uint32_t records, double budget, const std::string& base) {
+RunResult RunInChild(const std::string& system, uint32_t records, double budget, const std::string& base,
+                     bool engine_classes) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   std::fflush(nullptr);
@@ -351,6 +394,7 @@ RunResult RunInChild(const std::string& system, uint32_t records, double budget,
     setenv("QEL_PLATFORM_ROOT", (folder + "/root").c_str(), 1);
     std::filesystem::create_directories(folder + "/root");
     Runner runner(system, records, budget, folder);
+    runner.engine_classes_ = engine_classes;
     RunResult r = runner.Run();
     RemoveMachineObjects();
     std::string text = Serialize(r);
@@ -394,6 +438,7 @@ std::string Thousands(int64_t v) {
 std::string Cell(const RunResult* r, size_t phase) {
   if (!r || !r->ok || phase >= r->phases.size()) return "n/a";
   const PhaseResult& p = r->phases[phase];
+  if (p.unavailable) return "n/a";
   std::string s = Thousands(static_cast<int64_t>(p.PerSecond() + 0.5));
   if (p.failures > 0) s += "!";
   if (p.partial) s += "*";
@@ -403,7 +448,7 @@ std::string Cell(const RunResult* r, size_t phase) {
 std::string Ratio(const RunResult* a, const RunResult* b, size_t phase) {
   if (!a || !b || !a->ok || !b->ok || phase >= a->phases.size() || phase >= b->phases.size()) return "-";
   double x = a->phases[phase].PerSecond(), y = b->phases[phase].PerSecond();
-  if (x <= 0 || y <= 0) return "-";
+  if (x <= 0 || y <= 0 || a->phases[phase].unavailable || b->phases[phase].unavailable) return "-";
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", x / y);
   return text;
@@ -463,6 +508,10 @@ void PrintTable(const std::vector<uint32_t>& sizes, std::map<std::pair<std::stri
       "the engine writes through at the end of each call).\n"
       "!: the system reported failures or wrong results in that operation; *: stopped after the budget of %.0f s.\n",
       budget);
+  std::set<std::string> notes;
+  for (const auto& [key, r] : results)
+    if (r.ok && key.first.rfind("engine", 0) == 0 && !r.note.empty()) notes.insert(r.note);
+  for (const auto& note : notes) std::printf("The engine ran through its %s.\n", note.c_str());
   for (const auto& system : systems)
     for (uint32_t n : sizes) {
       auto it = results.find({system, n});
@@ -487,8 +536,9 @@ int main(int argc, char** argv) {
   using namespace recbench;
   std::vector<uint32_t> sizes = {10000, 100000, 1000000};
   std::vector<std::string> systems(std::begin(kSystems), std::end(kSystems));
-  double budget = 90;
+  double budget = 60;
   std::string base;
+  bool engine_classes = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--sizes=", 0) == 0) {
@@ -500,10 +550,14 @@ int main(int argc, char** argv) {
       budget = std::stod(a.substr(9));
     } else if (a.rfind("--dir=", 0) == 0) {
       base = a.substr(6);
+    } else if (a == "--engine=classes") {
+      engine_classes = true;
+    } else if (a == "--engine=exports") {
+      engine_classes = false;
     } else {
       std::fprintf(stderr,
                    "usage: %s [--sizes=N,...] [--systems=engine-local,engine-network,sqlite,lmdb] [--budget=S] "
-                   "[--dir=FOLDER]\n",
+                   "[--dir=FOLDER] [--engine=exports|classes]\n",
                    argv[0]);
       return 2;
     }
@@ -521,7 +575,7 @@ int main(int argc, char** argv) {
   for (uint32_t n : sizes)
     for (const auto& system : systems) {
       std::fprintf(stderr, "records: %s, %u records ...\n", system.c_str(), n);
-      results[{system, n}] = RunInChild(system, n, budget, base);
+      results[{system, n}] = RunInChild(system, n, budget, base, engine_classes);
     }
   if (own_base) std::filesystem::remove_all(base);
   PrintTable(sizes, results, systems, budget);

@@ -61,9 +61,12 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   if (!ReadAt(idx::kCounterOffset, bytes, 8)) return false;
   ModifyCounter counter;
   counter.Load(bytes);
+  // Unchanged counter: nobody else finished a write, so the file did not
+  // grow either (pages a writer appends count only once its counter step is
+  // written); the size is asked only after a change.
+  if (counter == id.Counter() && id.HeaderLoaded()) return true;
   int32_t size = FileSize();
   if (size > id.FileSizeHint() || !id.HeaderLoaded()) id.SetFileSizeHint(size);
-  if (counter == id.Counter() && id.HeaderLoaded()) return true;
   // Another task or process wrote the file: what this task cached is stale.
   ++id.FReloads;
   FCache->DropIdentity(&id);

@@ -77,7 +77,7 @@ int cLockArray::Find(int32_t value) {
 // ---- cMapLockArray ----
 
 cMapLockArray::cMapLockArray(const AnsiString& name)
-    : FMutex(name), FMap(-1, kSlots * sizeof(int32_t), name) {
+    : FMutex(name), FMap(-1, 2 * kSlots * sizeof(int32_t), name) {
   FMutex.FDefaultWait = kTableMutexWait;
   AnsiString marks = engine_text::SanitizeName("QELMap_" + name);
   if (!FMarks.Open(AnsiToUtf8(marks)))
@@ -110,6 +110,9 @@ void cMapLockArray::CheckIndex(int index) const {
 }
 
 int32_t* cMapLockArray::Slot(int index) const { return static_cast<int32_t*>(FMap.View()) + (index - 1); }
+int32_t* cMapLockArray::Sleepers(int index) const {
+  return static_cast<int32_t*>(FMap.View()) + kSlots + (index - 1);
+}
 
 int32_t cMapLockArray::Get(int index) {
   CheckIndex(index);
@@ -123,7 +126,9 @@ void cMapLockArray::Set(int index, int32_t value) {
 
 void cMapLockArray::WakeWaiters(int index) const {
   CheckIndex(index);
-  platform::WakeAllWaiting(Slot(index));
+  // The slot was cleared before (sequentially consistent): a sleeper that
+  // counted itself later sees the cleared slot and does not sleep.
+  if (std::atomic_ref<int32_t>(*Sleepers(index)).load() > 0) platform::WakeAllWaiting(Slot(index));
 }
 
 int32_t cMapLockArray::Poll(int index) const {
@@ -133,7 +138,10 @@ int32_t cMapLockArray::Poll(int index) const {
 
 void cMapLockArray::WaitWhileHolding(int index, int32_t value) const {
   CheckIndex(index);
+  std::atomic_ref<int32_t> sleepers(*Sleepers(index));
+  sleepers.fetch_add(1);
   platform::WaitWhileEqual(Slot(index), value, kPollSleepMicroseconds);
+  sleepers.fetch_sub(1);
 }
 
 bool cMapLockArray::HolderAlive(int index) const {

@@ -7,8 +7,10 @@
 // transaction on that file (of any process or task) waits until the slot is
 // free again.
 //
-// Table layout (80 bytes, little-endian): slot k (k = 1..20) is the int32 at
-// byte 4 * (k - 1); 0 = free. Fresh memory is zero.
+// Table layout (160 bytes, little-endian): slot k (k = 1..20) is the int32 at
+// byte 4 * (k - 1); 0 = free. After the slots, at byte 80 + 4 * (k - 1), the
+// number of processes sleeping on slot k (WaitWhileHolding), so that a
+// release wakes sleepers only when there are any. Fresh memory is zero.
 //
 // Slots carry no owner. So that a process that dies holding a slot does not
 // block that file for good (POSIX shared memory outlives its processes), each
@@ -88,6 +90,7 @@ class cMapLockArray : public cLockArray {
 
  private:
   int32_t* Slot(int index) const;
+  int32_t* Sleepers(int index) const;
   void CheckIndex(int index) const;
   void ClearSlot(int index);
 
