@@ -98,6 +98,8 @@
 
 #include "core/text/text.h"
 #include "engine/data/DefFile.h"
+#include "engine/filters/cFilterChain.h"
+#include "engine/filters/cSavedFilters.h"
 #include "engine/index/IdxFile.h"
 #include "engine/index/cDtaFileCache.h"
 #include "engine/io/MulDosFile.h"
@@ -136,6 +138,9 @@ enum DataFileFunction : int32_t {
 constexpr int32_t kUserKeyFileNo = 23117;
 
 class DataFile : public IdxFile {
+  // The linked file works on its local part's filters and read loops.
+  friend class LinkDtaFile;
+
  public:
   // cache: the task's index page cache; lock_file: the task's record lock
   // file (not owned; may be null, then record locks give work error 33).
@@ -190,11 +195,16 @@ class DataFile : public IdxFile {
   virtual int32_t GetFileVers();
   // 5: writes the file version: -1 when written, 0 when not.
   virtual int32_t SetFileVers(int32_t version);
-  // 6..9: the filter chain (DataFileFilter.cpp).
+  // 6..9: the filter chain (DataFileFilter.cpp). NewFilter detaches the
+  // chain and answers its handle (a number of this file, > 0); SetOldFilter
+  // puts the chain of a handle back (the current one is freed); an unknown
+  // handle changes nothing and is reported "OldFilter ! Found".
   virtual int32_t NewFilter();
   virtual void SetOldFilter(int32_t handle);
   virtual void ClearFilters();
-  // offset is 1-based; start and end are `length` bytes each.
+  // offset is 1-based; start and end are `length` bytes each. False (the
+  // range is not added) unless 1 <= length <= 255 and the range lies inside
+  // the record length.
   virtual bool SetFilter(int32_t filter_no, AnsiStringView start, char kind, int32_t length, int32_t offset,
                          AnsiStringView end);
   // 10: clears the filters, ends an exclusive hold, closes index and data
@@ -232,7 +242,9 @@ class DataFile : public IdxFile {
   // 25: the number of entries of key 1 (filters do not apply); -100 when
   // the start failed.
   virtual int32_t GetRecCount();
-  // 26..28: walks over a key range (DataFileFilter.cpp).
+  // 26..28: walks over a key range (DataFileFilter.cpp). The end key is
+  // compared in the key's normalised form (a 0xFF tail is the open end).
+  // ExtTableInitFunc answers -100 for a capacity below 1.
   virtual int32_t ExtTableInitFunc(int key, void* buffer, const void* current_key, const void* end_key,
                                    int32_t capacity, int32_t* current_ordinal, int32_t* top_ordinal);
   virtual int32_t GetRecCountInRange(int key, const void* start_buffer, const void* end_key, int32_t position,
@@ -354,6 +366,11 @@ class DataFile : public IdxFile {
   // Whether the record passes the filter chain; *stop when a range on the
   // started key has been passed (the read ends).
   bool RecordPassesFilters(const void* record, bool forward, bool* stop);
+  // The key the cursor follows (length 0 when none is started).
+  cStartedKey StartedKey() const;
+  // Whether a range at the 1-based offset with the length lies inside the
+  // record (and the length is 1..255).
+  bool FilterFits(int32_t offset, int32_t length) const;
 
   // Switches only the data page cache (the exclusive hold).
   void SwitchDataCache(bool on);
@@ -364,4 +381,7 @@ class DataFile : public IdxFile {
   int32_t FLastReadFileVersion = -1;
   std::unique_ptr<cTransActionData> FExternal;
   std::unique_ptr<cDtaFileCache> FDataCache;
+  // The filter chain and the chains detached from it (freed with the file).
+  cFilterChain FFilters;
+  cSavedFilters<cFilterChain> FSavedFilters;
 };
