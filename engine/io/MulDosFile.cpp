@@ -289,3 +289,9 @@ bool MulTaskHasOpen(int32_t task, const AnsiString& name) {
   AnsiString expanded = engine_text::ExpandFileNameP(name);
   return !expanded.empty() && FindEntry(task, IdentityKey(expanded)) != nullptr;
 }
+
+int32_t MulCloseIdleHandles(int32_t task) {
+  int32_t closed = 0;
+  while (CloseOneIdle(task)) ++closed;
+  return closed;
+}
