@@ -155,8 +155,13 @@ bool DataFile::ReadNextAbsolute(int key, int32_t n, void* buffer, int32_t* posit
       [&](cTransActionData& t, bool&) {
         ResetFilterBounds();
         if (!IdxFile::Start(key, KeyBytes(key, buffer), kStartGreaterEqual) || PeekWorkError(FTask) != 0) return;
-        for (int32_t i = 1; i < n; ++i)
-          if (IdxFile::Next(false) < 0) break;
+        for (int32_t i = 1; i < n; ++i) {
+          if (IdxFile::Next(false) < 0 || PeekWorkError(FTask) != 0) {
+            // Fewer entries than n: the end (the step's error replaced).
+            SetErrorSilently(FTask, kFnDtaAbsolute, kWeEndOfFile);
+            return;
+          }
+        }
         ok = DoReadNext(buffer, position, t);
       },
       true);

@@ -123,6 +123,7 @@ bool LockFile::MakeNewLockFile() {
     IdxFile::EndTransaction(true, true, t);
   }
   ErrorPair pair = GetErrorPair(FTask);
+  SetErrorSilently(FTask, 0, 0);  // the close must not show it
   IdxFile::Close();
   SetErrorPair(FTask, pair);
   return PeekWorkError(FTask) == 0;
@@ -192,6 +193,7 @@ LockFile::SlotResult LockFile::SlotLock(int32_t s, AnsiStringView text) {
 void LockFile::Close() {
   if (MulIsOpen(FAlk)) {
     ErrorPair pair = GetErrorPair(FTask);
+    SetErrorSilently(FTask, 0, 0);  // the close must not show it
     MulClose(FAlk);
     SetErrorPair(FTask, pair);
   }
@@ -274,6 +276,7 @@ bool LockFile::LockSatz(int32_t file_no, AnsiStringView key_text) {
     IdxFile::EndTransaction(true, true, t);
   }
   ErrorPair pair = GetErrorPair(FTask);
+  SetErrorSilently(FTask, 0, 0);  // the close must not show it
   IdxFile::Close();
   SetErrorPair(FTask, pair);
   if (held && PeekWorkError(FTask) == 0) SetFileError(FTask, FName, false, kWeRecordLocked, kFnDtaLockSatz);
@@ -315,6 +318,7 @@ bool LockFile::UnLockSatz(int32_t file_no, AnsiStringView key_text) {
       IdxFile::EndTransaction(true, true, t);
     }
     ErrorPair pair = GetErrorPair(FTask);
+    SetErrorSilently(FTask, 0, 0);  // the close must not show it
     IdxFile::Close();
     SetErrorPair(FTask, pair);
   }

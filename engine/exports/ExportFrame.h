@@ -60,6 +60,8 @@ AnsiString ExceptionText(const std::exception* exception);
 
 // The file object of (task, ident); raises EVornixsInvalidIdentNo.
 DataFile& FileOf(int32_t task, int32_t file);
+// IdxCloseTempExt without its frame (other exports call it first).
+void CloseTaskTempFiles(int32_t task, bool flag);
 // Raises EVornixs when a buffer the export needs is missing.
 void Need(const void* pointer, const char* what);
 

@@ -21,16 +21,20 @@ int32_t IdxGetMaxCachePages(int32_t task) {
 // runs already) and closes the handles of the task's files that hold no
 // lock (they are opened again on their next use). An unknown task is no
 // error: its handles are still closed.
-void IdxCloseTempExt(int32_t task, int32_t flag) {
-  Proc("IdxCloseTempExt", "IdxCloseTempExt", [&]() {
-    cTaskVars* vars = cTaskList::Instance().FindTask(task);
-    bool ran = true;
-    try {
-      if (vars != nullptr) ran = vars->CloseTemp(flag != 0);
-    } catch (...) {
-    }
-    if (ran) MulCloseIdleHandles(task);
-  });
+void vorx::CloseTaskTempFiles(int32_t task, bool flag) {
+  cTaskVars* vars = cTaskList::Instance().FindTask(task);
+  bool ran = true;
+  try {
+    if (vars != nullptr) ran = vars->CloseTemp(flag);
+  } catch (...) {
+  }
+  if (ran) MulCloseIdleHandles(task);
 }
 
-void IdxCloseTemp(int32_t task) { IdxCloseTempExt(task, 0); }
+void IdxCloseTempExt(int32_t task, int32_t flag) {
+  Proc("IdxCloseTempExt", "IdxCloseTempExt", [&] { CloseTaskTempFiles(task, flag != 0); });
+}
+
+void IdxCloseTemp(int32_t task) {
+  Proc("IdxCloseTemp", "IdxCloseTemp", [&] { CloseTaskTempFiles(task, false); });
+}

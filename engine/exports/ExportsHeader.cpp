@@ -18,7 +18,10 @@ int32_t Value(const char* name, int32_t task, int32_t file, Query query) {
 int32_t HeaderRecord(const char* name, int32_t task, int32_t file, GetIdxDataRec* header) {
   return FileCall(name, name, task, file, [&](DataFile& f) -> int32_t {
     Need(header, "header record");
-    f.GetHeaderRecord(header);
+    // In a read transaction, so that a change by another task or process
+    // since this file's last operation is seen.
+    f.RunTransaction(false, name, [&](cTransActionData&, bool&) { f.GetHeaderRecord(header); });
+    TakeWorkError(task);
     return idxResOk;
   });
 }
@@ -75,7 +78,7 @@ int32_t IdxSetFileVers(int32_t task, int32_t file, int32_t version) {
 
 int32_t IdxSetFileNoAsLongInt(int32_t task, int32_t file, int32_t fileNo) {
   return FileCall("IdxSetFileNoAsLongInt", "IdxSetFileNoAsLongInt", task, file, [&](DataFile& f) -> int32_t {
-    IdxCloseTemp(task);
+    CloseTaskTempFiles(task, false);
     f.SetFileNoInMemory(fileNo);
     return idxResOk;
   });
@@ -83,7 +86,7 @@ int32_t IdxSetFileNoAsLongInt(int32_t task, int32_t file, int32_t fileNo) {
 
 int32_t IdxWriteNewFileNo(int32_t task, int32_t file, int32_t fileNo) {
   return FileCall("IdxWriteNewFileNo", "IdxWriteNewFileNo", task, file, [&](DataFile& f) -> int32_t {
-    IdxCloseTemp(task);
+    CloseTaskTempFiles(task, false);
     const int32_t old_number = f.GetFileNo();
     const bool ok = f.WriteNewFileNo(fileNo);
     const int32_t result = Translate(TakeWorkError(task), {{kWeLocalNotOpen, idxResLocalNotOpen}}, idxResFailed, !ok);

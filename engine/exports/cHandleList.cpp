@@ -79,7 +79,7 @@ int32_t cHandleList::OpenFile(int32_t task, bool linked, const AnsiString& name,
   std::unique_ptr<DataFile> file;
   bool opened = false;
   try {
-    ExportFaultPoint(linked ? "IdxLinkedOpen" : "IdxOpen");
+    ExportFaultPoint(linked ? "IdxLinkedOpen.Open" : "IdxOpen.Open");
     if (linked) {
       auto link = std::make_unique<LinkDtaFile>(&vars.Cache(), &vars.RecordLockFile());
       opened = link->OpenLinked(name, local_name);

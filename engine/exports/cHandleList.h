@@ -66,6 +66,7 @@ class cHandleList {
   int32_t Counter() const { return FCounter; }
   // Test seam: sets the counter (to reach its end without two billion opens).
   void SetCounterForTest(int32_t counter) { FCounter = counter; }
+  void SetLostReleaseForTest() { FLostRelease = true; }
 
  private:
   cHandleList() = default;
