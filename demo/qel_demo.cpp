@@ -106,7 +106,8 @@ std::string Definition() {
 }
 
 void PutInt(std::string& r, size_t at, int32_t v) {
-  for (int b = 0; b < 4; ++b) r[at + static_cast<size_t>(b)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF);
+  for (int b = 0; b < 4; ++b)
+    r[at + static_cast<size_t>(b)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF);
 }
 
 int32_t GetInt(const std::string& r, size_t at) {
@@ -123,14 +124,24 @@ std::string Field(const std::string& r, size_t at, size_t length) {
 
 // The 300 articles of a heating installer's catalogue.
 std::string Article(int i) {
-  static const char* const kKinds[] = {"Rohr", "Bogen", "Muffe", "T-St\xFC" "ck", "Ventil", "Pumpe",
-                                       "Thermostat", "Heizk\xF6rper", "Kessel", "Dichtung"};
+  static const char* const kKinds[] = {"Rohr",
+                                       "Bogen",
+                                       "Muffe",
+                                       "T-St\xFC"
+                                       "ck",
+                                       "Ventil",
+                                       "Pumpe",
+                                       "Thermostat",
+                                       "Heizk\xF6rper",
+                                       "Kessel",
+                                       "Dichtung"};
   static const char* const kMaterials[] = {"Kupfer", "Stahl", "Messing", "Edelstahl", "PE-X", "Guss"};
   std::string r(kRecLen, ' ');
   char number[16];
   std::snprintf(number, sizeof number, "A%07d", 1000 + i * 37 % 9000);
   r.replace(kNumber, 8, number);
-  std::string text = std::string(kKinds[i % 10]) + " " + kMaterials[(i / 10) % 6] + " DN" + std::to_string(10 + 5 * (i % 9));
+  std::string text =
+      std::string(kKinds[i % 10]) + " " + kMaterials[(i / 10) % 6] + " DN" + std::to_string(10 + 5 * (i % 9));
   r.replace(kText, std::min<size_t>(30, text.size()), text.substr(0, 30));
   PutInt(r, kPrice, 150 + (i * 7919) % 250000);
   PutInt(r, kStock, (i * 13) % 120);
@@ -147,7 +158,8 @@ std::string Show(const std::string& r) {
   std::string out;
   for (char c : std::string(line)) {
     const auto b = static_cast<uint8_t>(c);
-    if (b < 0x80) out += c;
+    if (b < 0x80)
+      out += c;
     else {
       out += static_cast<char>(0xC0 | (b >> 6));
       out += static_cast<char>(0x80 | (b & 0x3F));
@@ -200,8 +212,9 @@ int main(int argc, char** argv) {
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::string again = Article(5);
-  std::printf("Wrote %d articles in %.1f ms; IdxGetRecCount: %d; writing article %s again: %d (refused)\n", kArticles, ms,
-              e.IdxGetRecCount(kTask, file), Field(again, kNumber, 8).c_str(), e.IdxWrite(kTask, file, again.data()));
+  std::printf("Wrote %d articles in %.1f ms; IdxGetRecCount: %d; writing article %s again: %d (refused)\n", kArticles,
+              ms, e.IdxGetRecCount(kTask, file), Field(again, kNumber, 8).c_str(),
+              e.IdxWrite(kTask, file, again.data()));
 
   // 4. Reading by two keys, forwards and backwards.
   auto read = [&](int32_t key, bool forward, size_t how_many, const char* title) {
@@ -231,8 +244,9 @@ int main(int argc, char** argv) {
   int read_in_range = 0;
   while (e.IdxReadNext(kTask, file, buffer.data()) == idxResOk) ++read_in_range;
   e.IdxClearFilters(kTask, file);
-  std::printf("Descriptions from \"VENTIL\" to \"ventil\": IdxGetRecCountInRange counts %d, a filtered read returns %d\n",
-              in_range, read_in_range);
+  std::printf(
+      "Descriptions from \"VENTIL\" to \"ventil\": IdxGetRecCountInRange counts %d, a filtered read returns %d\n",
+      in_range, read_in_range);
 
   // 6. A price range by the numeric key.
   std::string cheap(kRecLen, ' ');
@@ -256,8 +270,9 @@ int main(int argc, char** argv) {
   // 8. The end.
   e.IdxClose(kTask, file);
   e.QuitIdxForProcess(kTask);
-  std::printf("File closed and task %d ended; the data folder holds ARTIKEL.DAT, ARTIKEL.idx, LOCK.DAT and the\n"
-              "engine's shared files (VORNIXS.APP, curusers.lok).\n",
-              kTask);
+  std::printf(
+      "File closed and task %d ended; the data folder holds ARTIKEL.DAT, ARTIKEL.idx, LOCK.DAT and the\n"
+      "engine's shared files (VORNIXS.APP, curusers.lok).\n",
+      kTask);
   return 0;
 }

@@ -92,8 +92,7 @@ int32_t DataFile::GetRecCountInRange(int key, const void* start_buffer, const vo
       [&](cTransActionData&, bool&) {
         ResetFilterBounds();
         const IdxKeyDescriptor& d = KeyData(key);
-        if (!IdxFile::Start(key, KeyBytes(key, start_buffer), kStartGreaterEqual) || PeekWorkError(FTask) != 0)
-          return;
+        if (!IdxFile::Start(key, KeyBytes(key, start_buffer), kStartGreaterEqual) || PeekWorkError(FTask) != 0) return;
         const AnsiString bound = EndBound(end_key, d);
         int32_t walked_to = 0;
         bool found = position == -1;

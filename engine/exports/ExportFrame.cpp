@@ -21,9 +21,12 @@ constexpr const char* kModuleName = "VORNIX32MT";
 
 bool IsOfClass(const std::exception* e, ExceptionClass cls) {
   switch (cls) {
-    case ExceptionClass::kInvalidHandle: return dynamic_cast<const EVornixsInvalidHandle*>(e) != nullptr;
-    case ExceptionClass::kInvalidTaskNo: return dynamic_cast<const EVornixsInvalidTaskNo*>(e) != nullptr;
-    case ExceptionClass::kNone: return false;
+    case ExceptionClass::kInvalidHandle:
+      return dynamic_cast<const EVornixsInvalidHandle*>(e) != nullptr;
+    case ExceptionClass::kInvalidTaskNo:
+      return dynamic_cast<const EVornixsInvalidTaskNo*>(e) != nullptr;
+    case ExceptionClass::kNone:
+      return false;
   }
   return false;
 }
@@ -33,7 +36,9 @@ bool IsOfClass(const std::exception* e, ExceptionClass cls) {
 engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.vorxfunc"); }
 
 AnsiString ExceptionText(const std::exception* e) {
-  if (e == nullptr) return "Falscher Aufruf: Keine Exception \xFC" "bergeben";
+  if (e == nullptr)
+    return "Falscher Aufruf: Keine Exception \xFC"
+           "bergeben";
   AnsiString text;
   try {
     if (const auto* own = dynamic_cast<const Exception*>(e)) {
@@ -91,8 +96,7 @@ void Need(const void* pointer, const char* what) {
   if (pointer == nullptr) throw EVornixs(AnsiToUnicode(AnsiString("Kein Puffer: ") + what));
 }
 
-int32_t Translate(int32_t code, std::initializer_list<std::pair<int32_t, int32_t>> pairs, int32_t other,
-                  bool failed) {
+int32_t Translate(int32_t code, std::initializer_list<std::pair<int32_t, int32_t>> pairs, int32_t other, bool failed) {
   if (code == 0) return failed ? other : idxResOk;
   for (const auto& [work_error, result] : pairs)
     if (work_error == code) return result;

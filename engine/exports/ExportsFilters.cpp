@@ -17,8 +17,7 @@ int32_t IdxSetFilter(int32_t task, int32_t file, int32_t filterNo, const void* s
       return idxResNoResource;
     const AnsiStringView start(static_cast<const char*>(startValue), static_cast<size_t>(length));
     const AnsiStringView end(static_cast<const char*>(endValue), static_cast<size_t>(length));
-    return f.SetFilter(filterNo, start, static_cast<char>(kind), length, offset + 1, end) ? idxResOk
-                                                                                          : idxResNoResource;
+    return f.SetFilter(filterNo, start, static_cast<char>(kind), length, offset + 1, end) ? idxResOk : idxResNoResource;
   });
 }
 

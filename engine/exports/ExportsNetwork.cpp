@@ -14,7 +14,8 @@ int32_t IdxNetworkIsInstalled(void) {
 }
 
 void IdxSetNetworkIsInstalled(int32_t /*unused1*/, int32_t on, int32_t /*unused2*/) {
-  Proc("IdxSetNetworkIsInstalled", "IdxSetNetworkIsInstalled", [&] { NetworkRecord::Instance().SetInstalled(on != 0); });
+  Proc("IdxSetNetworkIsInstalled", "IdxSetNetworkIsInstalled",
+       [&] { NetworkRecord::Instance().SetInstalled(on != 0); });
 }
 
 // A name longer than size - 1 characters is cut to size - 2 first; nothing

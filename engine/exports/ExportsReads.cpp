@@ -84,8 +84,7 @@ int32_t IdxReadNextAbsolute(int32_t task, int32_t file, int32_t keyNo, int32_t n
                 [&](DataFile& f) { return f.ReadNextAbsolute(keyNo, n, buffer, nullptr); });
 }
 
-int32_t IdxReadNextAbsoluteExt(int32_t task, int32_t file, int32_t keyNo, int32_t n, void* buffer,
-                               int32_t* position) {
+int32_t IdxReadNextAbsoluteExt(int32_t task, int32_t file, int32_t keyNo, int32_t n, void* buffer, int32_t* position) {
   return DoRead("IdxReadNextAbsoluteExt", task, file, buffer,
                 [&](DataFile& f) { return f.ReadNextAbsolute(keyNo, n, buffer, position); });
 }

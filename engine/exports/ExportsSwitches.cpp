@@ -45,7 +45,10 @@ int32_t IdxGetVersionsInfo(char* buffer, int32_t size) {
   return length;
 }
 
-int32_t IdxGetIsMultiThreadVornixs(void) { return Call("IdxGetIsMultiThreadVornixs", "IdxGetIsMultiThreadVornixs", [] { return 0; }, 0, 0); }
+int32_t IdxGetIsMultiThreadVornixs(void) {
+  return Call(
+      "IdxGetIsMultiThreadVornixs", "IdxGetIsMultiThreadVornixs", [] { return 0; }, 0, 0);
+}
 
 // Lets every open file of the process say whether it has this file's
 // number (and whether to go on), until one answers no.

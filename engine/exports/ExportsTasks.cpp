@@ -53,7 +53,8 @@ int32_t InitIdxForProcess(int32_t task, const char* lockFile, int32_t network) {
 }
 
 int32_t QuitIdxForProcess(int32_t task) {
-  Call("QuitIdxForProcess", "QuitIdxForProcess", [&] { return QuitProcessTask(task); }, idxResOk, idxResOk);
+  Call(
+      "QuitIdxForProcess", "QuitIdxForProcess", [&] { return QuitProcessTask(task); }, idxResOk, idxResOk);
   return idxResOk;
 }
 
@@ -61,8 +62,8 @@ int32_t QuitIdxForProcess(int32_t task) {
 
 int32_t GetSemaphorVal(int32_t task, const char* name) {
   return Call(
-      "GetSemaphorVal", "GetSemaphorVal",
-      [&] { return cSemaphors::Read(TaskOf(task).LockFileName(), Text(name)); }, -1, -1);
+      "GetSemaphorVal", "GetSemaphorVal", [&] { return cSemaphors::Read(TaskOf(task).LockFileName(), Text(name)); }, -1,
+      -1);
 }
 
 int32_t AddSemaphorVal(int32_t task, const char* name, int32_t delta) {
@@ -97,7 +98,8 @@ int32_t ClearDLLBrisko(int32_t task) {
 // ---- task lock files ----
 
 int32_t CreateTaskLockFile(int32_t task, const char* name) {
-  return YesNo("CreateTaskLockFile", [&] { return TaskOf(task).TaskLockFiles().Create(Text(name), kTaskLockFileWait); });
+  return YesNo("CreateTaskLockFile",
+               [&] { return TaskOf(task).TaskLockFiles().Create(Text(name), kTaskLockFileWait); });
 }
 
 int32_t FreeTaskLockFile(int32_t task, const char* name) {

@@ -66,8 +66,10 @@ int32_t cHandleList::NewIdentNr(int32_t task) {
 
 void cHandleList::Release(int32_t ident, bool first) {
   try {
-    if (first) FFree.push_front(ident);
-    else FFree.push_back(ident);
+    if (first)
+      FFree.push_front(ident);
+    else
+      FFree.push_back(ident);
   } catch (const std::bad_alloc&) {
     FLostRelease = true;
   }

@@ -17,9 +17,7 @@ AnsiString KeyOrderForm(AnsiStringView value, uint8_t kind, bool is_end) {
 namespace {
 
 // The form in which a range compares its values: kind N reversed.
-AnsiString RangeForm(AnsiStringView bytes, char kind) {
-  return kind == 'N' ? ReverseKey(bytes) : AnsiString(bytes);
-}
+AnsiString RangeForm(AnsiStringView bytes, char kind) { return kind == 'N' ? ReverseKey(bytes) : AnsiString(bytes); }
 
 bool LiesOnKey(const cFilterRange& r, const cStartedKey& key) {
   if (key.length <= 0 || r.offset != key.offset + 1 || r.length != key.length) return false;
@@ -37,7 +35,8 @@ void cFilterChain::Clear() {
 
 void cFilterChain::Add(int32_t filter_no, AnsiStringView start, char kind, int32_t length, int32_t offset,
                        AnsiStringView end) {
-  auto group = std::find_if(FGroups.begin(), FGroups.end(), [&](const cFilterGroup& g) { return g.number == filter_no; });
+  auto group =
+      std::find_if(FGroups.begin(), FGroups.end(), [&](const cFilterGroup& g) { return g.number == filter_no; });
   if (group == FGroups.end()) {
     FGroups.push_back(cFilterGroup{filter_no, {}});
     group = FGroups.end() - 1;

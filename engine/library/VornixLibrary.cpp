@@ -8,11 +8,11 @@
 // destructors; the two static objects of the platform layer the unload
 // still uses (the clock and the drive table) are made first here, so that
 // they are destroyed after this object.
+#include <string>
+
 #include "engine/exports/EngineLibrary.h"
 #include "platform/clock.h"
 #include "platform/path.h"
-
-#include <string>
 
 namespace {
 

@@ -203,8 +203,8 @@ bool LinkDtaFile::ReadPrev(void* buffer, bool ascending_within_key, int32_t* pos
 
 // ---- merged walks ----
 
-bool LinkDtaFile::CollectRange(DataFile* part, bool shared, int key, const AnsiString& start,
-                               const AnsiString& bound, const char* place, std::vector<Collected>* out) {
+bool LinkDtaFile::CollectRange(DataFile* part, bool shared, int key, const AnsiString& start, const AnsiString& bound,
+                               const char* place, std::vector<Collected>* out) {
   bool started = false;
   part->RunTransaction(
       false, place,

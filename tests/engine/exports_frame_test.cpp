@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "core/files/Win32Exceptions.h"
 #include "core/text/codec.h"
 #include "engine/api/export_table.h"
 #include "engine/api/vornix32.h"
-#include "core/files/Win32Exceptions.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/exports/EngineLibrary.h"
@@ -164,7 +164,8 @@ TEST_F(FrameTest, EachExportTranslatesTheWorkErrorsOfItsRow) {
   };
   const std::vector<WorkErrorCase> cases = {
       {"read of a missing key", [&](FrameTest&) { return IdxRead(kTask, file, rec("0009")); }, idxResNotFound},
-      {"ReadExt of a missing key", [&](FrameTest&) { return IdxReadExt(kTask, file, rec("0009"), &pos); }, idxResNotFound},
+      {"ReadExt of a missing key", [&](FrameTest&) { return IdxReadExt(kTask, file, rec("0009"), &pos); },
+       idxResNotFound},
       {"write of a main key that exists", [&](FrameTest&) { return IdxWrite(kTask, file, rec("0001")); },
        idxResWriteFailed},
       {"variable record of 3 bytes", [&](FrameTest&) { return IdxWriteExt(kTask, var, var_rec(3), &pos); },
@@ -176,8 +177,8 @@ TEST_F(FrameTest, EachExportTranslatesTheWorkErrorsOfItsRow) {
       {"rewrite of a missing key", [&](FrameTest&) { return IdxRewrite(kTask, file, rec("0009")); }, idxResNotFound},
       {"rewrite without the local part", [&](FrameTest&) { return IdxRewriteExt(kTask, linked, rec("0001"), &pos); },
        idxResLocalNotOpen},
-      {"rewrite-write of a missing key writes it", [&](FrameTest&) { return IdxReWriteWrite(kTask, file, rec("0004"), &pos); },
-       idxResOk},
+      {"rewrite-write of a missing key writes it",
+       [&](FrameTest&) { return IdxReWriteWrite(kTask, file, rec("0004"), &pos); }, idxResOk},
       {"delete of a missing key", [&](FrameTest&) { return IdxDelete(kTask, file, rec("0009")); }, idxResNotFound},
       {"delete without the local part", [&](FrameTest&) { return IdxDelete(kTask, linked, rec("0001")); },
        idxResLocalNotOpen},
@@ -223,8 +224,8 @@ TEST_F(FrameTest, EachExportTranslatesTheWorkErrorsOfItsRow) {
        idxResLocalNotOpen},
       {"new file number without the local part", [&](FrameTest&) { return IdxWriteNewFileNo(kTask, linked, 8); },
        idxResLocalNotOpen},
-      {"link of a missing local part", [&](FrameTest&) { return IdxOpenLinkFile(kTask, linked, Path("LOC.DAT").c_str()); },
-       idxResOpenFailed},
+      {"link of a missing local part",
+       [&](FrameTest&) { return IdxOpenLinkFile(kTask, linked, Path("LOC.DAT").c_str()); }, idxResOpenFailed},
       {"link of a plain file", [&](FrameTest&) { return IdxOpenLinkFile(kTask, file, Path("LOC.DAT").c_str()); },
        idxResOpenFailed},
       {"filter outside the record", [&](FrameTest&) { return IdxSetFilter(kTask, file, 1, "AB", "AB", 15, 2, 'A'); },
@@ -398,18 +399,24 @@ TEST_F(FrameTest, AnExceptionInsideAnyExportBecomesItsResult) {
 
   SetEngineSilent(true);
   for (const ExportRowCase& row : rows) {
-    for (Raise raise : {Raise::kVornixs, Raise::kInvalidIdent, Raise::kInvalidTask, Raise::kForeign, Raise::kNoMemory}) {
+    for (Raise raise :
+         {Raise::kVornixs, Raise::kInvalidIdent, Raise::kInvalidTask, Raise::kForeign, Raise::kNoMemory}) {
       SCOPED_TRACE(std::string(row.name) + " raise " + std::to_string(static_cast<int>(raise)));
       int reached = 0;
       vorx_test::SetExportFaultHook([&](const char* name) {
         if (std::strcmp(name, row.name) != 0) return;
         ++reached;
         switch (raise) {
-          case Raise::kVornixs: throw EVornixs(u"injected");
-          case Raise::kInvalidIdent: throw EVornixsInvalidIdentNo(u"injected");
-          case Raise::kInvalidTask: throw EVornixsInvalidTaskNo(u"injected");
-          case Raise::kForeign: throw 42;
-          case Raise::kNoMemory: throw std::bad_alloc();
+          case Raise::kVornixs:
+            throw EVornixs(u"injected");
+          case Raise::kInvalidIdent:
+            throw EVornixsInvalidIdentNo(u"injected");
+          case Raise::kInvalidTask:
+            throw EVornixsInvalidTaskNo(u"injected");
+          case Raise::kForeign:
+            throw 42;
+          case Raise::kNoMemory:
+            throw std::bad_alloc();
         }
       });
       env_.Clear();
@@ -464,7 +471,8 @@ TEST_F(FrameTest, TheMappingLogsTheClassAndPlaceAndWin32Numbers) {
   const EVornixsInvalidTaskNo task_error(u"t");
   EXPECT_EQ(vorx::MapExceptionToResult(vorx::Log(), &task_error, "P", -3, -102, vorx::ExceptionClass::kInvalidTaskNo),
             -102);
-  EXPECT_EQ(vorx::MapExceptionToResult(vorx::Log(), &task_error, "P", -105, -2, vorx::ExceptionClass::kInvalidHandle), -2);
+  EXPECT_EQ(vorx::MapExceptionToResult(vorx::Log(), &task_error, "P", -105, -2, vorx::ExceptionClass::kInvalidHandle),
+            -2);
   const EVornixsInvalidIdentNo ident_error(u"i");
   EXPECT_EQ(vorx::MapExceptionToResult(vorx::Log(), &ident_error, "P", -3, -102, vorx::ExceptionClass::kInvalidTaskNo),
             -3);
@@ -506,9 +514,12 @@ TEST_F(FrameTest, TextExportsNeverWriteBeyondTheCallersSize) {
   struct Case {
     int32_t size;
     std::string expected;  // the 10-byte buffer afterwards ('#' untouched)
-  } cases[] = {{7, std::string("direkt\0###", 10)}, {6, std::string("direk\0####", 10)},
-               {1, std::string("\0#########", 10)}, {0, "##########"},
-               {-5, "##########"},                  {10, std::string("direkt\0###", 10)}};
+  } cases[] = {{7, std::string("direkt\0###", 10)},
+               {6, std::string("direk\0####", 10)},
+               {1, std::string("\0#########", 10)},
+               {0, "##########"},
+               {-5, "##########"},
+               {10, std::string("direkt\0###", 10)}};
   for (const Case& c : cases) {
     char buffer[10];
     std::memset(buffer, '#', sizeof buffer);
@@ -526,8 +537,8 @@ TEST_F(FrameTest, TextExportsNeverWriteBeyondTheCallersSize) {
       EXPECT_EQ(got, std::string(80, '#')) << size;
       continue;
     }
-    const size_t kept = name.size() > static_cast<size_t>(size - 1) ? static_cast<size_t>(std::max(0, size - 2))
-                                                                     : name.size();
+    const size_t kept =
+        name.size() > static_cast<size_t>(size - 1) ? static_cast<size_t>(std::max(0, size - 2)) : name.size();
     EXPECT_EQ(got.substr(0, kept), name.substr(0, kept)) << size;
     EXPECT_EQ(got[kept], '\0') << size;
     EXPECT_EQ(got.substr(static_cast<size_t>(size)), std::string(80 - static_cast<size_t>(size), '#')) << size;

@@ -34,11 +34,10 @@ class FilterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = env_.file("FLT.DAT");
-    WriteDefinition(path_, Definition('I', kRecLen,
-                                      {{0, 4, kaAlphaNumerisch},
-                                       {4, 2, kaAlphaNumerisch},
-                                       {6, 4, kaNumerisch},
-                                       {10, 6, kaAlphaGross}}));
+    WriteDefinition(
+        path_,
+        Definition('I', kRecLen,
+                   {{0, 4, kaAlphaNumerisch}, {4, 2, kaAlphaNumerisch}, {6, 4, kaNumerisch}, {10, 6, kaAlphaGross}}));
     DataFile maker(&cache_, nullptr);
     ASSERT_TRUE(maker.CreateFromDef(Utf8ToAnsi(path_))) << TakeWorkError(kTask);
     file_ = std::make_unique<DataFile>(&cache_, nullptr);
@@ -209,7 +208,7 @@ TEST_F(FilterTest, RangesOutsideTheRecordAreRefused) {
     int32_t offset;  // 1-based
     int32_t length;
     bool added;
-  } cases[] = {{1, 20, true}, {20, 1, true}, {1, 21, false}, {20, 2, false}, {0, 4, false},
+  } cases[] = {{1, 20, true},  {20, 1, true}, {1, 21, false},  {20, 2, false},        {0, 4, false},
                {-3, 4, false}, {5, 0, false}, {1, 256, false}, {2147483647, 1, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(file_->SetFilter(1, v, 'A', c.length, c.offset, v), c.added) << c.offset << "," << c.length;

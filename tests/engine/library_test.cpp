@@ -26,7 +26,9 @@ using namespace enginetest;
 namespace {
 
 // The engine laid out in the build tree's program folder.
-std::string BuildTreeEngine() { return std::string(QEL_BUILD_DIR) + "/program/" + platform::MapModuleName("VORNIX32.DLL"); }
+std::string BuildTreeEngine() {
+  return std::string(QEL_BUILD_DIR) + "/program/" + platform::MapModuleName("VORNIX32.DLL");
+}
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
   std::set<std::string> names;
@@ -92,7 +94,8 @@ TEST_F(LibraryTest, TheInstalledLibraryExportsExactlyTheEngineFunctionsAndRunsAS
   ASSERT_NE(module, nullptr);
   for (const vornix32::ExportRow& row : vornix32::ExportTable()) {
     const bool found = platform::GetModuleSymbol(module, std::string(row.name).c_str()) != nullptr;
-    EXPECT_EQ(found, (row.exporters & vornix32::kExportedByEngine) != 0) << row.name << " (ordinal " << row.ordinal << ")";
+    EXPECT_EQ(found, (row.exporters & vornix32::kExportedByEngine) != 0)
+        << row.name << " (ordinal " << row.ordinal << ")";
   }
   EXPECT_EQ(platform::GetModuleSymbol(module, "IdxSetExternDLLPathExt"), nullptr) << "the proxy's own export";
   EXPECT_EQ(platform::GetModuleSymbol(module, "_ZN11cHandleList8InstanceEv"), nullptr) << "nothing of the C++ code";

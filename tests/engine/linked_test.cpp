@@ -43,8 +43,8 @@ class LinkedTest : public ::testing::Test {
   }
 
   void Create(const std::string& path) {
-    WriteDefinition(path, Definition('I', kRecLen, {{0, 4, kaAlphaNumerisch}, {4, 2, kaAlphaNumerisch},
-                                                    {6, 4, kaNumerisch}}));
+    WriteDefinition(
+        path, Definition('I', kRecLen, {{0, 4, kaAlphaNumerisch}, {4, 2, kaAlphaNumerisch}, {6, 4, kaNumerisch}}));
     DataFile maker(&cache_, nullptr);
     ASSERT_TRUE(maker.CreateFromDef(Utf8ToAnsi(path))) << TakeWorkError(kTask);
   }
@@ -95,10 +95,10 @@ TEST_F(LinkedTest, WithoutTheLocalPartReadsComeFromTheSharedPartAndChangesAskFor
   std::string rec = Rec("0003", "CC", 3, "mine");
   EXPECT_FALSE(file_->Write(rec.data(), nullptr));
   EXPECT_EQ(TakeWorkError(kTask), kWeLocalNotOpen);
-  for (auto change : {+[](LinkDtaFile& f, std::string& r) { return f.ReWrite(r.data(), false, nullptr); },
-                      +[](LinkDtaFile& f, std::string& r) { return f.Delete(r.data()); },
-                      +[](LinkDtaFile& f, std::string& r) { return f.ChangeKey(2, "ZZ", r.data()); },
-                      +[](LinkDtaFile& f, std::string&) { return f.WriteNewFileNo(9); }}) {
+  for (auto change : {+[](LinkDtaFile&f, std::string&r) { return f.ReWrite(r.data(), false, nullptr); },
+                      +[](LinkDtaFile&f, std::string&r) { return f.Delete(r.data()); },
+                      +[](LinkDtaFile&f, std::string&r) { return f.ChangeKey(2, "ZZ", r.data()); },
+                      +[](LinkDtaFile&f, std::string&) { return f.WriteNewFileNo(9); }}) {
     rec = Rec("0001");
     EXPECT_FALSE(change(*file_, rec));
     EXPECT_EQ(TakeWorkError(kTask), kWeLocalNotOpen);
@@ -220,8 +220,8 @@ TEST_F(LinkedTest, MergedCountsWindowsAndAbsoluteReadsAgreeWithTheMergedReads) {
   for (int i = 1; i <= 10; ++i) shared.push_back(Rec(NumberKey(i, 4), i % 2 ? "AA" : "BB", i, "s"));
   Put(shared_, shared);
   Create(local_);
-  Put(local_, {Rec("0002", "AA", 2, "l"), Rec("0005", "AA", 5, "l"), Rec("0011", "AA", 11, "l"),
-               Rec("0012", "BB", 12, "l")});
+  Put(local_,
+      {Rec("0002", "AA", 2, "l"), Rec("0005", "AA", 5, "l"), Rec("0011", "AA", 11, "l"), Rec("0012", "BB", 12, "l")});
   OpenLinked();
   EXPECT_EQ(file_->GetRecCount(), 12) << "equal main keys count once";
   EXPECT_EQ(static_cast<int32_t>(ReadAll(1).size()), 12);
@@ -233,7 +233,8 @@ TEST_F(LinkedTest, MergedCountsWindowsAndAbsoluteReadsAgreeWithTheMergedReads) {
   int32_t ordinal = 0;
   EXPECT_EQ(file_->GetRecCountInRange(2, start.data(), "AA", -1, &ordinal), 7);
   EXPECT_EQ(file_->GetRecCountInRange(2, start.data(), "BB", -1, &ordinal), 12);
-  EXPECT_EQ(file_->GetRecCountInRange(2, start.data(), "\xFF\xFF", -1, &ordinal), static_cast<int32_t>(all_key2.size()));
+  EXPECT_EQ(file_->GetRecCountInRange(2, start.data(), "\xFF\xFF", -1, &ordinal),
+            static_cast<int32_t>(all_key2.size()));
   // Key 3 (numeric) from 3 to 9: 3, 4, 5 (local), 6, 7, 8, 9.
   start = Rec("", "  ", 3);
   EXPECT_EQ(file_->GetRecCountInRange(3, start.data(), LE32(9).data(), -1, &ordinal), 7);

@@ -11,6 +11,8 @@
 //   quit <task>               -> the result of QuitIdxForProcess
 //   unload                    -> "ok" when the library was let go
 //   exit
+#include "tests/engine/support/engine_session.h"
+
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -18,7 +20,6 @@
 #include "platform/module.h"
 #include "platform/path.h"
 #include "platform/win_error.h"
-#include "tests/engine/support/engine_session.h"
 
 int main(int argc, char** argv) {
   std::string path = argc > 1 ? argv[1] : "beside";

@@ -32,8 +32,8 @@ struct Customer {
 };
 
 std::vector<Customer> Customers() {
-  static const char* const kNames[] = {"Meier", "m\xFCller", "Schmid", "Keller", "Weber", "huber",
-                                       "Frei",  "Baumann", "Zimmermann", "Brunner", "gerber", "Moser"};
+  static const char* const kNames[] = {"Meier", "m\xFCller", "Schmid",     "Keller",  "Weber",  "huber",
+                                       "Frei",  "Baumann",   "Zimmermann", "Brunner", "gerber", "Moser"};
   std::vector<Customer> out;
   for (int i = 1; i <= kCustomers; ++i) {
     char number[8];
@@ -47,13 +47,15 @@ std::string Record(const Customer& c) {
   std::string r(kRecLen, ' ');
   r.replace(0, 6, c.number);
   r.replace(6, std::min<size_t>(20, c.name.size()), c.name.substr(0, 20));
-  for (int b = 0; b < 4; ++b) r[static_cast<size_t>(26 + b)] = static_cast<char>((static_cast<uint32_t>(c.zip) >> (8 * b)) & 0xFF);
+  for (int b = 0; b < 4; ++b)
+    r[static_cast<size_t>(26 + b)] = static_cast<char>((static_cast<uint32_t>(c.zip) >> (8 * b)) & 0xFF);
   return r;
 }
 
 std::string LE32(int32_t v) {
   std::string out(4, '\0');
-  for (int b = 0; b < 4; ++b) out[static_cast<size_t>(b)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF);
+  for (int b = 0; b < 4; ++b)
+    out[static_cast<size_t>(b)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF);
   return out;
 }
 
@@ -102,10 +104,12 @@ class Session {
   std::vector<std::string> ReadAll(int32_t file, int32_t key, bool forward, std::vector<std::string>* records) {
     std::string buffer(kRecLen, forward ? '\0' : '\xFF');
     std::vector<std::string> keys;
-    if (!Expect(api_.IdxStartGroeGleich(task_, file, buffer.data(), key), idxResOk, "start of key " + std::to_string(key)))
+    if (!Expect(api_.IdxStartGroeGleich(task_, file, buffer.data(), key), idxResOk,
+                "start of key " + std::to_string(key)))
       return keys;
     for (;;) {
-      const int32_t rc = forward ? api_.IdxReadNext(task_, file, buffer.data()) : api_.IdxReadPrev(task_, file, buffer.data());
+      const int32_t rc =
+          forward ? api_.IdxReadNext(task_, file, buffer.data()) : api_.IdxReadPrev(task_, file, buffer.data());
       if (rc != idxResOk) {
         Expect(rc, idxResNoRecord, "the end of key " + std::to_string(key));
         break;
