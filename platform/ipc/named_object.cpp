@@ -1,6 +1,7 @@
 #include "platform/ipc/named_object.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -139,26 +140,83 @@ void SharedMemory::Close() {
 
 // ---- NamedMutex ----
 
+// The mutex lives in its lock file, which lies in the machine's object
+// folder (/dev/shm, a memory file system) and is mapped by every opener:
+//
+//   offset  size  field
+//        0     4  magic "QMTX" once the mutex below is initialised
+//        8     -  a process-shared, robust pthread mutex
+//
+// An uncontended wait and release cost no system call. The first opener
+// initialises it while it holds an OFD lock on byte 0 of the file, so two
+// first openers never both do. A holder that dies leaves the mutex to the
+// next waiter, which takes it (EOWNERDEAD) and marks it consistent.
+namespace {
+
+constexpr uint32_t kMutexMagic = 0x58544D51;  // "QMTX"
+
+struct SharedMutexBlock {
+  std::atomic<uint32_t> magic;
+  uint32_t reserved;
+  pthread_mutex_t mutex;
+};
+
+}  // namespace
+
 bool NamedMutex::Open(const std::string& name) {
   Close();
   std::string object = MachineObjectName(name);
   if (object.empty()) return false;
-  fd_ = OpenLockFile(ObjectFilePath(object, ".mutex"));
-  if (fd_ < 0) {
+  int fd = OpenLockFile(ObjectFilePath(object, ".mutex"));
+  if (fd < 0) {
     SetLastErrorFromErrno(errno);
     return false;
   }
-  return true;
+  // Byte 0 guards the initialisation (held for a moment only).
+  struct flock guard = ByteLock(F_WRLCK, 0);
+  while (::fcntl(fd, F_OFD_SETLKW, &guard) != 0) {
+    if (errno != EINTR) {
+      SetLastErrorFromErrno(errno);
+      ::close(fd);
+      return false;
+    }
+  }
+  const size_t size = sizeof(SharedMutexBlock);
+  struct stat st {};
+  void* view = MAP_FAILED;
+  if (::fstat(fd, &st) == 0 && (static_cast<size_t>(st.st_size) >= size || ::ftruncate(fd, static_cast<off_t>(size)) == 0))
+    view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  int err = errno;
+  bool ok = view != MAP_FAILED;
+  if (ok) {
+    auto* block = static_cast<SharedMutexBlock*>(view);
+    if (block->magic.load() != kMutexMagic) {
+      pthread_mutexattr_t attr;
+      pthread_mutexattr_init(&attr);
+      pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+      pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+      err = pthread_mutex_init(&block->mutex, &attr);
+      pthread_mutexattr_destroy(&attr);
+      ok = err == 0;
+      if (ok) block->magic.store(kMutexMagic);
+    }
+    if (ok) block_ = view;
+    else ::munmap(view, size);
+  }
+  UnlockByte(fd, 0);
+  ::close(fd);
+  if (!ok) SetLastErrorFromErrno(err);
+  return ok;
 }
 
 void NamedMutex::Close() {
   if (owned_) Release();
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (block_ != nullptr) ::munmap(block_, sizeof(SharedMutexBlock));
+  block_ = nullptr;
 }
 
 bool NamedMutex::Wait(uint32_t milliseconds) {
-  if (fd_ < 0) {
+  if (block_ == nullptr) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
@@ -171,9 +229,18 @@ bool NamedMutex::Wait(uint32_t milliseconds) {
     }
     PauseAfterFailedAttempt(attempt);
   }
-  for (uint32_t attempt = 0; !TryLockByte(fd_, 0); ++attempt) {
-    if (GetLastError() != kErrorLockViolation || expired()) {
-      if (GetLastError() == kErrorLockViolation) SetLastError(kErrorWaitTimeout);
+  pthread_mutex_t* mutex = &static_cast<SharedMutexBlock*>(block_)->mutex;
+  for (uint32_t attempt = 0;; ++attempt) {
+    int rc = pthread_mutex_trylock(mutex);
+    if (rc == EOWNERDEAD) {
+      // Its holder died: the mutex is ours now.
+      pthread_mutex_consistent(mutex);
+      rc = 0;
+    }
+    if (rc == 0) break;
+    if (rc != EBUSY || expired()) {
+      if (rc == EBUSY) SetLastError(kErrorWaitTimeout);
+      else SetLastErrorFromErrno(rc);
       in_process_.unlock();
       return false;
     }
@@ -188,7 +255,7 @@ bool NamedMutex::Release() {
     SetLastError(kErrorNotOwner);
     return false;
   }
-  UnlockByte(fd_, 0);
+  pthread_mutex_unlock(&static_cast<SharedMutexBlock*>(block_)->mutex);
   owned_ = false;
   in_process_.unlock();
   return true;

@@ -12,11 +12,12 @@
 // - SharedMemory: shm_open + mmap, grown to the asked size by every opener
 //   before it maps (so nobody maps a short object and faults), zero-filled
 //   when new.
-// - NamedMutex: an open-file-description (OFD) lock on byte 0 of its lock
-//   file plus an in-process mutex (OFD locks of one description do not
-//   exclude each other's threads). A holder that dies releases it with its
-//   descriptors; the next waiter simply acquires it. Waits poll with a short
-//   real pause on the scaled clock of platform/clock.h; nothing spins.
+// - NamedMutex: a process-shared robust pthread mutex in its lock file
+//   (mapped; the folder is a memory file system), plus an in-process mutex.
+//   Uncontended, a wait and a release make no system call. A holder that
+//   dies leaves it to the next waiter, which acquires it (EOWNERDEAD). Waits
+//   poll with a short real pause on the scaled clock of platform/clock.h;
+//   nothing spins.
 // - LivenessMarks: one byte per slot of a shared table, OFD-locked by the
 //   process that holds the slot. The kernel drops the lock when the holder
 //   dies, so a slot whose mark nobody holds belongs to a dead process and may
@@ -81,7 +82,7 @@ class NamedMutex {
   bool Owned() const { return owned_; }
 
  private:
-  int fd_ = -1;
+  void* block_ = nullptr;  // the mapped mutex of the lock file
   bool owned_ = false;
   std::timed_mutex in_process_;
 };
