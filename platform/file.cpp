@@ -1115,6 +1115,35 @@ std::string GetTempPath() {
   return folder == "/" ? folder : folder + "/";
 }
 
+std::string CreateUniqueSharedFile(const std::string& folder, const std::string& prefix) {
+  std::string native_folder;
+  if (!ResolvePath(folder, &native_folder)) return std::string();
+  if (prefix.find('/') != std::string::npos) {
+    SetLastError(kErrorInvalidName);
+    return std::string();
+  }
+  while (native_folder.size() > 1 && native_folder.back() == '/') native_folder.pop_back();
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    uint64_t bits = 0;
+    if (::getentropy(&bits, sizeof bits) != 0) bits = static_cast<uint64_t>(::getpid()) * 2654435761u + attempt;
+    std::string name = native_folder + "/" + prefix;
+    for (int i = 0; i < 6; ++i, bits /= 36) name += kDigits[bits % 36];
+    name += ".tmp";
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return name;
+    }
+    if (errno != EEXIST) {
+      SetLastError(OpenError(errno, name));
+      return std::string();
+    }
+  }
+  SetLastError(kErrorFileExists);
+  return std::string();
+}
+
 std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) {
   std::string path;
   FileHandle handle = CreateTempFile(folder, prefix, kFileAttributeNormal, &path);

@@ -203,6 +203,12 @@ std::string GetTempPath();
 // on failure. The file is not held open.
 std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix);
 
+// The same for a file that is to be renamed into place as a shared file of
+// the installation: created exclusively with the permissions of any new file
+// (0666 less the umask), not the private 0600 of a temporary file, so that the
+// other users of a shared data folder can open it.
+std::string CreateUniqueSharedFile(const std::string& folder, const std::string& prefix);
+
 // CreateDirectoryW (183 when it exists, 3 when the parent is missing) and
 // RemoveDirectoryW (145 when not empty, 267 for a file).
 bool CreateDirectory(const std::string& path);

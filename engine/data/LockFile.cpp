@@ -49,7 +49,7 @@ bool LockFile::CreateLockFile() {
   // when another process made the lock file meanwhile, that one stays.
   AnsiString dir;
   engine_text::SplitFileName(FName, &dir, nullptr, nullptr);
-  std::string temp = platform::CreateUniqueTempFile(AnsiToUtf8(dir), "QELLCK");
+  std::string temp = platform::CreateUniqueSharedFile(AnsiToUtf8(dir), "QELLCK");
   if (temp.empty()) {
     SetDosError(FTask, FName, false, platform::GetLastError(), kFnMulRewrite);
     return false;

@@ -84,6 +84,11 @@ TEST_F(LockFileTest, AMissingLockFileIsCreatedWithTheseBytes) {
   for (const auto& e : std::filesystem::directory_iterator(env_.dir().path()))
     leftovers.push_back(e.path().filename().string());
   EXPECT_EQ(leftovers, std::vector<std::string>{"LOCK.DAT"}) << "no temporary file is left";
+  // The lock file is shared by every user of the data folder: it gets the
+  // permissions of any new file there, not the private ones of a temporary.
+  const std::string reference = env_.dir().file("reference.dat");
+  qeltest::WriteFileBytes(reference, "");
+  EXPECT_EQ(std::filesystem::status(lock_path()).permissions(), std::filesystem::status(reference).permissions());
 }
 
 TEST_F(LockFileTest, ALockTakesASlotOfTheAlkFileAndAnEntryThatNamesIt) {
