@@ -3,9 +3,9 @@
 //   stress_worker <folder> <worker> <workers> <ids> <ops> <seed> <network 0|1>
 //                 <incarnation> <log file>
 //
-// Works on <folder>/STRESS.DAT as a task of its own (registered with the
-// record lock file <folder>/LOCK.DAT, so it holds a user slot and is
-// counted in VORNIXS.APP): changes the records it owns (id modulo workers =
+// Works on <folder>/STRESS.DAT through the engine's exported functions, as
+// a task of its own (registered with the record lock file <folder>/LOCK.DAT,
+// so it holds a user slot and is counted in VORNIXS.APP): changes the records it owns (id modulo workers =
 // worker) under their record locks, reads every record by key 1 and key 2
 // and checks what it reads, locks others' records for a moment, and appends
 // to its log before and after each change. A restarted worker (incarnation
@@ -26,15 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "core/text/codec.h"
-#include "engine/base/EngineMessages.h"
-#include "engine/base/VornixsExceptions.h"
-#include "engine/cache/cIdxCache.h"
-#include "engine/data/DataFile.h"
-#include "engine/data/LockFile.h"
-#include "engine/io/FileErrors.h"
-#include "engine/net/NetworkRecord.h"
-#include "engine/tasks/cTaskList.h"
+#include "engine/api/vornix32.h"
 #include "tests/engine/support/stress_harness.h"
 
 using namespace enginetest;
@@ -79,28 +71,25 @@ bool AnyMarkedDamaged() {
   std::_Exit(1);
 }
 
-bool IsDamageReport(const EVornixs& e) { return std::string(e.what()).find("reorganisieren") != std::string::npos; }
-
 struct Own {
   bool present = false;
   int64_t version = 0;  // of the present record
   int64_t next = 1;     // the next version to use
 };
 
+// The worker: every access goes through the engine's exported functions.
 class Worker {
  public:
-  // The task is registered: its cache and record lock file serve the file.
-  Worker(cTaskVars& task, int worker, int workers, int ids)
-      : file_(&task.Cache(), &task.RecordLockFile()), task_(task.Task()), worker_(worker), workers_(workers),
-        ids_(ids) {}
+  Worker(int32_t task, int worker, int workers, int ids) : task_(task), worker_(worker), workers_(workers), ids_(ids) {}
   ~Worker() { Close(); }
 
   void Open(const std::string& folder) {
-    if (!file_.Open(Utf8ToAnsi(folder + "/STRESS.DAT"))) Failed("open");
+    file_ = IdxOpen(task_, (folder + "/STRESS.DAT").c_str());
+    if (file_ <= 0) Failed("IdxOpen", file_);
   }
   void Close() {
-    if (file_.DataOpen()) file_.Close();
-    TakeWorkError(task_);
+    if (file_ > 0) IdxClose(task_, file_);
+    file_ = 0;
   }
 
   // The state of the own records after a restart: from the log, and for a
@@ -128,7 +117,8 @@ class Worker {
     for (const auto& [id, change] : begun) {
       std::string b = Buffer(id);
       Own& own = own_[id];
-      if (file_.Read(b.data(), nullptr)) {
+      int32_t rc = IdxRead(task_, file_, b.data());
+      if (rc == idxResOk) {
         int got = 0;
         int64_t version = 0;
         std::string why;
@@ -137,10 +127,10 @@ class Worker {
           Fault("restart: record " + std::to_string(id) + " in a version never written");
         own.present = true;
         own.version = version;
-      } else {
-        int32_t error = TakeWorkError(task_);
-        if (error != kWeNotFound) Failed("restart: read of " + std::to_string(id), error);
+      } else if (rc == idxResNotFound) {
         own.present = false;
+      } else {
+        Failed("restart: IdxRead of " + std::to_string(id), rc);
       }
     }
   }
@@ -178,20 +168,21 @@ class Worker {
     return b;
   }
 
-  // Takes the record lock of the id: false when another holds it.
+  // Takes the record lock of the id: false when another holds it (-7).
   bool Lock(int id) {
     std::string b = Buffer(id);
-    if (file_.LockRecord(b.data())) return true;
-    int32_t error = TakeWorkError(task_);
-    if (error == kWeRecordLocked) {
+    int32_t rc = IdxLockRec(task_, file_, b.data());
+    if (rc == idxResOk) return true;
+    if (rc == idxResLocked) {
       ++busy_;
       return false;
     }
-    Failed("lock of " + std::to_string(id), error);
+    Failed("IdxLockRec of " + std::to_string(id), rc);
   }
   void Unlock(int id) {
     std::string b = Buffer(id);
-    if (!file_.UnlockRecord(b.data())) Failed("unlock of " + std::to_string(id));
+    int32_t rc = IdxUnlockRec(task_, file_, b.data());
+    if (rc != idxResOk) Failed("IdxUnlockRec of " + std::to_string(id), rc);
   }
 
   void Change(int id, int dice) {
@@ -201,10 +192,10 @@ class Worker {
     char op = !own.present ? 'W' : dice < 70 ? 'R' : 'X';
     Log("I " + std::to_string(id) + " " + std::to_string(v) + " " + op);
     std::string record = op == 'X' ? Buffer(id) : StressRecord(id, v, worker_);
-    bool ok = op == 'W' ? file_.Write(record.data(), nullptr)
-              : op == 'R' ? file_.ReWrite(record.data(), false, nullptr)
-                          : file_.Delete(record.data());
-    if (!ok) Failed(std::string("change ") + op + " of " + std::to_string(id));
+    int32_t rc = op == 'W'   ? IdxWrite(task_, file_, record.data())
+                 : op == 'R' ? IdxRewrite(task_, file_, record.data())
+                             : IdxDelete(task_, file_, record.data());
+    if (rc != idxResOk) Failed(std::string("change ") + op + " of " + std::to_string(id), rc);
     Log("D " + std::to_string(id) + " " + std::to_string(v) + " " + op);
     own.next = v + 1;
     own.present = op != 'X';
@@ -215,14 +206,11 @@ class Worker {
   // Reads the record of the id and checks it; the own records exactly.
   void ReadByKey1(int id) {
     std::string b = Buffer(id);
-    bool found = file_.Read(b.data(), nullptr);
+    int32_t rc = IdxRead(task_, file_, b.data());
     ++reads_;
-    if (!found) {
-      int32_t error = TakeWorkError(task_);
-      if (error != kWeNotFound) Failed("read of " + std::to_string(id), error);
-    } else {
-      CheckRecord(b, id, "read by key 1");
-    }
+    bool found = rc == idxResOk;
+    if (!found && rc != idxResNotFound) Failed("IdxRead of " + std::to_string(id), rc);
+    if (found) CheckRecord(b, id, "read by key 1");
     if (id % workers_ == worker_) {
       const Own& own = own_[id];
       if (found != own.present) Fault("record " + std::to_string(id) + (found ? " is there after its delete" : " is lost"));
@@ -245,18 +233,16 @@ class Worker {
     std::string b(kStressRecLen, '\0');
     b.replace(kStressKey2Offset, value.size(), value);
     ++reads_;
-    if (!file_.StartGleich(b.data(), 2)) {
-      int32_t error = TakeWorkError(task_);
-      if (error != kWeNotFound) Failed("start on key 2", error);
-      return;
-    }
-    for (int steps = 0; file_.ReadNext(b.data(), nullptr); ++steps) {
+    int32_t rc = IdxStartGleich(task_, file_, b.data(), 2);
+    if (rc == idxResNotFound) return;
+    if (rc != idxResOk) Failed("IdxStartGleich on key 2", rc);
+    int steps = 0;
+    while ((rc = IdxReadNext(task_, file_, b.data())) == idxResOk) {
       if (b.compare(kStressKey2Offset, kStressKey2Length, value) != 0) break;
       CheckRecord(b, -1, "read by key 2");
-      if (steps > ids_) Fault("endless walk on key 2");
+      if (++steps > ids_) Fault("endless walk on key 2");
     }
-    int32_t error = TakeWorkError(task_);
-    if (error != 0 && error != kWeEndOfFile) Failed("walk on key 2", error);
+    if (rc != idxResOk && rc != idxResNoRecord) Failed("IdxReadNext on key 2", rc);
   }
 
   // Locks another's record for a moment and reads it meanwhile.
@@ -267,14 +253,13 @@ class Worker {
     Unlock(id);
   }
 
-  [[noreturn]] void Failed(const std::string& what, int32_t error = -1) {
-    if (error < 0) error = TakeWorkError(task_);
-    if (AnyMarkedDamaged()) Damaged(what + ": work error " + std::to_string(error));
-    Fault(what + ": work error " + std::to_string(error));
+  [[noreturn]] void Failed(const std::string& what, int32_t result) {
+    if (AnyMarkedDamaged()) Damaged(what + ": " + std::to_string(result));
+    Fault(what + " answered " + std::to_string(result));
   }
 
-  DataFile file_;
   int32_t task_;
+  int32_t file_ = 0;
   int worker_;
   int workers_;
   int ids_;
@@ -300,33 +285,24 @@ int main(int argc, char** argv) {
   g_folder = folder;
   g_log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (g_log < 0) return 2;
-  SetEngineSilent(true);
+  IdxVorxSetDoMsgBoxLogSilent(1);
   const int32_t task = 1000 + worker;
-  try {
-    // A task of its own: a user slot in curusers.lok, a count in VORNIXS.APP.
-    const std::string lock = folder + "/LOCK.DAT";
-    const std::string program = "stress_worker" + std::to_string(worker);
-    int32_t rc = RegisterProcessTask(task, lock.c_str(), network, "stress", "stresshost", program.c_str());
-    if (rc != kTaskOk) {
-      if (AnyMarkedDamaged()) Damaged("registration: " + std::to_string(rc));
-      Fault("registration answered " + std::to_string(rc));
-    }
-    {
-      Worker w(cTaskList::Instance().GetTask(task), worker, workers, ids);
-      w.Open(folder);
-      if (incarnation > 0) w.Load(log_path);
-      Log("S " + std::to_string(incarnation));
-      w.Run(ops, seed * 1000003 + static_cast<uint64_t>(worker) * 7919 + static_cast<uint64_t>(incarnation));
-      Log("R " + std::to_string(w.reads_) + " " + std::to_string(w.locks_taken_) + " " + std::to_string(w.busy_));
-    }
-    cTaskList::Instance().RemoveTask(task);
-  } catch (const EVornixs& e) {
-    // A fatal report: the index marked damaged by a writer that died.
-    TakeWorkError(task);
-    if (IsDamageReport(e) || AnyMarkedDamaged()) Damaged("report");
-    Fault(std::string("fatal report: ") + e.what());
-  } catch (const std::exception& e) {
-    Fault(std::string("exception: ") + e.what());
+  // A task of its own: a user slot in curusers.lok, a count in VORNIXS.APP.
+  const std::string lock = folder + "/LOCK.DAT";
+  const std::string program = "stress_worker" + std::to_string(worker);
+  int32_t rc = InitIdxForProcessExt(task, lock.c_str(), network ? 1 : 0, "stress", "stresshost", program.c_str());
+  if (rc != idxResOk) {
+    if (AnyMarkedDamaged()) Damaged("registration: " + std::to_string(rc));
+    Fault("InitIdxForProcessExt answered " + std::to_string(rc));
   }
+  {
+    Worker w(task, worker, workers, ids);
+    w.Open(folder);
+    if (incarnation > 0) w.Load(log_path);
+    Log("S " + std::to_string(incarnation));
+    w.Run(ops, seed * 1000003 + static_cast<uint64_t>(worker) * 7919 + static_cast<uint64_t>(incarnation));
+    Log("R " + std::to_string(w.reads_) + " " + std::to_string(w.locks_taken_) + " " + std::to_string(w.busy_));
+  }
+  QuitIdxForProcess(task);
   return 0;
 }

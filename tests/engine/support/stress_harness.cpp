@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "core/text/codec.h"
+#include "engine/api/vornix32.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/cache/cIdxCache.h"
@@ -28,8 +29,6 @@
 #include "engine/io/FileErrors.h"
 #include "engine/keys/KeyDescriptor.h"
 #include "engine/net/NetworkRecord.h"
-#include "engine/tasks/cSemaphors.h"
-#include "engine/tasks/cTaskList.h"
 #include "tests/engine/support/index_checker.h"
 
 extern char** environ;
@@ -202,23 +201,24 @@ struct Actual {
   std::vector<std::string> faults;
 };
 
-Actual ReadRecords(const std::string& data_path) {
+// Reads through the exports, as the registered task.
+Actual ReadRecords(int32_t task, const std::string& data_path) {
   Actual a;
-  cIdxCache cache(kCheckTask);
-  DataFile f(&cache, nullptr);
-  if (!f.Open(Utf8ToAnsi(data_path))) {
-    a.faults.push_back("the file does not open: work error " + std::to_string(TakeWorkError(kCheckTask)));
+  int32_t file = IdxOpen(task, data_path.c_str());
+  if (file <= 0) {
+    a.faults.push_back("IdxOpen of " + data_path + " answered " + std::to_string(file));
     return a;
   }
   std::string b(kStressRecLen, '\0');
   for (int k = 1; k <= 2; ++k) {
     std::fill(b.begin(), b.end(), '\0');
-    if (!f.StartGroeGleich(b.data(), k)) {
-      int32_t e = TakeWorkError(kCheckTask);
-      if (e != kWeEndOfFile && e != kWeNotFound) a.faults.push_back("start of key " + std::to_string(k) + ": work error " + std::to_string(e));
+    int32_t rc = IdxStartGroeGleich(task, file, b.data(), k);
+    if (rc == idxResNoRecord) continue;
+    if (rc != idxResOk) {
+      a.faults.push_back("IdxStartGroeGleich on key " + std::to_string(k) + " answered " + std::to_string(rc));
       continue;
     }
-    while (f.ReadNext(b.data(), nullptr)) {
+    while ((rc = IdxReadNext(task, file, b.data())) == idxResOk) {
       int id = 0;
       int64_t v = 0;
       std::string why;
@@ -232,13 +232,10 @@ Actual ReadRecords(const std::string& data_path) {
         a.key2.insert({b.substr(kStressKey2Offset, kStressKey2Length), id});
       }
     }
-    int32_t e = TakeWorkError(kCheckTask);
-    if (e != kWeEndOfFile) a.faults.push_back("walk on key " + std::to_string(k) + ": work error " + std::to_string(e));
+    if (rc != idxResNoRecord) a.faults.push_back("IdxReadNext on key " + std::to_string(k) + " answered " + std::to_string(rc));
   }
-  a.count = f.GetRecCount();
-  TakeWorkError(kCheckTask);
-  f.Close();
-  TakeWorkError(kCheckTask);
+  a.count = IdxGetRecCount(task, file);
+  IdxClose(task, file);
   return a;
 }
 
@@ -475,7 +472,20 @@ StressResult RunStress(const StressOptions& o) {
 
   IndexReport report = CheckIndexFile(IndexOf(data_path));
   if (!report.ok()) result.faults.push_back("index checker: " + report.Summary());
-  Actual actual = ReadRecords(data_path);
+
+  // From here on through the exports, as a task of the harness. Its
+  // registration also drops the user slot of a dead worker (no longer held)
+  // and sets the counter of active applications right.
+  const std::string users = o.folder + "/curusers.lok";
+  const int32_t task = kCheckTask + 1;
+  IdxVorxSetDoMsgBoxLogSilent(1);
+  int32_t rc = InitIdxForProcessExt(task, lock_path.c_str(), o.network ? 1 : 0, "check", "stresshost", "stress_harness");
+  if (rc != idxResOk) {
+    result.faults.push_back("the harness's registration answered " + std::to_string(rc));
+    result.ok = false;
+    return result;
+  }
+  Actual actual = ReadRecords(task, data_path);
   result.faults.insert(result.faults.end(), actual.faults.begin(), actual.faults.end());
   result.records = static_cast<int64_t>(actual.versions.size());
 
@@ -524,50 +534,42 @@ StressResult RunStress(const StressOptions& o) {
     result.faults.push_back("key 2 gives " + std::to_string(actual.key2.size()) + " records, the records want " +
                             std::to_string(want_key2.size()) + " (or other ones)");
   if (actual.count != static_cast<int32_t>(actual.versions.size()))
-    result.faults.push_back("the count " + std::to_string(actual.count) + " differs from the " +
+    result.faults.push_back("IdxGetRecCount answers " + std::to_string(actual.count) + " for the " +
                             std::to_string(actual.versions.size()) + " records read");
-  if (report.ok() && report.records.size() >= 2 &&
-      report.records[0].size() != actual.versions.size())
+  if (report.ok() && report.records.size() >= 2 && report.records[0].size() != actual.versions.size())
     result.faults.push_back("the checker finds " + std::to_string(report.records[0].size()) + " entries of key 1");
 
-  // Nothing of the dead worker is left: its user slot goes at the next
-  // registration (it is no longer held), the counter of active applications
-  // is set right there, and every record can be locked at once.
-  {
-    const std::string users = o.folder + "/curusers.lok";
-    const int32_t check_task = kCheckTask + 1;
-    int32_t rc = RegisterProcessTask(check_task, lock_path.c_str(), o.network, "check", "stresshost", "stress_harness");
-    if (rc != 0) {
-      result.faults.push_back("the harness's registration answered " + std::to_string(rc));
-    } else {
-      if (FileSize(users) != kUserSlotSize)
-        result.faults.push_back("curusers.lok holds " + std::to_string(FileSize(users) / kUserSlotSize) +
-                                " user slots with only the harness registered");
-      int32_t apps = cSemaphors::Read(Utf8ToAnsi(lock_path), "VORNIXS.APP");
-      if (apps != 1) result.faults.push_back("VORNIXS.APP counts " + std::to_string(apps) + " with only the harness registered");
-      cTaskVars& task = cTaskList::Instance().GetTask(check_task);
-      DataFile f(&task.Cache(), &task.RecordLockFile());
-      if (f.Open(Utf8ToAnsi(base + ".DAT"))) {
-        int held = 0;
-        for (int id = 0; id < o.ids; ++id) {
-          std::string b = StressKey1(id) + std::string(kStressRecLen - kStressKey1Length, '\0');
-          if (f.LockRecord(b.data()))
-            f.UnlockRecord(b.data());
-          else
-            ++held;
-          TakeWorkError(check_task);
-        }
-        if (held > 0) result.faults.push_back(std::to_string(held) + " records are still locked after the run");
-        f.Close();
-      } else {
-        result.faults.push_back("cannot open the file to test the record locks");
-      }
-      TakeWorkError(check_task);
-      cTaskList::Instance().RemoveTask(check_task);
-      if (FileSize(users) != 0) result.faults.push_back("curusers.lok keeps user slots after the last task ended");
-      apps = cSemaphors::Read(Utf8ToAnsi(lock_path), "VORNIXS.APP");
-      if (apps != 0) result.faults.push_back("VORNIXS.APP counts " + std::to_string(apps) + " after the last task ended");
+  // Nothing of a dead worker is left: no user slot but the harness's, the
+  // counter of active applications 1, and every record can be locked at once.
+  if (FileSize(users) != kUserSlotSize)
+    result.faults.push_back("curusers.lok holds " + std::to_string(FileSize(users) / kUserSlotSize) +
+                            " user slots with only the harness registered");
+  int32_t apps = GetAnzActiveApp(task);
+  if (apps != 1) result.faults.push_back("GetAnzActiveApp answers " + std::to_string(apps) + " with only the harness registered");
+  int32_t file = IdxOpen(task, (base + ".DAT").c_str());
+  if (file > 0) {
+    int held = 0;
+    for (int id = 0; id < o.ids; ++id) {
+      std::string b = StressKey1(id) + std::string(kStressRecLen - kStressKey1Length, '\0');
+      if (IdxLockRec(task, file, b.data()) == idxResOk)
+        IdxUnlockRec(task, file, b.data());
+      else
+        ++held;
     }
+    if (held > 0) result.faults.push_back(std::to_string(held) + " records are still locked after the run");
+    IdxClose(task, file);
+  } else {
+    result.faults.push_back("IdxOpen for the record locks answered " + std::to_string(file));
+  }
+  QuitIdxForProcess(task);
+  if (FileSize(users) != 0) result.faults.push_back("curusers.lok keeps user slots after the last task ended");
+  {
+    // The counter as the file holds it (no task is left to ask).
+    std::ifstream in(o.folder + "/VORNIXS.APP", std::ios::binary);
+    unsigned char c[4] = {};
+    in.read(reinterpret_cast<char*>(c), 4);
+    int32_t left = static_cast<int32_t>(c[0] | c[1] << 8 | c[2] << 16 | static_cast<uint32_t>(c[3]) << 24);
+    if (left != 0) result.faults.push_back("VORNIXS.APP counts " + std::to_string(left) + " after the last task ended");
   }
   result.ok = result.faults.empty();
   return result;

@@ -2,7 +2,7 @@
 // verification.
 //
 // Several worker processes (tests/engine/helpers/stress_worker.cpp) work on
-// one record file at once, each as a registered task (a user slot, a count
+// one record file at once through the engine's exported functions, each as a registered task (a user slot, a count
 // of active applications, record locks of its own): each
 // owns the records whose id modulo the number of workers is its number and
 // writes, rewrites and deletes only those, always under the record's lock;
