@@ -45,7 +45,7 @@ std::vector<Customer> Customers() {
 
 std::string Record(const Customer& c) {
   std::string r(kRecLen, ' ');
-  r.replace(0, 6, c.number);
+  r.replace(0, std::min<size_t>(6, c.number.size()), c.number.substr(0, 6));
   r.replace(6, std::min<size_t>(20, c.name.size()), c.name.substr(0, 20));
   for (int b = 0; b < 4; ++b)
     r[static_cast<size_t>(26 + b)] = static_cast<char>((static_cast<uint32_t>(c.zip) >> (8 * b)) & 0xFF);
