@@ -296,10 +296,12 @@ struct HandleTable {
   std::vector<Slot> slots;
 };
 
-HandleTable& Table() {
-  static HandleTable* table = new HandleTable;  // never destroyed: handles may outlive static destructors
-  return *table;
-}
+// Destroyed after every other static object of the module, the releases of
+// platform/module_end.h included (priority 101 is constructed first, so
+// destroyed last): handles may be closed until the module's very end.
+__attribute__((init_priority(101))) HandleTable g_table;
+
+HandleTable& Table() { return g_table; }
 
 FileHandle Register(std::shared_ptr<Entry> entry) {
   HandleTable& table = Table();

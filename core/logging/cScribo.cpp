@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/local_time.h"
+#include "platform/module_end.h"
 #include "platform/path.h"
 #include "platform/scribo_system.h"
 #include "platform/user_info.h"
@@ -29,6 +30,16 @@ const int g_module_anchor = 0;
 
 cScribo* g_root = nullptr;
 bool g_finalizing = false;
+bool g_released = false;
+
+// The root lives until the module's last static object is gone (loggers
+// held by static objects stay valid while they are destroyed), then it is
+// freed.
+void ReleaseRoot() {
+  delete g_root;
+  g_root = nullptr;
+  g_released = true;
+}
 
 std::vector<std::pair<String, TScriboWriterFactory>>& WriterKinds() {
   static std::vector<std::pair<String, TScriboWriterFactory>> kinds = {
@@ -124,8 +135,9 @@ void cScribo::tusGetProperties(cScriboProperties& Props) {
 }
 
 cScribo* cScribo::GetScribo() {
-  if (g_root == nullptr) {
+  if (g_root == nullptr && !g_released) {
     g_root = new cScribo(cScriboModuleInfo::Current());
+    platform::AtModuleEnd(&ReleaseRoot);
     g_root->tsaDoModuleConfig();
   }
   return g_root;

@@ -86,8 +86,9 @@ class cScribo {
   cScribo& operator=(const cScribo&) = delete;
 
   // The module's root: created on the first call and configured
-  // (tsaDoModuleConfig), which logs the module's start line. Answers nullptr
-  // once the module's finalization began.
+  // (tsaDoModuleConfig), which logs the module's start line. After the
+  // module's finalization it is the closed root; once the module's last
+  // static object is gone the root is freed and this answers nullptr.
   static cScribo* GetScribo();
   // The module's end: sets the finalization flag, logs the end line, then
   // closes the root (pending mail is sent, files are closed; later events

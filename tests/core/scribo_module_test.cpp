@@ -83,6 +83,9 @@ TEST_F(ModuleLinesTest, ProgramLogsItsStartAndEnd) {
   EXPECT_NE(all.find("[qel.modules] - debug - System: Linux\r\n"), std::string::npos);
   EXPECT_NE(all.find("[qel.modules] - debug - Systemstatus Systemstatus start\r\n"), std::string::npos);
   EXPECT_NE(all.find("[qel.modules] - debug - ShortDateFormat: dd.mm.yyyy\r\n"), std::string::npos);
+  // A static object destroyed after the end line still holds its logger;
+  // what it logs then is dropped.
+  EXPECT_EQ(all.find("after the end"), std::string::npos);
 }
 
 TEST_F(ModuleLinesTest, LibraryWithItsOwnConfigurationLogsItsVersion) {
@@ -101,6 +104,7 @@ TEST_F(ModuleLinesTest, LibraryWithItsOwnConfigurationLogsItsVersion) {
   ASSERT_EQ(prog.size(), 4u);
   EXPECT_EQ(prog[1], "[prog] - info - main runs");
   EXPECT_EQ(prog[2], "[prog] - info - main ends");
+  EXPECT_EQ(ReadFileBytes(dir_.file("libSCRIBOTESTMOD.SCRIBO")).find("after the end"), std::string::npos);
 }
 
 TEST_F(ModuleLinesTest, LibraryWithoutConfigurationUsesTheProgramsFile) {

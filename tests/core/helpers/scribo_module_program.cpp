@@ -4,6 +4,18 @@
 #include "core/logging/cScriboModule.h"
 #include "platform/module.h"
 
+namespace {
+
+// Made before the module's root object, so destroyed after it: it holds a
+// logger from its start and logs in its destructor, after the module's end
+// line. The logger stays valid and the event is dropped.
+struct LateLogger {
+  cScriboLogger* logger = cScribo::GetScribo()->GetLogger(u"prog.late");
+  ~LateLogger() { logger->info(u"after the end"); }
+} late_logger;
+
+}  // namespace
+
 QEL_SCRIBO_MODULE();
 
 int main(int argc, char** argv) {
