@@ -262,23 +262,24 @@ TEST(ExportHeader, HeaderRecordHasTheByteLayoutCallersReceive) {
 
   GetIdxDataRec rec;
   std::memcpy(&rec, bytes, sizeof rec);
-  EXPECT_EQ(rec.RecLaenge, 100);
+  // Packed fields are copied out (int32_t{...}): gtest binds its arguments to references.
+  EXPECT_EQ(int32_t{rec.RecLaenge}, 100);
   EXPECT_EQ(rec.MaxKeys, 2);
-  EXPECT_EQ(rec.KeyData[0].offset, 4);
+  EXPECT_EQ(int32_t{rec.KeyData[0].offset}, 4);
   EXPECT_EQ(rec.KeyData[0].laenge, 10);
-  EXPECT_EQ(rec.KeyData[0].nn, 92);
+  EXPECT_EQ(int32_t{rec.KeyData[0].nn}, 92);
   EXPECT_EQ(rec.KeyData[0].art, 1);
-  EXPECT_EQ(rec.KeyData[0].root, 2048);
-  EXPECT_EQ(rec.KeyData[1].offset, 270);
+  EXPECT_EQ(int32_t{rec.KeyData[0].root}, 2048);
+  EXPECT_EQ(int32_t{rec.KeyData[1].offset}, 270);
   EXPECT_EQ(rec.KeyData[1].laenge, 30);
-  EXPECT_EQ(rec.KeyData[1].nn, 32);
+  EXPECT_EQ(int32_t{rec.KeyData[1].nn}, 32);
   EXPECT_EQ(rec.KeyData[1].art, 2);
-  EXPECT_EQ(rec.KeyData[1].root, 4096);
-  EXPECT_EQ(rec.KeyData[2].offset, 0xEEEE);  // unused entries stay as they were
-  EXPECT_EQ(rec.FileNo, 7);
-  EXPECT_EQ(rec.FileVers, 3);
+  EXPECT_EQ(int32_t{rec.KeyData[1].root}, 4096);
+  EXPECT_EQ(int32_t{rec.KeyData[2].offset}, 0xEEEE);  // unused entries stay as they were
+  EXPECT_EQ(int32_t{rec.FileNo}, 7);
+  EXPECT_EQ(int32_t{rec.FileVers}, 3);
   EXPECT_EQ(rec.FileType, 'I');
-  EXPECT_EQ(rec.MaxDelRecs, 0x0141);
+  EXPECT_EQ(int32_t{rec.MaxDelRecs}, 0x0141);
   EXPECT_EQ(sizeof(GetKeyArray), 600u);
 }
 

@@ -588,8 +588,9 @@ TEST_F(FrameTest, ANewFileNumberReachesEveryOpeningOfTheFile) {
   EXPECT_EQ(IdxGetFileNo(kTask, other_file), 7) << "another file of the old number keeps it";
   GetIdxDataRec header{};
   EXPECT_EQ(IdxGetHeaderRecord(kOtherTask, theirs, &header), idxResOk);
-  EXPECT_EQ(header.FileNo, 4711);
-  EXPECT_EQ(header.RecLaenge, kRecLen);
+  // Packed fields are copied out (int32_t{...}): gtest binds its arguments to references.
+  EXPECT_EQ(int32_t{header.FileNo}, 4711);
+  EXPECT_EQ(int32_t{header.RecLaenge}, kRecLen);
   EXPECT_EQ(header.MaxKeys, 3);
   EXPECT_EQ(header.FileType, 'I');
   EXPECT_EQ(header.KeyData[2].art, kaNumerisch);
@@ -598,7 +599,7 @@ TEST_F(FrameTest, ANewFileNumberReachesEveryOpeningOfTheFile) {
   EXPECT_EQ(IdxGetFileNo(kTask, other_file), 99);
   GetIdxDataRec cached{};
   EXPECT_EQ(IdxGetCachedHeaderRecord(kTask, other_file, &cached), idxResOk);
-  EXPECT_EQ(cached.FileNo, 7);
+  EXPECT_EQ(int32_t{cached.FileNo}, 7);
   EXPECT_EQ(IdxGetFileSize(kTask, mine), 0);
   EXPECT_EQ(IdxGetLastReadFileVersion(kTask, mine), 1);
   EXPECT_EQ(IdxSetFileVers(kTask, mine, 5), -1);

@@ -164,11 +164,12 @@ TEST_F(IndexFormatTest, TheHeaderRecordForCallers) {
   // The same bytes are the callers' packed record.
   GetIdxDataRec rec{};
   f.FillHeaderRecord(reinterpret_cast<uint8_t*>(&rec));
-  EXPECT_EQ(rec.RecLaenge, 120);
-  EXPECT_EQ(rec.KeyData[1].offset, 12);
-  EXPECT_EQ(rec.KeyData[1].nn, 126);
-  EXPECT_EQ(rec.KeyData[1].root, 6144);
-  EXPECT_EQ(rec.FileNo, 77);
+  // Packed fields are copied out (int32_t{...}): gtest binds its arguments to references.
+  EXPECT_EQ(int32_t{rec.RecLaenge}, 120);
+  EXPECT_EQ(int32_t{rec.KeyData[1].offset}, 12);
+  EXPECT_EQ(int32_t{rec.KeyData[1].nn}, 126);
+  EXPECT_EQ(int32_t{rec.KeyData[1].root}, 6144);
+  EXPECT_EQ(int32_t{rec.FileNo}, 77);
   EXPECT_EQ(rec.FileType, 'J');
   EXPECT_EQ(f.RecLength(), 120);
   EXPECT_EQ(f.MaxKeys(), 2);

@@ -139,7 +139,8 @@ TEST_F(ProxyForwarding, TextBuffersComeBackFromTheEngine) {
   EXPECT_STREQ(name, "netname");
   GetIdxDataRec header{};
   EXPECT_EQ(PROXY_EXPORT(IdxGetHeaderRecord)(1, 2, &header), TestEngineAnswer(42));
-  EXPECT_EQ(header.FileNo, 4242);
+  // Packed fields are copied out (int32_t{...}): gtest binds its arguments to references.
+  EXPECT_EQ(int32_t{header.FileNo}, 4242);
 }
 
 TEST_F(ProxyForwarding, TheEngineExportsWithoutForwarderAreNotExported) {

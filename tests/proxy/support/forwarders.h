@@ -103,7 +103,7 @@ void ExpectEngineOutputs([[maybe_unused]] const char* name, R (*)(P...), [[maybe
         } else if constexpr (std::is_same_v<P, GetIdxDataRec*>) {
           GetIdxDataRec header;
           std::memcpy(&header, slots.bytes[I], sizeof header);
-          EXPECT_EQ(header.FileNo, 4242) << name;
+          EXPECT_EQ(int32_t{header.FileNo}, 4242) << name;  // a copy of the packed field
         }
       }(),
       ...);
