@@ -6,28 +6,36 @@
 
 namespace platform {
 
-namespace {
-
-// Days from 1 Jan 1970 of a proleptic Gregorian date (H. Hinnant's algorithm).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+// H. Hinnant's algorithms.
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
 }
 
-// 30 Dec 1899 counted from 1 Jan 1970.
-const int64_t kEpochShift = -25569;
-
-}  // namespace
+void CivilFromDays(int64_t z, int32_t* year, int32_t* month, int32_t* day) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t y = yoe + era * 400;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t m = mp + (mp < 10 ? 3 : -9);
+  *year = static_cast<int32_t>(y + (m <= 2));
+  *month = static_cast<int32_t>(m);
+  *day = static_cast<int32_t>(d);
+}
 
 double UnixTimeToLocalDateTime(int64_t seconds, int64_t nanoseconds) {
   time_t t = static_cast<time_t>(seconds);
   struct tm local;
   if (localtime_r(&t, &local) == nullptr) return 0.0;
-  int64_t days = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) - kEpochShift;
+  int64_t days = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) - kDateTimeDayZero;
   double day_seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + nanoseconds / 1e9;
   return static_cast<double>(days) + day_seconds / 86400.0;
 }
@@ -35,21 +43,12 @@ double UnixTimeToLocalDateTime(int64_t seconds, int64_t nanoseconds) {
 void LocalDateTimeToUnixTime(double date_time, int64_t* seconds, int64_t* nanoseconds) {
   double days = std::floor(date_time);
   double fraction_ms = std::round((date_time - days) * 86400000.0);
-  int64_t day_number = static_cast<int64_t>(days) + kEpochShift;  // days since 1970, local
-  // Civil date of day_number (inverse of DaysFromCivil).
-  int64_t z = day_number + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  int64_t y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+  int32_t y = 0, m = 0, d = 0;
+  CivilFromDays(static_cast<int64_t>(days) + kDateTimeDayZero, &y, &m, &d);
   struct tm local = {};
-  local.tm_year = static_cast<int>(y - 1900);
-  local.tm_mon = static_cast<int>(m) - 1;
-  local.tm_mday = static_cast<int>(d);
+  local.tm_year = y - 1900;
+  local.tm_mon = m - 1;
+  local.tm_mday = d;
   int64_t ms = static_cast<int64_t>(fraction_ms);
   local.tm_hour = static_cast<int>(ms / 3600000);
   local.tm_min = static_cast<int>(ms / 60000 % 60);

@@ -17,4 +17,12 @@ void LocalDateTimeToUnixTime(double date_time, int64_t* seconds, int64_t* nanose
 // Now, as a local date-time.
 double LocalNow();
 
+// The civil calendar under the date-time (proleptic Gregorian, any year):
+// the day number of a date counted from 1 Jan 1970, and back.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day);
+void CivilFromDays(int64_t days, int32_t* year, int32_t* month, int32_t* day);
+
+// 30 Dec 1899, the date-time's day 0, counted from 1 Jan 1970.
+constexpr int64_t kDateTimeDayZero = -25569;
+
 }  // namespace platform

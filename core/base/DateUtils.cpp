@@ -5,36 +5,11 @@
 
 #include "core/base/Exception.h"
 #include "core/text/codec.h"
+#include "platform/local_time.h"
 
 namespace {
 
 constexpr int64_t kMSecsPerDay = 86400000;
-constexpr int64_t kUnixDaysOfDelphiZero = -25569;  // 30 Dec 1899 relative to 1 Jan 1970
-
-// Days since 1 Jan 1970 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int32_t* year, int32_t* month, int32_t* day) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t y = yoe + era * 400;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t m = mp + (mp < 10 ? 3 : -9);
-  *year = static_cast<int32_t>(y + (m <= 2));
-  *month = static_cast<int32_t>(m);
-  *day = static_cast<int32_t>(d);
-}
 
 }  // namespace
 
@@ -53,7 +28,7 @@ TDateTimeParts DecodeDateTime(TDateTime value) {
   int64_t ms = total % kMSecsPerDay;
   if (ms < 0) ms = -ms;
   TDateTimeParts p;
-  CivilFromDays(days + kUnixDaysOfDelphiZero, &p.year, &p.month, &p.day);
+  platform::CivilFromDays(days + platform::kDateTimeDayZero, &p.year, &p.month, &p.day);
   p.hour = static_cast<int32_t>(ms / 3600000);
   p.minute = static_cast<int32_t>(ms / 60000 % 60);
   p.second = static_cast<int32_t>(ms / 1000 % 60);
@@ -67,7 +42,7 @@ bool TryEncodeDateTime(const TDateTimeParts& p, TDateTime* value) {
   if (p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 || p.second > 59 ||
       p.millisecond < 0 || p.millisecond > 999)
     return false;
-  const double days = static_cast<double>(DaysFromCivil(p.year, p.month, p.day) - kUnixDaysOfDelphiZero);
+  const double days = static_cast<double>(platform::DaysFromCivil(p.year, p.month, p.day) - platform::kDateTimeDayZero);
   const double time =
       (((p.hour * 60.0 + p.minute) * 60.0 + p.second) * 1000.0 + p.millisecond) / static_cast<double>(kMSecsPerDay);
   *value = days >= 0 ? days + time : days - time;
