@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/ansi_case.h"
 #include "platform/path.h"
 #include "platform/profile_file.h"
 #include "platform/root.h"
@@ -15,24 +16,10 @@ namespace {
 
 // ---- Windows-1252 text ---------------------------------------------------
 
-// Upper case of a Windows-1252 byte: ASCII, the Latin-1 letters and the four
-// pairs in 0x80..0x9F (the code page's own case pairs).
-unsigned char FoldByte(unsigned char b) {
-  if (b >= 'a' && b <= 'z') return static_cast<unsigned char>(b - 32);
-  if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<unsigned char>(b - 32);
-  switch (b) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return b;
-  }
-}
-
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (FoldByte(static_cast<unsigned char>(a[i])) != FoldByte(static_cast<unsigned char>(b[i]))) return false;
+    if (kAnsiUpper[static_cast<unsigned char>(a[i])] != kAnsiUpper[static_cast<unsigned char>(b[i])]) return false;
   return true;
 }
 
