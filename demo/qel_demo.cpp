@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/text/codec.h"
 #include "engine/api/vornix32.h"
 #include "platform/module.h"
 #include "platform/win_error.h"
@@ -154,18 +155,7 @@ std::string Show(const std::string& r) {
   const int32_t price = GetInt(r, kPrice);
   std::snprintf(line, sizeof line, "%s  %-30s %7d,%02d EUR  %3d %s", Field(r, kNumber, 8).c_str(),
                 Field(r, kText, 30).c_str(), price / 100, price % 100, GetInt(r, kStock), Field(r, kUnit, 4).c_str());
-  // Windows-1252 umlauts for a UTF-8 terminal.
-  std::string out;
-  for (char c : std::string(line)) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b < 0x80)
-      out += c;
-    else {
-      out += static_cast<char>(0xC0 | (b >> 6));
-      out += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
-  return out;
+  return AnsiToUtf8(line);  // the Windows-1252 umlauts for a UTF-8 terminal
 }
 
 int Fail(const char* what, int32_t result) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "platform/win_error.h"
 
 namespace platform {
@@ -59,14 +60,7 @@ std::string XdgUserDir(const std::string& key, const char* fallback) {
 
 }  // namespace
 
-size_t Utf16Length(const std::string& utf8) {
-  size_t units = 0;
-  for (unsigned char c : utf8) {
-    if ((c & 0xC0) == 0x80) continue;  // continuation byte
-    units += c >= 0xF0 ? 2 : 1;
-  }
-  return units;
-}
+size_t Utf16Length(const std::string& utf8) { return Utf8ToUtf16(utf8).size(); }
 
 bool GetUserName(std::string* name) {
   name->clear();

@@ -28,7 +28,8 @@ bool GetComputerName(std::string* name);
 // The rule of GetComputerName applied to a given host name.
 bool ComputerNameFromHostName(const std::string& host_name, std::string* name);
 
-// The number of UTF-16 code units of a UTF-8 text.
+// The number of UTF-16 code units of a UTF-8 text (as platform/utf8.h
+// converts it).
 size_t Utf16Length(const std::string& utf8);
 
 // Known folders, mapped to the XDG base folders:
