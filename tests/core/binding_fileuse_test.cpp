@@ -17,23 +17,13 @@
 #include "platform/path.h"
 #include "tests/proxy/support/engine_install.h"
 #include "tests/proxy/support/forwarders.h"
+#include "tests/testsupport/export_names.h"
 #include "tests/testsupport/peer_process.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
 
 using enginetest::Slots;
-
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  std::string word;
-  while (in >> word) {
-    if (word.back() == ',') word.pop_back();
-    words.push_back(word);
-  }
-  return words;
-}
 
 // ---- Tables ----
 
@@ -94,7 +84,7 @@ struct Expected {
 std::map<std::string, Expected> ExpectedFallbacks() {
   std::map<std::string, Expected> m;
   auto add = [&](const char* list, Expected e) {
-    for (const std::string& n : Words(list)) EXPECT_TRUE(m.emplace(n, e).second) << "twice: " << n;
+    for (const std::string& n : qeltest::Words(list)) EXPECT_TRUE(m.emplace(n, e).second) << "twice: " << n;
   };
   add(kBindingMinus120, {-120, false});
   add(kBindingZero, {0, false});
@@ -110,7 +100,7 @@ std::map<std::string, Expected> ExpectedFallbacks() {
 }
 
 TEST(BindingTables, BindsTheNinetyFiveNamesInOrder) {
-  const std::vector<std::string> expected = Words(kBindOrder);
+  const std::vector<std::string> expected = qeltest::Words(kBindOrder);
   ASSERT_EQ(expected.size(), 95u);
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(FileUse::kBindNames[i], expected[i]) << i;
   // Every engine export but GetDLLVersion and IdxShowSameFiles, and the four

@@ -20,6 +20,7 @@
 #include "platform/file.h"
 #include "platform/user_info.h"
 #include "tests/testsupport/temp_dir.h"
+#include "tests/testsupport/time_scale.h"
 
 namespace {
 
@@ -28,15 +29,6 @@ TDateTime Date(int32_t y, int32_t m, int32_t d, int32_t h = 0, int32_t n = 0, in
   parts.year = y, parts.month = m, parts.day = d, parts.hour = h, parts.minute = n, parts.second = s;
   return EncodeDateTime(parts);
 }
-
-class ScopedTimeScale {
- public:
-  explicit ScopedTimeScale(double scale) : old_(platform::TimeScale()) { platform::SetTimeScale(scale); }
-  ~ScopedTimeScale() { platform::SetTimeScale(old_); }
-
- private:
-  double old_;
-};
 
 TEST(SystemDates, NormalizeDateText) {
   struct Case {
@@ -144,7 +136,7 @@ TEST_F(SystemFilesTest, RenameFileRetry) {
 
   // A source held without delete sharing: retried for 2500 ms, then 32.
   {
-    ScopedTimeScale fast(0.001);
+    qeltest::ScopedTimeScale fast(0.001);
     cWin32File holder;
     holder.OpenReadWrite(Name("a.txt"), 0);
     try {
@@ -156,7 +148,7 @@ TEST_F(SystemFilesTest, RenameFileRetry) {
   }
   // Released during the retry period: the rename goes through.
   {
-    ScopedTimeScale slow(0.1);  // 2500 ms of the clock: 250 ms real
+    qeltest::ScopedTimeScale slow(0.1);  // 2500 ms of the clock: 250 ms real
     auto holder = std::make_unique<cWin32File>();
     holder->OpenReadWrite(Name("a.txt"), 0);
     std::thread release([&holder] {

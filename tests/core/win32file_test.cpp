@@ -17,6 +17,7 @@
 #include "platform/file.h"
 #include "tests/testsupport/peer_process.h"
 #include "tests/testsupport/temp_dir.h"
+#include "tests/testsupport/time_scale.h"
 
 namespace {
 
@@ -28,16 +29,6 @@ double CpuMs() {
   return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
-
-// Sets the clock's scale for one test.
-class ScopedTimeScale {
- public:
-  explicit ScopedTimeScale(double scale) : old_(platform::TimeScale()) { platform::SetTimeScale(scale); }
-  ~ScopedTimeScale() { platform::SetTimeScale(old_); }
-
- private:
-  double old_;
-};
 
 class Win32FileTest : public ::testing::Test {
  protected:
@@ -158,7 +149,7 @@ TEST_F(Win32FileTest, TemporaryFilesAndTheClassFunctions) {
 }
 
 TEST_F(Win32FileTest, DeleteOfAFileHeldWithoutDeleteSharingAnswersFalseAfterItsRetryPeriod) {
-  ScopedTimeScale fast(0.001);  // the 2000 ms retry period passes in 2 ms
+  qeltest::ScopedTimeScale fast(0.001);  // the 2000 ms retry period passes in 2 ms
   cWin32File holder;
   holder.OpenReadWrite(name_, 0);
   EXPECT_FALSE(cWin32File::DeleteFile(name_));
@@ -168,7 +159,7 @@ TEST_F(Win32FileTest, DeleteOfAFileHeldWithoutDeleteSharingAnswersFalseAfterItsR
 }
 
 TEST_F(Win32FileTest, AnOpenRetriesForItsTimeOutOnTheScaledClockWithoutSpinning) {
-  ScopedTimeScale fast(0.001);
+  qeltest::ScopedTimeScale fast(0.001);
   cWin32File holder, waiter;
   holder.CreateFile(name_);
   uint64_t start_ticks = platform::TickCount64();
@@ -238,7 +229,7 @@ TEST_F(Win32FileTest, AFileHeldWithoutSharingByAnotherProcess) {
   EXPECT_THROW(other.OpenRead(name_, -1), EWin32FileIsLocked);
   EXPECT_THROW(other.CreateFile(name_), EWin32FileIsLocked);
   {
-    ScopedTimeScale fast(0.001);
+    qeltest::ScopedTimeScale fast(0.001);
     EXPECT_FALSE(cWin32File::DeleteFile(name_));
   }
   ASSERT_EQ(peer.Ask("close").substr(0, 2), "OK");

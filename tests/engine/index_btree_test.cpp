@@ -11,6 +11,7 @@
 #include "engine/cache/cIdxCache.h"
 #include "engine/index/IdxFile.h"
 #include "engine/io/FileErrors.h"
+#include "tests/engine/support/datafile_fixture.h"
 #include "tests/engine/support/engine_env.h"
 #include "tests/engine/support/index_checker.h"
 #include "tests/engine/support/index_fixture.h"
@@ -21,12 +22,6 @@ using namespace enginetest;
 namespace {
 
 constexpr int32_t kTask = 41;
-
-int32_t I32(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
-  return static_cast<int32_t>(v);
-}
 
 // Reads a whole key forwards (or backwards) from a start.
 std::vector<int32_t> Walk(IdxFile& f, int k, const std::string& from, int mode, bool forward, bool ascending = false,
@@ -151,13 +146,13 @@ TEST_F(IndexTreeTest, DuplicatePositionsAreKeptInAscendingChains) {
     for (int32_t p : {300, 100, 200}) ASSERT_TRUE(f.Insert(2, "DUP", p));
   }
   std::string b = qeltest::ReadFileBytes(path());
-  int32_t root2 = I32(b, 30 + 3);
-  EXPECT_EQ(I32(b, root2 + 6 + 3 + 8), 100) << "the entry keeps the smallest position";
-  EXPECT_EQ(I32(b, root2 + 6 + 3 + 4), 2061) << "slot 1 of the page at 2048";
-  EXPECT_EQ(I32(b, 2060), 2061) << "the first slot names itself as the last";
+  int32_t root2 = I32At(b, 30 + 3);
+  EXPECT_EQ(I32At(b, root2 + 6 + 3 + 8), 100) << "the entry keeps the smallest position";
+  EXPECT_EQ(I32At(b, root2 + 6 + 3 + 4), 2061) << "slot 1 of the page at 2048";
+  EXPECT_EQ(I32At(b, 2060), 2061) << "the first slot names itself as the last";
   EXPECT_EQ(b[2060 + 8], 2);
-  EXPECT_EQ(I32(b, 2060 + 10), 200);
-  EXPECT_EQ(I32(b, 2060 + 14), 300);
+  EXPECT_EQ(I32At(b, 2060 + 10), 200);
+  EXPECT_EQ(I32At(b, 2060 + 14), 300);
   EXPECT_EQ(Walk(f, 2, "DUP", kStartEqual, true), (std::vector<int32_t>{100, 200, 300}));
   EXPECT_EQ(Walk(f, 2, "DUQ", kStartGreaterEqual, false, true), (std::vector<int32_t>{100, 200, 300}));
   EXPECT_EQ(Walk(f, 2, "DUQ", kStartGreaterEqual, false, false), (std::vector<int32_t>{300, 200, 100}));
@@ -169,11 +164,11 @@ TEST_F(IndexTreeTest, DuplicatePositionsAreKeptInAscendingChains) {
     EXPECT_EQ(TakeWorkError(kTask), kWeIndexDamaged);
   }
   b = qeltest::ReadFileBytes(path());
-  EXPECT_EQ(I32(b, 2060), 2111) << "the eleventh duplicate starts slot 2";
-  EXPECT_EQ(I32(b, 2060 + 4), 2111);
-  EXPECT_EQ(I32(b, 2110), 2061) << "slot 2 names its previous slot";
+  EXPECT_EQ(I32At(b, 2060), 2111) << "the eleventh duplicate starts slot 2";
+  EXPECT_EQ(I32At(b, 2060 + 4), 2111);
+  EXPECT_EQ(I32At(b, 2110), 2061) << "slot 2 names its previous slot";
   EXPECT_EQ(b[2110 + 8], 1);
-  EXPECT_EQ(I32(b, 2110 + 10), 1200);
+  EXPECT_EQ(I32At(b, 2110 + 10), 1200);
 
   {
     IdxTransaction t(f, true);
@@ -182,9 +177,9 @@ TEST_F(IndexTreeTest, DuplicatePositionsAreKeptInAscendingChains) {
     EXPECT_EQ(TakeWorkError(kTask), kWeNotFound);
   }
   b = qeltest::ReadFileBytes(path());
-  EXPECT_EQ(I32(b, root2 + 6 + 3 + 8), 200) << "the chain's first position moved into the entry";
-  EXPECT_EQ(I32(b, 2060), 2061) << "slot 2 emptied and unlinked";
-  EXPECT_EQ(I32(b, 2060 + 4), 0);
+  EXPECT_EQ(I32At(b, root2 + 6 + 3 + 8), 200) << "the chain's first position moved into the entry";
+  EXPECT_EQ(I32At(b, 2060), 2061) << "slot 2 emptied and unlinked";
+  EXPECT_EQ(I32At(b, 2060 + 4), 0);
   EXPECT_EQ(b.substr(2110, 50), std::string(50, '\0'));
   EXPECT_EQ(Walk(f, 2, "DUP", kStartEqual, true).size(), 11u);
   f.Close();
@@ -203,10 +198,10 @@ TEST_F(IndexTreeTest, AFullDuplicatePageChainsANewOne) {
   f.Close();
   std::string b = qeltest::ReadFileBytes(path());
   int32_t second = static_cast<int32_t>(b.size()) - 2048;
-  EXPECT_EQ(I32(b, 746), second) << "the new page becomes the first with free slots";
-  EXPECT_EQ(I32(b, 2048 + 4), second);
-  EXPECT_EQ(I32(b, second), 2048);
-  EXPECT_EQ(I32(b, second + 8), 2);
+  EXPECT_EQ(I32At(b, 746), second) << "the new page becomes the first with free slots";
+  EXPECT_EQ(I32At(b, 2048 + 4), second);
+  EXPECT_EQ(I32At(b, second), 2048);
+  EXPECT_EQ(I32At(b, second + 8), 2);
   IndexReport report = CheckIndexFile(path());
   ASSERT_TRUE(report.ok()) << report.Summary();
   EXPECT_EQ(report.records[1].size(), 402u);

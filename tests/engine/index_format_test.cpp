@@ -10,6 +10,7 @@
 #include "engine/index/IdxFile.h"
 #include "engine/index/cIdxIdKey.h"
 #include "engine/io/FileErrors.h"
+#include "tests/engine/support/datafile_fixture.h"
 #include "tests/engine/support/engine_env.h"
 #include "tests/engine/support/index_checker.h"
 #include "tests/engine/support/index_fixture.h"
@@ -22,22 +23,6 @@ namespace {
 constexpr int32_t kTask = 31;
 
 std::string Bytes(const std::string& file, size_t at, size_t n) { return file.substr(at, n); }
-std::string Hex(const std::string& bytes) {
-  static const char d[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out += ' ';
-    out += d[c >> 4];
-    out += d[c & 15];
-  }
-  return out;
-}
-int32_t I32(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
-  return static_cast<int32_t>(v);
-}
-int U16(const std::string& b, size_t at) { return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8; }
 
 class IndexFormatTest : public ::testing::Test {
  protected:
@@ -58,18 +43,18 @@ TEST_F(IndexFormatTest, ANewOneKeyIndexIsTwoPagesWithTheseHeaderBytes) {
   ASSERT_TRUE(CreateIndex(path(), {{0, 10, kaAlphaNumerisch}}, 100, 7, 'I'));
   std::string f = qeltest::ReadFileBytes(path());
   ASSERT_EQ(f.size(), 4096u);
-  EXPECT_EQ(Hex(Bytes(f, 0, 5)), "FE FD FC FA F8");
-  EXPECT_EQ(Hex(Bytes(f, 5, 8)), "01 00 00 80 01 00 00 80");
-  EXPECT_EQ(Hex(Bytes(f, 13, 4)), "64 00 00 00");
-  EXPECT_EQ(Hex(Bytes(f, 17, 1)), "01");
-  EXPECT_EQ(Hex(Bytes(f, 18, 12)), "00 00 0A 00 08 00 00 2E 00 5C 00 01");
+  EXPECT_EQ(HexDump(Bytes(f, 0, 5)), "FE FD FC FA F8");
+  EXPECT_EQ(HexDump(Bytes(f, 5, 8)), "01 00 00 80 01 00 00 80");
+  EXPECT_EQ(HexDump(Bytes(f, 13, 4)), "64 00 00 00");
+  EXPECT_EQ(HexDump(Bytes(f, 17, 1)), "01");
+  EXPECT_EQ(HexDump(Bytes(f, 18, 12)), "00 00 0A 00 08 00 00 2E 00 5C 00 01");
   // Unused descriptors: length 0, with n and 2n computed all the same.
-  EXPECT_EQ(Hex(Bytes(f, 30, 12)), "00 00 00 00 00 00 00 55 00 AA 00 00");
-  EXPECT_EQ(Hex(Bytes(f, 738, 4)), "07 00 00 00");
-  EXPECT_EQ(Hex(Bytes(f, 742, 4)), "01 00 00 00");
-  EXPECT_EQ(Hex(Bytes(f, 746, 4)), "00 00 00 00") << "one key: no duplicate page";
+  EXPECT_EQ(HexDump(Bytes(f, 30, 12)), "00 00 00 00 00 00 00 55 00 AA 00 00");
+  EXPECT_EQ(HexDump(Bytes(f, 738, 4)), "07 00 00 00");
+  EXPECT_EQ(HexDump(Bytes(f, 742, 4)), "01 00 00 00");
+  EXPECT_EQ(HexDump(Bytes(f, 746, 4)), "00 00 00 00") << "one key: no duplicate page";
   EXPECT_EQ(f[750], 'I');
-  EXPECT_EQ(Hex(Bytes(f, 751, 2)), "00 00");
+  EXPECT_EQ(HexDump(Bytes(f, 751, 2)), "00 00");
   EXPECT_EQ(Bytes(f, 753, 2048 - 753), std::string(2048 - 753, '\0'));
   EXPECT_EQ(Bytes(f, 2048, 2048), std::string(2048, '\0')) << "an empty root";
   EXPECT_TRUE(CheckIndexFile(path()).ok()) << CheckIndexFile(path()).Summary();
@@ -79,13 +64,13 @@ TEST_F(IndexFormatTest, ThreeKeysGiveTheDuplicatePageAndRootsInKeyOrder) {
   ASSERT_TRUE(CreateIndex(path(), {{0, 10, kaAlphaNumerisch}, {10, 255, kaAlphaGross}, {20, 4, kaNumerisch}}, 300, 9, 'V'));
   std::string f = qeltest::ReadFileBytes(path());
   ASSERT_EQ(f.size(), 10240u);
-  EXPECT_EQ(I32(f, 746), 2048);
-  EXPECT_EQ(Hex(Bytes(f, 2048, 12)), "00 00 00 00 00 00 00 00 01 00 00 00");
-  EXPECT_EQ(I32(f, 18 + 3), 4096);
-  EXPECT_EQ(I32(f, 30 + 3), 6144);
-  EXPECT_EQ(I32(f, 42 + 3), 8192);
-  EXPECT_EQ(U16(f, 30 + 7), 3) << "length 255: n = 3";
-  EXPECT_EQ(U16(f, 30 + 9), 6);
+  EXPECT_EQ(I32At(f, 746), 2048);
+  EXPECT_EQ(HexDump(Bytes(f, 2048, 12)), "00 00 00 00 00 00 00 00 01 00 00 00");
+  EXPECT_EQ(I32At(f, 18 + 3), 4096);
+  EXPECT_EQ(I32At(f, 30 + 3), 6144);
+  EXPECT_EQ(I32At(f, 42 + 3), 8192);
+  EXPECT_EQ(U16At(f, 30 + 7), 3) << "length 255: n = 3";
+  EXPECT_EQ(U16At(f, 30 + 9), 6);
   EXPECT_EQ(f[750], 'V');
   EXPECT_TRUE(CheckIndexFile(path()).ok());
 }
@@ -103,20 +88,20 @@ TEST_F(IndexFormatTest, NinetyThreeAscendingInsertsSplitIntoTwoLeavesAndANewRoot
   }
   std::string f = qeltest::ReadFileBytes(path());
   ASSERT_EQ(f.size(), 8192u);
-  EXPECT_EQ(I32(f, 18 + 3), 6144);
-  EXPECT_EQ(U16(f, 2048), 46);
-  EXPECT_EQ(U16(f, 4096), 46);
+  EXPECT_EQ(I32At(f, 18 + 3), 6144);
+  EXPECT_EQ(U16At(f, 2048), 46);
+  EXPECT_EQ(U16At(f, 4096), 46);
   EXPECT_EQ(Bytes(f, 2048 + 6 + 45 * 22, 10), NumberKey(46));
   EXPECT_EQ(Bytes(f, 4096 + 6, 10), NumberKey(48));
   // The root: one entry (47) between the two leaves.
-  EXPECT_EQ(U16(f, 6144), 1);
-  EXPECT_EQ(I32(f, 6144 + 2), 2048);
+  EXPECT_EQ(U16At(f, 6144), 1);
+  EXPECT_EQ(I32At(f, 6144 + 2), 2048);
   EXPECT_EQ(Bytes(f, 6144 + 6, 10), NumberKey(47));
-  EXPECT_EQ(I32(f, 6144 + 16), 4096);
-  EXPECT_EQ(I32(f, 6144 + 20), 0);
-  EXPECT_EQ(I32(f, 6144 + 24), 4700);
-  EXPECT_EQ(I32(f, 5), -2147483647);
-  EXPECT_EQ(I32(f, 9), -2147483647 + 2) << "two write transactions stepped the counter";
+  EXPECT_EQ(I32At(f, 6144 + 16), 4096);
+  EXPECT_EQ(I32At(f, 6144 + 20), 0);
+  EXPECT_EQ(I32At(f, 6144 + 24), 4700);
+  EXPECT_EQ(I32At(f, 5), -2147483647);
+  EXPECT_EQ(I32At(f, 9), -2147483647 + 2) << "two write transactions stepped the counter";
   EXPECT_EQ(f[2041], 0) << "the modify flag is cleared when the header is written";
   IndexReport report = CheckIndexFile(path());
   ASSERT_TRUE(report.ok()) << report.Summary();
@@ -133,14 +118,14 @@ TEST_F(IndexFormatTest, AFullLeafRotatesIntoItsLeftNeighbourWithoutGrowingTheFil
   f.Close();
   std::string b = qeltest::ReadFileBytes(path());
   EXPECT_EQ(b.size(), 8192u);
-  EXPECT_EQ(U16(b, 2048), 47);
+  EXPECT_EQ(U16At(b, 2048), 47);
   EXPECT_EQ(Bytes(b, 2048 + 6 + 46 * 22, 10), NumberKey(47));
-  EXPECT_EQ(I32(b, 2048 + 6 + 46 * 22 + 10), 0) << "the separator comes down with no child";
-  EXPECT_EQ(U16(b, 4096), 92);
+  EXPECT_EQ(I32At(b, 2048 + 6 + 46 * 22 + 10), 0) << "the separator comes down with no child";
+  EXPECT_EQ(U16At(b, 4096), 92);
   EXPECT_EQ(Bytes(b, 4096 + 6, 10), NumberKey(49));
   EXPECT_EQ(Bytes(b, 4096 + 6 + 91 * 22, 10), NumberKey(140));
   EXPECT_EQ(Bytes(b, 6144 + 6, 10), NumberKey(48));
-  EXPECT_EQ(I32(b, 6144 + 16), 4096) << "the separator keeps its right child";
+  EXPECT_EQ(I32At(b, 6144 + 16), 4096) << "the separator keeps its right child";
   IndexReport report = CheckIndexFile(path());
   ASSERT_TRUE(report.ok()) << report.Summary();
   EXPECT_EQ(report.records[0].size(), 140u);
@@ -152,15 +137,15 @@ TEST_F(IndexFormatTest, TheHeaderRecordForCallers) {
   ASSERT_TRUE(f.Open(path()));
   std::string record(idx::kHeaderRecordSize, '\xEE');
   f.FillHeaderRecord(reinterpret_cast<uint8_t*>(record.data()));
-  EXPECT_EQ(I32(record, 0), 120);
+  EXPECT_EQ(I32At(record, 0), 120);
   EXPECT_EQ(record[4], 2);
-  EXPECT_EQ(Hex(Bytes(record, 5, 10)), "00 00 0A 5C 00 01 00 10 00 00");
-  EXPECT_EQ(Hex(Bytes(record, 15, 10)), "0C 00 04 7E 00 00 00 18 00 00");
+  EXPECT_EQ(HexDump(Bytes(record, 5, 10)), "00 00 0A 5C 00 01 00 10 00 00");
+  EXPECT_EQ(HexDump(Bytes(record, 15, 10)), "0C 00 04 7E 00 00 00 18 00 00");
   EXPECT_EQ(Bytes(record, 25, 10), std::string(10, '\xEE')) << "unused keys are left as given";
-  EXPECT_EQ(I32(record, 605), 77);
-  EXPECT_EQ(I32(record, 609), 1);
+  EXPECT_EQ(I32At(record, 605), 77);
+  EXPECT_EQ(I32At(record, 609), 1);
   EXPECT_EQ(record[613], 'J');
-  EXPECT_EQ(U16(record, 614), 0);
+  EXPECT_EQ(U16At(record, 614), 0);
   // The same bytes are the callers' packed record.
   GetIdxDataRec rec{};
   f.FillHeaderRecord(reinterpret_cast<uint8_t*>(&rec));
@@ -190,7 +175,7 @@ TEST_F(IndexFormatTest, OlderMagicsAreUpgradedAtOpen) {
     ASSERT_TRUE(file.Open(path("F9.IDX"))) << TakeWorkError(kTask);
   }
   std::string g = qeltest::ReadFileBytes(path("F9.IDX"));
-  EXPECT_EQ(Hex(Bytes(g, 0, 5)), "FE FD FC FA F8");
+  EXPECT_EQ(HexDump(Bytes(g, 0, 5)), "FE FD FC FA F8");
   EXPECT_EQ(Bytes(g, 2033, 9), std::string(9, '\0'));
   {
     IdxFile file(&cache_);
@@ -247,16 +232,16 @@ TEST_F(IndexFormatTest, ConvertHeaderRewritesTheOldestLayoutWithoutTouchingListH
   EXPECT_EQ(TakeWorkError(kTask), kWeBadHeader);
   EXPECT_EQ(ConvertHeader(path("OLD.IDX")), -1);
   std::string g = qeltest::ReadFileBytes(path("OLD.IDX"));
-  EXPECT_EQ(Hex(Bytes(g, 0, 5)), "FE FD FC FA F8");
-  EXPECT_EQ(I32(g, 13), 100);
+  EXPECT_EQ(HexDump(Bytes(g, 0, 5)), "FE FD FC FA F8");
+  EXPECT_EQ(I32At(g, 13), 100);
   EXPECT_EQ(g[17], 2);
-  EXPECT_EQ(I32(g, 738), 12);
-  EXPECT_EQ(I32(g, 742), 1) << "version 1";
-  EXPECT_EQ(I32(g, 746), 2048);
+  EXPECT_EQ(I32At(g, 738), 12);
+  EXPECT_EQ(I32At(g, 742), 1) << "version 1";
+  EXPECT_EQ(I32At(g, 746), 2048);
   EXPECT_EQ(g[750], 'I');
-  EXPECT_EQ(U16(g, 751), 320);
-  EXPECT_EQ(I32(g, 753), 1000);
-  EXPECT_EQ(I32(g, 753 + 4 * 319), 1319);
+  EXPECT_EQ(U16At(g, 751), 320);
+  EXPECT_EQ(I32At(g, 753), 1000);
+  EXPECT_EQ(I32At(g, 753 + 4 * 319), 1319);
   EXPECT_EQ(Bytes(g, 2033, 15), std::string(15, '\0')) << "no record positions in the list heads or the flag";
   EXPECT_TRUE(CheckIndexFile(path("OLD.IDX")).ok()) << CheckIndexFile(path("OLD.IDX")).Summary();
   EXPECT_TRUE(file.Open(path("OLD.IDX")));
@@ -277,11 +262,11 @@ TEST_F(IndexFormatTest, DeletedPositionsOverflowToListPagesAndAreTakenBack) {
     for (int i = 0; i < 321; ++i) ASSERT_TRUE(f.AddDeletedPosition(i * 100)) << i;
   }
   std::string b = qeltest::ReadFileBytes(path());
-  EXPECT_EQ(U16(b, 751), 320);
-  int32_t list = I32(b, 2033);
+  EXPECT_EQ(U16At(b, 751), 320);
+  int32_t list = I32At(b, 2033);
   EXPECT_EQ(list, 4096) << "the 321st went to a new list page";
-  EXPECT_EQ(I32(b, list), 1);
-  EXPECT_EQ(I32(b, list + 8), 32000);
+  EXPECT_EQ(I32At(b, list), 1);
+  EXPECT_EQ(I32At(b, list + 8), 32000);
   IndexReport report = CheckIndexFile(path());
   ASSERT_TRUE(report.ok()) << report.Summary();
   EXPECT_EQ(report.deleted_in_lists.size(), 1u);
@@ -296,7 +281,7 @@ TEST_F(IndexFormatTest, DeletedPositionsOverflowToListPagesAndAreTakenBack) {
   report = CheckIndexFile(path());
   ASSERT_TRUE(report.ok()) << report.Summary();
   EXPECT_EQ(report.free_pages, 1) << "the emptied list page is free";
-  EXPECT_EQ(I32(qeltest::ReadFileBytes(path()), 2033), 0);
+  EXPECT_EQ(I32At(qeltest::ReadFileBytes(path()), 2033), 0);
 }
 
 TEST_F(IndexFormatTest, FreedPagesAreReusedZeroFilledBeforeTheFileGrows) {
@@ -313,7 +298,7 @@ TEST_F(IndexFormatTest, FreedPagesAreReusedZeroFilledBeforeTheFileGrows) {
   IndexReport report = CheckIndexFile(path());
   ASSERT_TRUE(report.ok()) << report.Summary();
   EXPECT_EQ(report.free_pages, 2) << "merge and root collapse freed two pages";
-  EXPECT_EQ(I32(b, 18 + 3), 2048);
+  EXPECT_EQ(I32At(b, 18 + 3), 2048);
   ASSERT_TRUE(f.Open(path()));
   Insert(f, 100, 160);  // splits again
   f.Close();

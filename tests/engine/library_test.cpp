@@ -18,6 +18,7 @@
 #include "tests/engine/support/datafile_fixture.h"
 #include "tests/engine/support/engine_env.h"
 #include "tests/engine/support/engine_session.h"
+#include "tests/testsupport/export_names.h"
 #include "tests/testsupport/peer_process.h"
 #include "tests/testsupport/temp_dir.h"
 
@@ -28,21 +29,6 @@ namespace {
 // The engine laid out in the build tree's program folder.
 std::string BuildTreeEngine() {
   return std::string(QEL_BUILD_DIR) + "/program/" + platform::MapModuleName("VORNIX32.DLL");
-}
-
-std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
-  std::set<std::string> names;
-  FILE* pipe = popen(("nm -D --defined-only --format=posix '" + library + "'").c_str(), "r");
-  if (pipe == nullptr) return names;
-  char line[512];
-  while (fgets(line, sizeof line, pipe) != nullptr) {
-    std::istringstream in(line);
-    std::string name;
-    in >> name;
-    if (!name.empty()) names.insert(name);
-  }
-  pclose(pipe);
-  return names;
 }
 
 std::set<std::string> EngineExportNames() {
@@ -89,7 +75,7 @@ TEST_F(LibraryTest, TheInstalledLibraryExportsExactlyTheEngineFunctionsAndRunsAS
   // Exactly the engine's names of the ordinal table, by name.
   const std::set<std::string> expected = EngineExportNames();
   EXPECT_EQ(expected.size(), 93u);
-  EXPECT_EQ(DefinedDynamicSymbols(installed), expected);
+  EXPECT_EQ(qeltest::DefinedDynamicSymbols(installed), expected);
   platform::ModuleHandle module = platform::LoadModule(installed);
   ASSERT_NE(module, nullptr);
   for (const vornix32::ExportRow& row : vornix32::ExportTable()) {

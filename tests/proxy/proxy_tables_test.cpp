@@ -11,19 +11,9 @@
 
 #include "engine/api/export_table.h"
 #include "proxy/ProxyTables.h"
+#include "tests/testsupport/export_names.h"
 
 namespace {
-
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  std::string word;
-  while (in >> word) {
-    if (word.back() == ',') word.pop_back();
-    words.push_back(word);
-  }
-  return words;
-}
 
 // The names the proxy looks up, in order.
 const char* const kBindOrder =
@@ -68,7 +58,7 @@ const char* const kNothing =
     "IdxDangerUnLockFileExclusiv, IdxReInitThreadData, IdxSetCheckCmdQueueErr, TestDublNo";
 
 TEST(ProxyTables, BindsTheNinetyNamesInOrder) {
-  const std::vector<std::string> expected = Words(kBindOrder);
+  const std::vector<std::string> expected = qeltest::Words(kBindOrder);
   ASSERT_EQ(expected.size(), 90u);
   ASSERT_EQ(vorxproxy::kBindNames.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(vorxproxy::kBindNames[i], expected[i]) << i;
@@ -76,10 +66,10 @@ TEST(ProxyTables, BindsTheNinetyNamesInOrder) {
 
 TEST(ProxyTables, FallbackPerForwarder) {
   std::map<std::string, std::pair<int32_t, bool>> expected;  // result, procedure
-  for (const std::string& n : Words(kMinus120)) expected[n] = {-120, false};
-  for (const std::string& n : Words(kZero)) expected[n] = {0, false};
-  for (const std::string& n : Words(kMinusOne)) expected[n] = {-1, false};
-  for (const std::string& n : Words(kNothing)) expected[n] = {0, true};
+  for (const std::string& n : qeltest::Words(kMinus120)) expected[n] = {-120, false};
+  for (const std::string& n : qeltest::Words(kZero)) expected[n] = {0, false};
+  for (const std::string& n : qeltest::Words(kMinusOne)) expected[n] = {-1, false};
+  for (const std::string& n : qeltest::Words(kNothing)) expected[n] = {0, true};
   ASSERT_EQ(expected.size(), 87u);
 
   std::set<std::string> seen;
@@ -101,24 +91,8 @@ TEST(ProxyTables, FallbackPerForwarder) {
   EXPECT_EQ(seen.size(), 87u);
 }
 
-// The dynamic symbols the library defines, by nm.
-std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
-  std::set<std::string> names;
-  FILE* pipe = popen(("nm -D --defined-only --format=posix '" + library + "'").c_str(), "r");
-  if (pipe == nullptr) return names;
-  char line[512];
-  while (fgets(line, sizeof line, pipe) != nullptr) {
-    std::istringstream in(line);
-    std::string name;
-    in >> name;
-    if (!name.empty()) names.insert(name);
-  }
-  pclose(pipe);
-  return names;
-}
-
 TEST(ProxyLibrary, ExportsExactlyItsForwardersAndItsOwnFunction) {
-  const std::set<std::string> exported = DefinedDynamicSymbols(QEL_PROXY_FILE);
+  const std::set<std::string> exported = qeltest::DefinedDynamicSymbols(QEL_PROXY_FILE);
   std::set<std::string> expected;
   for (const vornix32::ExportRow& row : vornix32::ExportTable())
     if (row.exporters & vornix32::kExportedByProxy) expected.insert(std::string(row.name));

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <stdexcept>
 
 extern char** environ;
@@ -75,7 +76,22 @@ bool PeerProcess::Send(const std::string& command) {
 }
 
 std::string PeerProcess::ReadAnswer(const std::string& command) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool ended = false;
+  std::string answer = ReadLine(20000, &ended);
+  if (answer.empty() && ended)
+    std::fprintf(stderr, "peer: ended while asked %s\n", command.c_str());
+  else if (answer.empty())
+    std::fprintf(stderr, "peer: no answer to %s\n", command.c_str());
+  return answer;
+}
+
+std::string PeerProcess::Receive(int timeout_ms) {
+  bool ended = false;
+  return ReadLine(timeout_ms, &ended);
+}
+
+std::string PeerProcess::ReadLine(int timeout_ms, bool* ended) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     size_t nl = pending_.find('\n');
     if (nl != std::string::npos) {
@@ -84,16 +100,13 @@ std::string PeerProcess::ReadAnswer(const std::string& command) {
       return answer;
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      std::fprintf(stderr, "peer: no answer to %s\n", command.c_str());
-      return std::string();
-    }
+    if (left.count() <= 0) return std::string();
     struct pollfd p = {from_peer_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
     char buffer[512];
     ssize_t n = ::read(from_peer_, buffer, sizeof buffer);
     if (n <= 0) {
-      std::fprintf(stderr, "peer: ended while asked %s\n", command.c_str());
+      *ended = true;
       return std::string();
     }
     pending_.append(buffer, static_cast<size_t>(n));
@@ -105,6 +118,20 @@ void PeerProcess::Kill() {
   ::kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
+}
+
+void ServeCommands(const std::function<std::string(const std::string&)>& run) {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line == "exit") break;
+    std::string answer;
+    try {
+      answer = run(line);
+    } catch (const std::exception& e) {
+      answer = std::string("EXC ") + e.what();
+    }
+    std::cout << answer << std::endl;
+  }
 }
 
 std::vector<std::string> SplitWords(const std::string& line) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ class PeerProcess {
   // waits for something the test does in between).
   bool Send(const std::string& command);
   std::string ReadAnswer(const std::string& command_for_messages = "");
+  // The next answer line; "" when none came within timeout_ms of real time
+  // (or the peer ended), without a message: for a test that expects the
+  // peer to be still waiting.
+  std::string Receive(int timeout_ms = 20000);
 
   // Kills the peer with SIGKILL and waits until it is gone.
   void Kill();
@@ -35,11 +40,18 @@ class PeerProcess {
   pid_t pid() const { return pid_; }
 
  private:
+  std::string ReadLine(int timeout_ms, bool* ended);
+
   pid_t pid_ = -1;
   int to_peer_ = -1;
   int from_peer_ = -1;
   std::string pending_;
 };
+
+// The peer's side: answers each command line read from standard input with
+// run(line) on standard output (an exception becomes "EXC <what>"), until
+// the line "exit" or the end of the input.
+void ServeCommands(const std::function<std::string(const std::string&)>& run);
 
 // Splits an answer line at blanks.
 std::vector<std::string> SplitWords(const std::string& line);

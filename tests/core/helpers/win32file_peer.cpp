@@ -14,13 +14,13 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <iostream>
 #include <sstream>
 #include <string>
 
 #include "core/files/cWin32File.h"
 #include "core/text/codec.h"
 #include "platform/clock.h"
+#include "tests/testsupport/peer_process.h"
 
 namespace {
 
@@ -90,10 +90,6 @@ std::string Run(const std::string& line) {
 }  // namespace
 
 int main() {
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line == "exit") break;
-    std::cout << Run(line) << std::endl;
-  }
+  qeltest::ServeCommands(Run);
   return 0;
 }

@@ -10,7 +10,6 @@
 //   tablelock <n>         tableunlock <n>   (the process's lock table)
 //   mutexwait <name> <ms> -> OK (holds the named mutex) | FAIL
 //   exit
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -23,6 +22,7 @@
 #include "engine/locking/cMutex.h"
 #include "engine/net/NetworkRecord.h"
 #include "platform/clock.h"
+#include "tests/testsupport/peer_process.h"
 
 namespace {
 
@@ -140,16 +140,6 @@ std::string Run(const std::string& line) {
 }  // namespace
 
 int main() {
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line == "exit") break;
-    std::string answer;
-    try {
-      answer = Run(line);
-    } catch (const std::exception& e) {
-      answer = std::string("EXC ") + e.what();
-    }
-    std::cout << answer << std::endl;
-  }
+  qeltest::ServeCommands(Run);
   return 0;
 }

@@ -12,7 +12,6 @@
 //        counts key 1)
 //   exclusive w|r               unexclusive
 //   exit
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,6 +25,7 @@
 #include "engine/net/NetworkRecord.h"
 #include "platform/clock.h"
 #include "tests/engine/support/index_fixture.h"
+#include "tests/testsupport/peer_process.h"
 
 namespace {
 
@@ -144,17 +144,7 @@ std::string Run(const std::string& line) {
 }  // namespace
 
 int main() {
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line == "exit") break;
-    std::string answer;
-    try {
-      answer = Run(line);
-    } catch (const std::exception& e) {
-      answer = std::string("EXC ") + e.what();
-    }
-    std::cout << answer << std::endl;
-  }
+  qeltest::ServeCommands(Run);
   if (g_file) g_file->Close();
   return 0;
 }

@@ -6,7 +6,6 @@
 //   end                          the task ends: its ".ALK" handle closes
 //   network 0|1                  silent
 //   exit
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +16,7 @@
 #include "engine/data/LockFile.h"
 #include "engine/io/FileErrors.h"
 #include "engine/net/NetworkRecord.h"
+#include "tests/testsupport/peer_process.h"
 
 namespace {
 
@@ -67,17 +67,7 @@ std::string Run(const std::string& line) {
 }  // namespace
 
 int main() {
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line == "exit") break;
-    std::string answer;
-    try {
-      answer = Run(line);
-    } catch (const std::exception& e) {
-      answer = std::string("EXC ") + e.what();
-    }
-    std::cout << answer << std::endl;
-  }
+  qeltest::ServeCommands(Run);
   g_lock.reset();
   g_cache.reset();
   return 0;

@@ -7,7 +7,6 @@
 //   open <task> <data file>      (one record file per task)
 //   lockrec <task> <key>         unlockrec <task> <key>
 //   scale <s>    silent    exit
-#include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -19,6 +18,7 @@
 #include "engine/io/FileErrors.h"
 #include "engine/tasks/cTaskList.h"
 #include "platform/clock.h"
+#include "tests/testsupport/peer_process.h"
 
 namespace {
 
@@ -79,17 +79,7 @@ std::string Run(const std::string& line) {
 }  // namespace
 
 int main() {
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line == "exit") break;
-    std::string answer;
-    try {
-      answer = Run(line);
-    } catch (const std::exception& e) {
-      answer = std::string("EXC ") + e.what();
-    }
-    std::cout << answer << std::endl;
-  }
+  qeltest::ServeCommands(Run);
   g_files.clear();
   cTaskList::Free();
   return 0;

@@ -3,35 +3,26 @@
 // none came within a time).
 #pragma once
 
-#include <sys/types.h>
-
+#include <stdexcept>
 #include <string>
+
+#include "tests/testsupport/peer_process.h"
 
 namespace enginetest {
 
-class AsyncPeer {
+class AsyncPeer : public qeltest::PeerProcess {
  public:
-  explicit AsyncPeer(const std::string& program);
-  ~AsyncPeer();  // "exit", then kill when it does not end
-  AsyncPeer(const AsyncPeer&) = delete;
-  AsyncPeer& operator=(const AsyncPeer&) = delete;
+  explicit AsyncPeer(const std::string& program) : PeerProcess(program) {}
 
-  void Send(const std::string& command);
-  // The next answer line; "" when none came within timeout_ms of real time.
-  std::string Receive(int timeout_ms = 20000);
+  // Raises when the peer cannot be written to.
+  void Send(const std::string& command) {
+    if (!PeerProcess::Send(command)) throw std::runtime_error("peer: cannot send " + command);
+  }
   // Send, then Receive.
   std::string Ask(const std::string& command, int timeout_ms = 20000) {
     Send(command);
     return Receive(timeout_ms);
   }
-  void Kill();
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  int to_peer_ = -1;
-  int from_peer_ = -1;
-  std::string pending_;
 };
 
 }  // namespace enginetest

@@ -12,12 +12,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <iostream>
 #include <sstream>
 #include <string>
 
 #include "platform/file.h"
 #include "platform/win_error.h"
+#include "tests/testsupport/peer_process.h"
 
 namespace {
 
@@ -107,10 +107,6 @@ std::string Run(const std::string& line) {
 }  // namespace
 
 int main() {
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line == "exit") break;
-    std::cout << Run(line) << std::endl;
-  }
+  qeltest::ServeCommands(Run);
   return 0;
 }
