@@ -21,7 +21,7 @@
 // with M = min(N, 100000) and C = min(N / 100, 1000). SQLite and LMDB group
 // the operations into transactions of 1000; the engine runs each call as its
 // own transaction (it has no other kind). Each operation of a system stops
-// when it has run longer than the budget (default 60 s); its figure is then
+// when it has run longer than the budget (default 40 s); its figure is then
 // over what was done and marked with "*".
 //
 // Each system runs in a process of its own (the engine fixes its mode per
@@ -536,7 +536,7 @@ int main(int argc, char** argv) {
   using namespace recbench;
   std::vector<uint32_t> sizes = {10000, 100000, 1000000};
   std::vector<std::string> systems(std::begin(kSystems), std::end(kSystems));
-  double budget = 60;
+  double budget = 40;
   std::string base;
   bool engine_classes = false;
   for (int i = 1; i < argc; ++i) {

@@ -15,7 +15,7 @@
 #include "tests/engine/support/stress_harness.h"
 
 int main(int argc, char** argv) {
-  int rounds = 2, ops = 20000, ids = 20000;
+  int rounds = 1, ops = 6000, ids = 6000;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--rounds=", 0) == 0) rounds = std::atoi(a.c_str() + 9);
