@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
@@ -175,7 +176,7 @@ void cCacheList::DecDirtyPages() {
 
 bool cCacheList::WriteBack(cCacheSeite* page) {
   if (!page->FBuffer.Changed()) return true;
-  if (!page->FIdentity->StorePage(page->FPosition, page->FBuffer.Data())) return false;
+  if (!page->FIdentity->StorePage(page->FPosition, std::as_const(page->FBuffer).Data())) return false;
   page->FBuffer.SetChanged(false);
   DecDirtyPages();
   return true;

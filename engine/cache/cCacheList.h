@@ -27,6 +27,14 @@
 
 class cCacheList;
 
+// A decoded form of a page's bytes, kept with the page by the layer that
+// reads it (the B-tree keeps a page's checked entries), so that it decodes a
+// page once and not on every use.
+class cPageForm {
+ public:
+  virtual ~cPageForm() = default;
+};
+
 // Kinds of cached pages.
 enum CachePageKind : uint8_t { kPageIndex = 0, kPageDuplicate = 1, kPageDeleted = 2 };
 
@@ -47,7 +55,19 @@ class cCacheSeite {
   bool Loaded() const { return FLoaded; }
   int32_t Stamp() const { return FStamp; }
   cIndexPage& Buffer() { return FBuffer; }
+  const cIndexPage& Buffer() const { return FBuffer; }
   cCacheList* List() const { return FList; }
+  // The decoded form of the bytes, or nullptr when none was kept or the
+  // bytes changed since (any write of the page); it goes with the page when
+  // the cache drops it (trimming, deleting, another process's change).
+  std::shared_ptr<const cPageForm> Form() const {
+    return FFormVersion == FBuffer.Version() ? FForm : nullptr;
+  }
+  // Keeps a form decoded from the bytes as they are now.
+  void SetForm(std::shared_ptr<const cPageForm> form) {
+    FForm = std::move(form);
+    FFormVersion = FBuffer.Version();
+  }
 
  private:
   friend class cCacheList;
@@ -59,6 +79,8 @@ class cCacheSeite {
   bool FLoaded = false;
   int32_t FStamp = 0;
   cIndexPage FBuffer;
+  std::shared_ptr<const cPageForm> FForm;
+  uint64_t FFormVersion = 0;
 };
 
 // A snapshot of the cache's pages in least-recently-used order (least first).

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "engine/cache/cCacheList.h"
 #include "engine/containers/cPool.h"
@@ -24,7 +25,9 @@ class cIdxCachePage {
 
   bool HasPage() const { return FPage != nullptr; }
   cCacheSeite* Seite() const { return FPage; }
+  // The bytes for writing (counts as a change of the page) or for reading.
   uint8_t* Data() { return FPage->Buffer().Data(); }
+  const uint8_t* Bytes() const { return std::as_const(*FPage).Buffer().Data(); }
   cIndexPage& Page() { return FPage->Buffer(); }
   int32_t Position() const { return FPage->Position(); }
   void MarkChanged() { FPage->Buffer().SetChanged(true); }

@@ -27,6 +27,7 @@ void cPCharBuffer::Fill(uint8_t byte) {
 }
 
 void cPCharBuffer::Clear() {
+  ++FVersion;
   std::memset(FData.data(), 0, FData.size());
   FChanged = false;
 }
@@ -50,6 +51,7 @@ void cPCharBuffer::SetData(const void* source, uint32_t index, uint32_t length) 
   CheckRange(index, length);
   if (source == nullptr) throw EPCharBufferParamIsNil(u"Parameter is nil");
   if (std::memcmp(FData.data() + index, source, length) == 0) return;
+  ++FVersion;
   std::memcpy(FData.data() + index, source, length);
   SetChanged(true);
 }
@@ -68,6 +70,7 @@ void cPCharBuffer::SetInt32(uint32_t index, int32_t value) {
 
 uint8_t* cPCharBuffer::PointerAt(uint32_t index, uint32_t length) {
   CheckRange(index, length);
+  ++FVersion;
   return FData.data() + index;
 }
 
@@ -77,6 +80,7 @@ const uint8_t* cPCharBuffer::PointerAt(uint32_t index, uint32_t length) const {
 }
 
 void cPCharBuffer::SetChanged(bool flag) {
+  if (flag) ++FVersion;  // a writer through a pointer marks its change here
   bool turned_on = flag && !FChanged;
   FChanged = flag;
   if (turned_on && FOnChange) FOnChange();

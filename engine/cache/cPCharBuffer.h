@@ -54,15 +54,24 @@ class cPCharBuffer {
   int32_t GetInt32(uint32_t index) const;
   void SetInt32(uint32_t index, int32_t value);
   // A range-checked pointer into the buffer. Writing through it does not set
-  // changed: the writer calls SetChanged(true).
+  // changed: the writer calls SetChanged(true). The writable form counts as
+  // a change of the content version.
   uint8_t* PointerAt(uint32_t index, uint32_t length);
   const uint8_t* PointerAt(uint32_t index, uint32_t length) const;
   // Stores the flag; when it turns on, calls the change notification.
   void SetChanged(bool flag);
   bool Changed() const { return FChanged; }
 
-  uint8_t* Data() { return FData.data(); }
+  // The bytes; the writable form counts as a change of the content version.
+  uint8_t* Data() {
+    ++FVersion;
+    return FData.data();
+  }
   const uint8_t* Data() const { return FData.data(); }
+  // The content version: a number that changes whenever the bytes may have
+  // changed (set data, fill, clear, set changed, writable access), so that a
+  // form decoded from the bytes can tell whether it still fits them.
+  uint64_t Version() const { return FVersion; }
   uint32_t Size() const { return static_cast<uint32_t>(FData.size()); }
 
   std::function<void()> FOnChange;
@@ -70,6 +79,7 @@ class cPCharBuffer {
  private:
   std::vector<uint8_t> FData;
   bool FChanged = false;
+  uint64_t FVersion = 0;
 };
 
 // An index page: 2048 bytes. Its list form (chained lists of 32-bit values):

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/base/VornixsExceptions.h"
@@ -38,6 +39,16 @@ struct Node {
   int m() const { return static_cast<int>(e.size()); }
   int32_t child(int i) const { return i == 0 ? left : e[static_cast<size_t>(i - 1)].right; }
 };
+
+// A checked B-tree page kept with its cached page (see IdxTree::View), with
+// what the checks depended on.
+struct NodeForm : cPageForm {
+  Node node;
+  int key_length = 0;     // decoded with this key length
+  int max_entries = 0;    // checked against this 2n
+  int32_t file_size = 0;  // child positions checked against this file size
+};
+using NodeRef = std::shared_ptr<const Node>;
 
 struct Slot {
   int32_t pos = 0;    // slot position
@@ -79,11 +90,41 @@ class IdxTree {
     return false;
   }
 
-  // Reads and checks a B-tree page.
-  bool Read(int32_t page, Node* node) {
+  // The checked entries of a B-tree page, shared and read-only: decoded and
+  // checked once, then kept with the cached page until its bytes change or
+  // the cache drops it.
+  bool View(int32_t page, NodeRef* out) {
     ScopedCachePage h;
     if (!cache.GetPage(&id, kPageIndex, page, *h)) return false;
-    const uint8_t* d = h->Data();
+    cCacheSeite& cached = *h->Seite();
+    std::shared_ptr<const cPageForm> kept = cached.Form();
+    if (auto form = std::dynamic_pointer_cast<const NodeForm>(kept)) {
+      if (form->key_length == L && form->max_entries == n2 && id.FileSizeHint() >= form->file_size) {
+        *out = NodeRef(form, &form->node);
+        return true;
+      }
+    }
+    auto form = std::make_shared<NodeForm>();
+    if (!Decode(page, h->Bytes(), &form->node)) return false;
+    form->key_length = L;
+    form->max_entries = n2;
+    form->file_size = id.FileSizeHint();
+    cached.SetForm(form);
+    *out = NodeRef(form, &form->node);
+    return true;
+  }
+
+  // A copy of the checked entries of a B-tree page, to change and write.
+  bool Read(int32_t page, Node* node) {
+    NodeRef view;
+    if (!View(page, &view)) return false;
+    *node = *view;
+    return true;
+  }
+
+  // Decodes and checks the bytes of a B-tree page: entry count, child
+  // positions inside the file, ascending values.
+  bool Decode(int32_t page, const uint8_t* d, Node* node) {
     int m = GetUInt16LE(d);
     if (m > n2) return Damaged("Seite " + std::to_string(page) + ": " + std::to_string(m) + " Eintraege");
     node->page = page;
@@ -147,7 +188,7 @@ class IdxTree {
     if (!ValidSlot(s)) return Damaged("Duplikat " + std::to_string(s));
     ScopedCachePage h;
     if (!cache.GetPage(&id, kPageDuplicate, SlotPage(s), *h)) return false;
-    const uint8_t* d = h->Data() + SlotOffset(s);
+    const uint8_t* d = h->Bytes() + SlotOffset(s);
     slot->pos = s;
     slot->link0 = GetInt32LE(d);
     slot->next = GetInt32LE(d + 4);
@@ -225,7 +266,7 @@ class IdxTree {
         return Damaged("Duplikatseiten " + std::to_string(page)), 0;
       ScopedCachePage hp;
       if (!cache.GetPage(&id, kPageDuplicate, page, *hp)) return 0;
-      const uint8_t* d = hp->Data();
+      const uint8_t* d = hp->Bytes();
       for (int j = 1; j <= idx::kDupSlotsPerPage; ++j)
         if (GetUInt16LE(d + idx::kDupSlotsOffset + idx::kDupSlotSize * (j - 1) + 8) == 0) {
           if (h.dup_page != page) {
@@ -263,10 +304,10 @@ class IdxTree {
   // ---- entries on the path ----
 
   bool EntryAt(const PathLevel& level, Entry* e) {
-    Node node;
-    if (!Read(level.page, &node)) return false;
-    if (level.index < 1 || level.index > node.m()) return Damaged("Pfad " + std::to_string(level.page));
-    *e = node.e[static_cast<size_t>(level.index - 1)];
+    NodeRef node;
+    if (!View(level.page, &node)) return false;
+    if (level.index < 1 || level.index > node->m()) return Damaged("Pfad " + std::to_string(level.page));
+    *e = node->e[static_cast<size_t>(level.index - 1)];
     return true;
   }
 
@@ -288,12 +329,12 @@ class IdxTree {
     *found = false;
     int32_t page = desc.root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-      Node node;
-      if (!Read(page, &node)) return false;
-      int lo = 1, hi = node.m(), mid = 0;
+      NodeRef node;
+      if (!View(page, &node)) return false;
+      int lo = 1, hi = node->m(), mid = 0;
       while (hi >= lo) {
         mid = (lo + hi) / 2;
-        int c = std::memcmp(v.data(), node.e[static_cast<size_t>(mid - 1)].key.data(), static_cast<size_t>(L));
+        int c = std::memcmp(v.data(), node->e[static_cast<size_t>(mid - 1)].key.data(), static_cast<size_t>(L));
         if (c <= 0) hi = mid - 1;
         if (c >= 0) lo = mid + 1;
       }
@@ -303,7 +344,7 @@ class IdxTree {
         return true;
       }
       path->push_back(PathLevel{page, hi});
-      int32_t child = node.child(hi);
+      int32_t child = node->child(hi);
       if (child == 0) return true;
       page = child;
     }
@@ -314,28 +355,28 @@ class IdxTree {
   // False with *end set when there is none.
   bool NextEntry(Path& path, bool on_entry, bool* end) {
     *end = false;
-    Node node;
-    if (!Read(path.back().page, &node)) return false;
-    if (on_entry && node.child(path.back().index) != 0) {
-      int32_t c = node.child(path.back().index);
+    NodeRef node;
+    if (!View(path.back().page, &node)) return false;
+    if (on_entry && node->child(path.back().index) != 0) {
+      int32_t c = node->child(path.back().index);
       while (c != 0) {
         if (static_cast<int>(path.size()) >= kMaxDepth) return Damaged("Baum zu tief");
-        if (!Read(c, &node)) return false;
+        if (!View(c, &node)) return false;
         path.push_back(PathLevel{c, 0});
-        c = node.child(0);
+        c = node->child(0);
       }
-      if (node.m() == 0) return Damaged("leere Seite " + std::to_string(node.page));
+      if (node->m() == 0) return Damaged("leere Seite " + std::to_string(node->page));
       path.back().index = 1;
       return true;
     }
-    if (path.back().index < node.m()) {
+    if (path.back().index < node->m()) {
       ++path.back().index;
       return true;
     }
     path.pop_back();
     while (!path.empty()) {
-      if (!Read(path.back().page, &node)) return false;
-      if (path.back().index < node.m()) {
+      if (!View(path.back().page, &node)) return false;
+      if (path.back().index < node->m()) {
         ++path.back().index;
         return true;
       }
@@ -348,19 +389,19 @@ class IdxTree {
   // The in-order predecessor entry. False with *begin set when there is none.
   bool PrevEntry(Path& path, bool on_entry, bool* begin) {
     *begin = false;
-    Node node;
-    if (!Read(path.back().page, &node)) return false;
+    NodeRef node;
+    if (!View(path.back().page, &node)) return false;
     if (on_entry) {
-      int32_t c = node.child(path.back().index - 1);
+      int32_t c = node->child(path.back().index - 1);
       if (c != 0) {
         --path.back().index;
         while (c != 0) {
           if (static_cast<int>(path.size()) >= kMaxDepth) return Damaged("Baum zu tief");
-          if (!Read(c, &node)) return false;
-          path.push_back(PathLevel{c, node.m()});
-          c = node.child(node.m());
+          if (!View(c, &node)) return false;
+          path.push_back(PathLevel{c, node->m()});
+          c = node->child(node->m());
         }
-        if (node.m() == 0) return Damaged("leere Seite " + std::to_string(node.page));
+        if (node->m() == 0) return Damaged("leere Seite " + std::to_string(node->page));
         return true;
       }
       if (path.back().index > 1) {
@@ -384,11 +425,11 @@ class IdxTree {
     path->clear();
     int32_t page = desc.root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-      Node node;
-      if (!Read(page, &node)) return false;
-      int index = first ? 0 : node.m();
+      NodeRef node;
+      if (!View(page, &node)) return false;
+      int index = first ? 0 : node->m();
       path->push_back(PathLevel{page, index});
-      int32_t child = node.child(index);
+      int32_t child = node->child(index);
       if (child == 0) return true;
       page = child;
     }

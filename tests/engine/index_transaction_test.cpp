@@ -103,6 +103,61 @@ TEST_F(IndexTransactionTest, ChangesOfAnotherProcessAreSeenAtTheNextTransaction)
   EXPECT_NE(f.LastCounter(), f.Identity()->Counter());
 }
 
+TEST_F(IndexTransactionTest, ACursorInALeafThatAnotherProcessChangesSeesTheChangeInBothModes) {
+  // The cursor keeps the leaf it walks cached (decoded once); the peer's
+  // changes to that very leaf must show at the reader's next transaction.
+  for (bool network : {false, true}) {
+    SCOPED_TRACE(network ? "network" : "local");
+    ASSERT_TRUE(CreateIndex(path(), {{0, 10, kaAlphaNumerisch}, {10, 1, kaAlphaNumerisch}}));
+    AsyncPeer peer(Helper("idx_peer"));
+    ASSERT_EQ(peer.Ask(std::string("network ") + (network ? "1" : "0")), "OK");
+    NetworkRecord::Instance().SetInstalled(network);
+    IdxFile f(&cache_);
+    ASSERT_TRUE(f.Open(path()));
+    {
+      IdxTransaction t(f, true);
+      for (int i = 10; i <= 400; i += 10) ASSERT_TRUE(f.Insert(1, NumberKey(i), i));  // one leaf
+    }
+    ASSERT_EQ(peer.Ask("open " + path()), "OK");
+    auto count = [&]() {
+      IdxTransaction t(f, false);
+      int n = 0;
+      if (!f.Start(1, NumberKey(0), kStartGreaterEqual)) return -1;
+      while (f.Next() >= 0) ++n;
+      TakeWorkError(kTask);
+      return n;
+    };
+    EXPECT_EQ(count(), 40);
+    {
+      IdxTransaction t(f, false);
+      ASSERT_TRUE(f.Start(1, NumberKey(0), kStartGreaterEqual));
+      EXPECT_EQ(f.Next(), 10);
+      EXPECT_EQ(f.Next(), 20);
+    }
+    // The next record goes, one comes before it and one after it.
+    ASSERT_EQ(peer.Ask("delete 1 " + NumberKey(30) + " 30"), "OK");
+    ASSERT_EQ(peer.Ask("insert 1 " + NumberKey(25) + " 25"), "OK");
+    ASSERT_EQ(peer.Ask("insert 1 " + NumberKey(35) + " 35"), "OK");
+    {
+      IdxTransaction t(f, false);
+      EXPECT_EQ(f.Next(), 25);
+      EXPECT_EQ(f.Next(), 35);
+      EXPECT_EQ(f.Next(), 40);
+    }
+    EXPECT_EQ(count(), 41);
+    for (int i = 100; i <= 140; i += 10) ASSERT_EQ(peer.Ask("delete 1 " + NumberKey(i) + " " + std::to_string(i)), "OK");
+    EXPECT_EQ(count(), 36) << "a count after the peer's deletes";
+    {
+      IdxTransaction t(f, false);
+      ASSERT_TRUE(f.Start(1, NumberKey(95), kStartGreaterEqual));
+      EXPECT_EQ(f.Next(), 150);
+    }
+    f.Close();
+    EXPECT_EQ(peer.Ask("close"), "OK");
+  }
+  NetworkRecord::Instance().SetInstalled(false);
+}
+
 TEST_F(IndexTransactionTest, DataCachesAreDroppedAfterAForeignChangeInBothModes) {
   // The data file object overrides the hook; here it only counts.
   struct CountingFile : IdxFile {

@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <map>
 #include <vector>
 
@@ -301,6 +303,53 @@ TEST(PageCache, TaskCacheHandlesPinAndTheirPoolReleasesThem) {
   cache.DeletePage(*handle);
   EXPECT_FALSE(handle->HasPage());
   EXPECT_EQ(id.stored.count(Pos(9)), 1u);
+}
+
+TEST(PageCache, AKeptFormLastsWhileThePageIsOnlyReadAndGoesWithAnyWriteOrTheDroppedPage) {
+  struct Form : cPageForm {};
+  EngineEnv env;
+  FakeIdentity id;
+  cCacheList list(15);
+  cCacheSeite* page = list.GetPage(&id, kPageIndex, Pos(0));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Form(), nullptr) << "a page starts without one";
+  const uint8_t one = 1;  // Pos(0) loads as bytes of 1
+  const uint8_t two = 2;
+  struct Write {
+    const char* what;
+    std::function<void(cIndexPage&)> write;
+  };
+  const Write writes[] = {
+      {"set data", [&](cIndexPage& b) { b.SetData(&two, 7, 1); }},
+      {"set int32", [](cIndexPage& b) { b.SetInt32(8, 99); }},
+      {"fill", [](cIndexPage& b) { b.Fill(3); }},
+      {"clear", [](cIndexPage& b) { b.Clear(); }},
+      {"writable data", [](cIndexPage& b) { b.Data()[5] = 4; }},
+      {"writable pointer", [](cIndexPage& b) { *b.PointerAt(9, 1) = 5; }},
+      {"set changed", [](cIndexPage& b) { b.SetChanged(true); }},
+  };
+  for (const Write& w : writes) {
+    page->Buffer().Clear();
+    page->Buffer().SetData(&one, 7, 1);
+    auto form = std::make_shared<Form>();
+    page->SetForm(form);
+    // Reading, and writing bytes that are equal already, keep it.
+    const cCacheSeite& reader = *page;
+    EXPECT_EQ(reader.Buffer().Data()[7], 1);
+    EXPECT_EQ(reader.Buffer().GetInt32(0), 0);
+    page->Buffer().SetData(&one, 7, 1);
+    EXPECT_EQ(page->Form(), form) << w.what;
+    w.write(page->Buffer());
+    EXPECT_EQ(page->Form(), nullptr) << w.what;
+  }
+  // A page dropped and read again comes without the form of the old one.
+  page->SetForm(std::make_shared<Form>());
+  list.Unpin(page);
+  list.DropIdentity(&id);
+  page = list.GetPage(&id, kPageIndex, Pos(0));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Form(), nullptr);
+  list.Unpin(page);
 }
 
 TEST(PageBuffer, ChecksRangesAndParameters) {
