@@ -1,6 +1,8 @@
 #include "engine/base/EngineLog.h"
 
+#include <atomic>
 #include <type_traits>
+#include <utility>
 
 #include "core/base/Exception.h"
 #include "core/text/codec.h"
@@ -10,8 +12,9 @@
 
 namespace engine_log {
 
-bool LoadLogLibrary(LogLibraryEntryPoints* entry_points) {
+bool LoadLogLibrary(LogLibraryEntryPoints* entry_points, platform::ModuleHandle* loaded) {
   *entry_points = LogLibraryEntryPoints();
+  if (loaded != nullptr) *loaded = nullptr;
   // Only beside the engine library itself, never through a search path.
   const std::string engine_path = platform::ModuleFilePath(reinterpret_cast<const void*>(&LoadLogLibrary));
   if (engine_path.empty()) return false;
@@ -33,6 +36,7 @@ bool LoadLogLibrary(LogLibraryEntryPoints* entry_points) {
   bind(entry_points->LogWin32ErrNo, "LogWin32ErrNo");
   bind(entry_points->LogSystemInfo, "LogSystemInfo");
   if (entry_points->LogInit != nullptr) entry_points->LogInit(Utf8ToAnsi(engine_path).c_str());
+  if (loaded != nullptr) *loaded = module;
   return true;
 }
 
@@ -63,14 +67,34 @@ void cScriboLogger::Win32ErrNo(const AnsiString& message, int32_t number) {
 
 cScriboLoggers::cScriboLoggers() {
   LogLibraryEntryPoints entry;
-  if (LoadLogLibrary(&entry)) FEntry = entry;
+  if (LoadLogLibrary(&entry, &FModule)) FEntry = entry;
 }
 
+namespace {
+
+// Made on first use (any thread may log first), freed by
+// cScriboLoggers::Free at the library's unload, never by the static
+// destructors: whatever the engine frees later may still log.
+std::atomic<cScriboLoggers*> g_loggers{nullptr};
+std::mutex g_loggers_mutex;
+
+}  // namespace
+
 cScriboLoggers& cScriboLoggers::Instance() {
-  // Never destroyed: files and caches that other static objects free at exit
-  // may still log.
-  static cScriboLoggers* instance = new cScriboLoggers();
-  return *instance;
+  cScriboLoggers* loggers = g_loggers.load(std::memory_order_acquire);
+  if (loggers != nullptr) return *loggers;
+  std::lock_guard<std::mutex> lock(g_loggers_mutex);
+  loggers = g_loggers.load(std::memory_order_relaxed);
+  if (loggers == nullptr) {
+    loggers = new cScriboLoggers();
+    g_loggers.store(loggers, std::memory_order_release);
+  }
+  return *loggers;
+}
+
+void cScriboLoggers::Free() {
+  std::lock_guard<std::mutex> lock(g_loggers_mutex);
+  delete g_loggers.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 cScriboLogger* cScriboLoggers::GetLogger(const AnsiString& category) {
@@ -89,16 +113,19 @@ LogLibraryEntryPoints cScriboLoggers::Bind(const LogLibraryEntryPoints& entry_po
 
 void cScriboLoggers::Unload() {
   LogLibraryEntryPoints entry;
+  platform::ModuleHandle module = nullptr;
   {
     std::lock_guard<std::mutex> lock(FMutex);
     entry = FEntry;
     FEntry = LogLibraryEntryPoints();
+    module = std::exchange(FModule, nullptr);
   }
   try {
     if (entry.LogExit != nullptr) entry.LogExit();
   } catch (...) {
     // Exceptions of the outside library end here.
   }
+  if (module != nullptr) platform::FreeModule(module);
 }
 
 LogLibraryEntryPoints cScriboLoggers::EntryPoints() const {

@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "core/text/text.h"
+#include "platform/module.h"
 
 class Exception;
 
@@ -41,7 +42,8 @@ struct LogLibraryEntryPoints {
 // Looks for the logging library beside the engine library and binds its entry
 // points by name. Answers false, and leaves the entry points empty, when the
 // library is absent or cannot be loaded. This is the one place that loads it.
-bool LoadLogLibrary(LogLibraryEntryPoints* entry_points);
+// The library's handle goes to *module when given (else it stays loaded).
+bool LoadLogLibrary(LogLibraryEntryPoints* entry_points, platform::ModuleHandle* module = nullptr);
 
 class cScriboLoggers;
 
@@ -70,9 +72,12 @@ class cScriboLogger {
 class cScriboLoggers {
  public:
   // The process-wide instance. It loads the logging library on first use and
-  // stays for the life of the process; Unload ends the binding (the engine
-  // library calls it when it is unloaded).
+  // stays until Free; Unload ends the binding (the engine library calls both
+  // when it is unloaded). Loggers answered before Free are gone with it.
   static cScriboLoggers& Instance();
+  // Frees the instance and its loggers; the next Instance makes a fresh one
+  // (and loads the logging library again).
+  static void Free();
 
   // The logger of that category (exact match), created on first request.
   cScriboLogger* GetLogger(const AnsiString& category);
@@ -80,7 +85,8 @@ class cScriboLoggers {
   // Replaces the entry points (tests bind a recorder this way) and answers
   // the previous ones. LogInit is not called.
   LogLibraryEntryPoints Bind(const LogLibraryEntryPoints& entry_points);
-  // Calls "LogExit" when bound and forgets the entry points.
+  // Calls "LogExit" when bound, forgets the entry points and lets the
+  // logging library go.
   void Unload();
   LogLibraryEntryPoints EntryPoints() const;
 
@@ -90,6 +96,7 @@ class cScriboLoggers {
 
   mutable std::mutex FMutex;
   LogLibraryEntryPoints FEntry;
+  platform::ModuleHandle FModule = nullptr;
   std::map<AnsiString, std::unique_ptr<cScriboLogger>> FLoggers;
 };
 

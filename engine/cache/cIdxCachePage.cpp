@@ -1,5 +1,7 @@
 #include "engine/cache/cIdxCachePage.h"
 
+#include <utility>
+
 void cIdxCachePage::Attach(cCacheSeite* page, bool pinned) {
   Release();
   FPage = page;
@@ -23,10 +25,19 @@ void cIdxCachePage::Release() {
   FPinned = false;
 }
 
+namespace {
+
+// Made on first use, freed by cIdxCachePagePool::Free (library unload).
+cIdxCachePagePool* g_pool = nullptr;
+
+}  // namespace
+
 cIdxCachePagePool& cIdxCachePagePool::Instance() {
-  static cIdxCachePagePool* pool = new cIdxCachePagePool();
-  return *pool;
+  if (g_pool == nullptr) g_pool = new cIdxCachePagePool();
+  return *g_pool;
 }
+
+void cIdxCachePagePool::Free() { delete std::exchange(g_pool, nullptr); }
 
 void cIdxCachePagePool::returned(cIdxCachePage* p) {
   p->Release();

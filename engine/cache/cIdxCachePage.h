@@ -43,6 +43,9 @@ class cIdxCachePage {
 class cIdxCachePagePool : public cPool<cIdxCachePage> {
  public:
   static cIdxCachePagePool& Instance();
+  // Frees the pool and the handles it keeps (library unload; no handle may
+  // be out). The next Instance makes a fresh pool.
+  static void Free();
 
  protected:
   void returned(cIdxCachePage* p) override;

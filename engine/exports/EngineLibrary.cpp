@@ -6,7 +6,14 @@
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/OnlyOneApp.h"
+#include "engine/cache/cIdxCachePage.h"
+#include "engine/exports/FaultInjection.h"
 #include "engine/exports/cHandleList.h"
+#include "engine/index/IdxFile.h"
+#include "engine/index/cDtaFileCache.h"
+#include "engine/io/FileErrors.h"
+#include "engine/io/MulDosFile.h"
+#include "engine/net/NetworkRecord.h"
 #include "engine/tasks/cTaskList.h"
 #include "platform/path.h"
 #include "platform/version_info.h"
@@ -45,6 +52,7 @@ void EngineLibraryLoad() {
   for (const char* category : kCategories) engine_log::GetLogger(category);
   SetEngineSilent(false);
   SetOnlyOneAppHeld(false);
+  ResetOpportunisticLockingWarning();
   engine_log::GetLogger("qel.modules")->info("Module [" + ModuleText() + "] loaded");
 }
 
@@ -57,6 +65,14 @@ void EngineLibraryUnload() {
     cTaskList::Free();
   } catch (const std::exception&) {
   }
+  // What the files and tasks used, once they are gone.
+  FreeLockObject();
+  cIdxCachePagePool::Free();
+  FreeMulDosTable();
+  FreeTaskEntries();
+  NetworkRecord::Free();
+  vorx_test::SetExportFaultHook(nullptr);
   engine_log::GetLogger("qel.modules")->info("Module [" + ModuleText() + "] unloaded");
   engine_log::cScriboLoggers::Instance().Unload();
+  engine_log::cScriboLoggers::Free();
 }

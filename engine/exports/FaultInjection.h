@@ -17,6 +17,7 @@ namespace vorx_test {
 using ExportFaultHook = std::function<void(const char* export_name)>;
 
 // Sets the hook (an empty function removes it) and answers the previous one.
+// The engine library's unload removes it.
 ExportFaultHook SetExportFaultHook(ExportFaultHook hook);
 
 }  // namespace vorx_test

@@ -3,6 +3,7 @@
 #include <climits>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "core/text/codec.h"
 #include "engine/base/EngineLog.h"
@@ -17,18 +18,15 @@ namespace {
 
 engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.vorxfunc.handlelist"); }
 
-std::unique_ptr<cHandleList>& Table() {
-  // Freed only by cHandleList::Free (library unload), never by the static
-  // destructors, whose order is not the unload's.
-  static auto* table = new std::unique_ptr<cHandleList>();
-  return *table;
-}
+// Made on first use, freed only by cHandleList::Free (library unload), never
+// by the static destructors, whose order is not the unload's.
+cHandleList* g_table = nullptr;
 
 }  // namespace
 
 cHandleList& cHandleList::Instance() {
-  if (!Table()) Table().reset(new cHandleList());
-  return *Table();
+  if (g_table == nullptr) g_table = new cHandleList();
+  return *g_table;
 }
 
 void cHandleList::HookTaskList() {
@@ -37,9 +35,11 @@ void cHandleList::HookTaskList() {
   });
 }
 
-cHandleList* cHandleList::Existing() { return Table().get(); }
+cHandleList* cHandleList::Existing() { return g_table; }
 
-void cHandleList::Free() { Table().reset(); }
+// Detached first, as a reset would: Existing answers nullptr while the file
+// objects close.
+void cHandleList::Free() { delete std::exchange(g_table, nullptr); }
 
 cHandleList::~cHandleList() {
   // The file objects close their files as they go (in table order).

@@ -3,6 +3,7 @@
 #include "engine/index/IdxFile.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/text/case_map.h"
@@ -87,10 +88,19 @@ AnsiString NormalizeKey(AnsiStringView value, uint8_t kind) {
   return out;
 }
 
+namespace {
+
+// Made on first use, freed by FreeLockObject (library unload).
+cMapLockArray* g_lock_object = nullptr;
+
+}  // namespace
+
 cMapLockArray& LockObject() {
-  static cMapLockArray* table = new cMapLockArray("QELVornixsLock");
-  return *table;
+  if (g_lock_object == nullptr) g_lock_object = new cMapLockArray("QELVornixsLock");
+  return *g_lock_object;
 }
+
+void FreeLockObject() { delete std::exchange(g_lock_object, nullptr); }
 
 IdxFile::IdxFile(cIdxCache* cache) : AbstractIdxFile(cache->Task()), FCache(cache), FLocking(&FFile) {}
 

@@ -66,6 +66,11 @@ AnsiString NormalizeKey(AnsiStringView value, uint8_t kind);
 
 // The process's lock table (created on first use).
 cMapLockArray& LockObject();
+// Frees the process's lock table (library unload): the slots this process
+// still holds are cleared, and its mapping, mutex and mark file are let go.
+// The shared objects stay for the other processes. The next LockObject
+// opens them again.
+void FreeLockObject();
 
 // Converts a file of the oldest header layout in place: -1 when converted or
 // when it is not of that layout, 0 when it cannot be read or written.

@@ -2,15 +2,21 @@
 
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
 
 namespace {
 
-std::unordered_map<int32_t, TaskFileEntry>& Entries() {
-  static auto* entries = new std::unordered_map<int32_t, TaskFileEntry>();
-  return *entries;
+using EntryMap = std::unordered_map<int32_t, TaskFileEntry>;
+
+// Made on first use, freed by FreeTaskEntries (library unload).
+EntryMap* g_entries = nullptr;
+
+EntryMap& Entries() {
+  if (g_entries == nullptr) g_entries = new EntryMap();
+  return *g_entries;
 }
 
 const char* const kTexts[31] = {
@@ -62,6 +68,8 @@ TaskFileEntry& FindTaskEntry(int32_t task) {
 }
 
 void ForgetTaskEntry(int32_t task) { Entries().erase(task); }
+
+void FreeTaskEntries() { delete std::exchange(g_entries, nullptr); }
 
 int32_t MapDosError(uint32_t windows_error) {
   switch (windows_error) {

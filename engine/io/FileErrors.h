@@ -96,6 +96,8 @@ struct TaskFileEntry {
 TaskFileEntry& FindTaskEntry(int32_t task);
 // Removes the entry of a task that ended.
 void ForgetTaskEntry(int32_t task);
+// Frees every entry (library unload).
+void FreeTaskEntries();
 
 // The work error of a Windows (DOS) error number.
 int32_t MapDosError(uint32_t windows_error);

@@ -4,6 +4,7 @@
 #include <list>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 
 #include "core/text/codec.h"
 #include "engine/base/EngineLog.h"
@@ -38,9 +39,12 @@ struct Table {
   std::unordered_set<const DosFileVar*> open_vars;
 };
 
+// Made on first use, freed by FreeMulDosTable (library unload).
+Table* g_table = nullptr;
+
 Table& TheTable() {
-  static Table* table = new Table();
-  return *table;
+  if (g_table == nullptr) g_table = new Table();
+  return *g_table;
 }
 
 std::string IdentityKey(const AnsiString& expanded) {
@@ -141,6 +145,14 @@ void Attach(DosFileVar& var, MulDosEntry* e, int32_t task) {
 
 DosFileVar::~DosFileVar() {
   if (FEntry != nullptr) MulClose(*this);
+}
+
+void FreeMulDosTable() {
+  Table* table = std::exchange(g_table, nullptr);
+  if (table == nullptr) return;
+  // Openings still alive are detached, so their destructors do nothing.
+  for (const DosFileVar* var : table->open_vars) A::Entry(*const_cast<DosFileVar*>(var)) = nullptr;
+  delete table;  // each DosFile closes its handle
 }
 
 bool MulRewrite(DosFileVar& var, int32_t task, const AnsiString& name) {

@@ -111,3 +111,7 @@ bool MulTaskHasOpen(int32_t task, const AnsiString& name);
 // files stay open and their handles are opened again on next use); answers
 // how many were closed.
 int32_t MulCloseIdleHandles(int32_t task);
+// Frees the table (library unload): the handles still open are closed and
+// the openings still alive are detached. The next operation starts a fresh
+// table.
+void FreeMulDosTable();

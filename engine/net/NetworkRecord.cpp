@@ -1,5 +1,7 @@
 #include "engine/net/NetworkRecord.h"
 
+#include <utility>
+
 #include "core/text/codec.h"
 #include "engine/base/EngineText.h"
 #include "platform/file.h"
@@ -12,10 +14,19 @@ NetworkRecord::NetworkRecord() {
   if (platform::GetUserName(&name)) FUserName = Utf8ToAnsi(name);
 }
 
+namespace {
+
+// Made on first use, freed by NetworkRecord::Free (library unload).
+NetworkRecord* g_record = nullptr;
+
+}  // namespace
+
 NetworkRecord& NetworkRecord::Instance() {
-  static NetworkRecord* record = new NetworkRecord();
-  return *record;
+  if (g_record == nullptr) g_record = new NetworkRecord();
+  return *g_record;
 }
+
+void NetworkRecord::Free() { delete std::exchange(g_record, nullptr); }
 
 bool ShareTest() {
   AnsiString name = engine_text::TempFileName("QEL", 0);

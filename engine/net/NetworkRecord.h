@@ -16,6 +16,8 @@ class NetworkRecord {
   // The process-wide record, filled on first use: flag off, the user's login
   // name (empty when unknown), network id 0, lock name "LOCK.TMP".
   static NetworkRecord& Instance();
+  // Frees the record (library unload); the next Instance makes a fresh one.
+  static void Free();
 
   void SetInstalled() { FInstalled = true; }
   void ClearInstalled() { FInstalled = false; }

@@ -1,6 +1,7 @@
 #include "engine/tasks/cTaskList.h"
 
 #include <exception>
+#include <utility>
 
 #include "core/base/Exception.h"
 #include "core/text/codec.h"
@@ -27,10 +28,9 @@ constexpr size_t kMaxSystemName = 15;
 
 thread_local bool t_holds_only_one_app = false;
 
-std::unique_ptr<cTaskList>& List() {
-  static auto* list = new std::unique_ptr<cTaskList>();
-  return *list;
-}
+// Made on first use, freed by cTaskList::Free (library unload), never by the
+// static destructors, whose order is not the unload's.
+cTaskList* g_list = nullptr;
 
 AnsiString MessageOf(const std::exception& e) {
   if (const auto* own = dynamic_cast<const Exception*>(&e)) return UnicodeToAnsi(own->Message());
@@ -104,12 +104,14 @@ bool cTaskVars::CloseTemp(bool flag) {
 // ---- cTaskList ----
 
 cTaskList& cTaskList::Instance() {
-  if (!List()) List().reset(new cTaskList());
-  return *List();
+  if (g_list == nullptr) g_list = new cTaskList();
+  return *g_list;
 }
 
 void cTaskList::Free() {
-  List().reset();
+  // Detached first, as a reset would: nothing reaches the list while its
+  // tasks are removed.
+  delete std::exchange(g_list, nullptr);
   cUserLoginHandler::Free();
 }
 

@@ -1,7 +1,7 @@
 #include "engine/tasks/cUserLoginHandler.h"
 
 #include <algorithm>
-#include <memory>
+#include <utility>
 
 #include "core/base/Exception.h"
 #include "core/text/codec.h"
@@ -22,10 +22,8 @@ engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.vor
 
 constexpr size_t kUserKeyMax = 255;
 
-std::unique_ptr<cUserLoginHandler>& Handler() {
-  static auto* handler = new std::unique_ptr<cUserLoginHandler>();
-  return *handler;
-}
+// Made on first use, freed by cUserLoginHandler::Free (library unload).
+cUserLoginHandler* g_handler = nullptr;
 
 AnsiString Field(const AnsiString& bytes, size_t at) {
   return engine_text::TrimRightChar(AnsiStringView(bytes).substr(at, cUserLoginHandler::kNameSize), ' ');
@@ -100,11 +98,11 @@ AnsiString cUserSlot::UserKey() const {
 }
 
 cUserLoginHandler& cUserLoginHandler::Instance() {
-  if (!Handler()) Handler() = std::make_unique<cUserLoginHandler>();
-  return *Handler();
+  if (g_handler == nullptr) g_handler = new cUserLoginHandler();
+  return *g_handler;
 }
 
-void cUserLoginHandler::Free() { Handler().reset(); }
+void cUserLoginHandler::Free() { delete std::exchange(g_handler, nullptr); }
 
 AnsiString cUserLoginHandler::SlotFileName(const AnsiString& lock_file) {
   return LockFolderOf(lock_file) + "curusers.lok";

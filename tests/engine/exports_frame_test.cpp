@@ -644,3 +644,29 @@ TEST_F(FrameTest, TheUnloadFreesTheFilesFirstAndThenEndsTheTasks) {
   EXPECT_EQ(qeltest::ReadFileBytes(Path("curusers.lok")), "") << "both users logged out";
   EngineLibraryUnload();  // again: nothing left to do
 }
+
+TEST_F(FrameTest, ALoadAfterAnUnloadStartsFromScratchAndTheUnloadLetsGoOfTheLockTable) {
+  const AnsiString lock = Utf8ToAnsi(LockFile());
+  for (int cycle = 1; cycle <= 2; ++cycle) {
+    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    EngineLibraryUnload();  // ends the task of the fixture, then the previous cycle's
+    std::string held;
+    for (const std::string& line : LockTableHandles()) held += "\n  " + line;
+    EXPECT_EQ(held, "") << "descriptors or mappings of the lock table left after the unload";
+    EXPECT_EQ(cSemaphors::Read(lock, "VORNIXS.APP"), 0);
+
+    EngineLibraryLoad();
+    ASSERT_EQ(Register(kTask), idxResOk);
+    EXPECT_EQ(cSemaphors::Read(lock, "VORNIXS.APP"), 1);
+    const int32_t file = Open("ADR.DAT");
+    EXPECT_EQ(file, 1) << "a fresh handle table";
+    std::string r = Rec("000" + std::to_string(cycle));
+    ASSERT_EQ(IdxWrite(kTask, file, r.data()), idxResOk) << "a transaction under the lock table";
+    EXPECT_EQ(IdxGetRecCount(kTask, file), cycle);
+    EXPECT_FALSE(LockTableHandles().empty()) << "the write used the lock table";
+  }
+  EngineLibraryUnload();
+  EXPECT_TRUE(LockTableHandles().empty());
+  EXPECT_EQ(cSemaphors::Read(lock, "VORNIXS.APP"), 0);
+  EXPECT_EQ(qeltest::ReadFileBytes(Path("curusers.lok")), "");
+}

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -132,6 +133,40 @@ TEST_F(LibraryTest, UnloadingTheLibraryOrEndingTheProgramEndsTheTasksLeft) {
   EXPECT_EQ(State("VORNIXS.APP"), app_before);
   EXPECT_EQ(State("curusers.lok"), users_before);
   EXPECT_EQ(holder->Ask("quit 1"), "0");
+}
+
+// Whether a library of that path is mapped into this process.
+bool Mapped(const std::string& library) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(library) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(LibraryTest, AProgramLoadsTheLibraryAgainAfterUnloadingItAndKeepsNothingOfTheLockTable) {
+  // Programs unload the engine and load it again; every cycle starts from
+  // scratch, and an unload lets go of the lock table of local mode (mapping,
+  // mutex and mark file), which the session's writes use.
+  const std::string library = std::filesystem::canonical(BuildTreeEngine()).string();
+  ASSERT_TRUE(LockTableHandles().empty());
+  for (int cycle = 1; cycle <= 2; ++cycle) {
+    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    platform::ModuleHandle module = platform::LoadModule(library);
+    ASSERT_NE(module, nullptr);
+    EngineApi api;
+    std::string why;
+    ASSERT_TRUE(api.Bind(module, &why)) << why;
+    const SessionReport report = RunSession(api, Data(), 700 + 10 * cycle);
+    EXPECT_TRUE(report.ok) << report.failure;
+    EXPECT_FALSE(LockTableHandles().empty()) << "the session used the lock table";
+    ASSERT_TRUE(platform::FreeModule(module));
+    ASSERT_FALSE(Mapped(library)) << "the library is unloaded";
+    std::string held;
+    for (const std::string& line : LockTableHandles()) held += "\n  " + line;
+    EXPECT_EQ(held, "") << "descriptors or mappings of the lock table left after the unload";
+    EXPECT_EQ(State("VORNIXS.APP"), LE32(0));
+    EXPECT_EQ(State("curusers.lok"), "");
+  }
 }
 
 TEST_F(LibraryTest, ASecondProcessRunsTheSessionThroughTheLibrary) {

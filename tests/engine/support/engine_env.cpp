@@ -1,10 +1,12 @@
 #include "tests/engine/support/engine_env.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/text/codec.h"
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
+#include "platform/ipc/named_object.h"
 #include "platform/root.h"
 #include "platform/ui_hooks.h"
 
@@ -78,6 +80,29 @@ void RemoveMachineObjects() {
     std::string name = entry.path().filename().string();
     if (name.rfind(space + "_", 0) == 0) std::filesystem::remove(entry.path(), ec);
   }
+}
+
+std::vector<std::string> LockTableHandles() {
+  // The object names without their leading "/": the shared memory, the
+  // mutex file and the mark file all start with one of them.
+  const std::string names[] = {platform::MachineObjectName("QELMap_QELVornixsLock").substr(1),
+                               platform::MachineObjectName("Mut_QELVornixsLock").substr(1)};
+  auto ours = [&](const std::string& text) {
+    for (const std::string& name : names)
+      if (text.find(name) != std::string::npos) return true;
+    return false;
+  };
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code link_error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), link_error).string();
+    if (!link_error && ours(target)) found.push_back("fd " + target);
+  }
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (ours(line)) found.push_back(line);
+  return found;
 }
 
 std::string Helper(const std::string& name) { return std::string(QEL_TEST_HELPER_DIR) + "/" + name; }

@@ -50,6 +50,11 @@ class EngineEnv {
 // the current platform root.
 void RemoveMachineObjects();
 
+// The descriptors and memory mappings this process holds of the lock table
+// of local mode under the current platform root (its shared memory, mutex
+// and mark files), one line each ("fd <target>" or the line of the map).
+std::vector<std::string> LockTableHandles();
+
 // Full path of a helper program of the engine tests.
 std::string Helper(const std::string& name);
 
