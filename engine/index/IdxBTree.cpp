@@ -166,6 +166,7 @@ class IdxTree {
       PutInt32LE(p + L + 8, e.pos);
     }
     ScopedCachePage h;
+    id.ForgetDupPage(node.page);  // only a damaged file has a page of both kinds
     if (!cache.GetPage(&id, kPageIndex, node.page, *h)) return false;
     h->Page().SetData(d.data(), 0, idx::kPageSize);
     return true;
@@ -202,6 +203,7 @@ class IdxTree {
   bool WriteSlot(const Slot& slot) {
     uint8_t d[idx::kDupSlotSize] = {0};
     const int count = std::min<int>(slot.count, idx::kDupPositionsPerSlot);
+    if (count == 0) id.ForgetDupPage(SlotPage(slot.pos));  // the page has a free slot now
     if (count > 0) {
       PutInt32LE(d, slot.link0);
       PutInt32LE(d + 4, slot.next);
@@ -256,7 +258,9 @@ class IdxTree {
   }
 
   // A free slot (count 0), from the header's first duplicate page with free
-  // slots on; a new duplicate page when none is left. 0 on failure.
+  // slots on; a new duplicate page when none is left. 0 on failure. Pages
+  // the identity knows to be full are stepped over unread (the result and
+  // every change are those of reading them).
   int32_t TakeFreeSlot() {
     idx::IdxHeader& h = id.MutableHeader();
     int32_t page = h.dup_page;
@@ -264,6 +268,12 @@ class IdxTree {
     for (int64_t guard = 0; page != 0; ++guard) {
       if (guard > id.FileSizeHint() / idx::kPageSize + 1 || !id.ValidPage(page))
         return Damaged("Duplikatseiten " + std::to_string(page)), 0;
+      int32_t known_next = 0;
+      if (id.FullDupPageNext(page, &known_next)) {
+        last = page;
+        page = known_next;
+        continue;
+      }
       ScopedCachePage hp;
       if (!cache.GetPage(&id, kPageDuplicate, page, *hp)) return 0;
       const uint8_t* d = hp->Bytes();
@@ -277,6 +287,7 @@ class IdxTree {
         }
       last = page;
       page = GetInt32LE(d + 4);
+      id.NoteFullDupPage(last, page);
     }
     ScopedCachePage fresh;
     int32_t at = F.NewPage(kPageDuplicate, *fresh);
@@ -287,6 +298,7 @@ class IdxTree {
       if (!cache.GetPage(&id, kPageDuplicate, last, *hl)) return 0;
       sequence = hl->Page().GetInt32(8) + 1;
       hl->Page().SetInt32(4, at);
+      id.SetFullDupPageNext(last, at);
     }
     fresh->Page().SetInt32(0, last);
     fresh->Page().SetInt32(8, sequence);

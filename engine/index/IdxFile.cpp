@@ -133,6 +133,7 @@ bool IdxFile::RebuildHeader(const IdxKeyTable& keys, int32_t rec_len, uint8_t ma
   bool old_mark = FHeaderOperation;
   FHeaderOperation = true;
   FCache->DropIdentity(&id);
+  id.ForgetFullDupPages();
   idx::IdxHeader header = MakeHeader(keys, rec_len, max_keys, file_no, file_vers, file_type);
   header.counter = id.Header().counter;
   header.counter.Step();
@@ -236,6 +237,7 @@ void IdxFile::Close() {
   }
   FCache->List().FlushAll();
   if (id->UseCount() <= 1) FCache->DropIdentity(id);
+  id->ForgetFullDupPages();
   ResetCursor();
   // A transaction that was never ended: its locks go with the file.
   FLocking.UnlockAll();
@@ -346,6 +348,7 @@ bool IdxFile::AddDeletedPosition(int32_t position) {
       id.ReportDamage("Liste geloeschter Saetze ueberfuellt", kFnIdxPages);
       return false;
     }
+    id.ForgetDupPage(head);  // only a damaged file has a page of both kinds
     if (page->Page().Push(position)) return true;
   }
   ScopedCachePage fresh;
@@ -386,6 +389,7 @@ int32_t IdxFile::TakeDeletedPosition() {
     ScopedCachePage page;
     if (!FCache->GetPage(&id, kPageDeleted, head, *page)) return -1;
     cIndexPage& list = page->Page();
+    id.ForgetDupPage(head);  // only a damaged file has a page of both kinds
     if (list.Count() > cIndexPage::kMaxValues || list.NextPage() == head) {
       id.ReportDamage("Liste geloeschter Saetze zerstoert", kFnIdxPages);
       return -1;
@@ -440,6 +444,7 @@ int32_t IdxFile::NewPage(uint8_t kind, cIdxCachePage& handle) {
   handle.Attach(page, true);
   if (page == nullptr) return 0;
   page->Buffer().Fill(0);  // a new page starts zeroed, whatever the file held there
+  id.ForgetDupPage(position);
   id.BumpStructVersion();
   return position;
 }
@@ -450,6 +455,7 @@ bool IdxFile::FreePage(cIdxCachePage& handle) {
   if (!ReadAt(idx::kFreeHeadOffset, bytes, 4)) return false;
   int32_t head = GetInt32LE(bytes);
   int32_t position = handle.Position();
+  FIdentity->ForgetDupPage(position);
   handle.Page().Fill(0);
   handle.Page().SetInt32(4, head);
   FCache->DeletePage(handle);  // written back now, before the chain names it

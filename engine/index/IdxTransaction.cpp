@@ -70,6 +70,7 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   // Another task or process wrote the file: what this task cached is stale.
   ++id.FReloads;
   FCache->DropIdentity(&id);
+  id.ForgetFullDupPages();
   DropDataCache();
   if (other != nullptr) other->DropDataCache();
   id.BumpStructVersion();
@@ -147,6 +148,9 @@ void IdxFile::EndTransaction(bool write, bool flush, cTransActionData& t, IdxFil
     UnlockTransaction(write, other);
     if (write) id.EndOfWrite();
   }
+  // A write that failed may have left the file other than the cache: what
+  // is known of its duplicate pages is forgotten.
+  if (write && (t.FAborted || saved.code != 0 || PeekWorkError(FTask) != 0)) id.ForgetFullDupPages();
   id.PopOwner(this);
   --FTransactionDepth;
   SetModifyMode(false);

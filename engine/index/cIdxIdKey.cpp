@@ -1,6 +1,7 @@
 #include "engine/index/cIdxIdKey.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/base/EngineLog.h"
@@ -241,8 +242,34 @@ bool cIdxIdKey::StorePage(int32_t position, const uint8_t* page) {
   return false;
 }
 
+namespace {
+std::atomic<bool> full_dup_page_hint{true};
+}  // namespace
+
+void cIdxIdKey::SetFullDupPageHint(bool on) {
+  full_dup_page_hint.store(on, std::memory_order_relaxed);
+}
+
+bool cIdxIdKey::FullDupPageNext(int32_t page, int32_t* next) const {
+  if (!full_dup_page_hint.load(std::memory_order_relaxed)) return false;
+  auto it = FFullDupPages.find(page);
+  if (it == FFullDupPages.end()) return false;
+  *next = it->second;
+  return true;
+}
+
+void cIdxIdKey::NoteFullDupPage(int32_t page, int32_t next) {
+  if (full_dup_page_hint.load(std::memory_order_relaxed)) FFullDupPages[page] = next;
+}
+
+void cIdxIdKey::SetFullDupPageNext(int32_t page, int32_t next) {
+  auto it = FFullDupPages.find(page);
+  if (it != FFullDupPages.end()) it->second = next;
+}
+
 void cIdxIdKey::DiscardPendingHeaderChanges() {
   FCache->DropIdentity(this);
+  FFullDupPages.clear();
   FHeaderDirty = false;
   // A modify flag set by this write stays set: the file may be half written.
   FModifySet = false;

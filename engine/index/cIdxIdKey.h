@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/text/text.h"
@@ -89,6 +90,25 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   uint64_t StructVersion() const { return FStructVersion; }
   void BumpStructVersion() { ++FStructVersion; }
 
+  // ---- duplicate pages known full ----
+  // A hint for the search of a free duplicate slot: duplicate pages this task
+  // has found without a free slot, each with its next-page link, so that the
+  // search steps over them without reading them. It never changes what is
+  // written. It holds only while nothing but this task changed the file: it
+  // is forgotten when another's change is found, when a transaction fails or
+  // is aborted, when the file is rebuilt and when it is closed. A page leaves
+  // it when one of its slots is freed or the page is taken or freed.
+  // The next page of a page known full (true), else false.
+  bool FullDupPageNext(int32_t page, int32_t* next) const;
+  void NoteFullDupPage(int32_t page, int32_t next);
+  // A page known full got a new next page.
+  void SetFullDupPageNext(int32_t page, int32_t next);
+  void ForgetDupPage(int32_t page) { FFullDupPages.erase(page); }
+  void ForgetFullDupPages() { FFullDupPages.clear(); }
+  size_t FullDupPageCount() const { return FFullDupPages.size(); }
+  // Test seam: with the hint off (process-wide) every search reads every page.
+  static void SetFullDupPageHint(bool on);
+
   // ---- exclusive mode ----
   uint8_t FExclusiveMode = kExclNone;
   int32_t FExclusiveCount = 0;
@@ -155,6 +175,7 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   std::unique_ptr<cDtaFileCache> FBulk;
   int32_t FFileSize = 0;
   int32_t FPages = 0;
+  std::unordered_map<int32_t, int32_t> FFullDupPages;  // page -> next page
 };
 
 // Checks a header copy against the rules of the format and the file's size;
