@@ -128,8 +128,7 @@ std::string Article(int i) {
   static const char* const kKinds[] = {"Rohr",
                                        "Bogen",
                                        "Muffe",
-                                       "T-St\xFC"
-                                       "ck",
+                                       "T-St\374ck",
                                        "Ventil",
                                        "Pumpe",
                                        "Thermostat",

@@ -69,4 +69,9 @@ class cPStringList : public cNamedList {
   String GetTextWithoutLastCrLf(bool EraseLastBlanks) const;
   // Same count and equal names (case-sensitive) at every index; tags ignored.
   bool areEqual(const cPStringList* sec) const;
+
+ protected:
+  // The persistent copy into another object stays reachable beside the
+  // public AssignTo(TStringList&) above.
+  using TPersistent::AssignTo;
 };
