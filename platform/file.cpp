@@ -496,6 +496,21 @@ int DeleteProbe(const std::string& native) {
   return fd;
 }
 
+// The start of a temporary file's name: the resolved folder, "/" and the
+// prefix. False (last error set) when the folder does not resolve or the
+// prefix holds a "/".
+bool TempNameStart(const std::string& folder, const std::string& prefix, std::string* start) {
+  std::string native_folder;
+  if (!ResolvePath(folder, &native_folder)) return false;
+  if (prefix.find('/') != std::string::npos) {
+    SetLastError(kErrorInvalidName);
+    return false;
+  }
+  while (native_folder.size() > 1 && native_folder.back() == '/') native_folder.pop_back();
+  *start = native_folder + "/" + prefix;
+  return true;
+}
+
 bool CopyNative(const std::string& from, const std::string& to, bool fail_if_exists);
 
 // True when the path names the file open on the descriptor (same device and
@@ -584,14 +599,9 @@ FileHandle CreateFile(const std::string& path, uint32_t access, uint32_t share_m
 
 FileHandle CreateTempFile(const std::string& folder, const std::string& prefix, uint32_t flags_and_attributes,
                           std::string* path) {
-  std::string native_folder;
-  if (!ResolvePath(folder, &native_folder)) return kInvalidFileHandle;
-  if (prefix.find('/') != std::string::npos) {
-    SetLastError(kErrorInvalidName);
-    return kInvalidFileHandle;
-  }
-  while (native_folder.size() > 1 && native_folder.back() == '/') native_folder.pop_back();
-  std::string name = native_folder + "/" + prefix + "XXXXXX.tmp";
+  std::string name;
+  if (!TempNameStart(folder, prefix, &name)) return kInvalidFileHandle;
+  name += "XXXXXX.tmp";
   int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
   if (fd < 0) {
     SetLastError(OpenError(errno, name));
@@ -1118,18 +1128,13 @@ std::string GetTempPath() {
 }
 
 std::string CreateUniqueSharedFile(const std::string& folder, const std::string& prefix) {
-  std::string native_folder;
-  if (!ResolvePath(folder, &native_folder)) return std::string();
-  if (prefix.find('/') != std::string::npos) {
-    SetLastError(kErrorInvalidName);
-    return std::string();
-  }
-  while (native_folder.size() > 1 && native_folder.back() == '/') native_folder.pop_back();
+  std::string start;
+  if (!TempNameStart(folder, prefix, &start)) return std::string();
   static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   for (int attempt = 0; attempt < 1000; ++attempt) {
     uint64_t bits = 0;
     if (::getentropy(&bits, sizeof bits) != 0) bits = static_cast<uint64_t>(::getpid()) * 2654435761u + attempt;
-    std::string name = native_folder + "/" + prefix;
+    std::string name = start;
     for (int i = 0; i < 6; ++i, bits /= 36) name += kDigits[bits % 36];
     name += ".tmp";
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
