@@ -372,6 +372,15 @@ class DataFile : public IdxFile {
   // record (and the length is 1..255).
   bool FilterFits(int32_t offset, int32_t length) const;
 
+  // ---- range walks (DataFileFilter.cpp; inside a transaction) ----
+  // Starts key at the start value (greater or equal; the filter bounds are
+  // reset) and hands visit the position of each index entry, without
+  // reading records or testing the filter, up to the first entry whose key
+  // lies above the bound (in order form) or a failed step; visit answers
+  // false to stop early. False when the key could not be started.
+  bool WalkRange(int key, AnsiStringView start, const AnsiString& bound,
+                 const std::function<bool(int32_t position)>& visit);
+
   // Switches only the data page cache (the exclusive hold).
   void SwitchDataCache(bool on);
 

@@ -71,16 +71,17 @@ bool DataFile::RecordPassesFilters(const void* record, bool forward, bool* stop)
 
 // ---- walks ----
 
-namespace {
-
-// The end bound of a walk: the end key in the key's order form; no end key is
-// the open end.
-AnsiString EndBound(const void* end_key, const IdxKeyDescriptor& d) {
-  if (end_key == nullptr) return AnsiString(d.length, '\xFF');
-  return KeyOrderForm(CopyBytes0(end_key, 0, d.length), d.kind, true);
+bool DataFile::WalkRange(int key, AnsiStringView start, const AnsiString& bound,
+                         const std::function<bool(int32_t position)>& visit) {
+  ResetFilterBounds();
+  if (!IdxFile::Start(key, start, kStartGreaterEqual) || PeekWorkError(FTask) != 0) return false;
+  for (;;) {
+    const int32_t pos = IdxFile::Next(false);
+    if (pos < 0 || PeekWorkError(FTask) != 0 || CursorValue() > bound) break;
+    if (!visit(pos)) break;
+  }
+  return true;
 }
-
-}  // namespace
 
 int32_t DataFile::GetRecCountInRange(int key, const void* start_buffer, const void* end_key, int32_t position,
                                      int32_t* ordinal) {
@@ -90,21 +91,18 @@ int32_t DataFile::GetRecCountInRange(int key, const void* start_buffer, const vo
   RunTransaction(
       false, "DataFile.GetRecCountInRange",
       [&](cTransActionData&, bool&) {
-        ResetFilterBounds();
         const IdxKeyDescriptor& d = KeyData(key);
-        if (!IdxFile::Start(key, KeyBytes(key, start_buffer), kStartGreaterEqual) || PeekWorkError(FTask) != 0) return;
-        const AnsiString bound = EndBound(end_key, d);
         int32_t walked_to = 0;
         bool found = position == -1;
-        for (;;) {
-          const int32_t pos = IdxFile::Next(false);
-          if (pos < 0 || PeekWorkError(FTask) != 0 || CursorValue() > bound) break;
+        auto visit = [&](int32_t pos) {
           ++count;
           if (!found) {
             walked_to = count;
             found = pos == position;
           }
-        }
+          return true;
+        };
+        if (!WalkRange(key, KeyBytes(key, start_buffer), RangeEndBound(end_key, d.length, d.kind), visit)) return;
         if (ordinal != nullptr) *ordinal = walked_to;
       },
       true);
@@ -121,19 +119,15 @@ int32_t DataFile::ExtTableInitFunc(int key, void* buffer, const void* current_ke
   RunTransaction(
       false, "DataFile.ExtTableInitFunc",
       [&](cTransActionData&, bool&) {
-        ResetFilterBounds();
         const IdxKeyDescriptor& d = KeyData(key);
-        if (!IdxFile::Start(key, KeyBytes(key, buffer), kStartGreaterEqual) || PeekWorkError(FTask) != 0) return;
-        const AnsiString bound = EndBound(end_key, d);
         AnsiString target;
         if (current_key != nullptr) target = NormalizeKey(CopyBytes0(current_key, 0, d.length), d.kind);
         cTableWindow window(capacity, target);
-        for (;;) {
-          const int32_t pos = IdxFile::Next(false);
-          if (pos < 0 || PeekWorkError(FTask) != 0 || CursorValue() > bound) break;
-          ++count;
-          window.Offer(count, CursorValue(), pos, false);
-        }
+        auto visit = [&](int32_t pos) {
+          window.Offer(++count, CursorValue(), pos, false);
+          return true;
+        };
+        if (!WalkRange(key, KeyBytes(key, buffer), RangeEndBound(end_key, d.length, d.kind), visit)) return;
         TakeWorkError(FTask);
         int32_t current = 0;
         const cTableWindow::Entry* top = window.Choose(count, &current);

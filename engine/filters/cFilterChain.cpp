@@ -14,6 +14,11 @@ AnsiString KeyOrderForm(AnsiStringView value, uint8_t kind, bool is_end) {
   return out;
 }
 
+AnsiString RangeEndBound(const void* end_key, int32_t length, uint8_t kind) {
+  if (end_key == nullptr) return AnsiString(static_cast<size_t>(length), '\xFF');
+  return KeyOrderForm(CopyBytes0(end_key, 0, length), kind, true);
+}
+
 namespace {
 
 // The form in which a range compares its values: kind N reversed.

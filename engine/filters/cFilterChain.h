@@ -106,3 +106,7 @@ class cFilterChain {
 // 0xFF bytes stays 0xFF under the upper-casing, so an end filled up with
 // 0xFF stays the open end of its range.
 AnsiString KeyOrderForm(AnsiStringView value, uint8_t kind, bool is_end);
+
+// The end bound of a walk over a key range: the end key's first `length`
+// bytes in the key's order form; no end key (nullptr) is the open end.
+AnsiString RangeEndBound(const void* end_key, int32_t length, uint8_t kind);

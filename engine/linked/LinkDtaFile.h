@@ -108,6 +108,8 @@ class LinkDtaFile : public DataFile {
 
   // Work error 34 with the function when the local part is not open.
   bool NeedLocal(int32_t function);
+  // Both parts read their next record (the local part only when open).
+  void ReadBothNext();
   // Every start and merged walk: the shadow test, merge states, buffers and
   // the started key.
   void PrepareStart(int key);

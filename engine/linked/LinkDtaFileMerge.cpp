@@ -21,29 +21,21 @@
 // number, and the machine-wide lock table of a single workstation guards
 // transactions by file number: a transaction of the local part begun inside
 // one of the shared part would wait for itself.
-#include "engine/base/EngineText.h"
 #include "engine/filters/cTableWindow.h"
 #include "engine/io/FileErrors.h"
 #include "engine/keys/KeyHelpers.h"
 #include "engine/linked/LinkDtaFile.h"
 
-namespace {
-
-// The end bound of a walk: the end key in the key's order form; no end key is
-// the open end.
-AnsiString EndBound(const void* end_key, int32_t length, uint8_t kind) {
-  if (end_key == nullptr) return AnsiString(static_cast<size_t>(length), '\xFF');
-  return KeyOrderForm(CopyBytes0(end_key, 0, length), kind, true);
-}
-
-}  // namespace
-
 // ---- preparing ----
+
+void LinkDtaFile::ReadBothNext() {
+  FShared.state = kReadNext;
+  FLocalPart.state = FLocalOpen ? kReadNext : kExhausted;
+}
 
 void LinkDtaFile::PrepareStart(int key) {
   FShadow = key != 1 && FLocalOpen;
-  FShared.state = kReadNext;
-  FLocalPart.state = FLocalOpen ? kReadNext : kExhausted;
+  ReadBothNext();
   FLastReadFromShared = false;
   FDirection = 0;
   FRecLen = GetRecLength();
@@ -83,17 +75,11 @@ bool LinkDtaFile::StartBoth(const void* buffer, int key, int mode) {
     return false;
   }
   PrepareStart(key);
+  // Each part's own start (the shared part's is DataFile's, not this
+  // class's merged one).
   auto start = [&](DataFile* part, int how) {
     ScopedShowFlag quiet(FTask, false);
-    bool ok;
-    if (part == this)
-      ok = how == kStartGreater ? DataFile::StartGroesser(buffer, key)
-           : how == kStartEqual ? DataFile::StartGleich(buffer, key)
-                                : DataFile::StartGroeGleich(buffer, key);
-    else
-      ok = how == kStartGreater ? part->StartGroesser(buffer, key)
-           : how == kStartEqual ? part->StartGleich(buffer, key)
-                                : part->StartGroeGleich(buffer, key);
+    const bool ok = part->DataFile::StartKey(buffer, key, how);
     SetErrorSilently(FTask, 0, 0);
     return ok;
   };
@@ -133,13 +119,9 @@ bool LinkDtaFile::MergedRead(void* buffer, int32_t* position, bool forward, bool
         p->state = kExhausted;
         continue;
       }
-      bool ok;
-      if (p->shared)
-        ok = forward ? DataFile::ReadNextInTransaction(p->buffer.data(), &p->position)
-                     : DataFile::ReadPrevInTransaction(p->buffer.data(), ascending_within_key, &p->position);
-      else
-        ok = forward ? p->file->ReadNextInTransaction(p->buffer.data(), &p->position)
-                     : p->file->ReadPrevInTransaction(p->buffer.data(), ascending_within_key, &p->position);
+      const bool ok =
+          forward ? p->file->DataFile::ReadNextInTransaction(p->buffer.data(), &p->position)
+                  : p->file->DataFile::ReadPrevInTransaction(p->buffer.data(), ascending_within_key, &p->position);
       p->state = ok ? kWaiting : kExhausted;
       if (!ok) {
         // The end of a part; any other failure (a lock not had) is the read's.
@@ -182,21 +164,15 @@ bool LinkDtaFile::MergedRead(void* buffer, int32_t* position, bool forward, bool
 
 bool LinkDtaFile::ReadNext(void* buffer, int32_t* position) {
   if (FKey == 0) return DataFile::ReadNext(buffer, position);
-  if (FDirection == -1) {
-    // Turning round: every part goes on from its own cursor.
-    FShared.state = kReadNext;
-    FLocalPart.state = FLocalOpen ? kReadNext : kExhausted;
-  }
+  // Turning round: every part goes on from its own cursor.
+  if (FDirection == -1) ReadBothNext();
   FDirection = 1;
   return MergedRead(buffer, position, true, false, kFnDtaNext);
 }
 
 bool LinkDtaFile::ReadPrev(void* buffer, bool ascending_within_key, int32_t* position) {
   if (FKey == 0) return DataFile::ReadPrev(buffer, ascending_within_key, position);
-  if (FDirection == 1) {
-    FShared.state = kReadNext;
-    FLocalPart.state = FLocalOpen ? kReadNext : kExhausted;
-  }
+  if (FDirection == 1) ReadBothNext();
   FDirection = -1;
   return MergedRead(buffer, position, false, ascending_within_key, kFnDtaPrev);
 }
@@ -209,23 +185,19 @@ bool LinkDtaFile::CollectRange(DataFile* part, bool shared, int key, const AnsiS
   part->RunTransaction(
       false, place,
       [&](cTransActionData&, bool&) {
-        part->ResetFilterBounds();
-        if (!part->IdxFile::Start(key, start, kStartGreaterEqual) || PeekWorkError(FTask) != 0) return;
-        started = true;
         AnsiString record;
-        for (;;) {
-          const int32_t pos = part->IdxFile::Next(false);
-          if (pos < 0 || PeekWorkError(FTask) != 0 || part->CursorValue() > bound) break;
+        started = part->WalkRange(key, start, bound, [&](int32_t pos) {
           Collected c;
           c.position = pos;
           c.key = part->CursorValue();
           if (shared && FShadow) {
             record.assign(static_cast<size_t>(part->RecLength()), '\0');
-            if (!part->ReadAtPosition(pos, record.data())) break;
+            if (!part->ReadAtPosition(pos, record.data())) return false;
             c.main_key = part->KeyBytes(1, record.data());
           }
           out->push_back(std::move(c));
-        }
+          return true;
+        });
       },
       true);
   SetErrorSilently(FTask, 0, 0);
@@ -306,7 +278,7 @@ int32_t LinkDtaFile::GetRecCountInRange(int key, const void* start_buffer, const
   if (key < 1 || key > MaxKeys()) return 0;
   PrepareStart(key);
   std::vector<WalkEntry> merged;
-  if (!MergedEntries(key, KeyBytes(key, start_buffer), EndBound(end_key, FKeyLength, FKeyKind),
+  if (!MergedEntries(key, KeyBytes(key, start_buffer), RangeEndBound(end_key, FKeyLength, FKeyKind),
                      "cLinkDtaFile.GetExtRecCount", &merged))
     return 0;
   if (ordinal != nullptr) {
@@ -334,7 +306,7 @@ int32_t LinkDtaFile::ExtTableInitFunc(int key, void* buffer, const void* current
   if (key < 1 || key > MaxKeys()) return 0;
   PrepareStart(key);
   std::vector<WalkEntry> merged;
-  if (!MergedEntries(key, KeyBytes(key, buffer), EndBound(end_key, FKeyLength, FKeyKind),
+  if (!MergedEntries(key, KeyBytes(key, buffer), RangeEndBound(end_key, FKeyLength, FKeyKind),
                      "LinkDtaFile.ExtTableInitFunc", &merged))
     return 0;
   AnsiString target;
