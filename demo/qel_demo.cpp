@@ -16,10 +16,10 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "core/text/codec.h"
+#include "engine/api/export_binder.h"
 #include "engine/api/vornix32.h"
 #include "platform/module.h"
 #include "platform/win_error.h"
@@ -65,14 +65,7 @@ struct Engine {
       std::printf("cannot load %s (error %u)\n", path.c_str(), platform::GetLastError());
       return false;
     }
-    bool ok = true;
-    auto bind = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(platform::GetModuleSymbol(module, name));
-      if (fn == nullptr) {
-        std::printf("%s has no export %s\n", path.c_str(), name);
-        ok = false;
-      }
-    };
+    vornix32::ExportBinder bind(module);
     bind(GetDLLVersion, "GetDLLVersion");
     bind(IdxGetVersionsInfo, "IdxGetVersionsInfo");
     bind(IdxVorxSetDoMsgBoxLogSilent, "IdxVorxSetDoMsgBoxLogSilent");
@@ -94,7 +87,8 @@ struct Engine {
     bind(IdxClearFilters, "IdxClearFilters");
     bind(IdxLockRec, "IdxLockRec");
     bind(IdxUnlockRec, "IdxUnlockRec");
-    return ok;
+    for (const std::string& name : bind.Missing()) std::printf("%s has no export %s\n", path.c_str(), name.c_str());
+    return bind.Complete();
   }
 };
 

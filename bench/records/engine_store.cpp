@@ -9,17 +9,17 @@
 // transaction of several calls, so the workload's batches mean nothing here.
 //
 // The library is the one the build made (QEL_ENGINE_LIBRARY), or the file
-// named by the environment variable QEL_BENCH_ENGINE.
-#include <dlfcn.h>
-
+// named by the environment variable QEL_BENCH_ENGINE (an absolute path).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 #include "bench/records/record_store.h"
+#include "engine/api/export_binder.h"
 #include "engine/api/vornix32.h"
+#include "platform/module.h"
+#include "platform/win_error.h"
 
 namespace recbench {
 namespace {
@@ -53,19 +53,12 @@ struct EngineApi {
       why = "this build has no engine library (set QEL_BENCH_ENGINE to its file)";
       return false;
     }
-    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-      why = std::string("cannot load ") + path + ": " + dlerror();
+    platform::ModuleHandle lib = platform::LoadModule(path);
+    if (lib == nullptr) {
+      why = "cannot load " + path + " (error " + std::to_string(platform::GetLastError()) + ")";
       return false;
     }
-    bool ok = true;
-    auto bind = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-      if (!fn) {
-        why = std::string(path) + " lacks " + name;
-        ok = false;
-      }
-    };
+    vornix32::ExportBinder bind(lib);
     bind(InitIdxForProcess, "InitIdxForProcess");
     bind(QuitIdxForProcess, "QuitIdxForProcess");
     bind(IdxVorxSetDoMsgBoxLogSilent, "IdxVorxSetDoMsgBoxLogSilent");
@@ -79,7 +72,9 @@ struct EngineApi {
     bind(IdxStartGroeGleich, "IdxStartGroeGleich");
     bind(IdxReadNext, "IdxReadNext");
     bind(IdxGetRecCountInRange, "IdxGetRecCountInRange");
-    return ok;
+    if (bind.Complete()) return true;
+    why = path + " lacks " + bind.Missing().front();
+    return false;
   }
 };
 

@@ -14,14 +14,12 @@
 #include <sstream>
 #include <string>
 
-#include "engine/base/EngineMessages.h"
 #include "engine/io/FileErrors.h"
 #include "engine/io/MulDosFile.h"
 #include "engine/locking/cIdxLocking.h"
 #include "engine/locking/cLockArray.h"
 #include "engine/locking/cMutex.h"
-#include "engine/net/NetworkRecord.h"
-#include "platform/clock.h"
+#include "tests/engine/support/peer_settings.h"
 #include "tests/testsupport/peer_process.h"
 
 namespace {
@@ -48,22 +46,7 @@ std::string Run(const std::string& line) {
   std::string cmd;
   in >> cmd;
   int v = 0;
-  if (cmd == "scale") {
-    double scale = 1;
-    in >> scale;
-    platform::SetTimeScale(scale);
-    return "OK";
-  }
-  if (cmd == "silent") {
-    SetEngineSilent(true);
-    return "OK";
-  }
-  if (cmd == "network") {
-    int on = 0;
-    in >> on;
-    NetworkRecord::Instance().SetInstalled(on != 0);
-    return "OK";
-  }
+  if (enginetest::RunSettingCommand(cmd, in)) return "OK";
   if (cmd == "tablelock" || cmd == "tableunlock") {
     int32_t number = 0;
     in >> number;

@@ -17,14 +17,12 @@
 #include <string>
 
 #include "core/text/codec.h"
-#include "engine/base/EngineMessages.h"
 #include "engine/cache/cIdxCache.h"
 #include "engine/index/IdxFile.h"
 #include "engine/index/cIdxIdKey.h"
 #include "engine/io/FileErrors.h"
-#include "engine/net/NetworkRecord.h"
-#include "platform/clock.h"
 #include "tests/engine/support/index_fixture.h"
+#include "tests/engine/support/peer_settings.h"
 #include "tests/testsupport/peer_process.h"
 
 namespace {
@@ -49,22 +47,7 @@ std::string Run(const std::string& line) {
   std::istringstream in(line);
   std::string cmd;
   in >> cmd;
-  if (cmd == "scale") {
-    double s = 1;
-    in >> s;
-    platform::SetTimeScale(s);
-    return "OK";
-  }
-  if (cmd == "network") {
-    int on = 0;
-    in >> on;
-    NetworkRecord::Instance().SetInstalled(on != 0);
-    return "OK";
-  }
-  if (cmd == "silent") {
-    SetEngineSilent(true);
-    return "OK";
-  }
+  if (enginetest::RunSettingCommand(cmd, in)) return "OK";
   if (cmd == "open") {
     std::string path;
     in >> path;

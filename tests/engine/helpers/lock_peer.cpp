@@ -4,18 +4,17 @@
 //   init <lock file>             the task's record lock file (LockFile::Init)
 //   lock <file number> <key>     unlock <file number> <key>
 //   end                          the task ends: its ".ALK" handle closes
-//   network 0|1                  silent
+//   scale <s>   network 0|1   silent
 //   exit
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "core/text/codec.h"
-#include "engine/base/EngineMessages.h"
 #include "engine/cache/cIdxCache.h"
 #include "engine/data/LockFile.h"
 #include "engine/io/FileErrors.h"
-#include "engine/net/NetworkRecord.h"
+#include "tests/engine/support/peer_settings.h"
 #include "tests/testsupport/peer_process.h"
 
 namespace {
@@ -30,16 +29,7 @@ std::string Run(const std::string& line) {
   std::istringstream in(line);
   std::string cmd;
   in >> cmd;
-  if (cmd == "network") {
-    int on = 0;
-    in >> on;
-    NetworkRecord::Instance().SetInstalled(on != 0);
-    return "OK";
-  }
-  if (cmd == "silent") {
-    SetEngineSilent(true);
-    return "OK";
-  }
+  if (enginetest::RunSettingCommand(cmd, in)) return "OK";
   if (cmd == "init") {
     std::string path;
     in >> path;

@@ -6,18 +6,17 @@
 //   setonly <task>     clearonly <task>                        -> OK 1|0
 //   open <task> <data file>      (one record file per task)
 //   lockrec <task> <key>         unlockrec <task> <key>
-//   scale <s>    silent    exit
+//   scale <s>    network 0|1    silent    exit
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "core/text/codec.h"
-#include "engine/base/EngineMessages.h"
 #include "engine/data/DataFile.h"
 #include "engine/io/FileErrors.h"
 #include "engine/tasks/cTaskList.h"
-#include "platform/clock.h"
+#include "tests/engine/support/peer_settings.h"
 #include "tests/testsupport/peer_process.h"
 
 namespace {
@@ -29,16 +28,7 @@ std::string Run(const std::string& line) {
   std::string cmd;
   int32_t task = 0;
   in >> cmd;
-  if (cmd == "scale") {
-    double s = 1;
-    in >> s;
-    platform::SetTimeScale(s);
-    return "OK";
-  }
-  if (cmd == "silent") {
-    SetEngineSilent(true);
-    return "OK";
-  }
+  if (enginetest::RunSettingCommand(cmd, in)) return "OK";
   in >> task;
   if (cmd == "register") {
     std::string lock, user, computer, program;

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <type_traits>
 
-#include "platform/module.h"
+#include "engine/api/export_binder.h"
 
 namespace enginetest {
 
@@ -234,14 +233,7 @@ class Session {
 }  // namespace
 
 bool EngineApi::Bind(void* module, std::string* why) {
-  bool ok = true;
-  auto bind = [&](auto& fn, const char* name) {
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(platform::GetModuleSymbol(module, name));
-    if (fn == nullptr && ok) {
-      ok = false;
-      if (why != nullptr) *why = std::string("missing ") + name;
-    }
-  };
+  vornix32::ExportBinder bind(module);
   bind(InitIdxForProcessExt, "InitIdxForProcessExt");
   bind(QuitIdxForProcess, "QuitIdxForProcess");
   bind(IdxVorxSetDoMsgBoxLogSilent, "IdxVorxSetDoMsgBoxLogSilent");
@@ -260,7 +252,9 @@ bool EngineApi::Bind(void* module, std::string* why) {
   bind(IdxLockRec, "IdxLockRec");
   bind(IdxUnlockRec, "IdxUnlockRec");
   bind(GetAnzActiveApp, "GetAnzActiveApp");
-  return ok;
+  if (bind.Complete()) return true;
+  if (why != nullptr) *why = "missing " + bind.Missing().front();
+  return false;
 }
 
 SessionReport RunSession(const EngineApi& api, const std::string& folder, int32_t task) {
