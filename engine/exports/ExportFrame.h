@@ -20,6 +20,7 @@
 #include "core/text/text.h"
 #include "engine/api/vornix32.h"
 #include "engine/exports/FaultInjection.h"
+#include "engine/io/FileErrors.h"
 
 namespace engine_log {
 class cScriboLogger;
@@ -83,6 +84,19 @@ int32_t FileCall(const char* name, const char* place, int32_t task, int32_t file
   } catch (...) {
     return MapCurrentException(place, default_result, handle_result);
   }
+}
+
+// The frame of a file export on the caller's record buffer whose operation
+// answers whether it succeeded: the buffer must be there, and the task's
+// work error is translated by the export's row (see Translate).
+template <typename Op>
+int32_t BufferCall(const char* name, const char* place, int32_t task, int32_t file, const void* buffer,
+                   std::initializer_list<std::pair<int32_t, int32_t>> pairs, int32_t other, Op&& op) noexcept {
+  return FileCall(name, place, task, file, [&](DataFile& f) -> int32_t {
+    Need(buffer, "buffer");
+    const bool ok = op(f);
+    return Translate(TakeWorkError(task), pairs, other, !ok);
+  });
 }
 
 // The frame of a file export without a result.

@@ -6,20 +6,14 @@
 using namespace vorx;
 
 int32_t IdxLockRec(int32_t task, int32_t file, void* buffer) {
-  return FileCall("IdxLockRec", "IdxLockRec", task, file, [&](DataFile& f) -> int32_t {
-    Need(buffer, "buffer");
-    const bool ok = f.LockRecord(buffer);
-    return Translate(TakeWorkError(task), {{kWeNotFound, idxResNotFound}, {kWeRecordLocked, idxResLocked}},
-                     idxResFailed, !ok);
-  });
+  return BufferCall("IdxLockRec", "IdxLockRec", task, file, buffer,
+                    {{kWeNotFound, idxResNotFound}, {kWeRecordLocked, idxResLocked}}, idxResFailed,
+                    [&](DataFile& f) { return f.LockRecord(buffer); });
 }
 
 int32_t IdxUnlockRec(int32_t task, int32_t file, void* buffer) {
-  return FileCall("IdxUnlockRec", "IdxUnlockRec", task, file, [&](DataFile& f) -> int32_t {
-    Need(buffer, "buffer");
-    const bool ok = f.UnlockRecord(buffer);
-    return Translate(TakeWorkError(task), {{kWeNotFound, idxResNotFound}}, idxResFailed, !ok);
-  });
+  return BufferCall("IdxUnlockRec", "IdxUnlockRec", task, file, buffer, {{kWeNotFound, idxResNotFound}},
+                    idxResFailed, [&](DataFile& f) { return f.UnlockRecord(buffer); });
 }
 
 // -1 when the file is held now, else 0 (also for an unknown file and on an

@@ -13,21 +13,13 @@ namespace {
 // Starts: any error gives `failure` (-6, or -5 for the equal start).
 template <typename Start>
 int32_t DoStart(const char* name, int32_t task, int32_t file, void* buffer, int32_t failure, Start start) {
-  return FileCall(name, name, task, file, [&](DataFile& f) -> int32_t {
-    Need(buffer, "buffer");
-    const bool ok = start(f);
-    return Translate(TakeWorkError(task), {}, failure, !ok);
-  });
+  return BufferCall(name, name, task, file, buffer, {}, failure, start);
 }
 
 // Reads in key order: any error gives -6.
 template <typename Read>
 int32_t DoRead(const char* name, int32_t task, int32_t file, void* buffer, Read read) {
-  return FileCall(name, name, task, file, [&](DataFile& f) -> int32_t {
-    Need(buffer, "buffer");
-    const bool ok = read(f);
-    return Translate(TakeWorkError(task), {}, idxResNoRecord, !ok);
-  });
+  return BufferCall(name, name, task, file, buffer, {}, idxResNoRecord, read);
 }
 
 int32_t DoCountInRange(const char* name, int32_t task, int32_t file, int32_t keyNo, void* startRecord,

@@ -9,33 +9,22 @@ using namespace vorx;
 namespace {
 
 int32_t DoRead(const char* name, int32_t task, int32_t file, void* buffer, int32_t* position) {
-  return FileCall(name, name, task, file, [&](DataFile& f) -> int32_t {
-    Need(buffer, "buffer");
-    const bool ok = f.Read(buffer, position);
-    return Translate(TakeWorkError(task), {}, idxResNotFound, !ok);
-  });
+  return BufferCall(name, name, task, file, buffer, {}, idxResNotFound,
+                    [&](DataFile& f) { return f.Read(buffer, position); });
 }
 
 int32_t DoWrite(const char* name, int32_t task, int32_t file, void* buffer, int32_t* position) {
-  return FileCall(name, name, task, file, [&](DataFile& f) -> int32_t {
-    Need(buffer, "buffer");
-    const bool ok = f.Write(buffer, position);
-    return Translate(TakeWorkError(task),
-                     {{kWeLocalNotOpen, idxResLocalNotOpen},
-                      {kWeRecordTooShort, idxResBadLength},
-                      {kWeRecordTooLong, idxResBadLength}},
-                     idxResWriteFailed, !ok);
-  });
+  return BufferCall(
+      name, name, task, file, buffer,
+      {{kWeLocalNotOpen, idxResLocalNotOpen}, {kWeRecordTooShort, idxResBadLength}, {kWeRecordTooLong, idxResBadLength}},
+      idxResWriteFailed, [&](DataFile& f) { return f.Write(buffer, position); });
 }
 
 // The three rewrites log as "internalRewrite".
 int32_t DoRewrite(const char* name, int32_t task, int32_t file, void* buffer, bool insert_when_missing,
                   int32_t* position) {
-  return FileCall(name, "internalRewrite", task, file, [&](DataFile& f) -> int32_t {
-    Need(buffer, "buffer");
-    const bool ok = f.ReWrite(buffer, insert_when_missing, position);
-    return Translate(TakeWorkError(task), {{kWeLocalNotOpen, idxResLocalNotOpen}}, idxResNotFound, !ok);
-  });
+  return BufferCall(name, "internalRewrite", task, file, buffer, {{kWeLocalNotOpen, idxResLocalNotOpen}},
+                    idxResNotFound, [&](DataFile& f) { return f.ReWrite(buffer, insert_when_missing, position); });
 }
 
 }  // namespace
@@ -66,23 +55,18 @@ int32_t IdxReWriteWrite(int32_t task, int32_t file, void* buffer, int32_t* posit
 }
 
 int32_t IdxDelete(int32_t task, int32_t file, void* buffer) {
-  return FileCall("IdxDelete", "IdxDelete", task, file, [&](DataFile& f) -> int32_t {
-    Need(buffer, "buffer");
-    const bool ok = f.Delete(buffer);
-    return Translate(TakeWorkError(task), {{kWeNotFound, idxResNotFound}, {kWeLocalNotOpen, idxResLocalNotOpen}},
-                     idxResFailed, !ok);
-  });
+  return BufferCall("IdxDelete", "IdxDelete", task, file, buffer,
+                    {{kWeNotFound, idxResNotFound}, {kWeLocalNotOpen, idxResLocalNotOpen}}, idxResFailed,
+                    [&](DataFile& f) { return f.Delete(buffer); });
 }
 
 int32_t IdxChangeKey(int32_t task, int32_t file, int32_t keyNo, const void* newKeyValue, void* buffer) {
-  return FileCall("IdxChangeKey", "IdxChangeKey", task, file, [&](DataFile& f) -> int32_t {
-    Need(buffer, "buffer");
-    Need(newKeyValue, "key");
-    const bool ok = f.ChangeKey(keyNo, newKeyValue, buffer);
-    return Translate(TakeWorkError(task),
-                     {{kWeDuplicateMainKey, idxResWriteFailed},
-                      {kWeNotFound, idxResNotFound},
-                      {kWeLocalNotOpen, idxResLocalNotOpen}},
-                     idxResFailed, !ok);
-  });
+  return BufferCall("IdxChangeKey", "IdxChangeKey", task, file, buffer,
+                    {{kWeDuplicateMainKey, idxResWriteFailed},
+                     {kWeNotFound, idxResNotFound},
+                     {kWeLocalNotOpen, idxResLocalNotOpen}},
+                    idxResFailed, [&](DataFile& f) {
+                      Need(newKeyValue, "key");
+                      return f.ChangeKey(keyNo, newKeyValue, buffer);
+                    });
 }
