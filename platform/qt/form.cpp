@@ -68,6 +68,10 @@ int TForm::Height() const { return ToDevice(height()); }
 void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   move(ToLogical(ALeft), ToLogical(ATop));
   resize(ToLogical(AWidth), ToLogical(AHeight));
+  // Qt holds the move and resize events of a hidden window back until it is
+  // shown; the form learns of its new bounds now, as the platform's window
+  // would.
+  if (!isVisible()) Guard([&] { BoundsChanged(); });
 }
 
 TWindowState TForm::WindowState() const {
