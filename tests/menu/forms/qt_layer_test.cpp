@@ -15,6 +15,8 @@
 
 #include "core/logging/cScribo.h"
 #include "core/logging/cScriboTimer.h"
+#include "menu/forms/DpiHelpers.h"
+#include "menu/forms/TIniLinkWidget.h"
 #include "platform/clock.h"
 #include "platform/qt/application.h"
 #include "platform/qt/component.h"
@@ -276,6 +278,41 @@ TEST(QtWindowMessages, SentSynchronouslyWithAResultPostedThroughTheQueue) {
   // A plain QObject ignores the message.
   QObject plain;
   EXPECT_EQ(SendWindowMessage(&plain, kWmIniLoad, 1, 1), 0);
+}
+
+TEST(QtWindowMessages, IniLinksAndPageControlsSpeakThroughThem) {
+  struct Receiver : TForm {
+    std::vector<std::pair<uint32_t, intptr_t>> got;
+    void WndProc(TWindowMessage& m) override { got.push_back({m.Msg(), m.WParam()}); }
+  };
+  Receiver r;
+  TIniLinkWidget adapter(&r);
+  {
+    TIniFileLink link;
+    link.AddCtrl(&adapter);
+    link.LoadAll();
+    link.SaveAll();
+  }  // the link goes: 2051
+  PostTabChange(&r, 4);
+  platform::ProcessMessages();
+  EXPECT_EQ(r.got, (std::vector<std::pair<uint32_t, intptr_t>>{
+                       {kWmIniLoad, 0}, {kWmIniSave, 0}, {kWmIniGone, 0}, {kWmTabChange, 4}}));
+}
+
+TEST(QtGuard, GuardedSignalsShowTheirExceptions) {
+  BoxRecorder boxes;
+  QPushButton button;
+  std::vector<bool> runs;
+  GuardedConnect(&button, &QPushButton::clicked, &button, [&](bool checked) {
+    runs.push_back(checked);
+    throw std::runtime_error("click failed");
+  });
+  GuardedConnect(&button, &QPushButton::pressed, &button, [&] { throw std::runtime_error("press failed"); });
+  button.click();  // pressed, released, clicked(false)
+  EXPECT_EQ(runs, std::vector<bool>{false});
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[0].text, u"press failed");
+  EXPECT_EQ(boxes.boxes[1].text, u"click failed");
 }
 
 TEST(QtSystemMenu, EntriesInsertedAtTheTopAndChosenAsSystemCommands) {
