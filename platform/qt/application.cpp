@@ -49,9 +49,20 @@ void AddHooks() {
   g_registered = true;
 }
 
-// The module's end: its hooks go, and a QApplication it made goes with it.
+// The module's end (program end, or a library's unload). The module's hooks
+// live in its own copy of the platform layer and end with it; what must go
+// is what Qt would still call into this module: the post routine and the
+// timers. A QApplication this module made goes with it.
 struct ModuleEnd {
-  ~ModuleEnd() { ReleaseApplication(); }
+  ~ModuleEnd() {
+    if (g_registered) {
+      g_registered = false;
+      qRemovePostRoutine(&RemoveHooks);
+      if (g_timers != nullptr) g_timers->StopAll();
+    }
+    if (g_created != nullptr && QCoreApplication::instance() == g_created) delete g_created;
+    g_created = nullptr;
+  }
 } g_module_end;
 
 }  // namespace

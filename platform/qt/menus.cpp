@@ -1,6 +1,7 @@
 #include "platform/qt/menus.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QPoint>
 
 #include "platform/qt/guard.h"
@@ -23,7 +24,11 @@ void TMenuItem::Click() {
 
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner) {}
 
-TPopupMenu::~TPopupMenu() = default;
+TPopupMenu::~TPopupMenu() {
+  // A widget must not be deleted once the QApplication is gone (a menu held
+  // by a process-wide object ends after it): it is left to the process's end.
+  if (QCoreApplication::instance() == nullptr) (void)FMenu.release();
+}
 
 TMenuItem* TPopupMenu::Add(const std::u16string& Caption) {
   auto* item = new TMenuItem(this);
