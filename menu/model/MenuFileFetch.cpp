@@ -1,9 +1,10 @@
 #include "menu/model/MenuFileFetch.h"
 
-#include "core/streams/TFileStream.h"
-#include "platform/file.h"
+#include "menu/loader/DataLoader.h"
+#include "menu/loader/DataLoaderError.h"
 
-void FetchMenuFile(TMenuFetchMode, const String& name, TStream& target) {
-  auto file = TFileStream::OpenRead(name, platform::kFileShareRead | platform::kFileShareWrite);
-  target.CopyFrom(*file, 0);
+void FetchMenuFile(TMenuFetchMode mode, const String& name, TStream& target) {
+  cDataLoader* loader = cDataLoader::getDataLoader();
+  if (loader == nullptr) throw EDataLoaderError(u"Kein Datenlader registriert: " + name);
+  loader->loadFile(mode, name, target);
 }

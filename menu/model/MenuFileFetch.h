@@ -1,4 +1,8 @@
-// Fetching a file of the menu (description, check list) into memory.
+// Fetching a file of the menu (description, check list, file lists) into
+// memory through the current data loader: a name under the program folder
+// comes from the loader's source (the folder itself, the cache, a server),
+// any other name is read as it stands (a relative one from the working
+// folder).
 #pragma once
 
 #include <cstdint>
@@ -6,8 +10,7 @@
 #include "core/streams/TStream.h"
 #include "core/text/text.h"
 
-// What is fetched (the loaders ignore it; it tells a progress view and the
-// log what a transfer is for).
+// What is fetched (the loaders ignore it).
 enum TMenuFetchMode : int32_t {
   mfmMenuDescription = 0,
   mfmImages = 1,
@@ -17,5 +20,6 @@ enum TMenuFetchMode : int32_t {
 };
 
 // Appends the whole file to the target stream at its position. Raises the
-// source's error when the file cannot be fetched.
+// loader's error when the file cannot be fetched, and EDataLoaderError when
+// no loader is registered.
 void FetchMenuFile(TMenuFetchMode mode, const String& name, TStream& target);

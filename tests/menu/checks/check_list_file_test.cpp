@@ -3,6 +3,7 @@
 // check kinds.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/text/codec.h"
@@ -12,6 +13,7 @@
 #include "tests/menu/checks/support/check_files.h"
 #include "tests/menu/checks/support/log_lines.h"
 #include "tests/menu/checks/support/test_kinds.h"
+#include "tests/menu/model/support/menu_loader.h"
 #include "tests/testsupport/temp_dir.h"
 
 using namespace menutest;
@@ -46,6 +48,9 @@ class CheckListFile : public ::testing::Test {
   void SetUp() override {
     cSetupInstallChecks::releaseMasterInstance();
     RegisterTestKinds();
+    std::filesystem::create_directories(dir_.file("prog/MENUDATA"));
+    std::filesystem::create_directories(dir_.file("server/MENUDATA"));
+    loader_ = std::make_unique<ScopedMenuLoader>(dir_.file("prog"), dir_.file("server"));
   }
   void TearDown() override { cSetupInstallChecks::releaseMasterInstance(); }
 
@@ -129,7 +134,9 @@ class CheckListFile : public ::testing::Test {
     return Utf8ToUnicode(dir_.file(name));
   }
 
+  qeltest::ScopedPlatformRoot root_;
   qeltest::TempDir dir_;
+  std::unique_ptr<ScopedMenuLoader> loader_;
 };
 
 }  // namespace
@@ -207,6 +214,18 @@ TEST_F(CheckListFile, FixtureReadsBack) {
   EXPECT_EQ(reread.Count(), 2);
   EXPECT_EQ(reread.FFileListFiles.Count(), 2);
   EXPECT_EQ(again->bytesLeft(), 0);
+}
+
+TEST_F(CheckListFile, UnderTheProgramFolderTheLoadersSourceIsRead) {
+  qeltest::WriteFileBytes(dir_.file("prog/MENUDATA/CHKLIST.TXT"), WriteSets(2, 1));
+  qeltest::WriteFileBytes(dir_.file("server/MENUDATA/CHKLIST.TXT"), WriteSets(2, 3));
+  cSetupInstallCheckList list;
+  list.loadFromFile(Utf8ToUnicode(dir_.file("prog")) + u"\\MENUDATA\\CHKLIST.TXT");
+  EXPECT_EQ(list.Count(), 3);
+  // The same through the block stream's own constructor.
+  cStreamIO stream(Utf8ToUnicode(dir_.file("prog")) + u"\\MENUDATA\\CHKLIST.TXT");
+  EXPECT_EQ(stream.FileVersion(), 2);
+  EXPECT_EQ(stream.bytesLeft(), static_cast<int64_t>(WriteSets(2, 3).size()) - 8);
 }
 
 TEST_F(CheckListFile, VersionOneHasNoFileLists) {

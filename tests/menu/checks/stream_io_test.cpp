@@ -8,6 +8,8 @@
 #include "core/text/codec.h"
 #include "menu/checks/cStreamIO.h"
 #include "tests/menu/checks/support/check_files.h"
+#include "tests/menu/model/support/menu_loader.h"
+#include "tests/testsupport/temp_dir.h"
 
 using menutest::BytesOf;
 using menutest::Hex;
@@ -211,11 +213,14 @@ TEST(StreamIO, ReadingBeyondTheEndAndHugeCounts) {
 }
 
 TEST(StreamIO, SavedFileReadsBackByName) {
+  qeltest::ScopedPlatformRoot root;
+  qeltest::TempDir dir;
+  menutest::ScopedMenuLoader loader(dir.file("prog"), dir.file("server"));
   auto w = cStreamIO::ForWriting(2);
   w->openForWrite(4, 1);
   w->writeStr(u"Gr\u00FC\u00DFe");
   w->Close();
-  const std::string name = ::testing::TempDir() + "streamio_saved.bin";
+  const std::string name = dir.file("streamio_saved.bin");
   w->SaveToFile(Utf8ToUnicode(name));
   cStreamIO r(Utf8ToUnicode(name));
   EXPECT_EQ(r.FileVersion(), 2);

@@ -9,7 +9,9 @@
 #include "core/streams/TStream.h"
 #include "core/text/codec.h"
 #include "core/textfiles/TEncoding.h"
+#include "menu/loader/DataLoaderError.h"
 #include "menu/model/cMenuList.h"
+#include "tests/menu/model/support/menu_loader.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -363,13 +365,35 @@ TEST(MenuDescription, HelpCalls) {
   EXPECT_EQ(id, -7);
 }
 
-TEST(MenuDescription, LoadFromFileKeepsTheListWhenTheFileIsMissing) {
+TEST(MenuDescription, LoadFromFileGoesThroughTheLoader) {
+  qeltest::ScopedPlatformRoot root;
   qeltest::TempDir dir;
-  qeltest::WriteFileBytes(dir.file("QELFOLIO.TXT"), "1\t-1\tEins\r\n");
+  for (const char* folder : {"prog/MENUDATA", "server/MENUDATA", "work/MENUDATA"})
+    std::filesystem::create_directories(dir.file(folder));
+  qeltest::WriteFileBytes(dir.file("prog/MENUDATA/QELFOLIO.TXT"), "1\t-1\tim Programmordner\r\n");
+  qeltest::WriteFileBytes(dir.file("server/MENUDATA/QELFOLIO.TXT"), "1\t-1\tvom Server\r\n2\t-1\tB\r\n");
+  qeltest::WriteFileBytes(dir.file("work/MENUDATA/QELFOLIO.TXT"), "1\t-1\tim Arbeitsordner\r\n");
+
   cMenuList list;
-  list.LoadFromFile(Utf8ToUnicode(dir.file("QELFOLIO.TXT")));
+  {
+    // Without a loader nothing is read.
+    EXPECT_THROW(list.LoadFromFile(u"MENUDATA\\QELFOLIO.TXT"), EDataLoaderError);
+  }
+  menutest::ScopedMenuLoader loader(dir.file("prog"), dir.file("server"));
+  menutest::ScopedWorkingFolder work(dir.file("work"));
+
+  // A name under the program folder comes from the loader's source.
+  list.LoadFromFile(Utf8ToUnicode(dir.file("prog")) + u"\\MENUDATA\\QELFOLIO.TXT");
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.GetItem(0)->FdTxt, u"vom Server");
+  // A relative name is read from the working folder, never fetched.
+  list.LoadFromFile(u"MENUDATA\\QELFOLIO.TXT");
   ASSERT_EQ(list.Count(), 1);
-  EXPECT_THROW(list.LoadFromFile(Utf8ToUnicode(dir.file("MISSING.TXT"))), std::exception);
+  EXPECT_EQ(list.GetItem(0)->FdTxt, u"im Arbeitsordner");
+
+  // A file the loader cannot fetch raises and leaves the list as it was.
+  EXPECT_THROW(list.LoadFromFile(Utf8ToUnicode(dir.file("prog")) + u"\\MENUDATA\\MISSING.TXT"), std::exception);
+  EXPECT_THROW(list.LoadFromFile(u"MENUDATA\\MISSING.TXT"), std::exception);
   ASSERT_EQ(list.Count(), 1);
-  EXPECT_EQ(list.GetItem(0)->FdTxt, u"Eins");
+  EXPECT_EQ(list.GetItem(0)->FdTxt, u"im Arbeitsordner");
 }
