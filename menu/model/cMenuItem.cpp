@@ -1,11 +1,11 @@
 #include "menu/model/cMenuItem.h"
 
-#include "core/config/QELInFGl.h"
 #include "core/strings/Conversions.h"
 #include "core/strings/Paths.h"
 #include "core/strings/Tokens.h"
 #include "core/system/FileHelpers.h"
 #include "core/text/case_map.h"
+#include "menu/loader/DataLoaderOptions.h"
 
 namespace {
 
@@ -146,7 +146,7 @@ int32_t cMenuItem::ProgNameAsInt() const {
 
 bool cMenuItem::HlpStartPara(int32_t language, StringView helpFolder, int32_t& helpId, int32_t& command,
                              String& helpFile) const {
-  return HlpStartPara(language, helpFolder, helpId, command, helpFile, GetProgramFolder());
+  return HlpStartPara(language, helpFolder, helpId, command, helpFile, cDataLoaderOptions::getInstance().FProgDir);
 }
 
 bool cMenuItem::HlpStartPara(int32_t language, StringView helpFolder, int32_t& helpId, int32_t& command,

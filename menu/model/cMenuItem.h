@@ -80,7 +80,8 @@ class cMenuItem : public cUrLstElement {
   // help folder under the program folder, the German name ("d") is taken.
   // helpFile receives the name relative to the help folder. Answers false
   // (and leaves the out values alone) for any other entry. progFolder is the
-  // running program's folder unless a caller names another one.
+  // program folder of the data loader's options unless a caller names
+  // another one.
   bool HlpStartPara(int32_t language, StringView helpFolder, int32_t& helpId, int32_t& command,
                     String& helpFile) const;
   bool HlpStartPara(int32_t language, StringView helpFolder, int32_t& helpId, int32_t& command,

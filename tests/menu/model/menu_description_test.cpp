@@ -356,6 +356,18 @@ TEST(MenuDescription, HelpCalls) {
     EXPECT_EQ(command, c.command);
     EXPECT_EQ(id, c.id);
   }
+  {
+    // Without a folder named: the program folder of the loader's options.
+    menutest::ScopedMenuLoader loader(dir.path(), dir.path());
+    cMenuItem m;
+    m.FProgName = u"BUCH?.HLP";
+    int32_t id = -7, command = -7;
+    String file;
+    ASSERT_TRUE(m.HlpStartPara(2, u"HELP", id, command, file));
+    EXPECT_EQ(file, u"buchf.hlp");
+    ASSERT_TRUE(m.HlpStartPara(2, u"NOHELP", id, command, file));
+    EXPECT_EQ(file, u"buchd.hlp");
+  }
   cMenuItem program;
   program.FProgName = u"SETUP.EXE";
   int32_t id = -7, command = -7;

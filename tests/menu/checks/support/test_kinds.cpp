@@ -2,6 +2,7 @@
 
 #include "menu/checks/cSetupInstallCheckData.h"
 #include "menu/checks/cSetupInstallCheckList.h"
+#include "menu/checks/SetupCheckKinds.h"
 #include "menu/checks/cStreamIO.h"
 
 namespace menutest {
@@ -73,7 +74,11 @@ std::unique_ptr<cSetupInstallCheck> RecommendCheck::clone() const {
 void RecommendCheck::writeOwnData(cStreamIO& stream) const { stream.writeInt(FValue); }
 void RecommendCheck::readOwnData(cStreamIO& stream) { FValue = stream.readDependedInt(2, -1); }
 
-OrCheck::OrCheck(TSetupCheckTypes types) : cSetupInstallCheck(u"OR-List", 11, 1) { FCheckType = types; }
+OrCheck::OrCheck(TSetupCheckTypes types)
+    : cSetupInstallCheck(SetupCheckKinds::kOrList.name, SetupCheckKinds::kOrList.blockId,
+                         SetupCheckKinds::kOrList.blockVersion) {
+  FCheckType = types;
+}
 
 void OrCheck::check(cSetupInstallCheckList& list, cSetupInstallCheckData& data) {
   RunLog().push_back(FName);
@@ -90,7 +95,9 @@ void OrCheck::writeOwnData(cStreamIO& stream) const { FOrList.saveToStream(strea
 void OrCheck::readOwnData(cStreamIO& stream) { FOrList.loadFromStream(stream); }
 
 LinkCheck::LinkCheck(TSetupCheckTypes types, int32_t linkedSet)
-    : cSetupInstallCheck(u"Link zu anderer Liste", 10, 1), FLinkedSet(linkedSet) {
+    : cSetupInstallCheck(SetupCheckKinds::kLink.name, SetupCheckKinds::kLink.blockId,
+                         SetupCheckKinds::kLink.blockVersion),
+      FLinkedSet(linkedSet) {
   FCheckType = types;
 }
 

@@ -53,7 +53,7 @@ class RecommendCheck : public cSetupInstallCheck {
 };
 
 // "OR-List" (id 11, version 1, data: a check-set block): the first member
-// that succeeds.
+// that succeeds (the stored layout of the real kind).
 class OrCheck : public cSetupInstallCheck {
  public:
   explicit OrCheck(TSetupCheckTypes types = 0);
@@ -65,7 +65,7 @@ class OrCheck : public cSetupInstallCheck {
 };
 
 // "Link zu anderer Liste" (id 10, version 1, data: integer FLinkedSet):
-// runs that set of the check list.
+// runs that set of the check list (the stored layout of the real kind).
 class LinkCheck : public cSetupInstallCheck {
  public:
   explicit LinkCheck(TSetupCheckTypes types = 0, int32_t linkedSet = -1);
