@@ -205,7 +205,8 @@ void cDBHdr::Read(cQELTurboTextFile& file) {
     const String line = lines.RequiredLine();
     int32_t pos = 1;
     GetToken(line, pos, u',');
-    FKeyNames.SetStrings(i, UpperCase(TrimBlanksRight(GetToken(line, pos, u','))));
+    const String keyName = UpperCase(TrimBlanksRight(GetToken(line, pos, u',')));
+    if (!keyName.empty()) FKeyNames.SetStrings(i, keyName);
   }
   if (!lines.eof()) FVersion = StrToIntZero(lines.Next());
 }

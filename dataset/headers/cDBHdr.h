@@ -45,7 +45,8 @@
 //   Tags 01.12, 01.13 and 01.16 add nothing to the field line.
 //
 //   A key line's second token, trailing blanks removed and upper-cased, is
-//   the key's name; key names default to "Key-1" ... "Key-n".
+//   the key's name; a key whose line names none keeps its default name
+//   "Key-1" ... "Key-n".
 //
 // ERRORS (Exception, the message naming the file)
 //   - an empty or missing file: "Datei %s nicht gefunden !";

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/strings/Paths.h"
+#include "dataset/errors/TQELDataSetException.h"
 #include "platform/module_end.h"
 
 namespace {
@@ -40,6 +41,14 @@ const cPathes* cQELHdr::FindEntry(const String& dataFileName, bool tryWorkCode) 
   const cPathes* entry = FPathList.FindPath(logical);
   if (entry == nullptr && tryWorkCode) entry = FPathList.FindPath(logical.substr(logical.size() < 2 ? 0 : logical.size() - 2));
   return entry;
+}
+
+cDBHdr* cQELHdr::GetWholeHeader(const String& dataFileName) {
+  const cPathes* entry = FindEntry(dataFileName, false);
+  if (entry == nullptr)
+    RaiseQELDataSetError(kQELErrNoHdrEntry,
+                         u"Kein Eintrag für Datei " + dataFileName + u" in DB-Header-Tabelle gefunden !");
+  return FDBHdr.Find(*entry);
 }
 
 String cQELHdr::GetHeaderFileName(const String& dataFileName) const {

@@ -26,8 +26,9 @@ class cQELHdr {
   cDBHdr* GetWholeHeaderFile(const String& headerFileName) { return FDBHdr.FindHeader(headerFileName); }
   // The header of a data file by the catalogue: its name without folder and
   // extension looked up there, the header file loaded through the cache. No
-  // entry raises the dataset error -1012 (TQELNoHdrFound) "Kein Eintrag für
-  // Datei <data file name> in DB-Header-Tabelle gefunden !".
+  // entry raises the dataset error -1012 (TQELNoHdrFound) "DBFehler : -1012
+  // bei Kein Eintrag für Datei <data file name> in DB-Header-Tabelle
+  // gefunden !".
   cDBHdr* GetWholeHeader(const String& dataFileName);
   // The normalized header file name the catalogue gives a data file, empty
   // when it has no entry.
