@@ -24,6 +24,18 @@ std::string UnusedKeys(int count) {
   return text;
 }
 
+// A key line as GetKey reads it.
+struct Key {
+  int32_t pos = -1, len = -1;
+  String comment;
+  char16_t keyType = 0;
+};
+Key ReadKey(const cQELDBDefFile& def, int32_t index) {
+  Key key;
+  def.GetKey(index, key.pos, key.comment, key.keyType, key.len);
+  return key;
+}
+
 class DefFile : public ::testing::Test {
  protected:
   std::string OnDisk(const std::string& relative) { return qeltest::ReadFileBytes(inst_.OnC(relative)); }
@@ -90,14 +102,11 @@ TEST_F(DefFile, KeysAndTheKeysUsed) {
   def.SetKey(9, 0, 0, u"", u'A');
   EXPECT_EQ(def.GetUsedKeys(), 5);
 
-  int32_t pos = -1, len = -1;
-  String comment;
-  char16_t keyType = 0;
-  def.GetKey(4, pos, comment, keyType, len);
-  EXPECT_EQ(pos, 40);
-  EXPECT_EQ(len, 8);
-  EXPECT_EQ(keyType, u'A');
-  EXPECT_EQ(comment, u"");
+  const Key key = ReadKey(def, 4);
+  EXPECT_EQ(key.pos, 40);
+  EXPECT_EQ(key.len, 8);
+  EXPECT_EQ(key.keyType, u'A');
+  EXPECT_EQ(key.comment, u"");
 }
 
 TEST_F(DefFile, ReadsKeyLinesAsWrittenByHand) {
@@ -105,17 +114,14 @@ TEST_F(DefFile, ReadsKeyLinesAsWrittenByHand) {
   cQELDBDefFile def;
   def.SetFileName(u"C:\\HAND.DAT");
   def.Load();
-  int32_t pos = 0, len = 0;
-  String comment;
-  char16_t keyType = 0;
-  def.GetKey(0, pos, comment, keyType, len);
-  EXPECT_EQ(pos, 12);
-  EXPECT_EQ(len, 8);
-  EXPECT_EQ(keyType, u'g');
-  EXPECT_EQ(comment, u"Kommentar");
-  def.GetKey(1, pos, comment, keyType, len);
-  EXPECT_EQ(keyType, u'A');  // an empty letter reads "A"
-  EXPECT_EQ(comment, u"Ohne Typ");
+  Key key = ReadKey(def, 0);
+  EXPECT_EQ(key.pos, 12);
+  EXPECT_EQ(key.len, 8);
+  EXPECT_EQ(key.keyType, u'g');
+  EXPECT_EQ(key.comment, u"Kommentar");
+  key = ReadKey(def, 1);
+  EXPECT_EQ(key.keyType, u'A');  // an empty letter reads "A"
+  EXPECT_EQ(key.comment, u"Ohne Typ");
   EXPECT_EQ(def.GetRecordLength(), 0);
 }
 
