@@ -9,6 +9,7 @@
 
 #include "core/logging/cScribo.h"
 #include "platform/ui_hooks.h"
+#include "tests/testsupport/box_recorder.h"
 
 namespace qeltest {
 
@@ -42,24 +43,6 @@ class RecordingWriter : public cScriboWriter {
  private:
   String current_category;
   TScriboLevel current_level = ScxLInfo;
-};
-
-// Records message boxes (and answers OK) while it lives.
-class BoxRecorder {
- public:
-  struct Box {
-    std::u16string text;
-    std::u16string caption;
-    uint32_t flags;
-  };
-  BoxRecorder();
-  ~BoxRecorder();
-  std::vector<Box> boxes;
-  // The boxes whose text contains the piece.
-  int Count(const std::u16string& piece) const;
-
- private:
-  platform::MessageBoxHandler previous_;
 };
 
 // A clock the test moves by hand.
