@@ -240,13 +240,14 @@ int NginxServer::Requests(const std::string& method, const std::string& path, in
 std::string NginxServer::ErrorLog() const { return ReadText(folder_ + "/error.log"); }
 
 FtpServer::FtpServer(const std::string& folder, const std::string& root, const std::string& user,
-                     const std::string& password, bool list_only) {
+                     const std::string& password, FtpServerKind kind) {
   port_ = FreeLoopbackPort();
   log_ = folder + "/ftp.log";
   std::vector<std::string> argv = {"/usr/bin/python3"};
-  if (list_only) {
+  if (kind != FtpServerKind::kMlsd) {
     argv.push_back(std::string(QEL_TEST_DATA_DIR) + "/ftp_list_only.py");
     argv.insert(argv.end(), {std::to_string(port_), root, user, password});
+    if (kind == FtpServerKind::kGarbledList) argv.push_back("--garbled");
   } else {
     argv.insert(argv.end(), {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port_), "-d", root, "-u",
                              user, "-P", password, "-D"});

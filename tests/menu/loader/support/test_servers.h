@@ -83,12 +83,15 @@ class NginxServer {
 };
 
 // pyftpdlib with one account, serving root on 127.0.0.1, logging every
-// command (-D). list_only runs it through data/ftp_list_only.py, whose
-// server offers no MLSD/MLST.
+// command (-D). The other kinds run it through data/ftp_list_only.py, whose
+// server offers no MLSD/MLST (and, garbled, starts every listing with a line
+// that is none).
+enum class FtpServerKind { kMlsd, kListOnly, kGarbledList };
+
 class FtpServer {
  public:
   FtpServer(const std::string& folder, const std::string& root, const std::string& user, const std::string& password,
-            bool list_only = false);
+            FtpServerKind kind = FtpServerKind::kMlsd);
   bool started() const { return started_; }
   uint16_t port() const { return port_; }
   // How often the client sent the command (with this argument, when given),
