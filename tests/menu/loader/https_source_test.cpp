@@ -269,11 +269,15 @@ TEST_F(HttpsSourceTest, ProgressReportsStartRisingCountsAndOneDone) {
 class ClosingSink : public cDataLoaderProgress {
  public:
   int progressCalls = 0;
+  int64_t lastCount = 0;
+  int done = 0;
 
  protected:
-  void onProgress(int64_t) override {
+  void onProgress(int64_t count) override {
+    lastCount = count;
     if (++progressCalls == 2) cDataLoader::releaseDataLoader();
   }
+  void onDone() override { ++done; }
 };
 
 TEST_F(HttpsSourceTest, ReleasingTheLoaderDuringATransferEndsItWithAnError) {
@@ -281,9 +285,11 @@ TEST_F(HttpsSourceTest, ReleasingTheLoaderDuringATransferEndsItWithAnError) {
   ClosingSink sink;
   ScopedSink scoped(&sink);
   cDataLoader* loader = cDataLoader::getDataLoader();
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(loader->resolveFileName(ProgDir() + u"/SLOW/BIG.BIN"), EDataLoaderError);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250)) << "the transfer ran on";
+  // The transfer stopped at once: one last report of the count, then done.
+  EXPECT_EQ(sink.progressCalls, 3);
+  EXPECT_LT(sink.lastCount, 300 * 1024);
+  EXPECT_EQ(sink.done, 1);
   EXPECT_EQ(cDataLoader::getDataLoader(), nullptr);
   EXPECT_TRUE(CacheFiles().empty());
 }
