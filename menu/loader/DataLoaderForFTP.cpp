@@ -20,20 +20,6 @@ String Flag(bool value) { return value ? u"TRUE" : u"FALSE"; }
 
 }  // namespace
 
-platform::UrlTransfer& cDataLoaderForFTP::client() {
-  if (FFtp == nullptr) {
-    FFtp = std::make_unique<platform::UrlTransfer>(platform::TransferProtocol::kFtp);
-    if (FCancelled) FFtp->Cancel();
-  }
-  FFtp->SetSettings(cDataLoaderOptions::getInstance().transferSettings());
-  return *FFtp;
-}
-
-void cDataLoaderForFTP::doCancel() {
-  FCancelled = true;
-  if (FFtp != nullptr) FFtp->Cancel();
-}
-
 std::string cDataLoaderForFTP::serverBytes(const String& name) const {
   return FUtf8 ? UnicodeToUtf8(name) : UnicodeToAnsi(name);
 }
@@ -68,7 +54,7 @@ void cDataLoaderForFTP::needConnection() {
     connect();
   } catch (const EFTPListParseError& e) {
     FCurFiles = nullptr;
-    if (!FCancelled) {
+    if (!cancelled()) {
       platform::MessageBox(Utf8ToUnicode(e.ClassName()) + u": " + e.Message() + u"\r\n" + serverName(FLastListing) +
                                u"\r\ndetails=" + Flag(true) + u"\r\nusedMLS=" + Flag(FUseMLSD),
                            kBoxCaption, platform::kMbOk | platform::kMbIconError);
@@ -76,7 +62,7 @@ void cDataLoaderForFTP::needConnection() {
     throw;
   } catch (const Exception& e) {
     FCurFiles = nullptr;
-    if (!FCancelled) {
+    if (!cancelled()) {
       platform::MessageBox(Utf8ToUnicode(e.ClassName()) + u": " + e.Message(), kBoxCaption,
                            platform::kMbOk | platform::kMbIconError);
     }

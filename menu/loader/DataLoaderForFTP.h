@@ -19,13 +19,12 @@
 
 #include <memory>
 
-#include "menu/loader/DataLoader.h"
 #include "menu/loader/DataLoaderFileStruct.h"
-#include "platform/url_transfer.h"
+#include "menu/loader/DataLoaderRemote.h"
 
-class cDataLoaderForFTP : public cDataLoader {
+class cDataLoaderForFTP : public cDataLoaderRemote {
  public:
-  cDataLoaderForFTP() : cDataLoader(dltFTP) {}
+  cDataLoaderForFTP() : cDataLoaderRemote(dltFTP, platform::TransferProtocol::kFtp) {}
 
   // Logs in and reads the remote folder's listing, once per loader.
   void needConnection();
@@ -35,10 +34,8 @@ class cDataLoaderForFTP : public cDataLoader {
  protected:
   String doGetLocalFile(const String& relativeName) override;
   cDataLoader* doClone() const override { return new cDataLoaderForFTP(); }
-  void doCancel() override;
 
  private:
-  platform::UrlTransfer& client();
   void connect();
   // Makes the listing of the folder path (relative to the remote folder,
   // parts separated by "\") current, reading each listing on the way once.
@@ -51,7 +48,6 @@ class cDataLoaderForFTP : public cDataLoader {
   std::string serverBytes(const String& name) const;
   String serverName(const std::string& bytes) const;
 
-  std::unique_ptr<platform::UrlTransfer> FFtp;
   cDataLoadersDirs FDirs;
   cDataLoaderFiles* FCurFiles = nullptr;  // not owned
   std::string FCurUrl;                    // the URL of FCurFiles' folder
@@ -59,5 +55,4 @@ class cDataLoaderForFTP : public cDataLoader {
   bool FUtf8 = false;
   bool FUseMLSD = false;
   std::string FLastListing;
-  bool FCancelled = false;
 };

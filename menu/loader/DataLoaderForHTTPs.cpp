@@ -23,20 +23,6 @@ std::string cDataLoaderForHTTPs::addressOf(const String& host, const String& rem
   return address;
 }
 
-platform::UrlTransfer& cDataLoaderForHTTPs::client() {
-  if (FHttp == nullptr) {
-    FHttp = std::make_unique<platform::UrlTransfer>(platform::TransferProtocol::kHttps);
-    if (FCancelled) FHttp->Cancel();
-  }
-  FHttp->SetSettings(cDataLoaderOptions::getInstance().transferSettings());
-  return *FHttp;
-}
-
-void cDataLoaderForHTTPs::doCancel() {
-  FCancelled = true;
-  if (FHttp != nullptr) FHttp->Cancel();
-}
-
 String cDataLoaderForHTTPs::doGetLocalFile(const String& relativeName) {
   const cDataLoaderOptions& options = cDataLoaderOptions::getInstance();
   const std::string address = addressOf(options.FHost, options.FRemoteDir, relativeName);

@@ -13,14 +13,13 @@
 // verified, redirects stay on https (platform/url_transfer.h).
 #pragma once
 
-#include <memory>
+#include <string>
 
-#include "menu/loader/DataLoader.h"
-#include "platform/url_transfer.h"
+#include "menu/loader/DataLoaderRemote.h"
 
-class cDataLoaderForHTTPs : public cDataLoader {
+class cDataLoaderForHTTPs : public cDataLoaderRemote {
  public:
-  cDataLoaderForHTTPs() : cDataLoader(dltHTTPS) {}
+  cDataLoaderForHTTPs() : cDataLoaderRemote(dltHTTPS, platform::TransferProtocol::kHttps) {}
 
   // The address of a relative name (see above); raises EDataLoaderError for
   // a refused host or name.
@@ -29,12 +28,4 @@ class cDataLoaderForHTTPs : public cDataLoader {
  protected:
   String doGetLocalFile(const String& relativeName) override;
   cDataLoader* doClone() const override { return new cDataLoaderForHTTPs(); }
-  void doCancel() override;
-
- private:
-  // The client, created on the first transfer, with the options' settings.
-  platform::UrlTransfer& client();
-
-  std::unique_ptr<platform::UrlTransfer> FHttp;
-  bool FCancelled = false;
 };

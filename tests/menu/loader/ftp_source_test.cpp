@@ -135,7 +135,9 @@ TEST_P(FtpSourceTest, ListedSizeAndNameGoToTheProgress) {
   EXPECT_EQ(sink.count('d'), 4);
   EXPECT_EQ(sink.events.back().kind, 'd');
   for (const auto& e : sink.events) {
-    if (e.kind == 's' && e.name == u"\\Setup\\Data\\X.ZIP") EXPECT_EQ(e.value, 9);
+    if (e.kind == 's' && e.name == u"\\Setup\\Data\\X.ZIP") {
+      EXPECT_EQ(e.value, 9);  // the listed size
+    }
   }
   EXPECT_EQ(sink.lastProgress(), 9);
 }

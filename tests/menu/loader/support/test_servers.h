@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/testsupport/run_quiet.h"
+
 namespace qeltest {
 
 // A port of 127.0.0.1 that was free a moment ago.
 uint16_t FreeLoopbackPort();
 // Whether 127.0.0.1:port accepts a connection within timeout_ms.
 bool WaitForPort(uint16_t port, int timeout_ms);
-// Runs a program with its output thrown away; answers its exit code.
-int RunQuiet(const std::vector<std::string>& argv);
 
 // The certificates of the HTTPS tests, made by the openssl command: a test CA,
 // a server certificate for localhost and 127.0.0.1 signed by it, one for
