@@ -294,6 +294,37 @@ TEST_F(HttpsSourceTest, ReleasingTheLoaderDuringATransferEndsItWithAnError) {
   EXPECT_TRUE(CacheFiles().empty());
 }
 
+// A sink whose progress asks the loader for another file, as a click
+// handled in the message pump of a transfer might.
+class ReenteringSink : public cDataLoaderProgress {
+ public:
+  std::string nestedError;
+  String progDir;
+
+ protected:
+  void onProgress(int64_t) override {
+    if (!nestedError.empty()) return;
+    try {
+      cDataLoader::getDataLoader()->resolveFileName(progDir + u"/MENUDATA/QELFOLIO.TXT");
+      nestedError = "(no error)";
+    } catch (const EDataLoaderError& e) {
+      nestedError = e.what();
+    }
+  }
+};
+
+TEST_F(HttpsSourceTest, AFetchAskedForDuringATransferIsRefusedAndTheTransferGoesOn) {
+  const std::string body(300 * 1024, 'y');
+  nginx_->Put(std::string(kKv) + "slow/big.bin", body);
+  ReenteringSink sink;
+  sink.progDir = ProgDir();
+  ScopedSink scoped(&sink);
+  EXPECT_EQ(ReadFileBytes(UnicodeToUtf8(Resolve(u"/SLOW/BIG.BIN"))), body);
+  EXPECT_NE(sink.nestedError.find("still running"), std::string::npos) << sink.nestedError;
+  // The refused file was not registered: it is fetched when asked again.
+  EXPECT_EQ(ReadFileBytes(UnicodeToUtf8(Resolve(u"/MENUDATA/QELFOLIO.TXT"))), "the menu");
+}
+
 TEST_F(HttpsSourceTest, AProgramStartedAfterAFetchInheritsNoSocket) {
   Resolve(u"/MENUDATA/QELFOLIO.TXT");  // the connection stays open in the loader
   PeerProcess child(QEL_TEST_HELPER_DIR "/loader_fd_peer");
