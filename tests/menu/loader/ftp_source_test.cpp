@@ -8,7 +8,7 @@
 #include "menu/loader/DataLoaderError.h"
 #include "menu/loader/DataLoaderForFTP.h"
 #include "menu/loader/DataLoaderRegistration.h"
-#include "platform/ui_hooks.h"
+#include "tests/testsupport/message_box_recorder.h"
 #include "support/loader_fixture.h"
 #include "support/test_servers.h"
 
@@ -16,26 +16,6 @@ namespace qeltest {
 namespace {
 
 constexpr const char* kPassword = "ftp-test-Pw_9";
-
-// Records message boxes instead of showing them.
-class ScopedBoxRecorder {
- public:
-  struct Box {
-    String text, caption;
-    uint32_t flags;
-  };
-  ScopedBoxRecorder() {
-    old_ = platform::SetMessageBoxHandler([this](const String& text, const String& caption, uint32_t flags) {
-      boxes.push_back({text, caption, flags});
-      return platform::kIdOk;
-    });
-  }
-  ~ScopedBoxRecorder() { platform::SetMessageBoxHandler(old_); }
-  std::vector<Box> boxes;
-
- private:
-  platform::MessageBoxHandler old_;
-};
 
 class FtpSourceBase : public LoaderTest {
  protected:
@@ -165,7 +145,7 @@ TEST_P(FtpSourceTest, MissingFilesAndFoldersAreErrorsNamingThem) {
 TEST_F(FtpLoginTest, ABadPasswordIsShownWithoutThePasswordAndRetriedNextTime) {
   WritePasswordFile("wrong-Password_1", 0600);
   Configure({});
-  ScopedBoxRecorder boxes;
+  ScopedMessageBoxRecorder boxes;
   EXPECT_THROW(Resolve(u"/Setup/Data/X.ZIP"), EDataLoaderError);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, u"cDataLoaderForFTP.needConnection");
@@ -183,7 +163,7 @@ TEST_F(FtpLoginTest, ABadPasswordIsShownWithoutThePasswordAndRetriedNextTime) {
 TEST_F(FtpLoginTest, APasswordFileOthersCanReadIsNotUsed) {
   WritePasswordFile(kPassword, 0644);
   Configure({});
-  ScopedBoxRecorder boxes;
+  ScopedMessageBoxRecorder boxes;
   EXPECT_THROW(Resolve(u"/Setup/Data/X.ZIP"), EDataLoaderError);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_NE(boxes.boxes[0].text.find(u"mode 600"), String::npos) << UnicodeToUtf8(boxes.boxes[0].text);
@@ -192,7 +172,7 @@ TEST_F(FtpLoginTest, APasswordFileOthersCanReadIsNotUsed) {
 }
 
 TEST_F(FtpGarbledListingTest, AnUnreadableListingIsShownWithItsDetails) {
-  ScopedBoxRecorder boxes;
+  ScopedMessageBoxRecorder boxes;
   EXPECT_THROW(Resolve(u"/Setup/Data/X.ZIP"), EFTPListParseError);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, u"cDataLoaderForFTP.needConnection");
