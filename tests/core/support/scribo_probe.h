@@ -9,7 +9,7 @@
 
 #include "core/logging/cScribo.h"
 #include "platform/ui_hooks.h"
-#include "tests/testsupport/box_recorder.h"
+#include "tests/testsupport/message_box_recorder.h"
 
 namespace qeltest {
 
@@ -44,6 +44,9 @@ class RecordingWriter : public cScriboWriter {
   String current_category;
   TScriboLevel current_level = ScxLInfo;
 };
+
+// Records message boxes (and answers OK) while it lives.
+using BoxRecorder = ScopedMessageBoxRecorder;
 
 // A clock the test moves by hand.
 struct FakeClock {

@@ -19,10 +19,10 @@
 #include "platform/qt/menus.h"
 #include "platform/qt/message_box.h"
 #include "tests/menu/forms/support/forms_test_support.h"
-#include "tests/testsupport/box_recorder.h"
+#include "tests/testsupport/message_box_recorder.h"
 
 using namespace platform::qt;
-using qeltest::BoxRecorder;
+using BoxRecorder = qeltest::ScopedMessageBoxRecorder;
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include "platform/qt/metrics.h"
 #include "platform/qt/screens.h"
 #include "tests/menu/forms/support/forms_test_support.h"
-#include "tests/testsupport/box_recorder.h"
+#include "tests/testsupport/message_box_recorder.h"
 #include "tests/testsupport/temp_dir.h"
 
 using namespace platform::qt;
-using qeltest::BoxRecorder;
+using BoxRecorder = qeltest::ScopedMessageBoxRecorder;
 
 namespace {
 

@@ -30,10 +30,10 @@
 #include "platform/qt/window_message.h"
 #include "platform/ui_hooks.h"
 #include "tests/menu/forms/support/forms_test_support.h"
-#include "tests/testsupport/box_recorder.h"
+#include "tests/testsupport/message_box_recorder.h"
 
 using namespace platform::qt;
-using qeltest::BoxRecorder;
+using BoxRecorder = qeltest::ScopedMessageBoxRecorder;
 
 namespace {
 
