@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <QWidget>
 #include <vector>
 
@@ -77,7 +78,11 @@ QWidget* WidgetOfHandle(platform::WindowHandle handle) {
 }
 
 int QtMessageBox(const std::u16string& text, const std::u16string& caption, uint32_t flags) {
-  if (IsHeadless()) return platform::HeadlessMessageBox(text, caption, flags);
+  // Widgets live on the application's thread only: a box asked for on
+  // another thread (a worker's engine call) is answered as without a screen.
+  if (IsHeadless() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    return platform::HeadlessMessageBox(text, caption, flags);
+  }
   QWidget* owner = WidgetOfHandle(platform::MessageBoxOwner());
   QMessageBox box(IconOf(flags), QString::fromStdU16String(caption), QString::fromStdU16String(text),
                   QMessageBox::NoButton, owner);

@@ -7,7 +7,10 @@
 // With no screen a person can see (the platforms "offscreen" and "minimal")
 // the handler writes the box to stderr and answers its default, as the
 // headless handler does: a modal box nobody can answer must never stop a
-// program or a library in a headless host.
+// program or a library in a headless host. A box asked for on a thread other
+// than the application's is answered the same way (widgets exist on that
+// thread only, and waiting for it could dead-lock a worker the window waits
+// for).
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "core/logging/cScribo.h"
 #include "core/logging/cScriboTimer.h"
@@ -109,6 +110,37 @@ TEST(QtMessageBoxHandler, ShowsAModalBoxOwnedByTheWindowAndAnswersTheButton) {
   EXPECT_TRUE(default_is_no);
   EXPECT_EQ(WidgetOfHandle(HandleOf(&owner)), &owner);
   EXPECT_EQ(WidgetOfHandle(12345), nullptr);  // not a live widget
+}
+
+TEST(QtMessageBoxHandler, ABoxFromAnotherThreadIsAnsweredWithoutAWindow) {
+  SetHeadlessForTesting(0);
+  int answer = 0;
+  testing::internal::CaptureStderr();
+  std::thread worker([&] { answer = QtMessageBox(u"Sperre", u"Engine", platform::kMbRetryCancel); });
+  worker.join();
+  const std::string err = testing::internal::GetCapturedStderr();
+  SetHeadlessForTesting(-1);
+  EXPECT_EQ(answer, platform::kIdRetry);
+  EXPECT_EQ(err, "Engine: Sperre\n");
+}
+
+TEST(QtModal, ShowModalEndsWithTheModalResultOrCancelWhenClosed) {
+  TForm form;
+  QTimer::singleShot(0, [&] { form.SetModalResult(mrOk); });
+  EXPECT_EQ(form.ShowModal(), mrOk);
+  EXPECT_FALSE(form.isVisible());
+  QTimer::singleShot(0, [&] { form.Close(); });
+  EXPECT_EQ(form.ShowModal(), mrCancel);
+  // A close query that says no keeps the modal form open.
+  int asked = 0;
+  form.OnCloseQuery = [&](TForm*, bool& can_close) { can_close = ++asked > 1; };
+  QTimer::singleShot(0, [&] { form.Close(); });
+  QTimer::singleShot(10, [&] {
+    EXPECT_TRUE(form.isVisible());
+    form.Close();
+  });
+  EXPECT_EQ(form.ShowModal(), mrCancel);
+  EXPECT_EQ(asked, 2);
 }
 
 TEST(QtPump, AClosePostedBeforeProcessMessagesIsHandledInsideIt) {
