@@ -141,6 +141,27 @@ TEST(Paths, BackslashPaths) {
   EXPECT_EQ(EraseFileExt(u"C:\\x\\.ini"), u"C:\\x\\");
 }
 
+TEST(Paths, FolderNameAndExtensionParts) {
+  struct Case {
+    const char16_t *path, *folder, *name, *ext;
+  };
+  const Case cases[] = {
+      {u"C:\\X\\A.DAT", u"C:\\X\\", u"A.DAT", u".DAT"},
+      {u"C:\\X\\", u"C:\\X\\", u"", u""},
+      {u"C:A.B", u"C:", u"A.B", u".B"},
+      {u"A", u"", u"A", u""},
+      {u"/srv/d.x/f", u"/srv/d.x/", u"f", u""},
+      {u"D:\\DATA\\ADRVER", u"D:\\DATA\\", u"ADRVER", u""},
+      {u"", u"", u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(UnicodeToUtf8(c.path));
+    EXPECT_EQ(ExtractFilePath(c.path), c.folder);
+    EXPECT_EQ(ExtractFileName(c.path), c.name);
+    EXPECT_EQ(ExtractFileExt(c.path), c.ext);
+  }
+}
+
 TEST(Paths, ConcatPathPCharNeverWritesPastItsBuffer) {
   char16_t buf[kConcatPathPCharCapacity + 8];
   std::fill(std::begin(buf), std::end(buf), u'#');
