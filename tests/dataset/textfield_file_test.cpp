@@ -179,6 +179,20 @@ TEST(CsvFile, EditingPostsOnNavigationAndDeleteKeepsOneRecord) {
   EXPECT_THROW(empty.Delete(), EListError);  // no current record
 }
 
+TEST(CsvFile, RecordsFromAnotherFile) {
+  qeltest::TempDir dir;
+  auto file = LoadFile(dir, "a.csv", "a;b\r\n1;2\r\n3;4\r\n");
+  auto other = LoadFile(dir, "b.csv", "a;b\r\n5;6\r\n7;8\r\n");
+  file->Fields()->GetField(1)->SetAsString(u"20");  // posted first
+  file->InsertRecordsFromFile(1, other.get());
+  EXPECT_EQ(Lines(*file), "1;20|5;6|7;8|3;4");
+  EXPECT_EQ(file->RecNo(), 3);  // the last record of the file
+  file->AddRecordsFromFile(other.get());
+  EXPECT_EQ(Lines(*file), "1;20|5;6|7;8|3;4|5;6|7;8");
+  EXPECT_EQ(file->RecNo(), 5);
+  EXPECT_TRUE(file->FileIsChanged());
+}
+
 TEST(CsvFile, InsertColumnAtZero) {
   qeltest::TempDir dir;
   auto file = LoadFile(dir, "a.csv", "a;b\r\n1;2\r\n3;4\r\n");

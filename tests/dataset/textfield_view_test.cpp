@@ -91,6 +91,30 @@ TEST(TextFieldView, LoadTakesColumnsAndItems) {
   EXPECT_EQ(U8(file.Daten()->GetString(1)), "2\tHuber\t");
 }
 
+TEST(TextFieldView, FieldSetListsAndColumns) {
+  cCSVFields fields;
+  TStringList titles;
+  titles.Add(u"Nr");
+  titles.Add(u"Name");
+  fields.AddFromList(titles);
+  fields.SetFields({3, u"Meier"});
+  TStringList names, values;
+  fields.GetFieldNames(names);
+  fields.GetAsList(values);
+  EXPECT_EQ(U8(names.Text()), "Nr\r\nName\r\n");
+  EXPECT_EQ(U8(values.Text()), "3\r\nMeier\r\n");
+  FakeListView view;
+  view.columns = {u"stale", u"stale", u"stale"};
+  fields.fillColumns(view, false);
+  EXPECT_EQ(view.columns, (std::vector<String>{u"Nr", u"Name"}));
+  EXPECT_EQ(view.autoSized, (std::vector<bool>{false, false}));
+  view.columns.pop_back();
+  fields.ShowLineInListView(view);  // the missing column is added, auto-sized
+  EXPECT_EQ(view.columns.size(), 2u);
+  EXPECT_TRUE(view.autoSized.back());
+  EXPECT_EQ(view.Row(0), "3|Meier");
+}
+
 class FakeScrollBox : public IScrollBoxAdapter {
  public:
   struct Control {
