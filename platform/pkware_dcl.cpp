@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace platform::dcl {
 namespace {
@@ -196,9 +197,52 @@ class BitWriter {
   bool aborted_ = false;
 };
 
+// The encoder's window and match tables (about 1 MB). Setting them up
+// would cost more than packing a record, so each thread keeps one set and
+// every run goes on counting positions where the last one ended, plus more
+// than a dictionary: entries of earlier runs are then too far back to be
+// used, and nothing needs clearing. A run started while another runs on the
+// same thread (from one of its callbacks) gets a set of its own.
+struct EncoderTables {
+  static constexpr size_t kWindowSize = 65536;
+  static constexpr size_t kHashSize = 1u << 15;
+  static constexpr size_t kChainSize = 8192;  // a power of two above every dictionary size
+  static constexpr size_t kPairSize = 65536;
+
+  std::vector<uint8_t> window = std::vector<uint8_t>(kWindowSize);
+  std::vector<int64_t> head = std::vector<int64_t>(kHashSize, -1);
+  std::vector<int64_t> prev = std::vector<int64_t>(kChainSize, -1);
+  std::vector<int64_t> pairLast = std::vector<int64_t>(kPairSize, -1);
+  int64_t nextStart = 0;  // where the next run starts counting
+  bool inUse = false;
+};
+
+// Lends the thread's tables to one run (or a fresh set when they are busy).
+class TablesLease {
+ public:
+  TablesLease() {
+    thread_local EncoderTables shared;
+    if (shared.inUse) {
+      own_ = std::make_unique<EncoderTables>();
+      tables_ = own_.get();
+    } else {
+      tables_ = &shared;
+    }
+    tables_->inUse = true;
+  }
+  ~TablesLease() { tables_->inUse = false; }
+  TablesLease(const TablesLease&) = delete;
+  TablesLease& operator=(const TablesLease&) = delete;
+  EncoderTables& operator*() const { return *tables_; }
+
+ private:
+  std::unique_ptr<EncoderTables> own_;
+  EncoderTables* tables_;
+};
+
 class Encoder {
  public:
-  Encoder(ReadFunction read, void* caller, BitWriter& out, uint32_t type, int dictBits)
+  Encoder(ReadFunction read, void* caller, BitWriter& out, uint32_t type, int dictBits, EncoderTables& tables)
       : read_(read),
         caller_(caller),
         out_(out),
@@ -206,10 +250,17 @@ class Encoder {
         ascii_(type == kAscii),
         dictBits_(dictBits),
         dictSize_(1u << (dictBits + 6)),
-        window_(kWindowSize),
-        head_(kHashSize, -1),
-        prev_(kChainSize, -1),
-        pairLast_(65536, -1) {}
+        window_(tables.window),
+        head_(tables.head),
+        prev_(tables.prev),
+        pairLast_(tables.pairLast),
+        nextStart_(tables.nextStart),
+        start_(tables.nextStart),
+        base_(start_),
+        pos_(start_),
+        end_(start_) {}
+
+  ~Encoder() { nextStart_ = end_ + static_cast<int64_t>(kChainSize); }
 
   void Run() {
     out_.PutByte(ascii_ ? 1 : 0);
@@ -250,12 +301,12 @@ class Encoder {
     uint32_t distance = 0;
   };
 
-  // Window: positions are counted from the start of the input; the window
+  // Window: positions count from start_ (the first input byte); the window
   // holds the bytes from base_ to end_. Before each step at least
   // kMaxMatchLength bytes lie ahead, unless the input has ended.
-  static constexpr size_t kWindowSize = 65536;
-  static constexpr size_t kHashSize = 1u << 15;
-  static constexpr size_t kChainSize = 8192;  // a power of two above every dictionary size
+  static constexpr size_t kWindowSize = EncoderTables::kWindowSize;
+  static constexpr size_t kHashSize = EncoderTables::kHashSize;
+  static constexpr size_t kChainSize = EncoderTables::kChainSize;
   static constexpr int kMaxChain = 192;
   static constexpr uint32_t kLazyLimit = 64;
 
@@ -313,7 +364,7 @@ class Encoder {
       int64_t candidate = head_[Hash3(here)];
       for (int chain = kMaxChain; candidate >= 0 && chain > 0; --chain) {
         int64_t distance = pos - candidate;
-        if (distance > static_cast<int64_t>(dictSize_) || distance <= 0) break;
+        if (distance > static_cast<int64_t>(dictSize_) || distance <= 0 || candidate < start_) break;
         const uint8_t* there = At(candidate);
         if (there[best.length] == here[best.length] || best.length == 0) {
           uint32_t len = 0;
@@ -329,7 +380,7 @@ class Encoder {
     if (best.length < 3) {
       int64_t candidate = pairLast_[Pair(here)];
       int64_t distance = pos - candidate;
-      if (candidate >= 0 && distance > 0 && distance <= 256) best = {2, static_cast<uint32_t>(distance)};
+      if (candidate >= start_ && distance > 0 && distance <= 256) best = {2, static_cast<uint32_t>(distance)};
     }
     return best;
   }
@@ -382,13 +433,15 @@ class Encoder {
   bool ascii_;
   int dictBits_;
   uint32_t dictSize_;
-  std::vector<uint8_t> window_;
-  std::vector<int64_t> head_;
-  std::vector<int64_t> prev_;
-  std::vector<int64_t> pairLast_;
-  int64_t base_ = 0;  // position of window_[0]
-  int64_t pos_ = 0;   // next byte to encode
-  int64_t end_ = 0;   // end of the bytes read so far
+  std::vector<uint8_t>& window_;
+  std::vector<int64_t>& head_;
+  std::vector<int64_t>& prev_;
+  std::vector<int64_t>& pairLast_;
+  int64_t& nextStart_;
+  const int64_t start_;  // position of the first input byte
+  int64_t base_;         // position of window_[0]
+  int64_t pos_;          // next byte to encode
+  int64_t end_;          // end of the bytes read so far
   bool eof_ = false;
 };
 
@@ -519,10 +572,10 @@ class Decoder {
   // at the front of the window.
   bool FlushOutput() {
     if (outFill_ > outDone_) {
-      if (!write_(out_.data() + outDone_, static_cast<uint32_t>(outFill_ - outDone_), caller_)) return false;
+      if (!write_(out_.get() + outDone_, static_cast<uint32_t>(outFill_ - outDone_), caller_)) return false;
     }
     size_t keep = std::min(outFill_, kHistory);
-    std::memmove(out_.data(), out_.data() + outFill_ - keep, keep);
+    std::memmove(out_.get(), out_.get() + outFill_ - keep, keep);
     outFill_ = keep;
     outDone_ = keep;
     return true;
@@ -538,7 +591,7 @@ class Decoder {
   bool eof_ = false;
   uint64_t bits_ = 0;
   int bitCount_ = 0;
-  std::vector<uint8_t> out_ = std::vector<uint8_t>(kOutSize);
+  std::unique_ptr<uint8_t[]> out_{new uint8_t[kOutSize]};
   size_t outFill_ = 0;
   size_t outDone_ = 0;
   uint64_t produced_ = 0;
@@ -575,7 +628,8 @@ int32_t Implode(ReadFunction read, WriteFunction write, uint32_t type, void* cal
   int dictBits = DictionaryBits(dictionarySize);
   if (dictBits == 0) return kInvalidDictionarySize;
   BitWriter out(write, caller);
-  Encoder encoder(read, caller, out, type, dictBits);
+  TablesLease tables;
+  Encoder encoder(read, caller, out, type, dictBits, *tables);
   encoder.Run();
   return out.Aborted() ? kAborted : kOk;
 }

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -159,6 +160,52 @@ TEST(PkDclRoundTrip, ByteByByteInput) {
   Trickle exploding(&imploding.out);
   ASSERT_EQ(dcl::Explode(TrickleRead, TrickleWrite, &exploding), dcl::kOk);
   EXPECT_EQ(exploding.out, data);
+}
+
+// A run started from a callback of another run on the same thread (a
+// writer that packs what it is given) keeps its own match tables.
+struct Nested {
+  Bytes out;
+  Bytes inner = MakeData(Kind::Text, 20000);
+  bool innerOk = true;
+};
+
+bool NestedWrite(const uint8_t* data, uint32_t size, void* caller) {
+  auto* n = static_cast<Nested*>(caller);
+  n->out.insert(n->out.end(), data, data + size);
+  Bytes packed, back;
+  n->innerOk = n->innerOk && dcl::ImplodeBuffer(n->inner.data(), n->inner.size(), dcl::kBinary, 4096, packed) == dcl::kOk &&
+               dcl::ExplodeBuffer(packed.data(), packed.size(), back) == dcl::kOk && back == n->inner;
+  return true;
+}
+
+uint32_t ReadAll(uint8_t* buffer, uint32_t size, void* caller) {
+  auto* t = static_cast<Trickle*>(caller);
+  uint32_t n = static_cast<uint32_t>(std::min<size_t>(size, t->in->size() - t->pos));
+  std::copy_n(t->in->data() + t->pos, n, buffer);
+  t->pos += n;
+  return n;
+}
+
+TEST(PkDclRoundTrip, NestedRunsOnOneThread) {
+  Bytes data = MakeData(Kind::Text, 50000);
+  Trickle source(&data);
+  Nested sink;
+  struct Both {
+    Trickle* source;
+    Nested* sink;
+  } both{&source, &sink};
+  auto read = [](uint8_t* buffer, uint32_t size, void* caller) {
+    return ReadAll(buffer, size, static_cast<Both*>(caller)->source);
+  };
+  auto write = [](const uint8_t* d, uint32_t size, void* caller) {
+    return NestedWrite(d, size, static_cast<Both*>(caller)->sink);
+  };
+  ASSERT_EQ(dcl::Implode(read, write, dcl::kBinary, &both, 4096), dcl::kOk);
+  EXPECT_TRUE(sink.innerOk);
+  Bytes back;
+  ASSERT_EQ(Explode(sink.out, back), dcl::kOk);
+  EXPECT_EQ(back, data);
 }
 
 TEST(PkDclRoundTrip, WriterStopAborts) {
