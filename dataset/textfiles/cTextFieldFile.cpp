@@ -75,7 +75,7 @@ void cTextFieldFile::Assign(const cTextFieldFile* Source) {
   // The keys before the lines: choosing the key sorts the (still empty)
   // lines, so the copy keeps the source's order.
   FKeys->Assign(Source->FKeys.get());
-  for (int32_t i = 0; i < Source->FDaten->Count(); ++i) FDaten->Add(Source->FDaten->GetString(i));
+  AppendLinesOf(Source);
   FFields->Assign(Source->FFields.get());
   FRecNo = Source->FRecNo;
   FCreating = Source->FCreating;
@@ -99,7 +99,7 @@ void cTextFieldFile::CopyFrom(const cTextFieldFile* Source) {
 void cTextFieldFile::AssignData(const cTextFieldFile* Source) {
   if (Source == this) return;
   Clear();
-  for (int32_t i = 0; i < Source->FDaten->Count(); ++i) FDaten->Add(Source->FDaten->GetString(i));
+  AppendLinesOf(Source);
   FRecNo = Source->FRecNo;
   if (HasCurrentRecord()) ParseRecord(FRecNo);
 }
@@ -454,18 +454,23 @@ void cTextFieldFile::SaveBytes(const String& fileName, const std::string& bytes)
 
 // ---------------------------------------------------------------- records from other files
 
+void cTextFieldFile::AppendLinesOf(const cTextFieldFile* Source) {
+  const int32_t n = Source->RecordCount();  // once: Source may be this file
+  for (int32_t i = 0; i < n; ++i) FDaten->Add(Source->FDaten->GetString(i));
+}
+
 void cTextFieldFile::AddRecordsFromFile(const cTextFieldFile* SourceFile) {
   Post();
-  const int32_t n = SourceFile->RecordCount();
-  for (int32_t i = 0; i < n; ++i) FDaten->Add(SourceFile->FDaten->GetString(i));
+  AppendLinesOf(SourceFile);
   if (RecordCount() > 0) ParseRecord(RecordCount() - 1);
   FFileIsChanged = true;
 }
 
 void cTextFieldFile::InsertRecordsFromFile(int32_t Pos, const cTextFieldFile* SourceFile) {
   Post();
-  const int32_t n = SourceFile->RecordCount();
-  for (int32_t i = 0; i < n; ++i) FDaten->Insert(Pos + i, SourceFile->FDaten->GetString(i));
+  std::vector<String> lines;  // taken first: SourceFile may be this file
+  for (int32_t i = 0; i < SourceFile->RecordCount(); ++i) lines.push_back(SourceFile->FDaten->GetString(i));
+  for (size_t i = 0; i < lines.size(); ++i) FDaten->Insert(Pos + static_cast<int32_t>(i), lines[i]);
   if (RecordCount() > 0) ParseRecord(RecordCount() - 1);
   FFileIsChanged = true;
 }

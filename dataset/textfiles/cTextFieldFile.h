@@ -309,6 +309,8 @@ class cTextFieldFile {
 
  private:
   bool HasCurrentRecord() const { return FRecNo >= 0 && FRecNo < FDaten->Count(); }
+  // Appends the lines of Source (taken once, so Source may be this file).
+  void AppendLinesOf(const cTextFieldFile* Source);
   // Makes record idx current by parsing its line (nothing is posted).
   void ParseRecord(int32_t idx);
   // Record idx current again: RecNo when it differs, else post and parse anew.

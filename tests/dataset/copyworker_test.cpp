@@ -51,6 +51,12 @@ Bytes Passes(const std::vector<std::string>& passes, int shortBy = 0) {
   return out;
 }
 
+// The packing worker, or the plain one.
+std::unique_ptr<TUrCopyWorker> Worker(bool pack) {
+  if (pack) return std::make_unique<TPKCompCopyWorker>();
+  return std::make_unique<TUrCopyWorker>();
+}
+
 std::string Text(const TMemoryStream& stream) { return std::string(stream.Bytes().begin(), stream.Bytes().end()); }
 
 // A bar that records every call; it can stop the work once its position
@@ -267,9 +273,8 @@ TEST(CopyWorker, TheBarGetsTheSizeAndIncrementsSummingToIt) {
     SCOPED_TRACE(pack ? "packing" : "plain");
     TMemoryStream input, output;
     Fill(input, data);
-    TPKCompCopyWorker packer;
-    TUrCopyWorker plain;
-    TUrCopyWorker& worker = pack ? static_cast<TUrCopyWorker&>(packer) : plain;
+    std::unique_ptr<TUrCopyWorker> owned = Worker(pack);
+    TUrCopyWorker& worker = *owned;
     std::vector<std::string> log;
     worker.SetReader(std::make_unique<RecordingReader>(&input, &log));
     worker.SetWriter(std::make_unique<RecordingWriter>(&output, &log));
@@ -304,9 +309,8 @@ TEST(CopyWorker, AStopThroughTheBarEndsTheCopyAsStopped) {
     SCOPED_TRACE(pack ? "packing" : "plain");
     TMemoryStream input, output;
     Fill(input, data);
-    TPKCompCopyWorker packer;
-    TUrCopyWorker plain;
-    TUrCopyWorker& worker = pack ? static_cast<TUrCopyWorker&>(packer) : plain;
+    std::unique_ptr<TUrCopyWorker> owned = Worker(pack);
+    TUrCopyWorker& worker = *owned;
     worker.SetReader(std::make_unique<TCopyInputStream>(&input));
     worker.SetWriter(std::make_unique<TCopyOutputStream>(&output));
     RecordingBar bar;

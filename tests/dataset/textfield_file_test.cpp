@@ -10,6 +10,7 @@
 #include "core/text/codec.h"
 #include "dataset/textfiles/cCSVFile.h"
 #include "dataset/textfiles/cTabStopFile.h"
+#include "tests/dataset/support/textfield_support.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -17,15 +18,7 @@ namespace {
 std::string U8(const String& s) { return UnicodeToUtf8(s); }
 String U16(const std::string& s) { return Utf8ToUnicode(s); }
 
-// The lines of a file as stored in memory, joined by "|".
-std::string Lines(const cTextFieldFile& file) {
-  std::string out;
-  for (int32_t i = 0; i < file.RecordCount(); ++i) {
-    if (i > 0) out += "|";
-    out += U8(file.Daten()->GetString(i));
-  }
-  return out;
-}
+std::string Lines(const cTextFieldFile& file) { return qeltest::TextFieldLines(file); }
 
 std::string Titles(const cTextFieldFile& file) {
   std::string out;

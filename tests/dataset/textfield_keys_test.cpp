@@ -7,20 +7,14 @@
 #include "dataset/textfiles/ECSVException.h"
 #include "dataset/textfiles/cCSVFile.h"
 #include "dataset/textfiles/cTabStopFile.h"
+#include "tests/dataset/support/textfield_support.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
 
 std::string U8(const String& s) { return UnicodeToUtf8(s); }
 
-std::string Lines(const cTextFieldFile& file) {
-  std::string out;
-  for (int32_t i = 0; i < file.RecordCount(); ++i) {
-    if (i > 0) out += "|";
-    out += U8(file.Daten()->GetString(i));
-  }
-  return out;
-}
+std::string Lines(const cTextFieldFile& file) { return qeltest::TextFieldLines(file); }
 
 // A CSV file of articles: number (integer), name, price (double).
 class KeyFile : public ::testing::Test {

@@ -5,8 +5,6 @@
 // root cannot bypass either).
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <string>
 #include <vector>
 
@@ -19,17 +17,6 @@
 namespace {
 
 const std::string kOriginal = "Nr;Name\r\n1;Meier\r\n2;Huber\r\n";
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  while (dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
-  return names;
-}
 
 std::string Peer() { return std::string(QEL_TEST_HELPER_DIR) + "/textfile_peer"; }
 
@@ -54,7 +41,7 @@ TEST(TextFieldSave, AFileHeldWithoutWriteSharingIsRefusedAndKept) {
     EXPECT_EQ(qeltest::ReadFileBytes(path), kOriginal);
     EXPECT_TRUE(file->FileIsChanged());
     EXPECT_EQ(UnicodeToUtf8(file->Daten()->GetString(0)), "1;Maier");
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"DATA.CSV"});
+    EXPECT_EQ(qeltest::FolderNames(dir.path()), std::vector<std::string>{"DATA.CSV"});
     ASSERT_EQ(peer.Ask("release"), "OK");
   }
   // A reader that lets others write does not stop the save.
@@ -74,7 +61,7 @@ TEST(TextFieldSave, AFileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
   EXPECT_EQ(answer.rfind("EXC EWin32FileWrite changed=1 ", 0), 0u) << answer;
   EXPECT_NE(answer.find(path), std::string::npos) << answer;
   EXPECT_EQ(qeltest::ReadFileBytes(path), kOriginal);
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"DATA.CSV"});
+  EXPECT_EQ(qeltest::FolderNames(dir.path()), std::vector<std::string>{"DATA.CSV"});
 
   // The same save without a limit works (the limit was the only obstacle).
   qeltest::PeerProcess unlimited(Peer());

@@ -2,7 +2,6 @@
 // byte, and share modes of other handles are respected.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,17 +18,6 @@
 
 namespace {
 
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  while (dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
-  return names;
-}
-
 TEST(ReplaceFileAtomically, ReplacesAndKeepsThePermissions) {
   qeltest::TempDir dir;
   const std::string file = dir.file("DATA.CSV");
@@ -40,7 +28,7 @@ TEST(ReplaceFileAtomically, ReplacesAndKeepsThePermissions) {
   struct stat st;
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"DATA.CSV"});  // no temporary file left
+  EXPECT_EQ(qeltest::FolderNames(dir.path()), std::vector<std::string>{"DATA.CSV"});  // no temporary file left
 }
 
 // A handle that lets nobody write (a writer at work, or a reader denying
@@ -73,7 +61,7 @@ TEST(ReplaceFileAtomically, RefusesAFileHeldWithoutWriteSharing) {
       EXPECT_EQ(qeltest::ReadFileBytes(file), "new");
     }
     platform::CloseHandle(other);
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"DATA.CSV"});
+    EXPECT_EQ(qeltest::FolderNames(dir.path()), std::vector<std::string>{"DATA.CSV"});
   }
 }
 
@@ -111,7 +99,7 @@ TEST(ReplaceFileAtomically, AFailedWriteLeavesTheOldFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(qeltest::ReadFileBytes(file), old_content);
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"DATA.CSV"});
+  EXPECT_EQ(qeltest::FolderNames(dir.path()), std::vector<std::string>{"DATA.CSV"});
 }
 
 }  // namespace
