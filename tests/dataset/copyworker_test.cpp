@@ -267,24 +267,30 @@ TEST(CopyWorker, AShortPassAndASinglePassReaderRaise) {
   EXPECT_EQ(single.GetMinBufSize(), -1);
 }
 
+// A worker (packing or plain) from 300,000 sample bytes into an output,
+// behind a recording bar.
+struct BarCopy {
+  explicit BarCopy(bool pack) : worker(Worker(pack)) {
+    Fill(input, SampleData(300000));
+    worker->SetProgress(&bar);
+  }
+  TMemoryStream input, output;
+  RecordingBar bar;
+  std::unique_ptr<TUrCopyWorker> worker;
+};
+
 TEST(CopyWorker, TheBarGetsTheSizeAndIncrementsSummingToIt) {
-  const Bytes data = SampleData(300000);
   for (bool pack : {false, true}) {
     SCOPED_TRACE(pack ? "packing" : "plain");
-    TMemoryStream input, output;
-    Fill(input, data);
-    std::unique_ptr<TUrCopyWorker> owned = Worker(pack);
-    TUrCopyWorker& worker = *owned;
+    BarCopy copy(pack);
     std::vector<std::string> log;
-    worker.SetReader(std::make_unique<RecordingReader>(&input, &log));
-    worker.SetWriter(std::make_unique<RecordingWriter>(&output, &log));
-    RecordingBar bar;
-    worker.SetProgress(&bar);
-    EXPECT_TRUE(worker.DoCopy());
-    EXPECT_EQ(bar.calls, (std::vector<std::string>{"SetMax 300000", "StartWork", "EndWork"}));
-    EXPECT_EQ(bar.pos, 300000);
-    EXPECT_GT(bar.increments, 1);
-    EXPECT_EQ(worker.WorkSize(), 300000);
+    copy.worker->SetReader(std::make_unique<RecordingReader>(&copy.input, &log));
+    copy.worker->SetWriter(std::make_unique<RecordingWriter>(&copy.output, &log));
+    EXPECT_TRUE(copy.worker->DoCopy());
+    EXPECT_EQ(copy.bar.calls, (std::vector<std::string>{"SetMax 300000", "StartWork", "EndWork"}));
+    EXPECT_EQ(copy.bar.pos, 300000);
+    EXPECT_GT(copy.bar.increments, 1);
+    EXPECT_EQ(copy.worker->WorkSize(), 300000);
     EXPECT_EQ(log, (std::vector<std::string>{"reader Start", "writer Start", "writer Finish", "reader Done"}));
   }
 }
@@ -304,24 +310,18 @@ TEST(CopyWorker, EndWorkFinishAndDoneRunWhenTheWriterRaises) {
 }
 
 TEST(CopyWorker, AStopThroughTheBarEndsTheCopyAsStopped) {
-  const Bytes data = SampleData(300000);
   for (bool pack : {false, true}) {
     SCOPED_TRACE(pack ? "packing" : "plain");
-    TMemoryStream input, output;
-    Fill(input, data);
-    std::unique_ptr<TUrCopyWorker> owned = Worker(pack);
-    TUrCopyWorker& worker = *owned;
-    worker.SetReader(std::make_unique<TCopyInputStream>(&input));
-    worker.SetWriter(std::make_unique<TCopyOutputStream>(&output));
-    RecordingBar bar;
-    bar.stopAt = 100000;
-    worker.SetProgress(&bar);
-    EXPECT_FALSE(worker.DoCopy());
-    EXPECT_TRUE(worker.Stopped());
-    EXPECT_LT(bar.pos, 300000);
-    EXPECT_EQ(bar.calls.back(), "EndWork");
+    BarCopy copy(pack);
+    copy.worker->SetReader(std::make_unique<TCopyInputStream>(&copy.input));
+    copy.worker->SetWriter(std::make_unique<TCopyOutputStream>(&copy.output));
+    copy.bar.stopAt = 100000;
+    EXPECT_FALSE(copy.worker->DoCopy());
+    EXPECT_TRUE(copy.worker->Stopped());
+    EXPECT_LT(copy.bar.pos, 300000);
+    EXPECT_EQ(copy.bar.calls.back(), "EndWork");
     if (!pack) {
-      EXPECT_LT(output.Size(), 100000);  // the chunk that met the stop is not written
+      EXPECT_LT(copy.output.Size(), 100000);  // the chunk that met the stop is not written
     }
   }
 }
