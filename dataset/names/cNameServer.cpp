@@ -18,14 +18,6 @@ namespace {
 const char16_t kDbNrData[] = u"DBNRDATA.DAT";
 const char16_t kAdrDbNrData[] = u"ADRVER\\DBNRDATA.DAT";
 
-// Blanks and control characters removed at both ends.
-String TrimControls(const String& text) {
-  size_t first = 0, last = text.size();
-  while (first < last && text[first] <= u' ') ++first;
-  while (last > first && text[last - 1] <= u' ') --last;
-  return text.substr(first, last - first);
-}
-
 }  // namespace
 
 cNameServer::cNameServer() { SetDefaults(); }
@@ -177,7 +169,7 @@ String cNameServer::GetPath(TQELPathes kind) const {
 
 bool cNameServer::GetNameAndPathType(const String& fullName, String& fileName, TQELPathes& kind) const {
   kind = TAPNone;
-  const String trimmed = TrimControls(fullName);
+  const String trimmed = Trim(fullName);
   if (trimmed.empty()) return false;
   const String upper = UpperCase(trimmed);
   const String name = ExtractFileName(upper);

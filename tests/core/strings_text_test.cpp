@@ -78,6 +78,8 @@ TEST(StringTrim, TrimAndPad) {
   EXPECT_EQ(TrimCharRight(u"xxx", u'x'), u"");
   EXPECT_EQ(TrimBlanksLeft(u"  \ta "), u"\ta ");  // a tab is no blank
   EXPECT_EQ(TrimBlanksRight(u" a \t  "), u" a \t");
+  EXPECT_EQ(Trim(u" \t\r\na b\x01 \n"), u"a b");  // control characters go too
+  EXPECT_EQ(Trim(u" \t "), u"");
   EXPECT_EQ(TrimAnsiBlanksRight("a\xFC  "), "a\xFC");
   EXPECT_EQ(TrimAnsiCharRight("a00", '0'), "a");
 
