@@ -32,5 +32,6 @@ size_t Replay(const std::string& name, Target target) {
 TEST(FuzzReplay, IndexOpen) { EXPECT_GT(Replay("fuzz_index_open", fuzz_index_open), 0u); }
 TEST(FuzzReplay, DefinitionFile) { EXPECT_GT(Replay("fuzz_def_file", fuzz_def_file), 0u); }
 TEST(FuzzReplay, DataFile) { EXPECT_GT(Replay("fuzz_data_file", fuzz_data_file), 0u); }
+TEST(FuzzReplay, PkExplode) { EXPECT_GT(Replay("fuzz_pk_explode", fuzz_pk_explode), 0u); }
 
 }  // namespace

@@ -33,3 +33,4 @@ void Check(bool ok, const char* what);
 int fuzz_index_open(const uint8_t* data, size_t size);
 int fuzz_def_file(const uint8_t* data, size_t size);
 int fuzz_data_file(const uint8_t* data, size_t size);
+int fuzz_pk_explode(const uint8_t* data, size_t size);
