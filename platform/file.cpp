@@ -1183,4 +1183,29 @@ bool RemoveDirectory(const std::string& path) {
   return true;
 }
 
+bool ForceDirectories(const std::string& path) {
+  std::string native;
+  if (!ResolvePath(path, &native)) return false;
+  struct stat st;
+  if (::stat(native.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    SetLastError(kErrorDirectory);
+    return false;
+  }
+  // Every prefix that ends before a "/" (the root excluded), then the whole path.
+  for (size_t i = 1; i <= native.size(); ++i) {
+    if (i < native.size() && native[i] != '/') continue;
+    if (native[i - 1] == '/') continue;
+    std::string prefix = native.substr(0, i);
+    if (::mkdir(prefix.c_str(), 0777) == 0 || errno == EEXIST) continue;
+    SetLastError(errno == ENOENT ? kErrorPathNotFound : errno == ENOTDIR ? kErrorDirectory : MapErrno(errno));
+    return false;
+  }
+  if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    SetLastError(kErrorDirectory);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace platform

@@ -214,4 +214,10 @@ std::string CreateUniqueSharedFile(const std::string& folder, const std::string&
 bool CreateDirectory(const std::string& path);
 bool RemoveDirectory(const std::string& path);
 
+// ForceDirectories: creates the folder and every missing parent folder. True
+// when the folder exists afterwards (also when it existed before); false with
+// the last error of the step that failed (267 when a part of the path is a
+// file).
+bool ForceDirectories(const std::string& path);
+
 }  // namespace platform
