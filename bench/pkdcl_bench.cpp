@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "dataset/compress/cQELDBCompressor.h"
+#include "dataset/fields/TQELFld.h"
+#include "dataset/fields/TQELFlds.h"
 #include "platform/pkware_dcl.h"
 
 namespace {
@@ -184,6 +187,89 @@ void BM_Unpack(benchmark::State& state) {
 
 BENCHMARK(BM_Pack)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Unpack)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------
+// Records through cQELDBCompressor.
+
+constexpr int32_t kAreaPos = 20;
+
+// A price layout: 22 fields, the values in bytes 20..151 of 152.
+const TQELFlds& PriceFields() {
+  static TQELFlds* fields = [] {
+    auto* f = new TQELFlds;
+    auto add = [f](int32_t typ, int32_t pos, int32_t len) {
+      TQELFldParams p;
+      p.RecLaenge = 152;
+      p.Name = u"F" + String(1, static_cast<char16_t>(u'A' + f->GetCount()));
+      p.QELTyp = typ;
+      p.QELPos = pos;
+      p.QELLen = len;
+      f->Add(new TQELFld(p));
+    };
+    add(TAFStr, 2, 4), add(TAFStr, 6, 4), add(TAFStr, 10, 4), add(TAFStr, 14, 6);
+    add(TAFBinLong, 20, 4), add(TAFBinLong, 24, 4), add(TAFBinNormWord, 28, 2), add(TAFBinNormWord, 30, 2);
+    for (int i = 0; i < 9; ++i) add(TAFBinFloat, 32 + 4 * i, 4);
+    add(TAFBinNormWord, 68, 2), add(TAFStr, 70, 38), add(TAFStr, 108, 38), add(TAFBinNormWord, 146, 2);
+    add(TAFBinLong, 148, 4);
+    f->SetRecLen(152);
+    return f;
+  }();
+  return *fields;
+}
+
+// A record of the kind with an area of the given size: text filled to about
+// two thirds, then blanks; PK text data; price values of a typical article.
+Bytes MakeRecord(TQELCompress kind, int32_t area, uint32_t seed) {
+  Bytes record(static_cast<size_t>(kAreaPos + area), 'k');
+  record[0] = record[1] = 0;
+  if (kind == TACKGPreis) {
+    const TQELFlds& f = PriceFields();
+    std::fill(record.begin() + kAreaPos, record.end(), 0);
+    f.GetFieldOfIdx(4)->SetLongVal(record.data(), static_cast<int32_t>(seed));
+    f.GetFieldOfIdx(8)->SetDoubleVal(record.data(), 12.5);
+    for (int i = 9; i <= 13; ++i) f.GetFieldOfIdx(i)->SetDoubleVal(record.data(), i == 9 ? 0.95 : 1.0);
+    f.GetFieldOfIdx(14)->SetDoubleVal(record.data(), 45.3);
+    f.GetFieldOfIdx(18)->SetAnsiStrVal(record.data(), "m2");
+    f.GetFieldOfIdx(19)->SetAnsiStrVal(record.data(), "");
+    f.GetFieldOfIdx(21)->SetLongVal(record.data(), -1);
+    return record;
+  }
+  Bytes text = TextData(static_cast<size_t>(area), seed);
+  if (kind == TACText) std::fill(text.begin() + area * 2 / 3, text.end(), ' ');
+  std::copy(text.begin(), text.end(), record.begin() + kAreaPos);
+  return record;
+}
+
+void BM_Records(benchmark::State& state) {
+  const auto kind = static_cast<TQELCompress>(state.range(0));
+  const int32_t area = kind == TACKGPreis ? 132 : static_cast<int32_t>(state.range(1));
+  static const char* kNames[] = {"", "text", "PK", "price"};
+  state.SetLabel(std::string(kNames[kind]) + " area " + std::to_string(area));
+  cQELDBCompressor comp;
+  comp.SetQELCompress(kind);
+  comp.SetCompArea(kAreaPos, area);
+  const TQELFlds* fields = kind == TACKGPreis ? &PriceFields() : nullptr;
+  std::vector<Bytes> records;
+  for (uint32_t i = 0; i < 64; ++i) records.push_back(MakeRecord(kind, area, i + 1));
+  const int32_t recLen = kAreaPos + area;
+  Bytes target(static_cast<size_t>(recLen) + 10);
+  size_t i = 0;
+  double storedBytes = 0;
+  for (auto _ : state) {
+    const Bytes& record = records[i++ % records.size()];
+    comp.Compress(record.data(), target.data(), recLen, fields);
+    storedBytes += target[0] | (target[1] << 8);
+    comp.Expand(target.data(), fields, recLen);
+    benchmark::DoNotOptimize(target.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["stored_share"] = storedBytes / static_cast<double>(state.iterations()) / recLen;
+}
+
+BENCHMARK(BM_Records)
+    ->ArgsProduct({{TACText, TACPKWare}, {200, 1000, 4000}})
+    ->Args({TACKGPreis, 132})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
