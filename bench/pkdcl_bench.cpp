@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "dataset/fields/TQELFld.h"
 #include "dataset/fields/TQELFlds.h"
 #include "platform/pkware_dcl.h"
+#include "tests/dataset/support/price_layout.h"
 
 namespace {
 
@@ -193,27 +195,9 @@ BENCHMARK(BM_Unpack)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 
 constexpr int32_t kAreaPos = 20;
 
-// A price layout: 22 fields, the values in bytes 20..151 of 152.
+// The price layout of the tests (tests/dataset/support/price_layout.h).
 const TQELFlds& PriceFields() {
-  static TQELFlds* fields = [] {
-    auto* f = new TQELFlds;
-    auto add = [f](int32_t typ, int32_t pos, int32_t len) {
-      TQELFldParams p;
-      p.RecLaenge = 152;
-      p.Name = u"F" + String(1, static_cast<char16_t>(u'A' + f->GetCount()));
-      p.QELTyp = typ;
-      p.QELPos = pos;
-      p.QELLen = len;
-      f->Add(new TQELFld(p));
-    };
-    add(TAFStr, 2, 4), add(TAFStr, 6, 4), add(TAFStr, 10, 4), add(TAFStr, 14, 6);
-    add(TAFBinLong, 20, 4), add(TAFBinLong, 24, 4), add(TAFBinNormWord, 28, 2), add(TAFBinNormWord, 30, 2);
-    for (int i = 0; i < 9; ++i) add(TAFBinFloat, 32 + 4 * i, 4);
-    add(TAFBinNormWord, 68, 2), add(TAFStr, 70, 38), add(TAFStr, 108, 38), add(TAFBinNormWord, 146, 2);
-    add(TAFBinLong, 148, 4);
-    f->SetRecLen(152);
-    return f;
-  }();
+  static const std::unique_ptr<TQELFlds> fields = qeltest::MakePriceLayout();
   return *fields;
 }
 

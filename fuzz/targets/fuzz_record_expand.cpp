@@ -14,47 +14,17 @@
 
 #include "dataset/compress/cQELDBCompressor.h"
 #include "dataset/errors/TQELDataSetException.h"
-#include "dataset/fields/TQELFld.h"
 #include "dataset/fields/TQELFlds.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/dataset/support/price_layout.h"
 
 namespace {
 
-constexpr int32_t kPriceRecLen = 152;
+constexpr int32_t kPriceRecLen = qeltest::kPriceRecLen;
 constexpr size_t kGuard = 16;
 
-void AddField(TQELFlds& fields, const char16_t* name, int32_t typ, int32_t pos, int32_t len) {
-  TQELFldParams p;
-  p.RecLaenge = kPriceRecLen;
-  p.Name = name;
-  p.QELTyp = typ;
-  p.QELPos = pos;
-  p.QELLen = len;
-  fields.Add(new TQELFld(p));
-}
-
-// The price layout: 22 fields, the values in bytes 20..151.
 const TQELFlds& PriceFields() {
-  static const std::unique_ptr<TQELFlds> fields = [] {
-    auto f = std::make_unique<TQELFlds>();
-    AddField(*f, u"K0", TAFStr, 2, 4);
-    AddField(*f, u"K1", TAFStr, 6, 4);
-    AddField(*f, u"K2", TAFStr, 10, 4);
-    AddField(*f, u"K3", TAFStr, 14, 6);
-    AddField(*f, u"F4", TAFBinLong, 20, 4);
-    AddField(*f, u"F5", TAFBinLong, 24, 4);
-    AddField(*f, u"F6", TAFBinNormWord, 28, 2);
-    AddField(*f, u"F7", TAFBinNormWord, 30, 2);
-    static const char16_t* kScaled[] = {u"F8", u"F9", u"F10", u"F11", u"F12", u"F13", u"F14", u"F15", u"F16"};
-    for (int i = 0; i < 9; ++i) AddField(*f, kScaled[i], TAFBinFloat, 32 + 4 * i, 4);
-    AddField(*f, u"F17", TAFBinNormWord, 68, 2);
-    AddField(*f, u"F18", TAFStr, 70, 38);
-    AddField(*f, u"F19", TAFStr, 108, 38);
-    AddField(*f, u"F20", TAFBinNormWord, 146, 2);
-    AddField(*f, u"F21", TAFBinLong, 148, 4);
-    f->SetRecLen(kPriceRecLen);
-    return f;
-  }();
+  static const std::unique_ptr<TQELFlds> fields = qeltest::MakePriceLayout();
   return *fields;
 }
 

@@ -10,12 +10,12 @@
 
 #include "core/base/Exception.h"
 #include "core/streams/TStream.h"
-#include "core/text/codec.h"
 #include "dataset/compress/cQELDBCompressor.h"
 #include "dataset/errors/TQELDataSetException.h"
 #include "dataset/fields/TQELFld.h"
 #include "dataset/fields/TQELFlds.h"
 #include "dataset/headers/cDBHdr.h"
+#include "tests/dataset/support/price_layout.h"
 
 namespace {
 
@@ -328,44 +328,13 @@ TEST(RecordCompressPKArea, DamagedDataRaises1014) {
 }
 
 // ---------------------------------------------------------------------------
-// Price areas: a layout of 22 fields with the price values in bytes 20..151.
+// Price areas (the layout of tests/dataset/support/price_layout.h).
 
 class RecordCompressPrice : public ::testing::Test {
  protected:
-  static constexpr int32_t kRecLen = 152;
+  static constexpr int32_t kRecLen = qeltest::kPriceRecLen;
 
-  void SetUp() override {
-    Add(u"K0", TAFStr, 2, 4);
-    Add(u"K1", TAFStr, 6, 4);
-    Add(u"K2", TAFStr, 10, 4);
-    Add(u"K3", TAFStr, 14, 6);
-    Add(u"F4", TAFBinLong, 20, 4);
-    Add(u"F5", TAFBinLong, 24, 4);
-    Add(u"F6", TAFBinNormWord, 28, 2);
-    Add(u"F7", TAFBinNormWord, 30, 2);
-    for (int i = 8; i <= 16; ++i) Add(u"F" + Num(i), TAFBinFloat, 32 + 4 * (i - 8), 4);
-    Add(u"F17", TAFBinNormWord, 68, 2);
-    Add(u"F18", TAFStr, 70, 38);
-    Add(u"F19", TAFStr, 108, 38);
-    Add(u"F20", TAFBinNormWord, 146, 2);
-    Add(u"F21", TAFBinLong, 148, 4);
-    fields_.SetRecLen(kRecLen);
-    comp_ = Compressor(TACKGPreis, 20, 132);
-  }
-
-  static String Num(int i) { return AsciiToUnicode(std::to_string(i)); }
-
-  void Add(const String& name, int32_t typ, int32_t pos, int32_t len) {
-    TQELFldParams p;
-    p.RecLaenge = kRecLen;
-    p.Name = name;
-    p.QELTyp = typ;
-    p.QELPos = pos;
-    p.QELLen = len;
-    fields_.Add(new TQELFld(p));
-  }
-
-  const TQELFld& F(int i) { return *fields_.GetFieldOfIdx(i); }
+  const TQELFld& F(int i) { return *fields_->GetFieldOfIdx(i); }
 
   // A record with every price value at its default and "kkkk" keys.
   Bytes Defaults() {
@@ -378,16 +347,16 @@ class RecordCompressPrice : public ::testing::Test {
     return r;
   }
 
-  TQELFlds fields_;
-  cQELDBCompressor comp_;
+  std::unique_ptr<TQELFlds> fields_ = qeltest::MakePriceLayout();
+  cQELDBCompressor comp_ = Compressor(TACKGPreis, 20, 132);
 };
 
 TEST_F(RecordCompressPrice, DefaultsPackToTheMaskAlone) {
   Bytes record = Defaults();
-  Bytes stored = Pack(comp_, record, &fields_);
+  Bytes stored = Pack(comp_, record, fields_.get());
   EXPECT_EQ(Stored(stored), 20 + 4);
   EXPECT_EQ(Slice(stored, 20, 4), Bytes(4, 0));
-  Bytes expanded = Unpack(comp_, stored, &fields_);
+  Bytes expanded = Unpack(comp_, stored, fields_.get());
   EXPECT_EQ(Slice(expanded, 2, kRecLen - 2), Slice(record, 2, kRecLen - 2));
 }
 
@@ -396,11 +365,11 @@ TEST_F(RecordCompressPrice, PresentValuesByteExact) {
   F(4).SetLongVal(record.data(), 7);
   F(9).SetDoubleVal(record.data(), 1.5);
   F(18).SetAnsiStrVal(record.data(), "AB ");
-  Bytes stored = Pack(comp_, record, &fields_);
+  Bytes stored = Pack(comp_, record, fields_.get());
   EXPECT_EQ(Stored(stored), 20 + 15);
   EXPECT_EQ(Slice(stored, 20, 15),
             (Bytes{0x21, 0x40, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0xDC, 0x05, 0x00, 0x00, 0x02, 0x41, 0x42}));
-  Bytes expanded = Unpack(comp_, stored, &fields_);
+  Bytes expanded = Unpack(comp_, stored, fields_.get());
   EXPECT_EQ(Slice(expanded, 2, kRecLen - 2), Slice(record, 2, kRecLen - 2));
   EXPECT_EQ(F(4).AsLong(expanded.data()), 7);
   EXPECT_DOUBLE_EQ(F(9).AsDouble(expanded.data()), 1.5);
@@ -412,8 +381,8 @@ TEST_F(RecordCompressPrice, NegativeValuesRoundHalfAwayFromZero) {
   F(8).SetDoubleVal(record.data(), -2.0);   // x 100: -200, not -199
   F(14).SetDoubleVal(record.data(), -2.0);  // x 1000: -2000
   F(15).SetDoubleVal(record.data(), 0.0125);  // x 1000: 12.5 -> 13
-  Bytes stored = Pack(comp_, record, &fields_);
-  Bytes expanded = Unpack(comp_, stored, &fields_);
+  Bytes stored = Pack(comp_, record, fields_.get());
+  Bytes expanded = Unpack(comp_, stored, fields_.get());
   EXPECT_DOUBLE_EQ(F(8).AsDouble(expanded.data()), -2.0);
   EXPECT_DOUBLE_EQ(F(14).AsDouble(expanded.data()), -2.0);
   EXPECT_NEAR(F(15).AsDouble(expanded.data()), 0.013, 1e-6);
@@ -432,9 +401,9 @@ TEST_F(RecordCompressPrice, EveryValueRoundTrips) {
   F(19).SetAnsiStrVal(record.data(), "m2");
   F(20).SetLongVal(record.data(), 20);
   F(21).SetLongVal(record.data(), 0);
-  Bytes stored = Pack(comp_, record, &fields_);
+  Bytes stored = Pack(comp_, record, fields_.get());
   ASSERT_LT(Stored(stored), kRecLen);
-  Bytes expanded = Unpack(comp_, stored, &fields_);
+  Bytes expanded = Unpack(comp_, stored, fields_.get());
   EXPECT_EQ(Slice(expanded, 2, kRecLen - 2), Slice(record, 2, kRecLen - 2));
 }
 
@@ -448,25 +417,25 @@ TEST_F(RecordCompressPrice, PackedFormNotShorterIsStoredUnpacked) {
   F(19).SetAnsiStrVal(record.data(), std::string(38, 'y'));
   F(20).SetLongVal(record.data(), 5);
   F(21).SetLongVal(record.data(), 5);
-  Bytes stored = Pack(comp_, record, &fields_);  // 138 packed bytes for a 132-byte area
+  Bytes stored = Pack(comp_, record, fields_.get());  // 138 packed bytes for a 132-byte area
   EXPECT_EQ(Stored(stored), kRecLen);
   EXPECT_EQ(Slice(stored, 2, kRecLen - 2), Slice(record, 2, kRecLen - 2));
-  EXPECT_EQ(Unpack(comp_, stored, &fields_), stored);
+  EXPECT_EQ(Unpack(comp_, stored, fields_.get()), stored);
 }
 
 TEST_F(RecordCompressPrice, DamagedStoredRecordsRaise1014) {
   Bytes record = Defaults();
   F(4).SetLongVal(record.data(), 7);
-  Bytes stored = Pack(comp_, record, &fields_);
+  Bytes stored = Pack(comp_, record, fields_.get());
   // The mask promises more values than the stored bytes hold.
   Bytes promising = stored;
   promising[21] = 0xFF;
-  EXPECT_EQ(CompErrorOf([&] { comp_.Expand(promising.data(), &fields_, kRecLen); }), "DBFehler : -1014 bei Expand");
+  EXPECT_EQ(CompErrorOf([&] { comp_.Expand(promising.data(), fields_.get(), kRecLen); }), "DBFehler : -1014 bei Expand");
   // A price area that would pass the record.
   cQELDBCompressor shortRecord = Compressor(TACKGPreis, 20, 120);
   Bytes r(140, 0);
   r[0] = 30;
-  EXPECT_EQ(CompErrorOf([&] { shortRecord.Expand(r.data(), &fields_, 140); }), "DBFehler : -1014 bei Expand");
+  EXPECT_EQ(CompErrorOf([&] { shortRecord.Expand(r.data(), fields_.get(), 140); }), "DBFehler : -1014 bei Expand");
   // No layout.
   Bytes again = stored;
   EXPECT_EQ(CompErrorOf([&] { comp_.Expand(again.data(), nullptr, kRecLen); }), "DBFehler : -1014 bei Expand");
