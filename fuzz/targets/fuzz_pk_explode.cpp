@@ -17,7 +17,7 @@ namespace dcl = platform::dcl;
 
 // Damaged input can unpack to at most 189 bytes per packed byte; this bounds
 // the memory of one run all the same.
-constexpr size_t kLimit = 1 << 22;
+constexpr size_t kLimit = 1 << 18;
 
 struct Trickle {
   const uint8_t* data;
