@@ -16,11 +16,22 @@ TDataSource::~TDataSource() {
 
 void TDataSource::SetDataSet(TDataSet* DataSet) {
   if (DataSet == FDataSet) return;
-  if (DataSet != nullptr && DataSet->IsLinkedTo(this)) DatabaseError(SCircularDataLink);
+  if (IsLinkedTo(DataSet)) DatabaseError(SCircularDataLink);
   if (FDataSet != nullptr) FDataSet->RemoveDataSource(this);
   FDataSet = DataSet;
   if (FDataSet != nullptr) FDataSet->AddDataSource(this);
   UpdateState();
+}
+
+bool TDataSource::IsLinkedTo(TDataSet* DataSet) const {
+  int guard = 0;
+  while (DataSet != nullptr && guard++ < 1000) {
+    TDataSource* source = DataSet->GetDataSource();
+    if (source == nullptr) return false;
+    if (source == this) return true;
+    DataSet = source->DataSet();
+  }
+  return false;
 }
 
 void TDataSource::DataSetGone() {

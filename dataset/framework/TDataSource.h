@@ -48,6 +48,8 @@ class TDataSource {
   // linked to this source (its master chain leads back here) raises
   // "Zirkuläre Datenverbindungen sind nicht erlaubt".
   void SetDataSet(TDataSet* DataSet);
+  // Whether DataSet follows this source, directly or through its masters.
+  bool IsLinkedTo(TDataSet* DataSet) const;
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool Value);
   // The dataset's state as the links see it: dsInactive without dataset or
