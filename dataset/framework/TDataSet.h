@@ -274,6 +274,12 @@ class TDataSet {
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode);
   // Copies the cursor's record into Buffer: false when it has none.
   virtual bool GetCurrentRecord(uint8_t* Buffer);
+  // Whether a data field belongs to the current key (editable in the
+  // set-key state); none in the base.
+  virtual bool GetIsIndexField(TField* Field) {
+    (void)Field;
+    return false;
+  }
 
   // Searches a record whose KeyFields (names joined by ";") hold KeyValues;
   // the base answers false / an unassigned value (keyed datasets implement

@@ -86,6 +86,7 @@ bool TField::IsNull() {
 bool TField::CanModify() {
   if (FReadOnly || FDataSet == nullptr) return false;
   if (FFieldKind != fkData) return FDataSet->State() == dsCalcFields;
+  if (FDataSet->State() == dsSetKey) return FDataSet->GetIsIndexField(this);
   return FDataSet->CanModify();
 }
 
