@@ -140,6 +140,9 @@ void TQELDataSet::InternalAddRecord(uint8_t* Buffer, bool Append) {
 }
 
 void TQELDataSet::InternalDelete() {
+  // Bringing the cursor to the active record found it gone: another task
+  // deleted it, as the engine's -5 would say.
+  if (!FQELTable->HasCurRec() && FQELTable->LastReadMode() == TRMDeleted) return;
   const int32_t result = FQELTable->Delete(FAktKey, true);
   if (result != 0 && result != kQELErrNotFound) RaiseDBError(result, u"InternalDelete");
 }
