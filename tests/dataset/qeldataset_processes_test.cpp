@@ -28,10 +28,13 @@ TEST_F(QELProcesses, AChangeBetweenReadAndEditIsSeenAndKept) {
   WriteNumbered(6);
   TQELTable& a = Table(5);
   a.Open();
-  a.MoveBy(2);  // record 3, read with the buffers 1..5
-  ASSERT_EQ(Nr(a), 3);
+  // Last fills the buffers 2..6 backwards: the record access object is left
+  // on record 2, so A's copy of it is all it has read of it.
+  a.Last();
+  a.MoveBy(-4);
+  ASSERT_EQ(Nr(a), 2);
   auto b = Peer();
-  ASSERT_EQ(b->Ask("goto 3"), "ok");
+  ASSERT_EQ(b->Ask("goto 2"), "ok");
   ASSERT_EQ(b->Ask("edit"), "ok");
   ASSERT_EQ(b->Ask("set NAME X"), "ok");
   ASSERT_EQ(b->Ask("post"), "ok");
@@ -40,7 +43,7 @@ TEST_F(QELProcesses, AChangeBetweenReadAndEditIsSeenAndKept) {
   EXPECT_EQ(a.FieldByName(u"NAME")->AsString(), u"X");
   a.FieldByName(u"PREIS")->SetAsFloat(77.5);
   a.Post();
-  const std::vector<uint8_t> stored = Stored(3);
+  const std::vector<uint8_t> stored = Stored(2);
   ASSERT_FALSE(stored.empty());
   EXPECT_EQ(std::string(stored.begin() + 6, stored.begin() + 8), "X ");
   EXPECT_EQ(std::string(stored.begin() + 30, stored.begin() + 38), " 0007750");
