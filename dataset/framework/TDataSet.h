@@ -328,6 +328,10 @@ class TDataSet {
   virtual void InternalCancel() {}
   virtual void InternalInsert() {}
   virtual void InternalRefresh() {}
+  // After a successful InternalPost of an edited record: whether the record
+  // kept its place in the cursor's order (then only the active buffer is
+  // fetched again instead of the whole ring). The base answers false.
+  virtual bool PostedRecordKeptItsPlace() { return false; }
   // Hands an exception to the application's handler (ApplicationException.h).
   virtual void InternalHandleException(const std::exception& E);
 

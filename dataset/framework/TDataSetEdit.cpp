@@ -121,14 +121,22 @@ void TDataSet::Append() {
   EndInsertAppend();
 }
 
+// After an edit whose record kept its place only the active buffer is
+// fetched again (the cursor is on it); otherwise the ring is refetched.
 void TDataSet::Post() {
   UpdateRecord();
   if (FState != dsEdit && FState != dsInsert) return;
   DataEvent(deCheckBrowseMode, 0);
   DoBeforePost();
+  const bool edited = FState == dsEdit;
   CheckOperation([this] { InternalPost(); }, OnPostError);
   SetState(dsBrowse);
-  Resync(0);
+  if (edited && PostedRecordKeptItsPlace() && FetchRecord(ActiveBuffer(), gmCurrent, false) == grOK) {
+    FCurrentRecord = FActiveRecord;
+    DataEvent(deDataSetChange, 0);
+  } else {
+    Resync(0);
+  }
   DoAfterPost();
 }
 

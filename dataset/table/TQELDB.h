@@ -187,6 +187,9 @@ class TQELDB {
   // "Fehler beim löschen nach KeyChange !"). The lock is released when
   // FreeLock.
   int32_t ReWrite(int32_t BookmarkOfs, uint8_t* Buffer, bool FreeLock);
+  // The last ReWrite kept key 1 and made the record current (it passed the
+  // record filter).
+  bool RewroteInPlace() const { return FRewroteInPlace; }
   // Deletes the current record: -1 without one; the engine's result
   // otherwise. The deleted record becomes the anchor (above).
   int32_t Delete(int32_t AktKey, bool FreeLock);
@@ -412,4 +415,5 @@ class TQELDB {
   std::vector<uint8_t> FAnchor;
   int32_t FAnchorPos = -1;
   bool FAnchorGone = false;
+  bool FRewroteInPlace = false;
 };

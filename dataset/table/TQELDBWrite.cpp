@@ -88,6 +88,7 @@ int32_t TQELDB::ReWrite(int32_t BookmarkOfs, uint8_t* Buffer, bool FreeLock) {
   const GetKeyRec& main = KeyRec(1);
   const uint8_t* oldKey = Buffer + BookmarkOfs;
   int32_t result;
+  FRewroteInPlace = false;
   if (KeyBytesEqual(1, Buffer + main.offset, oldKey, main.laenge)) {
     std::vector<uint8_t> packed;
     uint8_t* record = PackedForWrite(Buffer, packed);
@@ -102,6 +103,7 @@ int32_t TQELDB::ReWrite(int32_t BookmarkOfs, uint8_t* Buffer, bool FreeLock) {
         HasCurRec_ = true;
         FAktSeekPos = position;
         LastReadMode_ = TRMRead;
+        FRewroteInPlace = true;
       } else {
         HasCurRec_ = false;
       }

@@ -342,6 +342,7 @@ class TQELDataSet : public TDataSet, public IOpenDataSet {
   void InternalEdit() override;
   void InternalCancel() override;
   void InternalRefresh() override;
+  bool PostedRecordKeptItsPlace() override;
   void ClearCalcFields(uint8_t* Buffer) override;
   bool FindRecord(bool Restart, bool GoForward) override;
   int32_t GetNextRecords() override;

@@ -154,6 +154,16 @@ void TQELDataSet::InternalCancel() {
 
 void TQELDataSet::InternalRefresh() { FQELTable->Refresh(); }
 
+// The rewrite kept key 1, the record passed the filter, and its current key
+// is the one it was read with: its place in the order is the same.
+bool TQELDataSet::PostedRecordKeptItsPlace() {
+  if (!FQELTable->RewroteInPlace() || !FQELTable->HasCurRec() || !FQELTable->IsValidKey(FAktKey)) return false;
+  const uint8_t* buffer = ActiveBuffer();
+  const GetKeyRec& key = FQELTable->KeyRec(FAktKey);
+  return FQELTable->KeyBytesEqual(FAktKey, buffer + key.offset, buffer + FBookmarkOfs + FQELTable->GetLenMainKey(),
+                                  key.laenge);
+}
+
 void TQELDataSet::Post() {
   if (State() == dsSetKey) {
     UpdateRecord();

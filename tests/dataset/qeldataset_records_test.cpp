@@ -313,6 +313,34 @@ TEST_P(QELRecords, FilterTextOnFilterRecordAndSearches) {
   EXPECT_EQ(Walk(t).size(), 9u);
 }
 
+TEST_P(QELRecords, AnEditThatMovesTheRecordInTheKeyOrder) {
+  WriteRows({ArtikelRecord(1, "a", "G"), ArtikelRecord(2, "b", "G"), ArtikelRecord(3, "c", "G"),
+             ArtikelRecord(4, "d", "G"), ArtikelRecord(5, "e", "G")});
+  TQELTable& t = Table(GetParam());
+  t.SetIndexName(u"NAME");
+  t.Open();
+  GoTo(t, 2);
+  t.Edit();
+  t.FieldByName(u"NAME")->SetAsString(u"z");
+  t.Post();
+  EXPECT_EQ(Nr(t), 2);
+  t.Next();
+  EXPECT_TRUE(t.Eof());
+  t.Prior();
+  EXPECT_EQ(Nr(t), 5);
+  // An edit that keeps the place keeps the neighbours.
+  GoTo(t, 3);
+  t.Edit();
+  t.FieldByName(u"PREIS")->SetAsFloat(9);
+  t.Post();
+  EXPECT_DOUBLE_EQ(t.FieldByName(u"PREIS")->AsFloat(), 9);
+  t.Prior();
+  EXPECT_EQ(Nr(t), 1);
+  t.MoveBy(2);
+  EXPECT_EQ(Nr(t), 4);
+  EXPECT_EQ(Walk(t), (std::vector<int32_t>{1, 3, 4, 5, 2}));
+}
+
 TEST_P(QELRecords, SwitchingTheKeyWhileOpenKeepsTheRecord) {
   WriteRows({ArtikelRecord(1, "Zeppelin", "G"), ArtikelRecord(2, "Anker", "G"), ArtikelRecord(3, "Mast", "G"),
              ArtikelRecord(4, "Boje", "G")});

@@ -103,7 +103,7 @@ void CreateRecordFile(const TestTable& table, const String& dataFile) {
 std::vector<uint8_t> ArtikelRecord(int32_t nr, const std::string& name, const std::string& gruppe, double preis,
                                    int32_t menge) {
   std::vector<uint8_t> record(48, ' ');
-  char digits[16];
+  char digits[32];
   std::snprintf(digits, sizeof digits, "%06d", nr);
   std::copy(digits, digits + 6, record.begin());
   for (size_t i = 0; i < name.size() && i < 20; ++i) record[6 + i] = static_cast<uint8_t>(name[i]);
