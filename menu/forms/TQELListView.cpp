@@ -83,6 +83,7 @@ TQELListView::TQELListView(platform::qt::TComponent* AOwner, QWidget* Parent)
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   header()->setStretchLastSection(false);
+  header()->setMinimumSectionSize(0);
   header()->setSectionsClickable(true);
   header()->setSectionsMovable(false);
   header()->viewport()->installEventFilter(this);
@@ -223,6 +224,7 @@ QVariant TQELListView::StateImageOf(TQELListItem* Item) const {
 void TQELListView::AddColumn(const String& Caption, int Width, bool AutoSize) {
   FModel->AddColumn(Caption, AutoSize);
   header()->resizeSection(ColumnCount() - 1, Width);
+  if (AutoSize) resizeColumnToContents(ColumnCount() - 1);
 }
 
 int TQELListView::ColumnWidth(int Column) const { return header()->sectionSize(Column); }

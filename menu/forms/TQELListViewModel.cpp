@@ -14,7 +14,11 @@ TQELListViewModel::~TQELListViewModel() = default;
 
 int TQELListViewModel::rowCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : Count(); }
 
-int TQELListViewModel::columnCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : ColumnCount(); }
+// Qt always sees one column at least, so that a view without columns still
+// holds selectable items (their captions).
+int TQELListViewModel::columnCount(const QModelIndex& Parent) const {
+  return Parent.isValid() ? 0 : std::max(1, ColumnCount());
+}
 
 QVariant TQELListViewModel::data(const QModelIndex& Index, int Role) const {
   if (!Index.isValid()) return QVariant();
@@ -121,6 +125,11 @@ std::vector<TQELListItem*> TQELListViewModel::TakeDropped() {
 
 void TQELListViewModel::AddColumn(const String& Caption, bool AutoSize) {
   const int column = ColumnCount();
+  if (column == 0) {  // Qt's one column becomes the first real one
+    FColumns.push_back({Caption, AutoSize});
+    emit headerDataChanged(Qt::Horizontal, 0, 0);
+    return;
+  }
   beginInsertColumns(QModelIndex(), column, column);
   FColumns.push_back({Caption, AutoSize});
   endInsertColumns();
@@ -128,9 +137,13 @@ void TQELListViewModel::AddColumn(const String& Caption, bool AutoSize) {
 
 void TQELListViewModel::ClearColumns() {
   if (FColumns.empty()) return;
-  beginRemoveColumns(QModelIndex(), 0, ColumnCount() - 1);
+  if (ColumnCount() > 1) {
+    beginRemoveColumns(QModelIndex(), 1, ColumnCount() - 1);
+    FColumns.resize(1);
+    endRemoveColumns();
+  }
   FColumns.clear();
-  endRemoveColumns();
+  emit headerDataChanged(Qt::Horizontal, 0, 0);
 }
 
 String TQELListViewModel::ColumnCaption(int Column) const {
@@ -185,12 +198,12 @@ void TQELListViewModel::ItemChanged(const TQELListItem* Item) {
   if (FOwnerData || Item == nullptr || Item->FIndex < 0 || Item->FIndex >= Count() ||
       FItems[static_cast<size_t>(Item->FIndex)].get() != Item)
     return;
-  emit dataChanged(index(Item->FIndex, 0), index(Item->FIndex, std::max(0, ColumnCount() - 1)));
+  emit dataChanged(index(Item->FIndex, 0), index(Item->FIndex, columnCount() - 1));
 }
 
 void TQELListViewModel::AllChanged() {
   if (Count() == 0) return;
-  emit dataChanged(index(0, 0), index(Count() - 1, std::max(0, ColumnCount() - 1)));
+  emit dataChanged(index(0, 0), index(Count() - 1, columnCount() - 1));
 }
 
 void TQELListViewModel::Renumber(int From) {

@@ -72,7 +72,7 @@ class TQELListViewModel : public QAbstractTableModel {
   // The items the last drop moved (the list is emptied).
   std::vector<TQELListItem*> TakeDropped();
 
-  // Columns.
+  // Columns (Qt sees one column at least).
   int ColumnCount() const { return static_cast<int>(FColumns.size()); }
   void AddColumn(const String& Caption, bool AutoSize);
   void ClearColumns();
