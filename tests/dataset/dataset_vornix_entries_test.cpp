@@ -21,11 +21,11 @@
 #include "platform/module.h"
 #include "platform/win_error.h"
 #include "tests/dataset/support/vornix_support.h"
+#include "tests/proxy/support/forwarders.h"
 
 namespace {
 
 using enginetest::Slots;
-using vornixtest::CallEntry;
 
 int OrdinalOf(std::string_view name) { return vornix32::FindExport(name)->ordinal; }
 
@@ -45,7 +45,8 @@ int ExpectEveryEntryAnswersItsFallback() {
   {                                                                           \
     ++entries;                                                                \
     Slots slots(0x5A);                                                        \
-    enginetest::Outcome outcome = CallEntry(vorx::name, OrdinalOf(#name), slots); \
+    enginetest::Outcome outcome = enginetest::CallWithMadeArguments(          \
+        vorx::name, static_cast<decltype(&::name)>(nullptr), OrdinalOf(#name), slots); \
     const engine_entries::Fallback& f = fallbacks.at(#name);                  \
     EXPECT_EQ(outcome.hasResult, !f.procedure) << #name;                      \
     if (outcome.hasResult) {                                                  \
@@ -67,15 +68,9 @@ int ExpectEveryEntryReaches(QelTestEngineRecord* record) {
     const int ordinal = OrdinalOf(#name);                                                   \
     const int before = record->perOrdinal[ordinal];                                         \
     Slots slots(0);                                                                         \
-    enginetest::Outcome outcome = CallEntry(vorx::name, ordinal, slots);                    \
-    EXPECT_EQ(record->perOrdinal[ordinal], before + 1) << #name;                            \
-    EXPECT_EQ(record->last.ordinal, ordinal) << #name;                                      \
-    EXPECT_EQ(record->last.argc, static_cast<int32_t>(outcome.arguments.size())) << #name; \
-    for (size_t i = 0; i < outcome.arguments.size() && i < 9; ++i)                        \
-      EXPECT_EQ(record->last.args[i], outcome.arguments[i]) << #name << " argument " << i; \
-    if (outcome.hasResult && ordinal != 87) {                                               \
-      EXPECT_EQ(outcome.result, TestEngineAnswer(ordinal)) << #name;                        \
-    }                                                                                       \
+    enginetest::Outcome outcome = enginetest::CallWithMadeArguments(                        \
+        vorx::name, static_cast<decltype(&::name)>(nullptr), ordinal, slots);               \
+    enginetest::ExpectCallReached(*record, #name, ordinal, before, outcome);                \
     enginetest::ExpectEngineOutputs(#name, static_cast<decltype(&::name)>(nullptr), ordinal, slots); \
   }
   QEL_VORX_ENTRY_POINTS(QEL_CHECK)
