@@ -199,16 +199,10 @@ TEST_F(Binding, EveryEntryPointPassesArgumentsAndResultsUnchanged) {
   QelTestEngineRecord* record = enginetest::EngineRecord(engine);
   ASSERT_NE(record, nullptr);
   int entries = 0;
-#define QEL_CHECK(name)                                                                        \
-  {                                                                                            \
-    ++entries;                                                                                 \
-    const int ordinal = OrdinalOf(#name);                                                      \
-    const int before = record->perOrdinal[ordinal];                                            \
-    Slots slots(0);                                                                            \
-    enginetest::Outcome outcome = enginetest::CallWithMadeArguments(                           \
-        FileUse::name, static_cast<decltype(&::name)>(nullptr), ordinal, slots);               \
-    enginetest::ExpectCallReached(*record, #name, ordinal, before, outcome);                   \
-  }
+#define QEL_CHECK(name)                                                                                       \
+  ++entries;                                                                                                  \
+  enginetest::ExpectEntryReachesEngine(*record, #name, FileUse::name, static_cast<decltype(&::name)>(nullptr), \
+                                       OrdinalOf(#name));
   QEL_BINDING_ENTRIES(QEL_CHECK)
 #undef QEL_CHECK
   EXPECT_EQ(entries, 91);

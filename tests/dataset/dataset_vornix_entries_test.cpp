@@ -62,17 +62,10 @@ int ExpectEveryEntryAnswersItsFallback() {
 // with the same arguments and that its answer came back.
 int ExpectEveryEntryReaches(QelTestEngineRecord* record) {
   int entries = 0;
-#define QEL_CHECK(name)                                                                     \
-  {                                                                                         \
-    ++entries;                                                                              \
-    const int ordinal = OrdinalOf(#name);                                                   \
-    const int before = record->perOrdinal[ordinal];                                         \
-    Slots slots(0);                                                                         \
-    enginetest::Outcome outcome = enginetest::CallWithMadeArguments(                        \
-        vorx::name, static_cast<decltype(&::name)>(nullptr), ordinal, slots);               \
-    enginetest::ExpectCallReached(*record, #name, ordinal, before, outcome);                \
-    enginetest::ExpectEngineOutputs(#name, static_cast<decltype(&::name)>(nullptr), ordinal, slots); \
-  }
+#define QEL_CHECK(name)                                                                                    \
+  ++entries;                                                                                               \
+  enginetest::ExpectEntryReachesEngine(*record, #name, vorx::name, static_cast<decltype(&::name)>(nullptr), \
+                                       OrdinalOf(#name));
   QEL_VORX_ENTRY_POINTS(QEL_CHECK)
 #undef QEL_CHECK
   return entries;

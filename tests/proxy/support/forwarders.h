@@ -138,4 +138,18 @@ void ExpectEngineOutputs(const char* name, R (*fn)(P...), int ordinal, const Slo
   ExpectEngineOutputs(name, fn, ordinal, slots, std::index_sequence_for<P...>{});
 }
 
+// Calls an entry point (`call`, typed by `signature`) of a binding in front
+// of a test engine with made arguments and checks that the engine received
+// the call unchanged, that its answer came back and that its outputs reached
+// the caller's memory.
+template <typename F, typename R, typename... P>
+void ExpectEntryReachesEngine(const QelTestEngineRecord& record, const char* name, const F& call,
+                              R (*signature)(P...), int ordinal) {
+  const int before = record.perOrdinal[ordinal];
+  Slots slots(0);
+  const Outcome outcome = CallWithMadeArguments(call, signature, ordinal, slots);
+  ExpectCallReached(record, name, ordinal, before, outcome);
+  ExpectEngineOutputs(name, signature, ordinal, slots);
+}
+
 }  // namespace enginetest
