@@ -158,18 +158,10 @@ class Binding : public ::testing::Test {
 TEST_F(Binding, WithoutMainIniEveryEntryPointAnswersItsFallbackAndIsNotRetried) {
   const std::map<std::string, Expected> expected = ExpectedFallbacks();
   int entries = 0;
-#define QEL_CHECK(name)                                                                             \
-  {                                                                                                 \
-    ++entries;                                                                                      \
-    Slots slots(0x5A);                                                                              \
-    enginetest::Outcome outcome = enginetest::CallWithMadeArguments(                                \
-        FileUse::name, static_cast<decltype(&::name)>(nullptr), OrdinalOf(#name), slots);          \
-    const Expected& e = expected.at(#name);                                                         \
-    EXPECT_EQ(outcome.hasResult, !e.procedure) << #name;                                            \
-    if (outcome.hasResult) {                                                                        \
-      EXPECT_EQ(outcome.result, e.result) << #name;                                                 \
-    }                                                                                               \
-  }
+#define QEL_CHECK(name)                                                                                  \
+  ++entries;                                                                                             \
+  enginetest::ExpectEntryAnswers(#name, FileUse::name, static_cast<decltype(&::name)>(nullptr),          \
+                                 OrdinalOf(#name), expected.at(#name).procedure, expected.at(#name).result);
   QEL_BINDING_ENTRIES(QEL_CHECK)
 #undef QEL_CHECK
   EXPECT_EQ(entries, 91);

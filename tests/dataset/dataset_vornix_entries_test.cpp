@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "core/binding/FileUse.h"
@@ -29,30 +28,16 @@ using enginetest::Slots;
 
 int OrdinalOf(std::string_view name) { return vornix32::FindExport(name)->ordinal; }
 
-// What an empty slot answers, from the run-time binding's table.
-std::map<std::string, engine_entries::Fallback> Fallbacks() {
-  std::map<std::string, engine_entries::Fallback> out;
-  for (const engine_entries::Entry& e : engine_entries::kEntries)
-    if (engine_entries::AnsweredByBinding(e)) out[std::string(e.name)] = {e.name, e.result, e.procedure};
-  return out;
-}
-
-// Calls every entry point of the table and checks each against its fallback.
+// Calls every entry point of the table and checks each against the answer
+// of its row without engine (the rows' values are the run-time binding's,
+// checked by its own tests).
 int ExpectEveryEntryAnswersItsFallback() {
-  const std::map<std::string, engine_entries::Fallback> fallbacks = Fallbacks();
   int entries = 0;
-#define QEL_CHECK(name)                                                       \
-  {                                                                           \
-    ++entries;                                                                \
-    Slots slots(0x5A);                                                        \
-    enginetest::Outcome outcome = enginetest::CallWithMadeArguments(          \
-        vorx::name, static_cast<decltype(&::name)>(nullptr), OrdinalOf(#name), slots); \
-    const engine_entries::Fallback& f = fallbacks.at(#name);                  \
-    EXPECT_EQ(outcome.hasResult, !f.procedure) << #name;                      \
-    if (outcome.hasResult) {                                                  \
-      EXPECT_EQ(outcome.result, f.result) << #name;                           \
-    }                                                                         \
-  }
+#define QEL_CHECK(name)                                                                                    \
+  ++entries;                                                                                               \
+  enginetest::ExpectEntryAnswers(#name, vorx::name, static_cast<decltype(&::name)>(nullptr), OrdinalOf(#name), \
+                                 vorx::kEntries[vorx::Slot(#name)].procedure,                               \
+                                 vorx::kEntries[vorx::Slot(#name)].result);
   QEL_VORX_ENTRY_POINTS(QEL_CHECK)
 #undef QEL_CHECK
   return entries;

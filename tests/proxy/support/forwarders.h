@@ -152,4 +152,18 @@ void ExpectEntryReachesEngine(const QelTestEngineRecord& record, const char* nam
   ExpectEngineOutputs(name, signature, ordinal, slots);
 }
 
+// Calls an entry point (typed by `signature`) with made arguments where no
+// engine answers, and checks its fixed answer: `result`, or none for a
+// procedure.
+template <typename F, typename R, typename... P>
+void ExpectEntryAnswers(const char* name, const F& call, R (*signature)(P...), int ordinal, bool procedure,
+                        int32_t result) {
+  Slots slots(0x5A);
+  const Outcome outcome = CallWithMadeArguments(call, signature, ordinal, slots);
+  EXPECT_EQ(outcome.hasResult, !procedure) << name;
+  if (outcome.hasResult) {
+    EXPECT_EQ(outcome.result, result) << name;
+  }
+}
+
 }  // namespace enginetest
