@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/logging/cScribo.h"
-#include "core/logging/cScriboWriter.h"
 #include "menu/forms/TCtrlDtaServer.h"
+#include "tests/menu/forms/support/forms_test_support.h"
 
 using platform::qt::TComponent;
 
@@ -29,19 +28,6 @@ class ListServer : public TCtrlDtaServer {
   }
   std::vector<String> items_;
   int32_t index_ = -1;
-};
-
-// Records the lines written to it.
-class LineRecorder : public cScriboWriter {
- public:
-  explicit LineRecorder(std::shared_ptr<std::vector<String>> sink)
-      : cScriboWriter(u"FormsRecorder", u" - ", ScxLBBreak), sink_(std::move(sink)) {}
-  void InternWrite(const String& Line) override { sink_->push_back(Line); }
-  std::unique_ptr<cScriboWriter> doClone() const override { return std::make_unique<LineRecorder>(sink_); }
-  String KindName() const override { return u"FormsRecorder"; }
-
- private:
-  std::shared_ptr<std::vector<String>> sink_;
 };
 
 struct Event {
@@ -107,11 +93,8 @@ TEST(CtrlDtaServer, EventsReplaceTheCountAndTextsAndTheListsRoundTrip) {
 }
 
 TEST(CtrlDtaServer, SelChangeTellsEveryOtherControlAndLogsTheIndexAtDebug) {
-  auto lines = std::make_shared<std::vector<String>>();
-  cScribo* root = cScribo::GetScribo();
-  ASSERT_NE(root, nullptr);
-  ASSERT_TRUE(root->AddWriter(std::make_unique<LineRecorder>(lines)));
-  root->tusDefineCategory(u"qel.qelctrlserver", u"FormsRecorder", ScxLDebug, false);
+  formstest::ScopedLogRecorder log(u"qel.qelctrlserver");
+  const std::vector<String>* lines = &log.lines();
 
   std::vector<Event> events;
   auto server = std::make_unique<ListServer>(std::vector<String>{u"a", u"b", u"c", u"d"});
@@ -145,5 +128,4 @@ TEST(CtrlDtaServer, SelChangeTellsEveryOtherControlAndLogsTheIndexAtDebug) {
   server->AddActionFunc(&two, record("two"));
   server.reset();  // the server's end: every control hears event 1
   EXPECT_EQ(events, (std::vector<Event>{{"one", 1, 0}, {"two", 1, 0}}));
-  root->tsaClear();
 }
