@@ -103,14 +103,25 @@ bool ReplaceFileAtomically(const std::string& native_path, const std::string& by
     existed = true;
   }
 
+  // A file that another handle holds without write sharing is in use (a
+  // writer at work, or a reader that lets nobody write): Windows would refuse
+  // to write it, and so do we. The probe stays open until the new content is
+  // in place, so that nobody can open the file denying writers in between.
+  FileHandle probe = kInvalidFileHandle;
   if (existed) {
-    // A file that another handle holds without write sharing is in use (a
-    // writer at work): Windows would refuse to write it, and so do we.
-    FileHandle probe = CreateFile(target, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete,
-                                  kOpenExisting, kFileAttributeNormal);
+    probe = CreateFile(target, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete, kOpenExisting,
+                       kFileAttributeNormal);
     if (probe == kInvalidFileHandle) return false;
-    CloseHandle(probe);
   }
+  struct ProbeCloser {
+    FileHandle& handle;
+    ~ProbeCloser() {
+      if (handle == kInvalidFileHandle) return;
+      const uint32_t err = GetLastError();
+      CloseHandle(handle);
+      SetLastError(err);
+    }
+  } probe_closer{probe};
 
   std::string temp = folder + "/." + NameOf(target) + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);

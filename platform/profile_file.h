@@ -31,8 +31,14 @@ WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes);
 // Replaces the content of the file (creating it when missing) through a
 // temporary file in the same folder, created exclusively, written, flushed to
 // disk and renamed over the old file; an existing file's permission bits are
-// kept. On failure the old file is untouched, the temporary file is removed
-// and the last error is set. The folder must exist (else error 3).
+// kept. Share modes are respected: a file that another handle (of any
+// process) holds without write sharing fails with 32 and is not touched, and
+// while the replace runs nobody can open the file denying writers. On any
+// failure (a full disk, a file-size limit, a refused rename) the old file is
+// untouched byte for byte, the temporary file is removed and the last error
+// is set. The folder must exist (else error 3). Used for every whole-file
+// save that must never lose the old file: ini files, the registry hives,
+// text field files, the data loader's and the updater's downloads.
 bool ReplaceFileAtomically(const std::string& native_path, const std::string& bytes);
 
 // The lock file that guards updates of `native_path`.
