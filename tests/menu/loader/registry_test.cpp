@@ -9,6 +9,7 @@
 #include "core/text/codec.h"
 #include "menu/loader/DataLoaderError.h"
 #include "menu/loader/DataLoaderForFile.h"
+#include "menu/loader/DataLoaderRegistration.h"
 #include "platform/path.h"
 #include "support/loader_fixture.h"
 
@@ -72,6 +73,23 @@ TEST_F(RegistryTest, RegistrationMakesTheConfiguredKindCurrent) {
       EXPECT_NE(cDataLoader::registeredLoaders().GetItem(i), cDataLoader::getDataLoader());
     }
   }
+}
+
+TEST_F(RegistryTest, TheMenusLoadersFollowFileSystem) {
+  const std::pair<const char16_t*, TDataLoaderTypes> cases[] = {
+      {u"local", dltFileDirekt}, {u"ftp", dltFTP}, {u"https", dltHTTPS},
+      {u"sftp", dltHTTPS},       {u"FTP", dltHTTPS}, {nullptr, dltHTTPS}};
+  for (const auto& [fileSystem, current] : cases) {
+    cDataLoader::freeDataLoaders();
+    String value = fileSystem != nullptr ? fileSystem : u"";
+    UseOptions(ProgDir(), fileSystem != nullptr ? &value : nullptr);
+    registerStandardDataLoaders();
+    EXPECT_EQ(cDataLoader::getDataLoader()->FType, current);
+    EXPECT_EQ(cDataLoader::registeredLoaders().Count(), 4);
+  }
+  cDataLoader::freeDataLoaders();
+  EXPECT_EQ(cDataLoader::getDataLoader(), nullptr);
+  EXPECT_EQ(cDataLoader::registeredLoaders().Count(), 0);
 }
 
 TEST_F(RegistryTest, WithoutALoaderOfTheConfiguredKindTheFirstStaysCurrent) {
