@@ -1,5 +1,6 @@
-// Records the message boxes shown while it lives (answering each with OK)
-// instead of showing them, and puts the previous handler back at its end.
+// Records the message boxes shown while it lives (answering each with OK,
+// or with the answer given) instead of showing them, and puts the previous
+// handler back at its end.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +18,11 @@ class ScopedMessageBoxRecorder {
     uint32_t flags;
   };
 
-  ScopedMessageBoxRecorder() {
+  explicit ScopedMessageBoxRecorder(int answer = platform::kIdOk) {
     previous_ = platform::SetMessageBoxHandler(
-        [this](const std::u16string& text, const std::u16string& caption, uint32_t flags) {
+        [this, answer](const std::u16string& text, const std::u16string& caption, uint32_t flags) {
           boxes.push_back({text, caption, flags});
-          return platform::kIdOk;
+          return answer;
         });
   }
   ~ScopedMessageBoxRecorder() { platform::SetMessageBoxHandler(previous_); }

@@ -9,23 +9,6 @@
 
 namespace patchtest {
 
-BoxRecorder::BoxRecorder(int answer) {
-  previous_ = platform::SetMessageBoxHandler(
-      [this, answer](const std::u16string& text, const std::u16string& caption, uint32_t flags) {
-        boxes.push_back({text, caption, flags});
-        return answer;
-      });
-}
-
-BoxRecorder::~BoxRecorder() { platform::SetMessageBoxHandler(previous_); }
-
-int BoxRecorder::Count(const std::u16string& piece) const {
-  int n = 0;
-  for (const Box& b : boxes)
-    if (b.text.find(piece) != std::u16string::npos || b.caption.find(piece) != std::u16string::npos) ++n;
-  return n;
-}
-
 ProgramFolder::ProgramFolder() {
   server_.SetQELExePath(Utf8ToUnicode(dir_.path()));
   previous_ = cNameServer::MakeCurrent(&server_);

@@ -11,32 +11,13 @@
 #include "dataset/names/cNameServer.h"
 #include "patcher/files/cPatchFile.h"
 #include "patcher/worker/PatchProgress.h"
-#include "platform/ui_hooks.h"
+#include "tests/testsupport/message_box_recorder.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace patchtest {
 
-// Records message boxes while it lives and answers each with `answer`
-// (OK by default).
-class BoxRecorder {
- public:
-  struct Box {
-    std::u16string text;
-    std::u16string caption;
-    uint32_t flags;
-  };
-  explicit BoxRecorder(int answer = platform::kIdOk);
-  ~BoxRecorder();
-  BoxRecorder(const BoxRecorder&) = delete;
-  BoxRecorder& operator=(const BoxRecorder&) = delete;
-
-  std::vector<Box> boxes;
-  // The boxes whose text or caption contains the piece.
-  int Count(const std::u16string& piece) const;
-
- private:
-  platform::MessageBoxHandler previous_;
-};
+// Records message boxes while it lives, answering each with OK.
+using BoxRecorder = qeltest::ScopedMessageBoxRecorder;
 
 // A patch file whose record is a byte buffer (none when made without bytes).
 class BufferPatchFile : public cPatchFile {
