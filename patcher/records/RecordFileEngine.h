@@ -1,63 +1,25 @@
 // The record engine as the patcher's record-file layer reaches it.
 //
 // The layer calls the engine's exports (engine/api/vornix32.h) through the
-// module's table of engine entry points, always with the layer's engine
-// handle as the task number. At load that handle is the module's instance
-// number; a run exchanges it for the engine task of the dataset layer's
-// default database and puts the old value back at its end.
+// module's table of engine entry points (dataset/engine/VornixEntries.h),
+// always with the layer's engine handle as the task number. At the module's
+// start that handle is the module's instance number (ModuleTaskNumber); a
+// run exchanges it for the engine task of the dataset layer's default
+// database and puts the old value back at its end.
 //
-// Calls whose entry point is missing answer -120 (idxResNoEngine), as the
-// run-time binding and the proxy do for an engine that lacks a function.
-// Names are handed to the engine as Windows-1252 text; a name that
-// Windows-1252 cannot hold is refused (open -3, create -4) instead of being
-// turned into the name of another file.
+// Calls whose entry point is missing answer what the table answers without
+// engine (-120 for results, as the proxy does for an engine that lacks a
+// function). Names are handed to the engine as Windows-1252 text; a name
+// that Windows-1252 cannot hold is refused (open -3, create -4) instead of
+// being turned into the name of another file (dataset/engine/VORXTYP.h).
 #pragma once
 
 #include <cstdint>
 
 #include "core/text/text.h"
 #include "engine/api/vornix32.h"
-#include "platform/module.h"
 
 namespace recordfile {
-
-// The entry points the layer uses, typed by the export header.
-struct EngineEntries {
-  decltype(&::IdxOpen) IdxOpen = nullptr;
-  decltype(&::IdxLinkedOpen) IdxLinkedOpen = nullptr;
-  decltype(&::IdxClose) IdxClose = nullptr;
-  decltype(&::IdxCreate) IdxCreate = nullptr;
-  decltype(&::IdxGetRecLength) IdxGetRecLength = nullptr;
-  decltype(&::IdxGetHeaderRecord) IdxGetHeaderRecord = nullptr;
-  decltype(&::IdxGetFileNoAsLongInt) IdxGetFileNoAsLongInt = nullptr;
-  decltype(&::IdxWriteNewFileNo) IdxWriteNewFileNo = nullptr;
-  decltype(&::IdxRead) IdxRead = nullptr;
-  decltype(&::IdxWrite) IdxWrite = nullptr;
-  decltype(&::IdxRewrite) IdxRewrite = nullptr;
-  decltype(&::IdxReWriteWrite) IdxReWriteWrite = nullptr;
-  decltype(&::IdxDelete) IdxDelete = nullptr;
-  decltype(&::IdxStartGroesser) IdxStartGroesser = nullptr;
-  decltype(&::IdxStartGroeGleich) IdxStartGroeGleich = nullptr;
-  decltype(&::IdxReadNext) IdxReadNext = nullptr;
-  decltype(&::IdxReadPrev) IdxReadPrev = nullptr;
-  decltype(&::IdxReadNextAbsolute) IdxReadNextAbsolute = nullptr;
-  decltype(&::IdxSetFilter) IdxSetFilter = nullptr;
-  decltype(&::IdxClearFilters) IdxClearFilters = nullptr;
-  decltype(&::IdxGetRecCount) IdxGetRecCount = nullptr;
-  decltype(&::IdxGetRecCountInRange) IdxGetRecCountInRange = nullptr;
-  decltype(&::IdxStartBurstMode) IdxStartBurstMode = nullptr;
-  decltype(&::IdxEndBurstMode) IdxEndBurstMode = nullptr;
-  decltype(&::IdxSetUseCommandQueue) IdxSetUseCommandQueue = nullptr;
-  decltype(&::QuitIdxForProcess) QuitIdxForProcess = nullptr;
-};
-
-// Binds every entry point by name from a loaded engine (or proxy) library;
-// answers whether all were found (missing ones stay nullptr).
-bool BindEngineEntries(platform::ModuleHandle module, EngineEntries* entries);
-
-// Installs the module's entry table (the caller keeps it alive; nullptr: no
-// engine) and answers the previous one.
-const EngineEntries* SetEngineEntries(const EngineEntries* entries);
 
 // The layer's engine handle, and the exchange that a run makes: the new
 // handle is in force afterwards, the old one is answered.

@@ -162,7 +162,7 @@ int32_t LacksReWriteWrite(int32_t, int32_t, void*, int32_t*) { return idxResNoEn
 
 TEST_F(PatchEngineFile, ReWriteWriteWithoutTheEngineFunctionRewritesOrWrites) {
   const std::string name = MakeFile("RWW.DAT", {"0001", "0002"});
-  engine_.entries().IdxReWriteWrite = &LacksReWriteWrite;
+  engine_.ReplaceEntry("IdxReWriteWrite", reinterpret_cast<void*>(&LacksReWriteWrite));
   DBMSClass file;
   ASSERT_TRUE(file.Open(U(name)));
   file.FillRecord(' ');
@@ -217,7 +217,7 @@ TEST_F(PatchEngineFile, DoneLeavesTheFileOpenWhileAnErrorIsPending) {
 // ---- Cancel in the error box ends the task and the process ----------------
 
 std::string g_marker;
-decltype(&::QuitIdxForProcess) g_quit = nullptr;
+int32_t (*g_quit)(int32_t) = nullptr;
 
 int32_t MarkQuit(int32_t task) {
   if (FILE* f = std::fopen(g_marker.c_str(), "a")) {
@@ -233,8 +233,8 @@ void CancelPendingError(const std::string& folder) {
   PatchEngine engine(folder);
   if (!engine.ok()) std::exit(1);
   g_marker = folder + "/quit.txt";
-  g_quit = engine.entries().QuitIdxForProcess;
-  engine.entries().QuitIdxForProcess = &MarkQuit;
+  g_quit = reinterpret_cast<int32_t (*)(int32_t)>(
+      engine.ReplaceEntry("QuitIdxForProcess", reinterpret_cast<void*>(&MarkQuit)));
   if (PatchEngine::CreateFile(folder + "/C.DAT", 20, "0,4,1") != 0) std::exit(2);
   DBMSClass file;
   if (!file.Open(U(folder + "/C.DAT"))) std::exit(3);

@@ -4,53 +4,48 @@
 #include <sstream>
 
 #include "core/text/codec.h"
-#include "engine/api/export_binder.h"
+#include "dataset/engine/VornixEntries.h"
+#include "dataset/engine/VornixEntriesFill.h"
 #include "patcher/records/DBMSClass.h"
+#include "patcher/records/RecordFileEngine.h"
 #include "platform/win_error.h"
 
 namespace patchtest {
 
 PatchEngine::PatchEngine(const std::string& lockFolder) {
-  const std::string path = std::string(QEL_BUILD_DIR) + "/program/libVORNIX32.so";
-  module_ = platform::LoadModule(path);
-  if (module_ == nullptr) {
-    error_ = path + ": error " + std::to_string(platform::GetLastError());
+  path_ = std::string(QEL_BUILD_DIR) + "/program/libVORNIX32.so";
+  if (!vorx::LoadEngineLibrary(path_)) {
+    error_ = path_ + ": error " + std::to_string(platform::GetLastError());
     return;
   }
-  if (!recordfile::BindEngineEntries(module_, &entries_)) {
-    error_ = "an entry point is missing";
-    return;
-  }
-  decltype(&::InitIdxForProcess) init = nullptr;
-  decltype(&::IdxVorxSetDoMsgBoxLogSilent) silent = nullptr;
-  vornix32::ExportBinder bind(module_);
-  bind(init, "InitIdxForProcess");
-  bind(silent, "IdxVorxSetDoMsgBoxLogSilent");
-  bind(quit_, "QuitIdxForProcess");
-  if (!bind.Complete()) {
-    error_ = bind.Missing().front();
-    return;
-  }
-  silent(1);
+  vorx::IdxVorxSetDoMsgBoxLogSilent(1);
   const std::string lock = lockFolder + "/LOCK.DAT";
-  const int32_t result = init(kTask, lock.c_str(), 0);
+  const int32_t result = vorx::InitIdxForProcess(kTask, lock.c_str(), 0);
   if (result != idxResOk) {
     error_ = "InitIdxForProcess: " + std::to_string(result);
     return;
   }
   registered_ = true;
-  previous_entries_ = recordfile::SetEngineEntries(&entries_);
   previous_handle_ = recordfile::ExchangeEngineHandle(kTask);
   ok_ = true;
 }
 
 PatchEngine::~PatchEngine() {
-  if (ok_) {
-    recordfile::ExchangeEngineHandle(previous_handle_);
-    recordfile::SetEngineEntries(previous_entries_);
-  }
-  if (registered_) quit_(kTask);
-  if (module_ != nullptr) platform::FreeModule(module_);
+  if (ok_) recordfile::ExchangeEngineHandle(previous_handle_);
+  if (registered_) vorx::QuitIdxForProcess(kTask);
+  vorx::ReleaseEngine();
+}
+
+void* PatchEngine::ReplaceEntry(std::string_view name, void* address) {
+  vorx::EntryAddresses addresses{};
+  for (size_t i = 0; i < addresses.size(); ++i) addresses[i] = vorx::EntryAddress(i);
+  const size_t slot = vorx::Slot(name);
+  if (slot >= addresses.size()) return nullptr;
+  void* old = addresses[slot];
+  addresses[slot] = address;
+  // The table gives up the library it holds: it takes a use of its own.
+  vorx::ReplaceEntries(addresses, platform::LoadModule(path_));
+  return old;
 }
 
 int32_t PatchEngine::CreateFile(const std::string& name, int32_t recLen, const std::string& keys, int32_t fileNo,

@@ -1,15 +1,16 @@
 // The real record engine for the patcher's tests: the engine library is
-// loaded by path from the build tree's program folder (as a program loads
-// it), its entry points are installed as the record-file layer's table, a
-// task is registered with its lock file in a folder of the test, and that
-// task becomes the layer's engine handle. Everything is put back at the end.
+// loaded by path from the build tree's program folder into the module's
+// entry table (as the patcher loads the engine beside itself), a task is
+// registered with its lock file in a folder of the test, and that task
+// becomes the record-file layer's engine handle. Everything is put back at
+// the end.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/api/vornix32.h"
-#include "patcher/records/RecordFileEngine.h"
 #include "platform/module.h"
 
 namespace patchtest {
@@ -26,9 +27,11 @@ class PatchEngine {
 
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
-  platform::ModuleHandle module() const { return module_; }
-  // The installed table; a test may replace an entry for a while.
-  recordfile::EngineEntries& entries() { return entries_; }
+
+  // Puts another function into the entry table's slot of that name (a
+  // stand-in for an engine that lacks the export or answers otherwise);
+  // answers the address that was there.
+  void* ReplaceEntry(std::string_view name, void* address);
 
   // Creates an engine file with the keys "pos,len,kind;..." through the
   // record-file layer (definition file deleted afterwards); answers the
@@ -37,11 +40,8 @@ class PatchEngine {
                             int32_t version = 1, int32_t fileArt = 0);
 
  private:
-  platform::ModuleHandle module_ = nullptr;
-  recordfile::EngineEntries entries_;
-  const recordfile::EngineEntries* previous_entries_ = nullptr;
+  std::string path_;
   int32_t previous_handle_ = 0;
-  decltype(&::QuitIdxForProcess) quit_ = nullptr;
   bool registered_ = false;
   bool ok_ = false;
   std::string error_;
