@@ -112,6 +112,9 @@ class PatchLogLines {
   std::shared_ptr<std::vector<std::u16string>> lines_;
 };
 
+// The lines of a text ended by CR LF (the last one may lack it).
+std::vector<std::string> CrLfLines(const std::string& bytes);
+
 // Windows-1252 bytes of UTF-8 test text, and back.
 std::string Ansi(const std::string& utf8);
 std::string U8(const std::u16string& text);
