@@ -13,6 +13,7 @@
 class cQELPACreateSaveFile : public cQELPatchAction {
  public:
   explicit cQELPACreateSaveFile(cPatchTokenReader& reader);
+  bool beforePatch(cPatchFileWorker& worker, bool& doThisPatch) override;
 
   TSaveFileSaveTypes saveFiles() const { return FSaveFiles; }
   TQELPatchPathes saveDest() const { return FSaveDest; }

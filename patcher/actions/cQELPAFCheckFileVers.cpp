@@ -1,7 +1,10 @@
 #include "patcher/actions/cQELPAFCheckFileVers.h"
 
 #include "core/strings/Conversions.h"
+#include "patcher/files/cPatchFile.h"
+#include "patcher/records/DBMSClass.h"
 #include "patcher/script/cPatchTokenReader.h"
+#include "patcher/worker/cPatchFileWorker.h"
 
 bool cQELPatchComperator::doesMatch(int64_t number) const {
   const int64_t value = StrToIntZero(FValue);
@@ -27,4 +30,16 @@ cQELPAFCheckFileVers::cQELPAFCheckFileVers(cPatchTokenReader& reader) : cQELPatc
   String value = reader.text();
   const auto compare = static_cast<TPatchCompareArten>(reader.number());
   FComperator = std::make_unique<cQELPatchComperator>(u"Dateiversion", std::move(value), compare);
+}
+
+bool cQELPAFCheckFileVers::beforePatch(cPatchFileWorker& worker, bool& doThisPatch) {
+  int32_t version = -1;
+  if (DBMSClass* input = worker.inpFile() != nullptr ? worker.inpFile()->getDBFile() : nullptr) {
+    version = input->GetFileVers();
+    input->TakeLastError();
+  }
+  // A work file excluded before stays excluded: its records would go to an
+  // output that is not meant for them.
+  doThisPatch = doThisPatch && FComperator->doesMatch(version);
+  return true;
 }

@@ -40,6 +40,7 @@ class cQELPatchComperator {
 class cQELPAFCheckFileVers : public cQELPatchAction {
  public:
   explicit cQELPAFCheckFileVers(cPatchTokenReader& reader);
+  bool beforePatch(cPatchFileWorker& worker, bool& doThisPatch) override;
 
   const cQELPatchComperator& comperator() const { return *FComperator; }
 

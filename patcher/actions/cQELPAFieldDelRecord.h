@@ -14,4 +14,5 @@
 class cQELPAFieldDelRecord : public cQELPatchAction {
  public:
   using cQELPatchAction::cQELPatchAction;
+  bool patchRecord(cPatchFileWorker& worker, bool& doWrite) override;
 };

@@ -20,8 +20,10 @@
 //   found                                the value list's answer
 //
 // A missing second file without the flag raises the patch file's open
-// error, which ends the run. cleanUpPatch closes the second file; it opens
-// again at the next work file.
+// error, which ends the run. The second file is made at the first record of
+// a work file, for the input's current name and sub path, and freed by
+// cleanUpPatch after each work file, so that the next work file opens its
+// own.
 #pragma once
 
 #include <memory>
@@ -37,12 +39,22 @@ class cQELPAFieldSetFromFile : public cQELPatchAction {
   explicit cQELPAFieldSetFromFile(cPatchTokenReader& reader);
   ~cQELPAFieldSetFromFile() override;
 
+  bool patchRecord(cPatchFileWorker& worker, bool& doWrite) override;
+  bool cleanUpPatch(cPatchFileWorker& worker, bool failed) override;
+
   const String& fileName() const { return FFileName; }
   bool skipIfFileDoesntExist() const { return FSkipIfFileDoesntExist; }
   const cQELPAFieldSetDataList& fieldInpData() const { return *FFieldInpData; }
   const cQELPAFieldSetDataList& fieldOutData() const { return *FFieldOutData; }
 
  protected:
+  // The answer when the second file is missing (with the flag) or the key
+  // list answers false: action 5 lets the record pass, action 8 fails.
+  virtual bool answerWithoutSecondRecord() const { return true; }
+  // Runs the value list once the key was found: action 5 on the record
+  // found (the second file stands in for the input), action 8 on the input.
+  virtual bool applyValues(cPatchFileWorker& worker, bool& doWrite);
+
   String FFileName;
   bool FSkipIfFileDoesntExist;
   std::unique_ptr<cQELPAFieldSetDataList> FFieldInpData;
@@ -53,4 +65,8 @@ class cQELPAFieldSetFromFile : public cQELPatchAction {
 class cQELPAFSetFrFilIfRecDa : public cQELPAFieldSetFromFile {
  public:
   using cQELPAFieldSetFromFile::cQELPAFieldSetFromFile;
+
+ protected:
+  bool answerWithoutSecondRecord() const override { return false; }
+  bool applyValues(cPatchFileWorker& worker, bool& doWrite) override;
 };

@@ -23,6 +23,7 @@
 class cQELPASetMainKey : public cQELPatchAction {
  public:
   explicit cQELPASetMainKey(cPatchTokenReader& reader);
+  bool beforePatch(cPatchFileWorker& worker, bool& doThisPatch) override;
 
   const cQELPatchFilter& mainKeyFilter() const { return *FMainKeyFilter; }
 

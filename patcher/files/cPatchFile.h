@@ -27,8 +27,8 @@
 // Filename = <full name>".
 //
 // The actions reach the current record through getBuffer and getRecLength
-// (test stand-ins override both) and the record-file object through
-// getDBFile.
+// and the record-file object through getDBFile; what the actions call is
+// virtual, so that tests of the actions can put stand-ins in place.
 #pragma once
 
 #include <cstdint>
@@ -99,10 +99,12 @@ class cPatchFile {
   // name is opened when there is one; false otherwise.
   bool incWorkFile(const String& patchName, bool useLastIfNone);
   void setSetFileName(const String& name);
-  void setWorkSubPath(const String& patchName, const String& subPath);
+  // Switches to the sub path; the file is opened there when the sub path
+  // changed or it has no record-file object (cPatchFileNames).
+  virtual void setWorkSubPath(const String& patchName, const String& subPath);
   // Closes and frees the record-file object; a failure of the close (a
   // buffer that cannot be written) raises.
-  void freeDBFile();
+  virtual void freeDBFile();
 
   // ---- Records ----
 
@@ -115,10 +117,11 @@ class cPatchFile {
   // The source's record into this one (the smaller length).
   void copyBuffer(cPatchFile& source);
 
-  DBMSClass* getDBFile() { return FDBFile.get(); }
+  // The record-file object of the current work file; nullptr when none.
+  virtual DBMSClass* getDBFile() { return FDBFile.get(); }
   bool isInputFile() const { return FIsInputFile; }
   bool skipIfInpFileDoesntExist() const { return FSkipIfInpFileDoesntExist; }
-  void setSkipIfInpFileDoesntExist(bool value) { FSkipIfInpFileDoesntExist = value; }
+  virtual void setSkipIfInpFileDoesntExist(bool value) { FSkipIfInpFileDoesntExist = value; }
   TQELPatchPathes orgPathType() const { return static_cast<TQELPatchPathes>(FOrgPathType); }
   bool followsInput() const { return !FIsInputFile && orgPathType() == appLikeInputFile; }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "patcher/actions/cQELPAFCheckFileVers.h"
 #include "patcher/actions/cQELPatchAction.h"
 #include "patcher/fields/FieldConversion.h"
 #include "patcher/script/cPatchTokenReader.h"
@@ -340,6 +341,96 @@ TEST_F(PatchRecords, BadPositionsAreReportedAndNothingIsWritten) {
   EXPECT_FALSE(beyond.answer);
   EXPECT_EQ(beyond.out, "abcdefghij");
   EXPECT_EQ(folder_.FailureLines().size(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// beforePatch of one action with doThisPatch as given, on two buffer files
+// whose save copies answer as given.
+struct BeforeRun {
+  bool answer;
+  bool doThisPatch;
+  std::vector<std::u16string> inputSaves, outputSaves;
+};
+
+BeforeRun RunBefore(const char* value, bool doThisPatch, bool inputSaves = true, bool outputSaves = true) {
+  auto action = cQELPatchAction::getInstance(U16(value));
+  auto in = std::make_unique<BufferPatchFile>("in");
+  auto out = std::make_unique<BufferPatchFile>("out");
+  in->saveResult = inputSaves;
+  out->saveResult = outputSaves;
+  BufferPatchFile* inFile = in.get();
+  BufferPatchFile* outFile = out.get();
+  cPatchFileWorker worker(u"P17", std::move(in), std::move(out));
+  BeforeRun run;
+  run.doThisPatch = doThisPatch;
+  run.answer = action->doBeforePatch(worker, run.doThisPatch);
+  run.inputSaves = inFile->saves;
+  run.outputSaves = outFile->saves;
+  return run;
+}
+
+TEST(PatchBeforeRecords, Action12SavesTheFilesOfItsKind) {
+  using V = std::vector<std::u16string>;
+  const struct {
+    const char* value;
+    bool doThisPatch, inputSaves, outputSaves;
+    bool answer, after;
+    V in, out;
+  } cases[] = {
+      {"12,0,4", true, true, true, true, true, V{u"P17:4"}, V{}},
+      {"12,1,11", true, true, true, true, true, V{}, V{u"P17:11"}},
+      {"12,2,4", true, true, true, true, true, V{u"P17:4"}, V{u"P17:4"}},
+      // A failed copy fails the item; the output is not copied after a
+      // failed input copy.
+      {"12,2,4", true, false, true, false, false, V{u"P17:4"}, V{}},
+      {"12,2,4", true, true, false, false, false, V{u"P17:4"}, V{u"P17:4"}},
+      // A work file already excluded is not copied.
+      {"12,2,4", false, true, true, true, false, V{}, V{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.value) + (c.doThisPatch ? "" : " excluded"));
+    BeforeRun run = RunBefore(c.value, c.doThisPatch, c.inputSaves, c.outputSaves);
+    EXPECT_EQ(run.answer, c.answer);
+    EXPECT_EQ(run.doThisPatch, c.after);
+    EXPECT_EQ(run.inputSaves, c.in);
+    EXPECT_EQ(run.outputSaves, c.out);
+  }
+}
+
+TEST(PatchBeforeRecords, Action9WithoutARecordFileComparesVersionMinusOne) {
+  // A file whose version cannot be read has version -1.
+  EXPECT_TRUE(RunBefore("9,0,2", true).doThisPatch == false);
+  EXPECT_TRUE(RunBefore("9,-1,2", true).doThisPatch);
+  EXPECT_TRUE(RunBefore("9,5,0", true).doThisPatch);
+  // The comparison never brings back an excluded work file.
+  EXPECT_FALSE(RunBefore("9,5,0", false).doThisPatch);
+  EXPECT_TRUE(RunBefore("9,5,0", false).answer);
+}
+
+TEST(PatchBeforeRecords, Comparisons) {
+  const struct {
+    TPatchCompareArten compare;
+    bool below, equal, above;
+  } cases[] = {
+      {pcaDBIsSmaller, true, false, false},    {pcaDBIsSmallerEqual, true, true, false},
+      {pcaDBIsEqual, false, true, false},      {pcaDBIsGreaterEqual, false, true, true},
+      {pcaDBIsGreater, false, false, true},    {pcaDBIsNotEqual, true, false, true},
+      {static_cast<TPatchCompareArten>(6), false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.compare);
+    for (const char16_t* value : {u"5", u" 5 ", u"$5"}) {
+      cQELPatchComperator comperator(u"Dateiversion", value, c.compare);
+      EXPECT_EQ(comperator.doesMatch(4), c.below);
+      EXPECT_EQ(comperator.doesMatch(5), c.equal);
+      EXPECT_EQ(comperator.doesMatch(6), c.above);
+    }
+  }
+  // A value that is no number is 0.
+  EXPECT_TRUE(cQELPatchComperator(u"Dateiversion", u"fünf", pcaDBIsEqual).doesMatch(0));
 }
 
 }  // namespace

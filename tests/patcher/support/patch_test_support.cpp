@@ -17,12 +17,15 @@ ProgramFolder::ProgramFolder() {
 ProgramFolder::~ProgramFolder() { cNameServer::MakeCurrent(previous_); }
 
 std::vector<std::string> ProgramFolder::FailureLines() const {
-  std::vector<std::string> lines;
   std::ifstream in(dir_.file("patchfai.txt"), std::ios::binary);
-  if (!in) return lines;
+  if (!in) return {};
   std::stringstream all;
   all << in.rdbuf();
-  const std::string bytes = all.str();
+  return CrLfLines(all.str());
+}
+
+std::vector<std::string> CrLfLines(const std::string& bytes) {
+  std::vector<std::string> lines;
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = bytes.find("\r\n", start);

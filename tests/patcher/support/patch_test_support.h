@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/strings/Conversions.h"
 #include "dataset/names/cNameServer.h"
 #include "patcher/files/cPatchFile.h"
 #include "patcher/worker/PatchProgress.h"
@@ -19,7 +20,9 @@ namespace patchtest {
 // Records message boxes while it lives, answering each with OK.
 using BoxRecorder = qeltest::ScopedMessageBoxRecorder;
 
-// A patch file whose record is a byte buffer (none when made without bytes).
+// A patch file whose record is a byte buffer (none when made without
+// bytes); it has no record-file object, and its save copies answer
+// `saveResult` and are counted.
 class BufferPatchFile : public cPatchFile {
  public:
   BufferPatchFile() : has_record_(false) {}
@@ -28,9 +31,21 @@ class BufferPatchFile : public cPatchFile {
 
   uint8_t* getBuffer() override { return has_record_ ? bytes_.data() : nullptr; }
   int32_t getRecLength() override { return static_cast<int32_t>(bytes_.size()); }
+  DBMSClass* getDBFile() override { return nullptr; }
+  std::unique_ptr<cPatchFile> getCloneWithName(const String&) override { return nullptr; }
+  void setSkipIfInpFileDoesntExist(bool) override {}
+  void setWorkSubPath(const String&, const String&) override {}
+  void freeDBFile() override {}
+  bool createSaveFile(const String& patchName, TQELPatchPathes saveType) override {
+    saves.push_back(patchName + u":" + IntToString(saveType));
+    return saveResult;
+  }
 
   std::vector<uint8_t>& bytes() { return bytes_; }
   std::string text() const { return std::string(bytes_.begin(), bytes_.end()); }
+
+  bool saveResult = true;
+  std::vector<std::u16string> saves;
 
  private:
   std::vector<uint8_t> bytes_;
@@ -96,6 +111,9 @@ class PatchLogLines {
  private:
   std::shared_ptr<std::vector<std::u16string>> lines_;
 };
+
+// The lines of a text ended by CR LF (the last one may lack it).
+std::vector<std::string> CrLfLines(const std::string& bytes);
 
 // Windows-1252 bytes of UTF-8 test text, and back.
 std::string Ansi(const std::string& utf8);
