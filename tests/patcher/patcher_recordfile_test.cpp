@@ -8,7 +8,9 @@
 
 #include "core/base/Exception.h"
 #include "core/text/codec.h"
+#include "dataset/engine/cVornixs.h"
 #include "patcher/records/DBMSClass.h"
+#include "patcher/records/RecordFileEngine.h"
 #include "patcher/records/DataFileObj.h"
 #include "patcher/records/TextFileObj.h"
 #include "patcher/records/cKeyDataLst.h"
@@ -45,6 +47,20 @@ std::string Records(int count, int length) {
 
 std::string Record(const DBMSClass& file) {
   return std::string(reinterpret_cast<const char*>(file.RecordBuffer()), static_cast<size_t>(file.GetRecLength()));
+}
+
+// ---- The layer's engine handle -----------------------------------------------
+
+TEST(PatchEngineHandle, StartsAsTheModulesInstanceNumberAndIsExchanged) {
+  EXPECT_EQ(recordfile::EngineHandle(), ModuleTaskNumber());
+  EXPECT_EQ(recordfile::ExchangeEngineHandle(4711), ModuleTaskNumber());
+  EXPECT_EQ(recordfile::EngineHandle(), 4711);
+  EXPECT_EQ(recordfile::ExchangeEngineHandle(ModuleTaskNumber()), 4711);
+  // Without an engine every call answers as the entry table does without
+  // one; an open leaves that as the last error.
+  DBMSClass file;
+  EXPECT_FALSE(file.Open(u"C:\\X.DAT"));
+  EXPECT_EQ(file.TakeLastError(), idxResNoEngine);
 }
 
 // ---- Definition files ----------------------------------------------------
