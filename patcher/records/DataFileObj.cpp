@@ -53,13 +53,11 @@ bool DataFileObj::Create(const String& name) {
   return OpenFile(name, true) && PrepareRecords();
 }
 
-bool DataFileObj::OpenFile(const String& name, bool create) {
+bool DataFileObj::OpenHandle(const String& name, uint32_t access, uint32_t disposition) {
   if (FIsOpen) CloseFile();
   FFileName = name;
-  FFile = platform::CreateFile(UnicodeToUtf8(name), platform::kGenericRead | platform::kGenericWrite,
-                               platform::kFileShareRead | platform::kFileShareWrite,
-                               create ? platform::kCreateAlways : platform::kOpenExisting,
-                               platform::kFileAttributeNormal);
+  FFile = platform::CreateFile(UnicodeToUtf8(name), access, platform::kFileShareRead | platform::kFileShareWrite,
+                               disposition, platform::kFileAttributeNormal);
   if (FFile == platform::kInvalidFileHandle) {
     FLastError = static_cast<int32_t>(platform::GetLastError());
     return false;
@@ -67,6 +65,11 @@ bool DataFileObj::OpenFile(const String& name, bool create) {
   FLastError = 0;
   FIsOpen = true;
   return true;
+}
+
+bool DataFileObj::OpenFile(const String& name, bool create) {
+  return OpenHandle(name, platform::kGenericRead | platform::kGenericWrite,
+                    create ? platform::kCreateAlways : platform::kOpenExisting);
 }
 
 bool DataFileObj::CloseHandleOnly() {

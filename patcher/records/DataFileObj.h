@@ -87,6 +87,10 @@ class DataFileObj : public DBMSClass {
   void ExceptionHook(bool flag) override;
   // The record buffer of this kind and record counter 0 after an open.
   virtual bool PrepareRecords();
+  // Closes an open file first, then opens the named one with the access
+  // and disposition given, sharing reading and writing; the platform's
+  // error number becomes the last error.
+  bool OpenHandle(const String& name, uint32_t access, uint32_t disposition);
   // Closes the handle, whatever happens; answers the platform's result.
   bool CloseHandleOnly();
   // The handle's position as a reader or writer sees it.

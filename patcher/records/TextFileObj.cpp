@@ -65,19 +65,10 @@ bool TextFileObj::PrepareRecords() {
 }
 
 bool TextFileObj::OpenFile(const String& name, bool create) {
-  if (FIsOpen) CloseFile();
-  FFileName = name;
   FForWriting = create;
-  FFile = platform::CreateFile(UnicodeToUtf8(name), create ? platform::kGenericWrite : platform::kGenericRead,
-                               platform::kFileShareRead | platform::kFileShareWrite,
-                               create ? platform::kCreateAlways : platform::kOpenExisting,
-                               platform::kFileAttributeNormal);
-  if (FFile == platform::kInvalidFileHandle) {
-    FLastError = static_cast<int32_t>(platform::GetLastError());
+  if (!OpenHandle(name, create ? platform::kGenericWrite : platform::kGenericRead,
+                  create ? platform::kCreateAlways : platform::kOpenExisting))
     return false;
-  }
-  FLastError = 0;
-  FIsOpen = true;
   FReader = std::make_unique<LineReader>(FFile);
   return true;
 }

@@ -26,17 +26,7 @@ using qeltest::WriteFileBytes;
 
 std::u16string U(const std::string& utf8) { return Utf8ToUnicode(utf8); }
 
-std::vector<std::string> Lines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) end = bytes.size();
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
+std::vector<std::string> Lines(const std::string& bytes) { return patchtest::CrLfLines(bytes); }
 
 // "0123456789..." records of length n: record i is filled with 'A' + i % 26.
 std::string Records(int count, int length) {

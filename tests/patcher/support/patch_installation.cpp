@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "tests/patcher/support/patch_test_support.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace patchtest {
@@ -30,18 +31,9 @@ void PatchInstallation::Reload(const std::string& extraMainIni) {
 namespace patchtest {
 
 std::vector<std::string> PatchInstallation::FailureLines() const {
-  std::vector<std::string> lines;
   const std::string path = OnC("PROG/patchfai.txt");
-  if (!std::filesystem::exists(path)) return lines;
-  const std::string bytes = qeltest::ReadFileBytes(path);
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) end = bytes.size();
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
+  if (!std::filesystem::exists(path)) return {};
+  return CrLfLines(qeltest::ReadFileBytes(path));
 }
 
 }  // namespace patchtest
