@@ -35,6 +35,12 @@ enum DBFileArten : int32_t {
   DBVarLenNoBlankKey = 3,  // "W"
 };
 
+// The kind of file for a temporary file's type of the patch script, whose
+// numbering differs (TTmpFileTypen 0 I, 1 J, 2 V, 3 W): 0 DBNormal,
+// 1 DBNormalNoBlankKey, 2 DBVarLen, 3 DBVarLenNoBlankKey; another number is
+// passed on unchanged.
+int32_t DBFileArtOfTmpFileType(int32_t tmpFileType);
+
 class cKeyDataEle : public cUrLstElement {
  public:
   cKeyDataEle(int32_t pos, int32_t len, uint8_t keyArt, String comment)
