@@ -1,30 +1,33 @@
 // The actions that work on engine files, on record files the real engine
-// creates (loaded by path from the build tree's program folder): values
-// from a second file (5 and 8), deleting records (6), the version test (9)
-// and the main-key range (11), with action 3 on an engine file.
+// creates (loaded by path from the build tree's program folder), reached
+// through the item's patch files in the offer folder of a test
+// installation: values from a second file (5 and 8), deleting records (6),
+// the version test (9), the main-key range (11), save copies (12), and
+// action 3 on an engine file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/base/Exception.h"
 #include "core/text/codec.h"
 #include "patcher/actions/cQELPatchAction.h"
+#include "patcher/files/cPatchFile.h"
 #include "patcher/records/DBMSClass.h"
 #include "patcher/script/cPatchTokenReader.h"
 #include "patcher/worker/cPatchFileWorker.h"
 #include "platform/win_error.h"
-#include "tests/patcher/support/engine_patch_file.h"
 #include "tests/patcher/support/patch_engine.h"
+#include "tests/patcher/support/patch_installation.h"
 #include "tests/patcher/support/patch_test_support.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
 
 using patchtest::BoxRecorder;
-using patchtest::EnginePatchFile;
 using patchtest::PatchEngine;
 using patchtest::U16;
 
@@ -48,8 +51,7 @@ WorkFileRun RunWorkFile(cPatchFileWorker& worker, const std::vector<std::unique_
       break;
     }
   if (!run.failed && run.doThisPatch) {
-    DBMSClass* in = worker.inpFile()->getDBFile();
-    bool read = in->ReadFirst();
+    bool read = worker.inpFile()->readFirst();
     while (read && !run.failed) {
       ++run.records;
       bool doWrite = true;
@@ -58,14 +60,9 @@ WorkFileRun RunWorkFile(cPatchFileWorker& worker, const std::vector<std::unique_
           run.failed = true;
           break;
         }
-      if (!run.failed && doWrite) {
-        DBMSClass* out = worker.outFile()->getDBFile();
-        EXPECT_TRUE(out->ReWriteWrite()) << out->TakeLastError();
-      }
-      read = in->ReadNext();
+      if (!run.failed && doWrite) worker.outFile()->writeRec(worker.patchTestVal());
+      read = worker.inpFile()->readNext();
     }
-    const int32_t end = in->TakeLastError();
-    EXPECT_TRUE(end == 0 || end == idxResNoRecord) << end;
   }
   if (!run.failed)
     for (const auto& a : actions) a->doAfterPatch(worker, run.failed);
@@ -73,18 +70,23 @@ WorkFileRun RunWorkFile(cPatchFileWorker& worker, const std::vector<std::unique_
   return run;
 }
 
+// Files lie in the offer folder C:\OFF (path type appOff).
+std::string OffName(const std::string& base) { return "C:\\OFF\\" + base; }
+
 class PatchEngineActions : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(engine_.ok()) << engine_.error(); }
+  void SetUp() override {
+    ASSERT_TRUE(engine_.ok()) << engine_.error();
+    std::filesystem::create_directories(inst_.OnC("OFF"));
+  }
 
   // A file of 20-byte records: key 1 the bytes 0..3 (text), the text of each
-  // record at 10..13; version as given.
-  std::string MakeFile(const std::string& base, const std::vector<std::pair<std::string, std::string>>& records,
-                       int32_t version = 1) {
-    const std::string name = dir_.file(base);
-    EXPECT_EQ(PatchEngine::CreateFile(name, 20, "0,4,1", 7, version), 0);
+  // record at 10..13; version as given. A record without key is all zeros.
+  void MakeFile(const std::string& base, const std::vector<std::pair<std::string, std::string>>& records,
+                int32_t version = 1) {
+    ASSERT_EQ(PatchEngine::CreateFile(OffName(base), 20, "0,4,1", 7, version), 0);
     DBMSClass file;
-    EXPECT_TRUE(file.Open(U16(name)));
+    ASSERT_TRUE(file.Open(U16(OffName(base))));
     for (const auto& [key, text] : records) {
       file.FillRecord(key.empty() ? 0 : ' ');
       if (!key.empty()) {
@@ -94,7 +96,6 @@ class PatchEngineActions : public ::testing::Test {
       EXPECT_TRUE(file.Write()) << file.LastError();
     }
     EXPECT_TRUE(file.Close());
-    return base;
   }
 
   // "key:text" of every record in key order ("key:text|extra" with bytes
@@ -102,7 +103,7 @@ class PatchEngineActions : public ::testing::Test {
   std::vector<std::string> Records(const std::string& base) {
     DBMSClass file;
     std::vector<std::string> seen;
-    EXPECT_TRUE(file.Open(U16(dir_.file(base))));
+    EXPECT_TRUE(file.Open(U16(OffName(base))));
     bool ok = file.ReadFirst();
     while (ok) {
       std::string line = file.GetText(0, 4) + ":" + file.GetText(10, 4);
@@ -116,11 +117,13 @@ class PatchEngineActions : public ::testing::Test {
     return seen;
   }
 
-  std::unique_ptr<cPatchFileWorker> Worker(const std::string& in, const std::string& out) {
-    auto input = std::make_unique<EnginePatchFile>(dir_.path(), in);
-    auto output = std::make_unique<EnginePatchFile>(dir_.path(), out);
-    EXPECT_TRUE(input->open(u"P1"));
-    EXPECT_TRUE(output->open(u"P1"));
+  // The worker of an item "InpFile=<in>,0,0,0" and "OutFile=<out>,0,0,0",
+  // both work files opened.
+  static std::unique_ptr<cPatchFileWorker> Worker(const std::string& in, const std::string& out) {
+    auto input = cPatchFile::getInstance(true, false, 0, aftDB, appOff, U16(in));
+    auto output = cPatchFile::getInstance(false, false, 0, aftDB, appOff, U16(out));
+    EXPECT_TRUE(input->initWorkFile(u"P1", u""));
+    EXPECT_TRUE(output->initWorkFile(u"P1", u""));
     return std::make_unique<cPatchFileWorker>(u"P1", std::move(input), std::move(output));
   }
 
@@ -134,10 +137,10 @@ class PatchEngineActions : public ::testing::Test {
     action.setFilter(std::make_unique<cQELPatchFilter>(tokens));
   }
 
-  patchtest::ProgramFolder folder_;
+  patchtest::PatchInstallation inst_;
   BoxRecorder boxes_;
-  qeltest::TempDir dir_;
-  PatchEngine engine_{dir_.path()};
+  qeltest::TempDir lock_;
+  PatchEngine engine_{lock_.path()};
 };
 
 const std::vector<std::pair<std::string, std::string>> kThree = {{"0001", "orig"}, {"0002", "orig"}, {"0003", "orig"}};
@@ -201,7 +204,7 @@ TEST_F(PatchEngineActions, AMissingSecondFileWithTheSkipFlag) {
   }
   EXPECT_TRUE(Records("OUT2.DAT").empty());
   EXPECT_TRUE(boxes_.boxes.empty());
-  EXPECT_TRUE(folder_.FailureLines().empty());  // a skipped file is no failure
+  EXPECT_TRUE(inst_.FailureLines().empty());  // a skipped file is no failure
 }
 
 TEST_F(PatchEngineActions, AMissingSecondFileWithoutTheSkipFlagEndsTheRun) {
@@ -209,12 +212,12 @@ TEST_F(PatchEngineActions, AMissingSecondFileWithoutTheSkipFlagEndsTheRun) {
   MakeFile("OUT.DAT", {});
   auto worker = Worker("IN.DAT", "OUT.DAT");
   EXPECT_THROW(RunWorkFile(*worker, Actions({"5,NONE.DAT,1,1,0,0,4,1,1,10,10,4,"})), Exception);
-  ASSERT_EQ(folder_.FailureLines().size(), 1u);
-  EXPECT_NE(folder_.FailureLines()[0].find("Kann Datei nicht \xF6" "ffnen: "), std::string::npos);
-  EXPECT_NE(folder_.FailureLines()[0].find("NONE.DAT"), std::string::npos);
+  ASSERT_EQ(inst_.FailureLines().size(), 1u);
+  EXPECT_NE(inst_.FailureLines()[0].find("Kann Datei nicht \xF6" "ffnen: "), std::string::npos);
+  EXPECT_NE(inst_.FailureLines()[0].find("C:\\OFF\\NONE.DAT"), std::string::npos);
 }
 
-TEST_F(PatchEngineActions, TheSecondFileOpensOncePerWorkFileAndSubPath) {
+TEST_F(PatchEngineActions, SwapsWithTheSecondFileAreUndoneAndItOpensAgainForTheNextWorkFile) {
   MakeFile("IN.DAT", kThree);
   MakeFile("OUT.DAT", {});
   MakeFile("PRICE.DAT", {{"0001", "P001"}});
@@ -336,10 +339,46 @@ TEST_F(PatchEngineActions, Action11WithAPositionOutsideTheRecordFails) {
     EXPECT_TRUE(run.failed);
     EXPECT_EQ(run.records, 0);
   }
-  const auto lines = folder_.FailureLines();
+  const auto lines = inst_.FailureLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].rfind("P1 Feldpositionen stimmen nicht: 17, 4 0 ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1].rfind("P1 Feldpositionen stimmen nicht: -1, 4 0 ", 0), 0u) << lines[1];
+}
+
+TEST_F(PatchEngineActions, Action12CopiesTheWorkFilesAndAFailedCopyFailsTheItem) {
+  MakeFile("IN.DAT", kThree);
+  MakeFile("OUT.DAT", {});
+  {
+    auto worker = Worker("IN.DAT", "OUT.DAT");
+    WorkFileRun run = RunWorkFile(*worker, Actions({"12,2,0", "2"}));
+    EXPECT_FALSE(run.failed);
+    EXPECT_EQ(run.records, 3);
+  }
+  // Both files with their indexes, copied while the item holds them open.
+  const std::regex copy("P1_[0-9]{8}_[0-9]{9}_(IN|OUT)\\.(DAT|idx)", std::regex::icase);
+  int copies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(inst_.OnC("OFF/PATCHSAVE"))) {
+    const std::string name = entry.path().filename().string();
+    if (name == "FileNameOverview.txt") continue;
+    EXPECT_TRUE(std::regex_match(name, copy)) << name;
+    ++copies;
+  }
+  EXPECT_EQ(copies, 4);
+  EXPECT_TRUE(inst_.FailureLines().empty());
+
+  // A save folder that cannot be made: the item fails before its records.
+  std::filesystem::remove_all(inst_.OnC("OFF/PATCHSAVE"));
+  qeltest::WriteFileBytes(inst_.OnC("OFF/PATCHSAVE"), "no folder");
+  {
+    auto worker = Worker("IN.DAT", "OUT.DAT");
+    WorkFileRun run = RunWorkFile(*worker, Actions({"12,0,0", "2"}));
+    EXPECT_TRUE(run.failed);
+    EXPECT_FALSE(run.doThisPatch);
+    EXPECT_EQ(run.records, 0);
+  }
+  ASSERT_EQ(inst_.FailureLines().size(), 1u);
+  EXPECT_NE(inst_.FailureLines()[0].find("SaveDir konnte nicht erzeugt werden"), std::string::npos)
+      << inst_.FailureLines()[0];
 }
 
 }  // namespace
