@@ -12,6 +12,7 @@
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/win_error.h"
+#include "tests/testsupport/arg_record.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST(ProcessInfo, AChildThatEndedIsNotRunningAndCannotBeFoundByName) {
   platform::ProcessId child = 0;
   ASSERT_TRUE(platform::StartProcess(kRecorder, {}, "", &child));
   // Ended but not waited for yet: a zombie counts as ended.
-  while (!std::filesystem::exists(dir.file("record"))) usleep(1000);
+  ASSERT_TRUE(qeltest::FileAppearsWithin(dir.file("record"), 10000));
   for (int i = 0; i < 5000 && platform::ProcessIsRunning(child); ++i) usleep(1000);
   EXPECT_FALSE(platform::ProcessIsRunning(child));
   uint32_t code = 0;
