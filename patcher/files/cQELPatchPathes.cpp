@@ -149,7 +149,8 @@ void cQELPatchPathes::ReadTenantsFromTable(std::vector<String>& list) {
   if (!table.Open(name))
     throw EPath(u"cQELPatchPathes.loadTenants: Kann Datei nicht öffnen: " + name + u" (" +
                 AsciiToUnicode(std::to_string(table.TakeLastError())) + u")");
-  for (bool ok = table.ReadFirst(); ok; ok = table.ReadNext()) list.push_back(dbName->GetAsString(table.RecordBuffer()));
+  for (bool ok = table.ReadFirst(); ok; ok = table.ReadNext())
+    list.push_back(dbName->GetAsString(table.RecordBuffer()));
   const int32_t error = table.TakeLastError();
   if (error != idxResNoRecord)
     throw EPath(u"cQELPatchPathes.loadTenants: Lesefehler " + AsciiToUnicode(std::to_string(error)) + u" in " + name);

@@ -40,6 +40,21 @@ void AddLine(AnsiString& text, const AnsiString& line) {
 
 }  // namespace
 
+int32_t DBFileArtOfTmpFileType(int32_t tmpFileType) {
+  switch (tmpFileType) {
+    case 0:
+      return DBNormal;
+    case 1:
+      return DBNormalNoBlankKey;
+    case 2:
+      return DBVarLen;
+    case 3:
+      return DBVarLenNoBlankKey;
+    default:
+      return tmpFileType;
+  }
+}
+
 void cKeyDataLst::AddKey(int32_t pos, int32_t len, const String& comment, uint8_t keyArt) {
   if (pos < 0 || len < 0)
     throw ERangeError(u"cKeyDataLst.AddKey: Position und Länge dürfen nicht negativ sein");

@@ -26,14 +26,22 @@
 #include "core/lists/cList.h"
 #include "core/lists/cUrLstElement.h"
 #include "core/text/text.h"
+#include "dataset/deffile/cQELDBDefFile.h"
 
-// The kinds of engine files, as definition files name them.
+// The kinds of engine files, as definition files name them: the kinds of
+// the dataset layer's definition files under the patcher's names.
 enum DBFileArten : int32_t {
-  DBNormal = 0,            // "I"
-  DBVarLen = 1,            // "V"
-  DBNormalNoBlankKey = 2,  // "J"
-  DBVarLenNoBlankKey = 3,  // "W"
+  DBNormal = dftNormal,                     // "I"
+  DBVarLen = dftVarLen,                     // "V"
+  DBNormalNoBlankKey = dftNoBlankKey,       // "J"
+  DBVarLenNoBlankKey = dftVarLenNoBlankTyp  // "W"
 };
+
+// The kind of file for a temporary file's type of the patch script, whose
+// numbering differs (TTmpFileTypen 0 I, 1 J, 2 V, 3 W): 0 DBNormal,
+// 1 DBNormalNoBlankKey, 2 DBVarLen, 3 DBVarLenNoBlankKey; another number is
+// passed on unchanged.
+int32_t DBFileArtOfTmpFileType(int32_t tmpFileType);
 
 class cKeyDataEle : public cUrLstElement {
  public:

@@ -91,6 +91,16 @@ TEST(PatchDefFile, LettersOfKeyAndFileKindsAndTheComment) {
   }
 }
 
+TEST(PatchDefFile, TheTemporaryFileTypesOfScriptsHaveTheirOwnNumbering) {
+  cKeyDataLst keys;
+  keys.AddKey(0, 4, u"", 1);
+  const char* letters[] = {"I", "J", "V", "W"};  // TTmpFileTypen 0 .. 3
+  for (int32_t type = 0; type < 4; ++type) {
+    const std::vector<std::string> lines = Lines(keys.DefFileText(10, 1, DBFileArtOfTmpFileType(type), 1));
+    EXPECT_EQ(lines[63], std::string(letters[type]) + ", Fileart");
+  }
+}
+
 TEST(PatchDefFile, KeysMustNotBeNegativeNorMoreThanSixty) {
   cKeyDataLst keys;
   EXPECT_THROW(keys.AddKey(-1, 4, u"", 0), ERangeError);
