@@ -92,9 +92,13 @@ bool cQELPFFieldInit::applyToRecord(cPatchFileWorker& worker, bool& /*doWrite*/)
     ReportFieldPositions(worker.patchTestVal(), {FDestPos, FLaenge});
     return false;
   }
-  // The value has exactly FLaenge bytes.
-  if (FLaenge > 0) std::memcpy(out.data + FDestPos, FAData->buffer(), static_cast<size_t>(FLaenge));
+  if (FLaenge > 0) writeValue(out.data + FDestPos);
   return true;
+}
+
+void cQELPFFieldInit::writeValue(uint8_t* at) const {
+  // The value has exactly FLaenge bytes.
+  std::memcpy(at, FAData->buffer(), static_cast<size_t>(FLaenge));
 }
 
 cQELPFFieldMoveFilter::cQELPFFieldMoveFilter(TQELPAFieldSetDataTypes setType, cPatchTokenReader& reader)
@@ -143,14 +147,8 @@ bool cQELPFFieldSeparated::applyToRecord(cPatchFileWorker& worker, bool& /*doWri
 cQELPFFieldInitWChar::cQELPFFieldInitWChar(TQELPAFieldSetDataTypes setType, cPatchTokenReader& reader)
     : cQELPFFieldInit(setType, reader) {}
 
-bool cQELPFFieldInitWChar::applyToRecord(cPatchFileWorker& worker, bool& /*doWrite*/) {
-  const PatchRecord out = worker.outRecord();
-  if (!out.fits(FDestPos, FLaenge)) {
-    ReportFieldPositions(worker.patchTestVal(), {FDestPos, FLaenge});
-    return false;
-  }
-  if (FLaenge > 0) std::memset(out.data + FDestPos, FAData->recBuffer().firstByte(), static_cast<size_t>(FLaenge));
-  return true;
+void cQELPFFieldInitWChar::writeValue(uint8_t* at) const {
+  std::memset(at, FAData->recBuffer().firstByte(), static_cast<size_t>(FLaenge));
 }
 
 cQELPFFieldInitFilter::cQELPFFieldInitFilter(TQELPAFieldSetDataTypes setType, cPatchTokenReader& reader)

@@ -46,6 +46,9 @@ class cQELPFFieldInit : public cQELPFFieldMove {
   const cQELPatchFldData& aData() const { return *FAData; }
 
  protected:
+  // Writes the FLaenge bytes at `at` (already checked to fit).
+  virtual void writeValue(uint8_t* at) const;
+
   std::unique_ptr<cQELPatchFldData> FAData;
 };
 
@@ -116,7 +119,9 @@ class cQELPFFieldSeparated : public cQELPAFieldSetData {
 class cQELPFFieldInitWChar : public cQELPFFieldInit {
  public:
   cQELPFFieldInitWChar(TQELPAFieldSetDataTypes setType, cPatchTokenReader& reader);
-  bool applyToRecord(cPatchFileWorker& worker, bool& doWrite) override;
+
+ protected:
+  void writeValue(uint8_t* at) const override;
 };
 
 // 8: kind 2 when the filter matches the input record, else nothing (true).
