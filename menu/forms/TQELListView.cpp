@@ -557,7 +557,8 @@ void TQELListView::keyPressEvent(QKeyEvent* Event) {
   QTreeView::keyPressEvent(Event);
 }
 
-void TQELListView::dragEnterEvent(QDragEnterEvent* Event) {
+void TQELListView::AcceptOwnDrag(QDragMoveEvent* Event) {
+  // Dragging over itself is accepted: rows of this view's own model.
   if (FAutoDrag && FModel->canDropMimeData(Event->mimeData(), Qt::MoveAction, -1, -1, QModelIndex())) {
     Event->setDropAction(Qt::MoveAction);
     Event->accept();
@@ -566,14 +567,9 @@ void TQELListView::dragEnterEvent(QDragEnterEvent* Event) {
   }
 }
 
-void TQELListView::dragMoveEvent(QDragMoveEvent* Event) {
-  if (FAutoDrag && FModel->canDropMimeData(Event->mimeData(), Qt::MoveAction, -1, -1, QModelIndex())) {
-    Event->setDropAction(Qt::MoveAction);
-    Event->accept();
-  } else {
-    Event->ignore();
-  }
-}
+void TQELListView::dragEnterEvent(QDragEnterEvent* Event) { AcceptOwnDrag(Event); }
+
+void TQELListView::dragMoveEvent(QDragMoveEvent* Event) { AcceptOwnDrag(Event); }
 
 void TQELListView::dropEvent(QDropEvent* Event) {
   const QModelIndex target = indexAt(Event->position().toPoint());

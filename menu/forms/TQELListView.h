@@ -222,6 +222,7 @@ class TQELListView : public QTreeView, public platform::qt::TComponent {
   void BuildCheckBoxImages();
   int MonitorPPI() const;
   void FireToggled(int Index);
+  void AcceptOwnDrag(QDragMoveEvent* Event);
   void ServerAction(int32_t Event, int32_t Param);
   void FillFromServer();
   void ReportSelection();

@@ -7,28 +7,12 @@
 #include <vector>
 
 #include "menu/forms/TCtrlDtaServer.h"
+#include "tests/menu/checks/support/log_lines.h"
 #include "tests/menu/forms/support/forms_test_support.h"
 
 using platform::qt::TComponent;
 
 namespace {
-
-// A server over a list of texts.
-class ListServer : public TCtrlDtaServer {
- public:
-  explicit ListServer(std::vector<String> items) : items_(std::move(items)) {}
-  int32_t DataItemCount() const override { return static_cast<int32_t>(items_.size()); }
-  String DataItem(int32_t Index) const override { return items_.at(static_cast<size_t>(Index)); }
-  void SetItemIndex(int32_t Index) override { index_ = Index; }
-  int32_t GetItemIndex() const override { return index_; }
-  void Clear() override { items_.clear(); }
-  void SetItem(int32_t Index, const String& Text) override {
-    if (Index >= static_cast<int32_t>(items_.size())) items_.resize(static_cast<size_t>(Index) + 1);
-    items_[static_cast<size_t>(Index)] = Text;
-  }
-  std::vector<String> items_;
-  int32_t index_ = -1;
-};
 
 struct Event {
   std::string control;
@@ -40,7 +24,7 @@ struct Event {
 }  // namespace
 
 TEST(CtrlDtaServer, IndexOfFindsTheFirstItemBeginningWithTheLowerCaseText) {
-  ListServer server({u"xy", u"ABc", u"Abd", u"abe", u"ÄBf"});
+  formstest::ListServer server({u"xy", u"ABc", u"Abd", u"abe", u"ÄBf"});
   EXPECT_EQ(server.IndexOf(u"ab"), 1);
   EXPECT_EQ(server.IndexOf(u"AB"), -1);  // items are lower-cased, the text is not
   EXPECT_EQ(server.IndexOf(u"abe"), 3);
@@ -72,7 +56,7 @@ TEST(CtrlDtaServer, TheBaseHasNoDataAndRefusesToChangeIt) {
 }
 
 TEST(CtrlDtaServer, EventsReplaceTheCountAndTextsAndTheListsRoundTrip) {
-  ListServer server({u"eins", u"zwei", u"drei"});
+  formstest::ListServer server({u"eins", u"zwei", u"drei"});
   server.GetCountEvent = [](TCtrlDtaServer*, int32_t& count) { count -= 1; };
   server.GetItemEvent = [](TCtrlDtaServer*, int32_t index, String& text, const String& def) {
     if (index == 1) text = u"<" + def + u">";
@@ -93,11 +77,11 @@ TEST(CtrlDtaServer, EventsReplaceTheCountAndTextsAndTheListsRoundTrip) {
 }
 
 TEST(CtrlDtaServer, SelChangeTellsEveryOtherControlAndLogsTheIndexAtDebug) {
-  formstest::ScopedLogRecorder log(u"qel.qelctrlserver");
+  menutest::LogLines log(u"qel.qelctrlserver");
   const std::vector<String>* lines = &log.lines();
 
   std::vector<Event> events;
-  auto server = std::make_unique<ListServer>(std::vector<String>{u"a", u"b", u"c", u"d"});
+  auto server = std::make_unique<formstest::ListServer>(std::vector<String>{u"a", u"b", u"c", u"d"});
   TComponent one;
   TComponent two;
   auto three = std::make_unique<TComponent>();

@@ -22,6 +22,7 @@
 #include "menu/forms/TQELEdit.h"
 #include "menu/forms/TQELFieldDef.h"
 #include "menu/forms/TQELFormatSetting.h"
+#include "tests/menu/checks/support/log_lines.h"
 #include "tests/menu/forms/support/forms_test_support.h"
 #include "tests/testsupport/message_box_recorder.h"
 #include "tests/testsupport/temp_dir.h"
@@ -136,7 +137,7 @@ TEST(EditFieldDef, EmptyTextsFollowTheBlankRules) {
 }
 
 TEST(EditFieldDef, ABoundThatIsNoNumberCountsAsAbsentAndIsLogged) {
-  formstest::ScopedLogRecorder log(u"qel.forms");
+  menutest::LogLines log(u"qel.forms");
   TQELFieldDef def = Make({etWord, u"zehn", u"99"});
   EXPECT_TRUE(def.IsValid(u"0"));  // the default lower bound 0
   EXPECT_FALSE(def.IsValid(u"100"));
@@ -457,31 +458,26 @@ TEST(EditField, TypingKeepsTheCharacterCaseOfTheKind) {
 }
 
 TEST(EditField, TheIniValueRoundTripsThroughTheLinkMessages) {
-  qeltest::TempDir dir;
-  const std::string path = dir.file("edit.ini");
-  qeltest::WriteFileBytes(path, "[Dialog]\r\nBetrag=12.5\r\n");
-  formstest::FileIniSection section(path, u"Dialog");
-  TIniFileLink link;
-  link.SetIniFile(&section);
+  formstest::LinkedIniFile ini("[Dialog]\r\nBetrag=12.5\r\n", u"Dialog");
   {
     TQELEdit edit;
     edit.SetEditType(etBroken);
     edit.SetIniKey(u"Betrag");
-    edit.SetIniLink(&link);  // assigning the link loads
+    edit.SetIniLink(&ini.link());  // assigning the link loads
     EXPECT_EQ(U8(edit.Text()), "12,5");
     edit.SetText(u"7.25");
-    link.SaveAll();  // 2050
-    EXPECT_NE(qeltest::ReadFileBytes(path).find("Betrag=7,25"), std::string::npos);
+    ini.link().SaveAll();  // 2050
+    EXPECT_NE(ini.Contents().find("Betrag=7,25"), std::string::npos);
     edit.SetText(u"1");
-    link.LoadAll();  // 2049
+    ini.link().LoadAll();  // 2049
     EXPECT_EQ(U8(edit.Text()), "7,25");
     edit.SetText(u"3");
   }  // freed: saved
-  EXPECT_NE(qeltest::ReadFileBytes(path).find("Betrag=3"), std::string::npos);
+  EXPECT_NE(ini.Contents().find("Betrag=3"), std::string::npos);
 
   TQELEdit without;
   EXPECT_FALSE(without.LoadFromIniFile());
-  without.SetIniFile(&section);
+  without.SetIniFile(&ini.section());
   EXPECT_FALSE(without.SaveToIniFile());  // no key
   without.SetIniKey(u"Betrag");
   without.Loaded();

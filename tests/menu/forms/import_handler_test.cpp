@@ -3,7 +3,6 @@
 // recorded and answered by script), the close-query hooks of several bars,
 // a copy worker driving the bar, the data loader's adapters, a PNG.
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -405,13 +404,9 @@ TEST(ImportHandler, ABarAtSixtyPercentIsSavedAsPng) {
   f.bar->SetMax(100);
   f.bar->SetPos(60);
   formstest::ShowAndWait(&f.form);
-  const QImage image = f.form.grab().toImage();
-  const QString folder = QStringLiteral(QEL_BUILD_DIR) + QStringLiteral("/test-output/forms");
-  ASSERT_TRUE(QDir().mkpath(folder));
-  const QString file = folder + QStringLiteral("/progress_bar.png");
-  ASSERT_TRUE(image.save(file));
   // The bar's chunk (the highlight colour) fills about 60 % of its width.
-  const QImage saved = QImage(file).convertToFormat(QImage::Format_RGB32);
+  const QImage saved = formstest::SavePicture(&f.form, "progress_bar");
+  ASSERT_FALSE(saved.isNull());
   const QColor chunk = f.bar->palette().color(QPalette::Highlight);
   const int y = f.bar->geometry().center().y();
   int filled = 0;

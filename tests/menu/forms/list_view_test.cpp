@@ -3,7 +3,6 @@
 // the data server, owner data and the item cursor; the check box with its
 // ini key; a PNG of a sorted view with check boxes.
 #include <QApplication>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -80,18 +79,6 @@ bool DropAt(TQELListView* view, QMimeData* data, const QPoint& at) {
 }
 
 QPoint CentreOf(TQELListView* view, int row) { return view->visualRect(view->Model()->index(row, 0)).center(); }
-
-// A data server over texts.
-class ListServer : public TCtrlDtaServer {
- public:
-  explicit ListServer(std::vector<String> items) : items_(std::move(items)) {}
-  int32_t DataItemCount() const override { return static_cast<int32_t>(items_.size()); }
-  String DataItem(int32_t Index) const override { return items_.at(static_cast<size_t>(Index)); }
-  void SetItemIndex(int32_t Index) override { index_ = Index; }
-  int32_t GetItemIndex() const override { return index_; }
-  std::vector<String> items_;
-  int32_t index_ = -1;
-};
 
 }  // namespace
 
@@ -299,12 +286,8 @@ TEST(ListViewLayout, WidthsAreStoredAt96DpiAndReadBackAtTheCurrentResolution) {
 }
 
 TEST(ListViewLayout, LinkMessagesAndTheEndOfADividerDrag) {
-  qeltest::TempDir dir;
-  const std::string path = dir.file("link.ini");
-  qeltest::WriteFileBytes(path, "[S]\r\nLv=DPI96,3,70\r\n");
-  formstest::FileIniSection section(path, u"S");
-  TIniFileLink link;
-  link.SetIniFile(&section);
+  formstest::LinkedIniFile ini("[S]\r\nLv=DPI96,3,70\r\n", u"S");
+  TIniFileLink& link = ini.link();
   ViewWindow w;
   w.view->SetName(u"Lv");
   w.view->SetIniLink(&link);
@@ -325,7 +308,7 @@ TEST(ListViewLayout, LinkMessagesAndTheEndOfADividerDrag) {
   EXPECT_EQ(w.view->RecordedColWidths(), (std::vector<int>{90, 80, 100}));
 
   link.SaveAll();  // 2050
-  EXPECT_NE(qeltest::ReadFileBytes(path).find("Lv=DPI96,3,90,80,100"), std::string::npos);
+  EXPECT_NE(ini.Contents().find("Lv=DPI96,3,90,80,100"), std::string::npos);
   w.view->SetColumnWidth(0, 20);
   link.LoadAll();  // 2049
   EXPECT_EQ(w.view->ColumnWidth(0), 90);
@@ -468,7 +451,7 @@ TEST(ListViewDrag, DataOfAnotherViewOrWithoutAutoDragIsRefused) {
 // ---------------------------------------------------------------- data server
 
 TEST(ListViewServer, TheServerFillsSelectsAndHearsTheSelection) {
-  auto server = std::make_unique<ListServer>(std::vector<String>{u"a\t1", u"b\t2", u"c\t3"});
+  auto server = std::make_unique<formstest::ListServer>(std::vector<String>{u"a\t1", u"b\t2", u"c\t3"});
   TQELListView view;
   view.SetDataServer(server.get());
   EXPECT_EQ(Rows(view), (std::vector<std::string>{"a|1", "b|2", "c|3"}));
@@ -529,29 +512,24 @@ TEST(ListViewOwnerData, ItemsComeFromOnDataAndTheCursorFollowsThePaint) {
 // ---------------------------------------------------------------- check box
 
 TEST(CheckBoxIni, TheStateRoundTripsThroughTheIniKey) {
-  qeltest::TempDir dir;
-  const std::string path = dir.file("box.ini");
-  qeltest::WriteFileBytes(path, "[Optionen]\r\nSichern=1\r\n");
-  formstest::FileIniSection section(path, u"Optionen");
-  TIniFileLink link;
-  link.SetIniFile(&section);
+  formstest::LinkedIniFile ini("[Optionen]\r\nSichern=1\r\n", u"Optionen");
   {
     TQELCheckBox box;
     EXPECT_FALSE(box.LoadFromIniFile());
     box.SetIniKey(u"Sichern");
-    box.SetIniLink(&link);
+    box.SetIniLink(&ini.link());
     EXPECT_TRUE(box.Checked());
     box.SetChecked(false);
-    link.SaveAll();
-    EXPECT_NE(qeltest::ReadFileBytes(path).find("Sichern=0"), std::string::npos);
+    ini.link().SaveAll();
+    EXPECT_NE(ini.Contents().find("Sichern=0"), std::string::npos);
     box.SetChecked(true);
-    link.LoadAll();
+    ini.link().LoadAll();
     EXPECT_FALSE(box.Checked());
     box.SetChecked(true);
   }
-  EXPECT_NE(qeltest::ReadFileBytes(path).find("Sichern=1"), std::string::npos);
+  EXPECT_NE(ini.Contents().find("Sichern=1"), std::string::npos);
   TQELCheckBox missing;
-  missing.SetIniFile(&section);
+  missing.SetIniFile(&ini.section());
   missing.SetIniKey(u"Fehlt");
   missing.SetChecked(true);
   missing.Loaded();  // a missing key keeps the state
@@ -574,12 +552,7 @@ TEST(ListViewLook, ASortedViewWithCheckBoxesIsSavedAsPng) {
   ASSERT_EQ(Captions(*w.view), (std::vector<std::string>{"Dübel", "Muttern", "Schrauben", "Scheiben"}));
   w.view->SetSelected(1, true);
   formstest::ShowAndWait(&w.window);
-  const QImage image = w.window.grab().toImage();
-  const QString folder = QStringLiteral(QEL_BUILD_DIR) + QStringLiteral("/test-output/forms");
-  ASSERT_TRUE(QDir().mkpath(folder));
-  const QString file = folder + QStringLiteral("/list_view_sorted.png");
-  ASSERT_TRUE(image.save(file));
-  const QImage saved(file);
+  const QImage saved = formstest::SavePicture(&w.window, "list_view_sorted");
   ASSERT_FALSE(saved.isNull());
   // A checked row's state image holds the dark check mark, an unchecked
   // one's only its frame.

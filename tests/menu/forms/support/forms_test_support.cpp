@@ -1,48 +1,32 @@
 #include "tests/menu/forms/support/forms_test_support.h"
 
+#include <QDir>
 #include <QTest>
 
-#include "core/logging/cScribo.h"
-#include "core/logging/cScriboWriter.h"
 #include "platform/utf8.h"
 
 namespace formstest {
 
-namespace {
-
-// Records the lines written to it.
-class LineRecorder : public cScriboWriter {
- public:
-  explicit LineRecorder(std::shared_ptr<std::vector<String>> sink)
-      : cScriboWriter(u"FormsRecorder", u" - ", ScxLBBreak), sink_(std::move(sink)) {}
-  void InternWrite(const String& Line) override { sink_->push_back(Line); }
-  std::unique_ptr<cScriboWriter> doClone() const override { return std::make_unique<LineRecorder>(sink_); }
-  String KindName() const override { return u"FormsRecorder"; }
-
- private:
-  std::shared_ptr<std::vector<String>> sink_;
-};
-
-}  // namespace
-
-ScopedLogRecorder::ScopedLogRecorder(const std::u16string& category)
-    : lines_(std::make_shared<std::vector<std::u16string>>()) {
-  cScribo* root = cScribo::GetScribo();
-  root->AddWriter(std::make_unique<LineRecorder>(lines_));
-  root->tusDefineCategory(category, u"FormsRecorder", ScxLDebug, false);
-}
-
-ScopedLogRecorder::~ScopedLogRecorder() { cScribo::GetScribo()->tsaClear(); }
-
-int ScopedLogRecorder::Count(const std::u16string& piece) const {
-  int n = 0;
-  for (const std::u16string& line : *lines_) n += line.find(piece) != std::u16string::npos ? 1 : 0;
-  return n;
-}
-
 FileIniSection::FileIniSection(const std::string& path, const std::u16string& section)
     : file_(platform::Utf8ToUtf16(path)) {
   SetSection(section);
+}
+
+LinkedIniFile::LinkedIniFile(const std::string& contents, const std::u16string& section)
+    : path_(dir_.file("test.ini")), section_(path_, section) {
+  // The ini file is read on every call, so it may be written now.
+  qeltest::WriteFileBytes(path_, contents);
+  link_.SetIniFile(&section_);
+}
+
+std::string LinkedIniFile::Contents() const { return qeltest::ReadFileBytes(path_); }
+
+QImage SavePicture(QWidget* widget, const std::string& name) {
+  const QImage image = widget->grab().toImage();
+  const QString folder = QStringLiteral(QEL_BUILD_DIR) + QStringLiteral("/test-output/forms");
+  const QString file = folder + QStringLiteral("/") + QString::fromStdString(name) + QStringLiteral(".png");
+  if (!QDir().mkpath(folder) || !image.save(file)) return QImage();
+  return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
 
 void ShowAndWait(QWidget* widget) {
