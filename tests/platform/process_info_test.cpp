@@ -32,7 +32,14 @@ TEST(ProcessInfo, TheListHoldsThisProcessAndItsProgramFile) {
   ASSERT_TRUE(platform::ProcessFullName(getpid(), &name));
   EXPECT_EQ(name, platform::ProgramFilePath());
   EXPECT_TRUE(platform::ProcessIsRunning(getpid()));
-  EXPECT_EQ(platform::ProcessIdByFullName(name), getpid());
+  // Other tests of this program may run at the same time: the lowest id of
+  // those is found.
+  const platform::ProcessId found = platform::ProcessIdByFullName(name);
+  EXPECT_GT(found, 0);
+  EXPECT_LE(found, getpid());
+  std::string foundName;
+  EXPECT_TRUE(platform::ProcessFullName(found, &foundName));
+  EXPECT_EQ(foundName, name);
   EXPECT_FALSE(platform::ProcessIsRunning(0));
   EXPECT_FALSE(platform::ProcessFullName(-5, &name));
   EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidParameter);
