@@ -1,1 +1,44 @@
-int main() { return 0; }
+// tarnwick_unload <library> <folder>: a host without Qt of its own that
+// loads the installer library by path, queues the creation of <folder> (a
+// Windows or native path), runs the queue behind the progress window (the
+// library makes its own QApplication when a display or a Qt platform is
+// named), unloads the library and prints
+//   "<result of the run> <unloaded|loaded>"
+// where "unloaded" means that the library's code is no longer mapped; then
+// waits for "exit" or the end of its input (a peer of the tests,
+// tests/testsupport/peer_process.h).
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "core/text/codec.h"
+#include "installer/api/tarnwick.h"
+#include "platform/module.h"
+
+namespace {
+
+template <typename F>
+F* Bind(platform::ModuleHandle library, const char* name) {
+  return reinterpret_cast<F*>(platform::GetModuleSymbol(library, name));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  platform::ModuleHandle library = platform::LoadModule(argv[1]);
+  if (library == nullptr) return 3;
+  auto* add = Bind<decltype(QELSetupAddCreateDirectoryAction)>(library, "QELSetupAddCreateDirectoryAction");
+  auto* run = Bind<decltype(QELSetupExecActionsWithProgressDlg)>(library, "QELSetupExecActionsWithProgressDlg");
+  if (add == nullptr || run == nullptr) return 4;
+  add(Utf8ToUnicode(argv[2]).c_str(), 0);
+  const int result = run();
+  platform::FreeModule(library);
+  const bool loaded = platform::ModuleHandleOfAddress(reinterpret_cast<const void*>(run)) != nullptr;
+  std::printf("%d %s\n", result, loaded ? "loaded" : "unloaded");
+  std::fflush(stdout);
+  std::string line;
+  while (std::getline(std::cin, line) && line != "exit") {
+  }
+  return 0;
+}
