@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QProgressBar>
 #include <QWidget>
+#include <QWindow>
 
 #include "installer/frame/InstallerWindow.h"
 #include "platform/qt/message_box.h"
@@ -16,9 +17,9 @@ constexpr int kClientHeight = 34;
 
 }  // namespace
 
-TFrmProgress::TFrmProgress(QWidget* ownerWindow) : TForm(nullptr), FOwnerWindow(ownerWindow) {
+TFrmProgress::TFrmProgress(QWidget* ownerWindow)
+    : TForm(nullptr), FOwnerWindow(ownerWindow != nullptr ? ownerWindow->window() : nullptr) {
   SetBorderStyle(platform::qt::bsToolWindow);
-  if (FOwnerWindow != nullptr) setParent(FOwnerWindow->window(), windowFlags());
   SetCaption(u"Installer...");
   QFont font(QStringLiteral("Segoe UI"));
   font.setPixelSize(12);
@@ -47,10 +48,18 @@ void TFrmProgress::SetPosition(int32_t position) { ProgressBar1->setValue(positi
 
 void TFrmProgress::Show() {
   if (FOwnerWindow != nullptr) {
-    const QRect owner = FOwnerWindow->window()->frameGeometry();
+    const QRect owner = FOwnerWindow->frameGeometry();
     move(owner.x() + (owner.width() - width()) / 2, owner.y() + (owner.height() - height()) / 2);
+    // Above the owner, as an owned window; only an owner that has a window
+    // of the platform can be named.
+    if (QWindow* ownerWindow = FOwnerWindow->windowHandle()) {
+      create();
+      windowHandle()->setTransientParent(ownerWindow);
+    }
   }
   show();
 }
+
+QWidget* TFrmProgress::OwnerWindow() const { return FOwnerWindow.data(); }
 
 }  // namespace tarnwick

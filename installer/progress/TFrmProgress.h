@@ -5,10 +5,14 @@
 //
 // It is owned by the installer's window (QELSetupUseWndHnd) when that is a
 // window of this process's toolkit, and shown centred over it; otherwise
-// over the application's main form, else the screen. It has no button: the
-// run it shows cannot be interrupted.
+// over the application's main form, else the screen. Owned as Windows owns
+// windows: it stays above the installer's window (its transient parent), but
+// is no child widget of it, so the installer's window going away during a
+// run never deletes it under the run. It has no button: the run it shows
+// cannot be interrupted.
 #pragma once
 
+#include <QPointer>
 #include <memory>
 
 #include "installer/actions/cSetupActions.h"
@@ -31,10 +35,13 @@ class TFrmProgress : public platform::qt::TForm, public ISetupProgressView {
   void SetPosition(int32_t position) override;
   void Show() override;
 
+  // The installer's window it belongs to (nullptr: none, or gone).
+  QWidget* OwnerWindow() const;
+
   QProgressBar* ProgressBar1 = nullptr;
 
  private:
-  QWidget* FOwnerWindow;
+  QPointer<QWidget> FOwnerWindow;
 };
 
 }  // namespace tarnwick

@@ -1,7 +1,7 @@
 // The action queue: queueing, the run step by step with its skipping after a
-// failure and its failure box, the run to the end (without window here; the
-// window has its own tests), folders listed when queued, and the refusal of
-// folders that are not absolute.
+// failure and its failure box, the run to the end (its window has tests of
+// its own), folders listed when queued, and the refusal of folders that are
+// not absolute.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,7 +66,7 @@ TEST_F(ActionQueue, TheRunToTheEndRunsTheRestOnlyAndEmptiesTheQueue) {
   EXPECT_EQ(QELSetupExecNextAction(), 0);
   EXPECT_EQ(QELSetupExecNextAction(), 0);
   fs::remove(inst_.OnC("R1"));
-  EXPECT_EQ(Queue().execWithProgress(nullptr), 3);
+  EXPECT_EQ(QELSetupExecActionsWithProgressDlg(), 3);
   EXPECT_FALSE(inst_.Exists("R1")) << "what ran step by step does not run again";
   EXPECT_TRUE(inst_.Exists("R3") && inst_.Exists("R4"));
   EXPECT_EQ(QELSetupResetExecAction(), 0) << "emptied";
@@ -80,7 +80,7 @@ TEST_F(ActionQueue, TheRunToTheEndAnswersTheLargestResult) {
   QELSetupAddCopyFileAction(u"C:\\SRC\\A.TXT", 0, 3, 0, u"C:\\DST");  // 2
   QELSetupAddCopyFileAction(u"C:\\SRC\\A.TXT", 0, 0, 0, u"C:\\RO");   // 6
   QELSetupAddCopyFileAction(u"C:\\SRC\\A.TXT", 1, 0, 0, u"C:\\DST");  // runs on error: 0
-  EXPECT_EQ(Queue().execWithProgress(nullptr), 6);
+  EXPECT_EQ(QELSetupExecActionsWithProgressDlg(), 6);
   EXPECT_EQ(inst_.Read("RO/A.TXT"), "read-only");
   EXPECT_EQ(inst_.Read("DST/A.TXT"), "a");
   ASSERT_EQ(boxes_.boxes.size(), 1u);

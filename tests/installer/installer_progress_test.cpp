@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QProgressBar>
 #include <QWidget>
+#include <QWindow>
 
 #include <vector>
 
@@ -37,7 +38,8 @@ struct Seen {
   QRect geometry;
   QRect bar;
   int maximum = -1, value = -1, fontPixels = 0;
-  QWidget* parent = nullptr;
+  QWidget* owner = nullptr;
+  QWindow* transientParent = nullptr;
   bool tool = false;
 };
 
@@ -56,7 +58,9 @@ class ProgressWindow : public ::testing::Test {
           s.maximum = form->ProgressBar1->maximum();
           s.value = form->ProgressBar1->value();
           s.fontPixels = form->font().pixelSize();
-          s.parent = form->parentWidget();
+          s.owner = form->OwnerWindow();
+          s.transientParent = form->windowHandle() != nullptr ? form->windowHandle()->transientParent() : nullptr;
+          EXPECT_EQ(form->parentWidget(), nullptr) << "owned, not a child";
           s.tool = (form->windowFlags() & Qt::WindowType_Mask) == Qt::Tool;
         }
         seen_.push_back(s);
@@ -85,7 +89,7 @@ TEST_F(ProgressWindow, ShowsTheRunAndIsGoneAfterIt) {
     EXPECT_EQ(s.maximum, 3);
     EXPECT_EQ(s.value, static_cast<int>(i) + 1) << "the next action's index";
     EXPECT_EQ(s.fontPixels, 12);
-    EXPECT_EQ(s.parent, nullptr);
+    EXPECT_EQ(s.owner, nullptr);
   }
   EXPECT_EQ(FindProgressWindow(), nullptr) << "freed after the run";
   EXPECT_EQ(tarnwick::cSetupActions::getInstance().Count(), 0);
@@ -100,12 +104,29 @@ TEST_F(ProgressWindow, OwnedAndCentredByTheInstallersWindow) {
   QueueSpies(1, tarnwick::arFailed);
   EXPECT_EQ(QELSetupExecActionsWithProgressDlg(), 5);
   ASSERT_EQ(seen_.size(), 2u);
-  EXPECT_EQ(seen_[0].parent, &installer);
+  EXPECT_EQ(seen_[0].owner, &installer);
+  EXPECT_EQ(seen_[0].transientParent, installer.windowHandle()) << "kept above the installer's window";
   EXPECT_TRUE(seen_[0].tool) << "a tool window of its own, over the installer's";
   const QPoint offset = seen_[0].geometry.center() - installer.frameGeometry().center();
   EXPECT_LE(offset.manhattanLength(), 8) << "centred (up to the window frame)";
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].owner, platform::qt::HandleOf(&installer));
+}
+
+TEST_F(ProgressWindow, TheInstallersWindowMayGoDuringTheRun) {
+  auto* installer = new QWidget();
+  installer->show();
+  QELSetupUseWndHnd(platform::qt::HandleOf(installer));
+  tarnwick::cSetupActions::getInstance().addAction(new SpyAction([installer] {
+    delete installer;
+    return tarnwick::arSuccess;
+  }));
+  QueueSpies(1);
+  EXPECT_EQ(QELSetupExecActionsWithProgressDlg(), 3);
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_TRUE(seen_[0].visible) << "the window stays for the rest of the run";
+  EXPECT_EQ(seen_[0].owner, nullptr);
+  EXPECT_EQ(FindProgressWindow(), nullptr);
 }
 
 TEST_F(ProgressWindow, AWindowHandleOfAnotherProcessOwnsNothing) {
@@ -114,7 +135,7 @@ TEST_F(ProgressWindow, AWindowHandleOfAnotherProcessOwnsNothing) {
   EXPECT_EQ(QELSetupExecActionsWithProgressDlg(), 3);
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_TRUE(seen_[0].visible);
-  EXPECT_EQ(seen_[0].parent, nullptr);
+  EXPECT_EQ(seen_[0].owner, nullptr);
 }
 
 // Counts the progress windows shown.
