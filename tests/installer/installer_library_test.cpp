@@ -18,6 +18,7 @@
 #include "tests/installer/support/installer_installation.h"
 #include "tests/testsupport/export_names.h"
 #include "tests/testsupport/peer_process.h"
+#include "tests/testsupport/run_quiet.h"
 
 namespace {
 
@@ -146,6 +147,15 @@ TEST(TarnwickLibrary, UnloadsAfterShowingItsWindowInAHostWithoutQt) {
   PeerProcess host(std::string(QEL_TEST_HELPER_DIR) + "/tarnwick_unload", {kLibrary, inst.OnC("UNLOAD")});
   EXPECT_EQ(host.Receive(), "3 unloaded");
   EXPECT_TRUE(inst.Exists("UNLOAD"));
+}
+
+TEST(TarnwickLibrary, AHostThatEndsWithTheLibraryLoadedEndsCleanly) {
+  InstallerInstallation inst;
+  EXPECT_EQ(qeltest::RunQuiet({std::string(QEL_TEST_HELPER_DIR) + "/tarnwick_unload", kLibrary, inst.OnC("KEPT"),
+                               "keep"}),
+            0)
+      << "the QApplication the library made goes before Qt's own objects";
+  EXPECT_TRUE(inst.Exists("KEPT"));
 }
 
 TEST(TarnwickEngine, BoundFromTheFolderOfTheLibraryAtFirstUse) {

@@ -1,13 +1,16 @@
-// tarnwick_unload <library> <folder>: a host without Qt of its own that
-// loads the installer library by path, queues the creation of <folder> (a
-// Windows or native path), runs the queue behind the progress window (the
+// tarnwick_unload <library> <folder> [keep]: a host without Qt of its own
+// that loads the installer library by path, queues the creation of <folder>
+// (a Windows or native path), runs the queue behind the progress window (the
 // library makes its own QApplication when a display or a Qt platform is
-// named), unloads the library and prints
-//   "<result of the run> <unloaded|loaded>"
-// where "unloaded" means that the library's code is no longer mapped; then
-// waits for "exit" or the end of its input (a peer of the tests,
-// tests/testsupport/peer_process.h).
+// named) and prints "<result of the run> <unloaded|loaded>".
+//
+// Without "keep" it unloads the library first ("unloaded": the library's
+// code is no longer mapped) and then waits for "exit" or the end of its
+// input (a peer of the tests, tests/testsupport/peer_process.h). With
+// "keep" it ends at once, with the library still loaded: what the library
+// made must go at the process's end without harm (exit code 0).
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -25,7 +28,8 @@ F* Bind(platform::ModuleHandle library, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
+  const bool keep = argc == 4 && std::strcmp(argv[3], "keep") == 0;
   platform::ModuleHandle library = platform::LoadModule(argv[1]);
   if (library == nullptr) return 3;
   auto* add = Bind<decltype(QELSetupAddCreateDirectoryAction)>(library, "QELSetupAddCreateDirectoryAction");
@@ -33,10 +37,11 @@ int main(int argc, char** argv) {
   if (add == nullptr || run == nullptr) return 4;
   add(Utf8ToUnicode(argv[2]).c_str(), 0);
   const int result = run();
-  platform::FreeModule(library);
+  if (!keep) platform::FreeModule(library);
   const bool loaded = platform::ModuleHandleOfAddress(reinterpret_cast<const void*>(run)) != nullptr;
   std::printf("%d %s\n", result, loaded ? "loaded" : "unloaded");
   std::fflush(stdout);
+  if (keep) return 0;
   std::string line;
   while (std::getline(std::cin, line) && line != "exit") {
   }
