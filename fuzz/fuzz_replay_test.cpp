@@ -35,5 +35,7 @@ TEST(FuzzReplay, DataFile) { EXPECT_GT(Replay("fuzz_data_file", fuzz_data_file),
 TEST(FuzzReplay, DbhHeader) { EXPECT_GT(Replay("fuzz_dbh_header", fuzz_dbh_header), 0u); }
 TEST(FuzzReplay, CheckList) { EXPECT_GT(Replay("fuzz_check_list", fuzz_check_list), 0u); }
 TEST(FuzzReplay, MenuDescription) { EXPECT_GT(Replay("fuzz_menu_description", fuzz_menu_description), 0u); }
+TEST(FuzzReplay, PkExplode) { EXPECT_GT(Replay("fuzz_pk_explode", fuzz_pk_explode), 0u); }
+TEST(FuzzReplay, RecordExpand) { EXPECT_GT(Replay("fuzz_record_expand", fuzz_record_expand), 0u); }
 
 }  // namespace

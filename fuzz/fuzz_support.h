@@ -37,3 +37,5 @@ int fuzz_dbh_header(const uint8_t* data, size_t size);
 // The menu's check list reader and description parser.
 int fuzz_check_list(const uint8_t* data, size_t size);
 int fuzz_menu_description(const uint8_t* data, size_t size);
+int fuzz_pk_explode(const uint8_t* data, size_t size);
+int fuzz_record_expand(const uint8_t* data, size_t size);

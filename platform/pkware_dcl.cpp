@@ -266,12 +266,13 @@ class Encoder {
     out_.PutByte(ascii_ ? 1 : 0);
     out_.PutByte(static_cast<uint8_t>(dictBits_));
     Fill();
-    Match pending = FindMatch(pos_);
+    Match pending = FindMatch(pos_, kMaxChain);
     while (pos_ < end_ && !out_.Aborted()) {
       Match current = pending;
       Insert(pos_);
       if (current.length >= 2 && current.length < kLazyLimit && pos_ + 1 < end_) {
-        Match next = FindMatch(pos_ + 1);
+        // A good copy already: look less far for a better one.
+        Match next = FindMatch(pos_ + 1, current.length >= kGoodLength ? kMaxChain / 4 : kMaxChain);
         if (next.length > current.length && Worthwhile(next, pos_ + 1)) {
           PutLiteral(Byte(pos_));
           Advance(1);
@@ -287,7 +288,7 @@ class Encoder {
         PutLiteral(Byte(pos_));
         Advance(1);
       }
-      pending = FindMatch(pos_);
+      pending = FindMatch(pos_, kMaxChain);
     }
     // End code: a copy of length 519.
     out_.Put(1, 1);
@@ -307,8 +308,14 @@ class Encoder {
   static constexpr size_t kWindowSize = EncoderTables::kWindowSize;
   static constexpr size_t kHashSize = EncoderTables::kHashSize;
   static constexpr size_t kChainSize = EncoderTables::kChainSize;
-  static constexpr int kMaxChain = 192;
-  static constexpr uint32_t kLazyLimit = 64;
+  // Search effort (the figures of zlib's default level): candidates looked
+  // at per position, the length that ends a search at once, the length up
+  // to which the next position is tried too, and the length from which
+  // that try looks less far.
+  static constexpr int kMaxChain = 64;
+  static constexpr uint32_t kNiceLength = 128;
+  static constexpr uint32_t kLazyLimit = 16;
+  static constexpr uint32_t kGoodLength = 8;
 
   uint8_t Byte(int64_t pos) const { return window_[static_cast<size_t>(pos - base_)]; }
   const uint8_t* At(int64_t pos) const { return window_.data() + (pos - base_); }
@@ -354,7 +361,7 @@ class Encoder {
     }
   }
 
-  Match FindMatch(int64_t pos) const {
+  Match FindMatch(int64_t pos, int maxChain) const {
     Match best;
     int64_t ahead = end_ - pos;
     if (ahead < 2) return best;
@@ -362,7 +369,7 @@ class Encoder {
     const uint8_t* here = At(pos);
     if (ahead >= 3) {
       int64_t candidate = head_[Hash3(here)];
-      for (int chain = kMaxChain; candidate >= 0 && chain > 0; --chain) {
+      for (int chain = maxChain; candidate >= 0 && chain > 0; --chain) {
         int64_t distance = pos - candidate;
         if (distance > static_cast<int64_t>(dictSize_) || distance <= 0 || candidate < start_) break;
         const uint8_t* there = At(candidate);
@@ -371,7 +378,7 @@ class Encoder {
           while (len < maxLength && there[len] == here[len]) ++len;
           if (len >= 3 && len > best.length) {
             best = {len, static_cast<uint32_t>(distance)};
-            if (len == maxLength) break;
+            if (len == maxLength || len >= kNiceLength) break;
           }
         }
         candidate = prev_[static_cast<size_t>(candidate) & (kChainSize - 1)];
@@ -394,8 +401,11 @@ class Encoder {
     return 1 + codes_.length[sym].length + kLengthExtra[sym] + codes_.distance[high].length + low;
   }
 
-  // A copy pays when it takes fewer bits than its bytes as literals.
+  // A copy pays when it takes fewer bits than its bytes as literals. A copy
+  // takes at most 30 bits and a literal at least 5, so from 8 bytes on it
+  // always does.
   bool Worthwhile(const Match& m, int64_t pos) const {
+    if (m.length >= 8) return true;
     uint32_t literalBits = 0;
     for (uint32_t i = 0; i < m.length; ++i) literalBits += LiteralBits(Byte(pos + i));
     return MatchBits(m) < literalBits;

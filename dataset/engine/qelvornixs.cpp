@@ -5,46 +5,45 @@
 
 namespace {
 
-// The unit's objects. The holder is a function-local static made at the
-// first use of the unit, so its destructor (the unit's finalisation) runs at
-// the module's end before the static objects made before that use, the
-// engine entry table and the run-time binding among them.
-struct UnitHolder {
-  QELVornixsUnit* unit = nullptr;
-  bool finalized = false;
-  ~UnitHolder() { FinalizeQELVornixs(); }
+// The unit's objects: plain values, valid whenever static objects of the
+// module are made or destroyed.
+constinit QELVornixsUnit* g_unit = nullptr;
+constinit bool g_finalized = false;
+
+// Runs the unit's finalisation at the module's end. Made at the unit's
+// first use, so it is destroyed before the static objects made before that
+// use (the engine entry table and the run-time binding among them), which
+// the finalisation still calls.
+struct Finalizer {
+  ~Finalizer() { FinalizeQELVornixs(); }
 };
 
-UnitHolder& Holder() {
-  static UnitHolder holder;
-  return holder;
-}
+void EnsureFinalizer() { static Finalizer finalizer; }
 
 }  // namespace
 
 QELVornixsUnit* TheQELVornixsUnit() {
-  UnitHolder& holder = Holder();
-  if (holder.unit == nullptr && !holder.finalized) {
-    holder.unit = new QELVornixsUnit();
+  if (g_unit == nullptr && !g_finalized) {
+    EnsureFinalizer();
+    g_unit = new QELVornixsUnit();
     // The default component registers itself and becomes current.
-    holder.unit->defaultDatabase = new TQELDatabase();
-    holder.unit->defaultDatabase->Loaded();
+    g_unit->defaultDatabase = new TQELDatabase();
+    g_unit->defaultDatabase->Loaded();
   }
-  return holder.unit;
+  return g_unit;
 }
 
-QELVornixsUnit* ExistingQELVornixsUnit() { return Holder().unit; }
+QELVornixsUnit* ExistingQELVornixsUnit() { return g_unit; }
 
 void FinalizeQELVornixs() {
-  UnitHolder& holder = Holder();
-  holder.finalized = true;
-  QELVornixsUnit* unit = holder.unit;
+  g_finalized = true;
+  QELVornixsUnit* unit = g_unit;
   if (unit == nullptr) return;
   // The default's destruction disconnects (closing every open dataset and
   // ending the task) while the lists still exist.
   delete unit->defaultDatabase;
   unit->defaultDatabase = nullptr;
-  holder.unit = nullptr;
+  g_unit = nullptr;
   delete unit;
 }
 

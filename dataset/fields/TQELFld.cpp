@@ -97,8 +97,8 @@ TQELFld::TQELFld(const TQELFldParams& P)
       FHidden(P.Hidden),
       FWideDataTyp(P.WideDataTyp),
       FWideWriteBom(P.WideWriteBom) {
-  Validate();
   FWideHdrField = P.WideHdrField && P.WideDataTyp != TWDTUTF16R;
+  Validate();
   FWideOptimize = P.WideOptimize && (P.WideWriteBom || FWideHdrField);
   FWideCharPerDblBytes = P.WideBytesPerChar > 0 ? P.WideBytesPerChar : 1;
   FXQELPos = FQELPos;
@@ -149,7 +149,8 @@ void TQELFld::Validate() const {
   bool ok = FQELTyp >= 0 && FQELTyp <= kQELFldTypMax && FQELPos >= 0 && FQELLen >= 0;
   if (ok) ok = FQELLen >= FixedBytes(FQELTyp, FQELLen);
   if (ok && FQELTyp == TAFAttr) ok = FQELNLen >= 0 && FQELNLen < 8 * FixedBytes(TAFAttr, FQELLen);
-  if (ok && IsWideStringTyp(FQELTyp)) ok = FWideDataTyp >= TWDTUTF16 && FWideDataTyp <= TWDTAnsi;
+  if (ok && IsWideStringTyp(FQELTyp))
+    ok = FWideDataTyp >= TWDTUTF16 && FWideDataTyp <= TWDTAnsi && FQELLen >= (FWideHdrField ? 1 : 0);
   if (!ok) Raise(kQELErrFldTyp, u"TQELFld.Create");
 }
 

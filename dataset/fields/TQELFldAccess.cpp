@@ -2,6 +2,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/base/Exception.h"
 #include "core/strings/Conversions.h"
@@ -205,26 +206,17 @@ void TQELFld::SetLongVal(uint8_t* DBBuf, int32_t Value) const {
 }
 
 void TQELFld::SetInt64Val(uint8_t* DBBuf, int64_t Value) const {
+  // The value in the native integer form T, refused when T cannot hold it.
+  auto store = [&]<typename T>(T) {
+    if (Value < std::numeric_limits<T>::min() || Value > std::numeric_limits<T>::max()) RaiseRange();
+    const auto v = static_cast<T>(Value);
+    SetNativeFld(false, DBBuf, sizeof v, -1, &v);
+  };
   switch (FFieldType) {
-    case ftSmallint: {
-      if (Value < INT16_MIN || Value > INT16_MAX) RaiseRange();
-      const auto v = static_cast<int16_t>(Value);
-      SetNativeFld(false, DBBuf, sizeof v, -1, &v);
-      return;
-    }
-    case ftWord: {
-      if (Value < 0 || Value > UINT16_MAX) RaiseRange();
-      const auto v = static_cast<uint16_t>(Value);
-      SetNativeFld(false, DBBuf, sizeof v, -1, &v);
-      return;
-    }
-    case ftInteger: {
-      if (Value < INT32_MIN || Value > INT32_MAX) RaiseRange();
-      const auto v = static_cast<int32_t>(Value);
-      SetNativeFld(false, DBBuf, sizeof v, -1, &v);
-      return;
-    }
-    case ftLargeint: SetNativeFld(false, DBBuf, sizeof Value, -1, &Value); return;
+    case ftSmallint: store(int16_t{}); return;
+    case ftWord: store(uint16_t{}); return;
+    case ftInteger: store(int32_t{}); return;
+    case ftLargeint: store(int64_t{}); return;
     default: Raise(kQELErrFldLong, u"SetInt64Val");
   }
 }

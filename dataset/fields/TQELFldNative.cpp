@@ -39,7 +39,7 @@ void TQELFld::PutAnsiText(uint8_t* DBBuf, const char* Text, size_t Len) const {
   uint8_t* p = DBBuf + FQELPos;
   const size_t field = static_cast<size_t>(FQELLen);
   const size_t n = std::min(Len, field);
-  std::memcpy(p, Text, n);
+  if (n > 0) std::memcpy(p, Text, n);
   std::memset(p + n, ' ', field - n);
   if (FQELTyp == TAFUpString) AnsiUpperCaseInPlace(reinterpret_cast<char*>(p), field);
   if (FQELTyp == TAFDownString) AnsiLowerCaseInPlace(reinterpret_cast<char*>(p), field);

@@ -190,7 +190,7 @@ void TQELFld::SetWideStringData(uint8_t* DBBuf, const String& Value) const {
   uint8_t* p = DBBuf + FXQELPos;
   const std::string_view mark = markOf(chosen.typ);
   const size_t markLen = std::min(mark.size(), area);
-  std::memcpy(p, mark.data(), markLen);
+  if (markLen > 0) std::memcpy(p, mark.data(), markLen);
   const size_t dataLen = std::min(chosen.bytes.size(), area - markLen);
   std::memcpy(p + markLen, chosen.bytes.data(), dataLen);
   const bool cut = dataLen < chosen.bytes.size();

@@ -246,6 +246,9 @@ TEST(StoredForms, FieldsThatCannotHoldTheirFormAreRefused) {
     EXPECT_EQ(CreateError(qeltest::FieldAt(c.typ, c.len, c.nlen, u"PREIS")),
               "-1005 DBFehler : -1005 bei TQELFld.Create [PREIS]");
   }
+  TQELFldParams noRoomForHeaderByte = qeltest::FieldAt(TAFWideStr, 0, 0, u"PREIS");
+  noRoomForHeaderByte.WideHdrField = true;
+  EXPECT_EQ(CreateError(noRoomForHeaderByte), "-1005 DBFehler : -1005 bei TQELFld.Create [PREIS]");
   TQELFldParams negative = qeltest::FieldAt(TAFStr, 4);
   negative.QELPos = -1;
   EXPECT_NE(CreateError(negative), "(made)");
