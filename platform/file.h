@@ -165,7 +165,9 @@ bool MoveFile(const std::string& from, const std::string& to);
 // (opened with write access and no sharing, so 32 while another holds it),
 // unless it is read-only (no write permission bit): that fails with 5, also
 // for a process running as root.
-// The source is read through a handle that shares reading only.
+// The source is read through a handle that shares reading and writing, so a
+// file that another handle holds open for writing (with read sharing) is
+// copied as it stands.
 bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exists);
 
 // Attributes, as far as the system uses them.
