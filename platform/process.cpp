@@ -190,8 +190,17 @@ bool RunProcessForOutput(const std::string& program, const std::vector<std::stri
   const std::string path = RunnableProgramPath(program);
   if (path.empty()) return false;
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+  // Only the reading end is non-blocking: the program writes as it would
+  // into any pipe.
+  if (pipe2(fds, O_CLOEXEC) != 0) {
     SetLastError(MapErrno(errno));
+    return false;
+  }
+  if (fcntl(fds[0], F_SETFL, O_NONBLOCK) != 0) {
+    const uint32_t error = MapErrno(errno);
+    close(fds[0]);
+    close(fds[1]);
+    SetLastError(error);
     return false;
   }
   std::vector<std::string> argv;

@@ -100,7 +100,10 @@ std::string DescriptionText(const std::string& service) {
 bool WriteNewFile(const std::string& path, const std::string& text) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
-    SetLastError(errno == EEXIST ? kErrorServiceExists : MapErrno(errno));
+    // With O_CREAT a missing entry can only be the folder.
+    SetLastError(errno == EEXIST   ? kErrorServiceExists
+                 : errno == ENOENT ? kErrorPathNotFound
+                                   : MapErrno(errno));
     return false;
   }
   size_t done = 0;
