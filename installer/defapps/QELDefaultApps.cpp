@@ -1,5 +1,8 @@
 #include "installer/defapps/QELDefaultApps.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/strings/Conversions.h"
 #include "core/strings/Paths.h"
 #include "core/system/FileHelpers.h"
@@ -51,8 +54,13 @@ void cQELDefAppOptions::setInstallDir(const String& dir) {
 String cQELDefAppOptions::getFileName(const String& name) const {
   if (FileExistsReconnect(name)) {
     if (IsAbsoluteFolder(name)) return name;
+    // A relative name lies in the working folder; registered by its full path.
     std::string native;
-    if (platform::ResolvePath(Utf8(name), &native)) return Utf8ToUnicode(native);
+    std::error_code error;
+    if (platform::ResolvePath(Utf8(name), &native)) {
+      const std::filesystem::path full = std::filesystem::absolute(native, error);
+      if (!error) return Utf8ToUnicode(full.lexically_normal().string());
+    }
   }
   if (FInstallDirSet) return ConcatPath(FInstallDir, name);
   return cNameServer::IniNameServer()->MakeExeName(name);

@@ -94,4 +94,9 @@ bool EngineTaskLent() { return g_state.Task != 0; }
 
 const TVornixsState& VornixsState() { return g_state; }
 
+void ResetVornixsState() {
+  VorxReleaseHandle();
+  g_state = TVornixsState();
+}
+
 }  // namespace tarnwick

@@ -66,6 +66,9 @@ struct TVornixsState {
   bool LockHeld = false;
 };
 const TVornixsState& VornixsState();
+// Releases what is held and forgets the engine test (a fresh installation
+// in the tests).
+void ResetVornixsState();
 
 // The engine library's file under a root, and the size limit for a major
 // version number.
