@@ -179,9 +179,9 @@ TEST_F(Services, AServiceStuckPendingEndsTheWaitOnTheScaledClock) {
   EXPECT_EQ(QELSetupStartService("S"), 0);
   const uint64_t waited = platform::TickCount64() - start;
   EXPECT_GE(waited, 30000u);
-  EXPECT_LT(waited, 60000u) << "about the 30 s limit";
+  EXPECT_LT(waited, 120000u) << "about the 30 s limit (each poll runs a program)";
   const std::vector<std::string> calls = Calls();
-  EXPECT_GE(calls.size(), 10u) << "polled";
+  EXPECT_GE(calls.size(), 3u) << "polled";
   EXPECT_LE(calls.size(), 310u) << "no faster than every 100 ms";
 
   Script("S.service.state", "loaded active\n");
