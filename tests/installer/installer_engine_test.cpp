@@ -17,6 +17,7 @@
 #include "installer/frame/EngineUse.h"
 #include "platform/path.h"
 #include "tests/installer/support/installer_installation.h"
+#include "tests/testsupport/fake_systemctl.h"
 #include "tests/testsupport/pe_fixture.h"
 #include "tests/testsupport/peer_process.h"
 
@@ -174,10 +175,8 @@ TEST_F(EngineTask, TheDatasetLayerUsesTheLentTaskAndIsDetachedAtTheRelease) {
 }
 
 TEST_F(EngineTask, StoppingAServiceEndsTheTaskFirst) {
-  const std::string fake = inst_.OnC("fake");
-  fs::create_directories(fake);
-  setenv("QEL_SYSTEMCTL", (std::string(QEL_BUILD_DIR) + "/tests/platform/fake_systemctl").c_str(), 1);
-  setenv("QEL_FAKE_SYSTEMCTL_DIR", fake.c_str(), 1);
+  qeltest::ScopedFakeSystemctl systemctl(std::string(QEL_BUILD_DIR) + "/tests/platform/fake_systemctl",
+                                        inst_.OnC("systemctl"));
   EngineFile();
   inst_.MainIni("[Network]\r\nLockFile=C:\\DORNAKE\\BRELLOCK\\LOCK.DAT\r\n");
   ASSERT_EQ(QELSetupVorxLockExklExt(), 1);
@@ -186,8 +185,6 @@ TEST_F(EngineTask, StoppingAServiceEndsTheTaskFirst) {
   EXPECT_FALSE(VornixsState().LockHeld);
   EXPECT_EQ(vorx::InitIdxForProcess(kOtherTask, "C:\\DORNAKE\\BRELLOCK\\LOCK.DAT", -1), 0);
   vorx::QuitIdxForProcess(kOtherTask);
-  unsetenv("QEL_SYSTEMCTL");
-  unsetenv("QEL_FAKE_SYSTEMCTL_DIR");
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "platform/qt/wait_cursor.h"
 #include "platform/registry.h"
 #include "tests/installer/support/installer_installation.h"
+#include "tests/testsupport/fake_systemctl.h"
 #include "tests/testsupport/time_scale.h"
 
 namespace {
@@ -32,35 +32,15 @@ const std::string kFakeSystemctl = std::string(QEL_BUILD_DIR) + "/tests/platform
 
 class Services : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::create_directories(Units());
-    fs::create_directories(Fake());
-    setenv("QEL_SYSTEMCTL", kFakeSystemctl.c_str(), 1);
-    setenv("QEL_FAKE_SYSTEMCTL_DIR", Fake().c_str(), 1);
-    setenv("QEL_SYSTEMD_UNIT_DIR", Units().c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("QEL_SYSTEMCTL");
-    unsetenv("QEL_FAKE_SYSTEMCTL_DIR");
-    unsetenv("QEL_SYSTEMD_UNIT_DIR");
-  }
-
-  std::string Units() const { return dir_.file("units"); }
-  std::string Fake() const { return dir_.file("fake"); }
-  void Script(const std::string& name, const std::string& text) const {
-    qeltest::WriteFileBytes(Fake() + "/" + name, text);
-  }
-  std::vector<std::string> Calls() const {
-    std::vector<std::string> lines;
-    if (!fs::exists(Fake() + "/calls")) return lines;
-    std::istringstream in(qeltest::ReadFileBytes(Fake() + "/calls"));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  void ForgetCalls() const { fs::remove(Fake() + "/calls"); }
+  std::string Units() const { return fake_.Units(); }
+  std::string Fake() const { return fake_.Fake(); }
+  void Script(const std::string& name, const std::string& text) const { fake_.Script(name, text); }
+  std::vector<std::string> Calls() const { return fake_.Calls(); }
+  void ForgetCalls() const { fake_.ForgetCalls(); }
 
   InstallerInstallation inst_;
   qeltest::TempDir dir_;
+  qeltest::ScopedFakeSystemctl fake_{kFakeSystemctl, dir_.file("systemctl")};
 };
 
 TEST_F(Services, InstallsTheProgramOfTheRootQuotedAndOnlyOnce) {
@@ -122,7 +102,6 @@ TEST_F(Services, TheExtendedInstallationWritesDescriptionAndEventSource) {
 }
 
 TEST_F(Services, StopAnswersByTheStateAfterwards) {
-  qeltest::ScopedTimeScale fast(0.01);
   EXPECT_EQ(QELSetupStopService("Fehlt"), 1) << "not installed";
   EXPECT_EQ(Calls(), std::vector<std::string>{"show -p LoadState,ActiveState Fehlt.service"});
 
@@ -151,7 +130,6 @@ TEST_F(Services, StopAnswersByTheStateAfterwards) {
 }
 
 TEST_F(Services, StartAnswersWhetherItRunsAfterwards) {
-  qeltest::ScopedTimeScale fast(0.01);
   EXPECT_EQ(QELSetupStartService("Fehlt"), 0);
 
   Script("S.service.state", "loaded inactive\n");
@@ -172,7 +150,8 @@ TEST_F(Services, StartAnswersWhetherItRunsAfterwards) {
 }
 
 TEST_F(Services, AServiceStuckPendingEndsTheWaitOnTheScaledClock) {
-  qeltest::ScopedTimeScale fast(0.01);  // 30 s of the clock pass in 0.3 s
+  // 30 s of the clock pass in 1.5 s (a run of systemctl may take as long).
+  qeltest::ScopedTimeScale fast(0.05);
   Script("S.service.state", "loaded inactive\n");
   Script("S.service.on-start", "loaded activating\n");
   const uint64_t start = platform::TickCount64();

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "platform/registry.h"
 #include "platform/service.h"
 #include "platform/win_error.h"
+#include "tests/testsupport/fake_systemctl.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -67,36 +67,18 @@ TEST(ServiceUnitFile, QuotesTheProgramAndExpandsNothing) {
 class Services : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(Units());
-    fs::create_directories(Fake());
     fs::create_directories(dir_.file("c"));
     ASSERT_TRUE(platform::SetDriveMapping("C", dir_.file("c")));
-    setenv("QEL_SYSTEMCTL", kFakeSystemctl.c_str(), 1);
-    setenv("QEL_FAKE_SYSTEMCTL_DIR", Fake().c_str(), 1);
-    setenv("QEL_SYSTEMD_UNIT_DIR", Units().c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("QEL_SYSTEMCTL");
-    unsetenv("QEL_FAKE_SYSTEMCTL_DIR");
-    unsetenv("QEL_SYSTEMD_UNIT_DIR");
   }
 
-  std::string Units() const { return dir_.file("units"); }
-  std::string Fake() const { return dir_.file("fake"); }
-  // A file of the fake's folder ("<unit>.state", "exit-enable", ...).
-  void Script(const std::string& name, const std::string& text) const {
-    qeltest::WriteFileBytes(Fake() + "/" + name, text);
-  }
-  std::vector<std::string> Calls() const {
-    std::vector<std::string> lines;
-    if (!fs::exists(Fake() + "/calls")) return lines;
-    std::istringstream in(qeltest::ReadFileBytes(Fake() + "/calls"));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::string Units() const { return fake_.Units(); }
+  std::string Fake() const { return fake_.Fake(); }
+  void Script(const std::string& name, const std::string& text) const { fake_.Script(name, text); }
+  std::vector<std::string> Calls() const { return fake_.Calls(); }
 
   qeltest::ScopedPlatformRoot root_;
   qeltest::TempDir dir_;
+  qeltest::ScopedFakeSystemctl fake_{kFakeSystemctl, dir_.file("systemctl")};
 };
 
 TEST_F(Services, StatesMapFromLoadAndActiveState) {
