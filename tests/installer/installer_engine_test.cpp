@@ -127,6 +127,11 @@ TEST_F(EngineTask, TheExclusiveLockKeepsOtherProcessesOutUntilReleasedOrUnloaded
   EngineFile();
   inst_.MainIni("[Network]\r\nLockFile=C:\\DORNAKE\\BRELLOCK\\LOCK.DAT\r\n");
   const char* lockFile = "C:\\DORNAKE\\BRELLOCK\\LOCK.DAT";
+  // The engine's application counter and user list as they are without tasks.
+  ASSERT_EQ(vorx::InitIdxForProcess(kOtherTask, lockFile, -1), 0);
+  vorx::QuitIdxForProcess(kOtherTask);
+  const std::string apps = inst_.Read("DORNAKE/BRELLOCK/VORNIXS.APP");
+  const std::string users = inst_.Read("DORNAKE/BRELLOCK/curusers.lok");
   {
     PeerProcess harness(kHarness, {kLibrary});
     ASSERT_EQ(harness.Ask("QELSetupVorxLockExklExt"), "OK 1");
@@ -139,8 +144,11 @@ TEST_F(EngineTask, TheExclusiveLockKeepsOtherProcessesOutUntilReleasedOrUnloaded
     EXPECT_EQ(harness.Ask("QELSetupVorxLockExklExt"), "OK 0") << "asked again";
     vorx::QuitIdxForProcess(kOtherTask);
     EXPECT_EQ(harness.Ask("QELSetupVorxLockExklExt"), "OK 1") << "after it quit";
+    EXPECT_NE(inst_.Read("DORNAKE/BRELLOCK/VORNIXS.APP"), apps) << "counted while it runs";
     // The harness unloads the library with the lock held.
   }
+  EXPECT_EQ(inst_.Read("DORNAKE/BRELLOCK/VORNIXS.APP"), apps) << "counted off at the unload";
+  EXPECT_EQ(inst_.Read("DORNAKE/BRELLOCK/curusers.lok"), users) << "its user logged out";
   ASSERT_EQ(vorx::InitIdxForProcess(kOtherTask, lockFile, -1), 0) << "the unload released the lock";
   vorx::QuitIdxForProcess(kOtherTask);
 
