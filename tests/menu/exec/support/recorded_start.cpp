@@ -1,0 +1,34 @@
+#include "recorded_start.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/testsupport/temp_dir.h"
+
+namespace exectest {
+
+bool AppearsWithin(const std::string& file, int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!std::filesystem::exists(file)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+std::vector<std::string> AwaitRecord(const std::string& file) {
+  std::vector<std::string> parts;
+  if (!AppearsWithin(file, 10000)) return parts;
+  const std::string bytes = qeltest::ReadFileBytes(file);
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find('\0', pos);
+    if (end == std::string::npos) end = bytes.size();
+    parts.push_back(bytes.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace exectest
