@@ -9,10 +9,11 @@
 namespace {
 
 // The date-time in whole milliseconds. File times carry more digits than a
-// millisecond; those are cut, as the Windows file-time conversion does (the
-// small addend keeps a value that the double holds a hair below a whole
-// millisecond on that millisecond).
-int64_t Milliseconds(TDateTime value) { return static_cast<int64_t>(std::floor(value * 86400000.0 + 0.01)); }
+// millisecond; those are cut, as the Windows file-time conversion does. The
+// addend of a microsecond keeps a value that the double holds a hair below a
+// whole millisecond (its error is below a microsecond for today's dates) on
+// that millisecond.
+int64_t Milliseconds(TDateTime value) { return static_cast<int64_t>(std::floor(value * 86400000.0 + 0.001)); }
 
 bool Newer(int comparison, int32_t compareType) { return comparison > 0 || (comparison == 0 && compareType == 1); }
 

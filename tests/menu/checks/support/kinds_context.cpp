@@ -66,10 +66,11 @@ std::unique_ptr<cSetupInstallCheckList> WrittenAndRead(const cSetupInstallCheckL
   return read;
 }
 
-Outcome Evaluate(cSetupInstallCheckList& list, int32_t setIdx, TSetupCheckType type, const cMenuItem* item) {
-  cSetupInstallCheckData data(u"C:\\MENU", &list.FFileListFiles, item, type);
+Outcome Evaluate(cSetupInstallCheckList& list, int32_t setIdx, TSetupCheckType type, const cMenuItem* item,
+                 const String& cdDir) {
+  cSetupInstallCheckData data(cdDir, &list.FFileListFiles, item, type);
   list.doCheck(setIdx, data);
-  return {data.success(), data.FErrorText};
+  return {data.success(), data.FErrorText, data.getSetupVersion(), data.getInstalledVersion()};
 }
 
 }  // namespace menutest

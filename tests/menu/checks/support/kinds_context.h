@@ -57,11 +57,17 @@ std::unique_ptr<cSetupInstallChecks> MakeSet(int32_t idx, const std::u16string& 
 // back, as the menu reads "CHKLIST.TXT".
 std::unique_ptr<cSetupInstallCheckList> WrittenAndRead(const cSetupInstallCheckList& list);
 
-// The outcome of one evaluation of a set.
+// The outcome of one evaluation of a set: success, the failure text and the
+// values the last successful comparison recorded (as the suggestion list
+// shows them).
 struct Outcome {
   bool success = false;
   std::u16string text;
+  std::u16string setupValue;
+  std::u16string installedValue;
 };
-Outcome Evaluate(cSetupInstallCheckList& list, int32_t setIdx, TSetupCheckType type, const cMenuItem* item);
+// Evaluates the set with a run state for the program folder cdDir.
+Outcome Evaluate(cSetupInstallCheckList& list, int32_t setIdx, TSetupCheckType type, const cMenuItem* item,
+                 const String& cdDir = u"C:\\MENU");
 
 }  // namespace menutest
