@@ -16,11 +16,11 @@
 
 namespace menutest {
 
-KindsContext::KindsContext() {
+KindsContext::KindsContext(const std::string& exeDir) : exePath_(exeDir.empty() ? exe_.path() : exeDir) {
   unsetenv("WORK_STATION_1");
   platform::RegSetString(platform::RegHive::kCurrentUser, "Software\\Qelmont Systems\\Config", "Dir", data_.path());
   qeltest::WriteFileBytes(data_.file("BLINIT.INI"),
-                          "[Login]\r\nUserKuerz=AB\r\nEXEPfad=" + exe_.path() + "\r\n");
+                          "[Login]\r\nUserKuerz=AB\r\nEXEPfad=" + exePath_ + "\r\n");
   ReleaseCheckSingletons();
   cLoginObj::SetLoginShowErrors(false);
   registerStandardCheckKinds();
@@ -31,7 +31,7 @@ KindsContext::~KindsContext() {
   cLoginObj::SetLoginShowErrors(true);
 }
 
-String KindsContext::Exe(const std::u16string& name) const { return ConcatPath(Utf8ToUnicode(exe_.path()), name); }
+String KindsContext::Exe(const std::u16string& name) const { return ConcatPath(Utf8ToUnicode(exePath_), name); }
 
 void ReleaseCheckSingletons() {
   cQELRegConfig::releaseRegConfig();

@@ -23,23 +23,25 @@ namespace menutest {
 
 class KindsContext {
  public:
-  KindsContext();
+  // "EXEPfad" names exeDir, or a program folder of the context's own.
+  explicit KindsContext(const std::string& exeDir = std::string());
   ~KindsContext();
   KindsContext(const KindsContext&) = delete;
   KindsContext& operator=(const KindsContext&) = delete;
 
   const std::string& dataDir() const { return data_.path(); }
-  const std::string& exeDir() const { return exe_.path(); }
+  const std::string& exeDir() const { return exePath_; }
   // The name under the program folder as the checks build it (joined with a
   // backslash).
   String Exe(const std::u16string& name) const;
   // A native path under the program folder.
-  std::string ExeFile(const std::string& name) const { return exe_.file(name); }
+  std::string ExeFile(const std::string& name) const { return exePath_ + "/" + name; }
 
  private:
   qeltest::ScopedPlatformRoot root_;
   qeltest::TempDir data_;
   qeltest::TempDir exe_;
+  std::string exePath_;
 };
 
 // Releases the process-wide objects of the checks (run-time data, master
