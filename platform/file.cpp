@@ -944,7 +944,11 @@ bool MoveFile(const std::string& from, const std::string& to) {
 namespace {
 
 bool CopyNative(const std::string& from, const std::string& to, bool fail_if_exists) {
-  FileHandle src = CreateFile(from, kGenericRead, kFileShareRead, kOpenExisting, kFileAttributeNormal);
+  // The source is read sharing reading and writing, as the Windows copy
+  // does: a file that another handle (an engine holding a database) has
+  // open for writing can still be copied.
+  FileHandle src = CreateFile(from, kGenericRead, kFileShareRead | kFileShareWrite, kOpenExisting,
+                              kFileAttributeNormal);
   if (src == kInvalidFileHandle) return false;
   struct stat st;
   std::string src_native = HandlePath(src);
