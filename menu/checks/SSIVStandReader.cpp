@@ -2,17 +2,33 @@
 
 #include "core/base/Exception.h"
 #include "core/strings/Conversions.h"
+#include "dataset/headers/cQELHdr.h"
+#include "dataset/table/TQELTable.h"
 
 namespace {
 
-// Until the dataset layer can open tables, the database version cannot be
-// read: a check that needs it ends the evaluation with this error.
-bool NoTableLayer(const String& fileName, int32_t&) {
-  throw Exception(u"Die Tabelle " + fileName + u" kann nicht geöffnet werden: keine Tabellen verfügbar");
+// The header of the version table "SD.DAT" by the module's header table
+// (made on first use, with the current name server, itself made on first
+// use); the file itself is opened as named, read only. A catalogue without
+// "SD.DAT" raises the dataset error -1012, a file that cannot be opened the
+// dataset error of the open.
+bool ReadWithTable(const String& fileName, int32_t& value) {
+  cQELHdr* headers = cQELHdr::getInstance();
+  headers->GetWholeHeader(kSSIVStandTable);
+  TQELTable table;
+  table.SetQELPathTyp(TAPNone);
+  table.SetTableName(fileName);
+  table.SetHdrFile(headers->GetHeaderFileName(kSSIVStandTable));
+  table.SetReadOnly(true);
+  table.Open();
+  table.First();
+  if (table.IsEmpty()) return false;
+  value = table.FieldByName(kSSIVStandField)->AsInteger();
+  return true;
 }
 
 TSSIVStandReader& Reader() {
-  static TSSIVStandReader reader = NoTableLayer;
+  static TSSIVStandReader reader = ReadWithTable;
   return reader;
 }
 
@@ -29,6 +45,6 @@ bool ReadSSIVStandVersion(const String& fileName, uint16_t& version) {
 
 TSSIVStandReader SetSSIVStandReader(TSSIVStandReader reader) {
   TSSIVStandReader previous = Reader();
-  Reader() = reader ? std::move(reader) : TSSIVStandReader(NoTableLayer);
+  Reader() = reader ? std::move(reader) : TSSIVStandReader(ReadWithTable);
   return previous;
 }

@@ -12,6 +12,9 @@
 
 #include "core/text/text.h"
 
+inline constexpr const char16_t* kSSIVStandTable = u"SD.DAT";
+inline constexpr const char16_t* kSSIVStandField = u"SSIVStand";
+
 // Reads "SSIVStand" of the first record of the table file into value.
 // Answers false when the table holds no record. Raises when the table cannot
 // be opened or the field cannot be read.
