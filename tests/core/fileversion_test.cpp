@@ -1,6 +1,6 @@
 // cFileVersion: dotted text, comparisons, and versions read from Windows PE
-// files (built byte by byte, tests/testsupport/pe_file.h), from our own ELF files, and "no version"
-// for everything else, damaged PE files included.
+// files (built by tests/testsupport/pe_fixture.h), from our own ELF files,
+// and "no version" for everything else, damaged PE files included.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,10 +11,13 @@
 #include "core/system/cFileVersion.h"
 #include "core/text/codec.h"
 #include "platform/path.h"
-#include "tests/testsupport/pe_file.h"
+#include "tests/testsupport/pe_fixture.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
+
+using qeltest::BuildPe;
+using qeltest::PeOptions;
 
 class FileVersionTest : public ::testing::Test {
  protected:
@@ -27,10 +30,10 @@ class FileVersionTest : public ::testing::Test {
 
 TEST_F(FileVersionTest, ReadsTheVersionResourceOf32And64BitPeFiles) {
   for (bool pe64 : {false, true}) {
-    qeltest::PeOptions options;
+    PeOptions options;
     options.pe64 = pe64;
     options.version[0] = pe64 ? 12 : 5;
-    cFileVersion v = cFileVersion::FileCreate(Fixture(pe64 ? "setup64.exe" : "setup.exe", qeltest::BuildPe(options)));
+    cFileVersion v = cFileVersion::FileCreate(Fixture(pe64 ? "setup64.exe" : "setup.exe", BuildPe(options)));
     EXPECT_TRUE(v.HasVersion());
     EXPECT_EQ(v.GetAsString(), pe64 ? u"12.1.0.200" : u"5.1.0.200");
   }
@@ -38,24 +41,24 @@ TEST_F(FileVersionTest, ReadsTheVersionResourceOf32And64BitPeFiles) {
 }
 
 TEST_F(FileVersionTest, NoVersionForOtherAndDamagedFiles) {
-  qeltest::PeOptions none;
+  PeOptions none;
   none.with_resource = false;
-  qeltest::PeOptions bad;
+  PeOptions bad;
   bad.good_signature = false;
   struct Case {
     const char* name;
     std::string bytes;
     bool has_version;
   };
-  const std::string pe = qeltest::BuildPe(qeltest::PeOptions());
+  const std::string pe = BuildPe(PeOptions());
   const Case cases[] = {
       {"readme.txt", "Version 5.1.0.200\r\n", false},
       {"empty.dll", "", false},
-      {"noresource.exe", qeltest::BuildPe(none), false},
+      {"noresource.exe", BuildPe(none), false},
       {"truncated.exe", pe.substr(0, pe.size() / 2), false},
       {"truncated_block.exe", pe.substr(0, 0x200 + 0x58 + 60), false},
       {"mz_only.exe", "MZ", false},
-      {"badsignature.exe", qeltest::BuildPe(bad), true},  // a resource, but no fixed part: 0.0.0.0
+      {"badsignature.exe", BuildPe(bad), true},  // a resource, but no fixed part: 0.0.0.0
   };
   for (const Case& c : cases) {
     cFileVersion v(9, 9, 9, 9);
@@ -72,9 +75,9 @@ TEST_F(FileVersionTest, EveryCutAndEveryDamagedByteIsHandled) {
   // and the file with each byte of its headers and resource tree replaced by
   // 0xFF: never a crash, never a wrong version.
   for (bool pe64 : {false, true}) {
-    qeltest::PeOptions options;
+    PeOptions options;
     options.pe64 = pe64;
-    const std::string pe = qeltest::BuildPe(options);
+    const std::string pe = BuildPe(options);
     String name = Utf8ToUnicode(dir_.file("cut.exe"));
     const size_t block_end = 0x200 + 0x58 + 92;
     for (size_t n = 0; n < block_end; n += pe64 ? 5 : 1) {

@@ -12,6 +12,7 @@
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/win_error.h"
+#include "tests/testsupport/arg_record.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -31,7 +32,14 @@ TEST(ProcessInfo, TheListHoldsThisProcessAndItsProgramFile) {
   ASSERT_TRUE(platform::ProcessFullName(getpid(), &name));
   EXPECT_EQ(name, platform::ProgramFilePath());
   EXPECT_TRUE(platform::ProcessIsRunning(getpid()));
-  EXPECT_EQ(platform::ProcessIdByFullName(name), getpid());
+  // Other tests of this program may run at the same time: the lowest id of
+  // those is found.
+  const platform::ProcessId found = platform::ProcessIdByFullName(name);
+  EXPECT_GT(found, 0);
+  EXPECT_LE(found, getpid());
+  std::string foundName;
+  EXPECT_TRUE(platform::ProcessFullName(found, &foundName));
+  EXPECT_EQ(foundName, name);
   EXPECT_FALSE(platform::ProcessIsRunning(0));
   EXPECT_FALSE(platform::ProcessFullName(-5, &name));
   EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidParameter);
@@ -43,7 +51,7 @@ TEST(ProcessInfo, AChildThatEndedIsNotRunningAndCannotBeFoundByName) {
   platform::ProcessId child = 0;
   ASSERT_TRUE(platform::StartProcess(kRecorder, {}, "", &child));
   // Ended but not waited for yet: a zombie counts as ended.
-  while (!std::filesystem::exists(dir.file("record"))) usleep(1000);
+  ASSERT_TRUE(qeltest::FileAppearsWithin(dir.file("record"), 10000));
   for (int i = 0; i < 5000 && platform::ProcessIsRunning(child); ++i) usleep(1000);
   EXPECT_FALSE(platform::ProcessIsRunning(child));
   uint32_t code = 0;

@@ -18,7 +18,7 @@
 #include "menu/model/cMenuItem.h"
 #include "tests/menu/checks/support/counting_loader.h"
 #include "tests/menu/checks/support/kinds_context.h"
-#include "tests/testsupport/pe_file.h"
+#include "tests/testsupport/pe_fixture.h"
 
 using namespace menutest;
 

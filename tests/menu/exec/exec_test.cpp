@@ -10,15 +10,15 @@
 #include "core/text/codec.h"
 #include "menu/exec/cMenuProgExecuter.h"
 #include "menu/loader/DataLoaderRegistration.h"
-#include "support/recorded_start.h"
 #include "tests/menu/checks/support/log_lines.h"
 #include "tests/menu/loader/support/loader_fixture.h"
 #include "tests/menu/loader/support/test_servers.h"
+#include "tests/testsupport/arg_record.h"
 #include "tests/testsupport/message_box_recorder.h"
 
 namespace {
 
-using exectest::AwaitRecord;
+using qeltest::AwaitArgRecord;
 
 const std::string kRecorder = QEL_ARG_RECORDER;
 
@@ -88,7 +88,7 @@ TEST_F(ExecTest, TheProgramGetsItsSwitchesInTheMenusWorkingFolder) {
   InstallRecorder("SETUP/SETUP");
   menutest::LogLines log(u"qel.install.progexecuter");
   cMenuProgExecuter::executeProgram(0, u"SETUP\\SETUP.EXE /S /LANG=D");
-  EXPECT_EQ(AwaitRecord(record_), Expected({"/S", "/LANG=D"}));
+  EXPECT_EQ(AwaitArgRecord(record_), Expected({"/S", "/LANG=D"}));
   EXPECT_EQ(log.Count(u"CallProgramm"), 1);
   EXPECT_EQ(log.Count(u"DoLoad32"), 1);
 }
@@ -96,13 +96,13 @@ TEST_F(ExecTest, TheProgramGetsItsSwitchesInTheMenusWorkingFolder) {
 TEST_F(ExecTest, RelayxStartsTheProgramItNamesWithoutParameters) {
   InstallRecorder("TOOLS/KV/START");
   cMenuProgExecuter::executeProgram(0, u"TOOLS\\relayx.exe KV\\START.EXE");
-  EXPECT_EQ(AwaitRecord(record_), Expected({}));
+  EXPECT_EQ(AwaitArgRecord(record_), Expected({}));
 }
 
 TEST_F(ExecTest, ShellCharactersArriveLiterally) {
   InstallRecorder("SETUP/SETUP");
   cMenuProgExecuter::executeProgram(0, u"SETUP\\SETUP.EXE /X ; $(id) | `id` > out");
-  EXPECT_EQ(AwaitRecord(record_), Expected({"/X", ";", "$(id)", "|", "`id`", ">", "out"}));
+  EXPECT_EQ(AwaitArgRecord(record_), Expected({"/X", ";", "$(id)", "|", "`id`", ">", "out"}));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "out"));
 }
 
@@ -111,7 +111,7 @@ TEST_F(ExecTest, OldLoadStartsThroughTheShellOnly) {
   SetArguments({"menu", "/oldload"});
   menutest::LogLines log(u"qel.install.progexecuter");
   cMenuProgExecuter::executeProgram(0, u"SETUP\\SETUP.EXE /S");
-  EXPECT_EQ(AwaitRecord(record_), Expected({"/S"}));
+  EXPECT_EQ(AwaitArgRecord(record_), Expected({"/S"}));
   EXPECT_EQ(log.Count(u"CallProgramm"), 1);
   EXPECT_EQ(log.Count(u"DoLoad32"), 0);
 }
@@ -124,7 +124,7 @@ TEST_F(ExecTest, AProgramThatCannotStartGivesTheBoxCaptionedWithTheText) {
   EXPECT_EQ(box.caption, u"Setup Files\\SETUP.EXE");
   EXPECT_EQ(box.owner, 1234u);
   EXPECT_EQ(box.text, ProgDir() + u"\\Setup Files\\SETUP.EXE\r\nProgrammloaderror: 2\r\nLastError: 2");
-  EXPECT_FALSE(exectest::AppearsWithin(record_, 50));
+  EXPECT_FALSE(qeltest::FileAppearsWithin(record_, 50));
 }
 
 TEST_F(ExecTest, AFileOutsideTheCacheIsNeverMadeRunnable) {
@@ -170,7 +170,7 @@ TEST_F(ExecHttpsTest, AFetchedProgramStartsFromTheCacheRunnableForItsOwnerOnly) 
   nginx_->Put("setups/2022/kv/setup/setup", qeltest::ReadFileBytes(kRecorder));
   menutest::LogLines log(u"qel.install.progexecuter");
   cMenuProgExecuter::executeProgram(0, u"SETUP\\SETUP.EXE /S /LANG=D");
-  EXPECT_EQ(AwaitRecord(record_), Expected({"/S", "/LANG=D"}));
+  EXPECT_EQ(AwaitArgRecord(record_), Expected({"/S", "/LANG=D"}));
   EXPECT_EQ(nginx_->Requests("GET", "/setups/2022/kv/setup/setup", 1), 1);
   const std::string cached = ProgFile("SETUPCACHE/_SETUP_SETUP");
   EXPECT_EQ(log.Count(u"DoLoad32 " + Utf8ToUnicode(cached)), 1);

@@ -11,7 +11,7 @@
 #include "menu/translate/cMenuTranslater.h"
 #include "platform/qt/form.h"
 #include "support/dialog_driver.h"
-#include "tests/menu/exec/support/recorded_start.h"
+#include "tests/testsupport/arg_record.h"
 #include "tests/menu/translate/support/translate_fixture.h"
 
 namespace {
@@ -137,7 +137,7 @@ TEST_F(TariffYears, TarifjahrAnlegenStartsTheQuotationProgramAndStaysOpen) {
   });
   EXPECT_FALSE(years_.doTarifJahrTest(&owner_, u"24"));
   EXPECT_TRUE(stillOpen);
-  const std::vector<std::string> recorded = exectest::AwaitRecord(record);
+  const std::vector<std::string> recorded = qeltest::AwaitArgRecord(record);
   ASSERT_EQ(recorded.size(), 1u);  // the working folder only: no arguments
   EXPECT_EQ(driver_.unexpected(), 0);
 }

@@ -14,7 +14,7 @@
 #include "menu/checks/cStreamIO.h"
 #include "tests/menu/checks/support/kinds_context.h"
 #include "tests/menu/visible/support/menu_fixture.h"
-#include "tests/testsupport/pe_file.h"
+#include "tests/testsupport/pe_fixture.h"
 #include "tests/testsupport/temp_dir.h"
 
 using namespace visibletest;

@@ -9,7 +9,7 @@
 #include "menu/loader/DataLoader.h"
 #include "menu/loader/DataLoaderOptions.h"
 #include "menu/loader/DataLoaderRegistration.h"
-#include "tests/testsupport/pe_file.h"
+#include "tests/testsupport/pe_fixture.h"
 
 namespace visibletest {
 

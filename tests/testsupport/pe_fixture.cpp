@@ -1,4 +1,4 @@
-#include "tests/testsupport/pe_file.h"
+#include "tests/testsupport/pe_fixture.h"
 
 namespace qeltest {
 
@@ -72,6 +72,15 @@ std::string BuildPe(const PeOptions& o) {
   Put32(b, section + 20, 0x200);                            // raw offset
   b.resize(0x200, '\0');
   return b + r;
+}
+
+std::string BuildPeWithVersion(uint16_t major, uint16_t minor, uint16_t release, uint16_t build) {
+  PeOptions options;
+  options.version[0] = major;
+  options.version[1] = minor;
+  options.version[2] = release;
+  options.version[3] = build;
+  return BuildPe(options);
 }
 
 }  // namespace qeltest
