@@ -91,17 +91,10 @@ class SSIVStandTable : public ::testing::Test {
   // The check by database version against the literal 8.0.0.0 over these
   // files of the program folder, evaluated as a suggestion.
   Outcome Run(const std::u16string& files) {
-    auto check = std::make_unique<cSetupInstChkVersDate>();
-    check->FCheckType = kAllSetupCheckTypes;
-    check->FReccomendation = srByVersion;
-    check->FRefValueTyp = srtValue;
-    check->FRefValue = u"8.0.0.0";
-    check->FDestName = Files(sptBrellock, files);
+    auto check = VersDateCheck(srByVersion, srtValue, u"8.0.0.0", sptBrellock, files);
     check->FDestFileTyp = sftStaDatSSIVStand;
-    std::vector<std::unique_ptr<cSetupInstallCheck>> checks;
-    checks.push_back(std::move(check));
     cSetupInstallCheckList built;
-    built.AddSet(MakeSet(1, u"SD", std::move(checks)));
+    built.AddSet(MakeSet(1, u"SD", CheckList(std::move(check))));
     auto list = WrittenAndRead(built);
     return Evaluate(*list, 1, sctInstallVorschlag, &item_, u"C:\\MENU");
   }
