@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "core/strings/Bytes.h"
 #include "core/text/codec.h"
 
 namespace {
@@ -14,16 +15,6 @@ String Number(int64_t n) { return AsciiToUnicode(std::to_string(n)); }
 [[noreturn]] void RaiseParamToShort(const char* Op, int64_t Needed, int64_t Actual) {
   throw EPByteBufferParamToShort(u"Parameter to short in " + AsciiToUnicode(Op) + u". Needed " + Number(Needed) +
                                  u" Actual " + Number(Actual));
-}
-
-uint32_t ReadLE(const uint8_t* p, int bytes) {
-  uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return v;
-}
-
-void WriteLE(uint8_t* p, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 }  // namespace
@@ -123,11 +114,11 @@ void cPByteBuffer::GetPByte(void* Target, int32_t TargetSize, int32_t Len, int32
 
 int32_t cPByteBuffer::GetAsLong(int32_t Pos) const { return static_cast<int32_t>(GetAsDWORD(Pos)); }
 
-uint32_t cPByteBuffer::GetAsDWORD(int32_t Pos) const { return ReadLE(GetBuffer(Pos, 4), 4); }
+uint32_t cPByteBuffer::GetAsDWORD(int32_t Pos) const { return ReadLittleEndian(GetBuffer(Pos, 4), 4); }
 
 bool cPByteBuffer::GetAsBool(int32_t Pos) const { return GetAsDWORD(Pos) != 0; }
 
-uint16_t cPByteBuffer::GetAsWORD(int32_t Pos) const { return static_cast<uint16_t>(ReadLE(GetBuffer(Pos, 2), 2)); }
+uint16_t cPByteBuffer::GetAsWORD(int32_t Pos) const { return static_cast<uint16_t>(ReadLittleEndian(GetBuffer(Pos, 2), 2)); }
 
 int16_t cPByteBuffer::GetAsSmallInt(int32_t Pos) const { return static_cast<int16_t>(GetAsWORD(Pos)); }
 
@@ -139,7 +130,7 @@ void cPByteBuffer::SetAsLong(int32_t Pos, int32_t Value) { SetAsDWORD(Pos, stati
 
 void cPByteBuffer::SetAsDWORD(int32_t Pos, uint32_t Value) {
   uint8_t bytes[4];
-  WriteLE(bytes, Value, 4);
+  WriteLittleEndian(bytes, Value, 4);
   SetData(bytes, Pos, 4);
 }
 
@@ -147,7 +138,7 @@ void cPByteBuffer::SetAsBool(int32_t Pos, bool Value) { SetAsDWORD(Pos, Value ? 
 
 void cPByteBuffer::SetAsWORD(int32_t Pos, uint16_t Value) {
   uint8_t bytes[2];
-  WriteLE(bytes, Value, 2);
+  WriteLittleEndian(bytes, Value, 2);
   SetData(bytes, Pos, 2);
 }
 

@@ -4,21 +4,12 @@
 #include <string>
 
 #include "core/base/Exception.h"
+#include "core/strings/Bytes.h"
 #include "core/text/codec.h"
 
 namespace {
 
 constexpr int32_t kMaskSize = 4;
-
-void Write(uint8_t* p, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t Read(const uint8_t* p, int bytes) {
-  uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return v;
-}
 
 [[noreturn]] void RaiseRange(const std::string& text) { throw ERangeError(AsciiToUnicode(text)); }
 
@@ -34,7 +25,7 @@ void CompDtaClass::StartComp(uint8_t* buffer, int32_t size) {
 }
 
 void CompDtaClass::EndComp(int32_t& newLength) {
-  Write(FOut, FUsedDta, 4);
+  WriteLittleEndian(FOut, FUsedDta, 4);
   newLength = FBufPos;
 }
 
@@ -54,13 +45,13 @@ const uint8_t* CompDtaClass::Consume(int32_t count) {
 
 void CompDtaClass::SetLong(int32_t value, uint32_t bit, int32_t defaultValue) {
   if (value == defaultValue) return;
-  Write(Reserve(4), static_cast<uint32_t>(value), 4);
+  WriteLittleEndian(Reserve(4), static_cast<uint32_t>(value), 4);
   FUsedDta |= bit;
 }
 
 void CompDtaClass::SetWord(uint16_t value, uint32_t bit, uint16_t defaultValue) {
   if (value == defaultValue) return;
-  Write(Reserve(2), value, 2);
+  WriteLittleEndian(Reserve(2), value, 2);
   FUsedDta |= bit;
 }
 
@@ -87,23 +78,23 @@ void CompDtaClass::StartDeComp(const uint8_t* buffer, int32_t size) {
   FOut = nullptr;
   FSize = size;
   FBufPos = 0;
-  FUsedDta = Read(Consume(kMaskSize), 4);
+  FUsedDta = ReadLittleEndian(Consume(kMaskSize), 4);
 }
 
 int32_t CompDtaClass::GetLong(int32_t defaultValue, uint32_t bit) {
   if ((FUsedDta & bit) == 0) return defaultValue;
-  return static_cast<int32_t>(Read(Consume(4), 4));
+  return static_cast<int32_t>(ReadLittleEndian(Consume(4), 4));
 }
 
 uint16_t CompDtaClass::GetWord(uint16_t defaultValue, uint32_t bit) {
   if ((FUsedDta & bit) == 0) return defaultValue;
-  return static_cast<uint16_t>(Read(Consume(2), 2));
+  return static_cast<uint16_t>(ReadLittleEndian(Consume(2), 2));
 }
 
 double CompDtaClass::GetDouble(double defaultValue, bool is32, double divisor, uint32_t bit) {
   if ((FUsedDta & bit) == 0) return defaultValue;
-  double value = is32 ? static_cast<double>(static_cast<int32_t>(Read(Consume(4), 4)))
-                      : static_cast<double>(Read(Consume(2), 2));
+  double value = is32 ? static_cast<double>(static_cast<int32_t>(ReadLittleEndian(Consume(4), 4)))
+                      : static_cast<double>(ReadLittleEndian(Consume(2), 2));
   return value / divisor;
 }
 

@@ -5,27 +5,12 @@
 #include <vector>
 
 #include "core/base/Exception.h"
+#include "core/strings/Bytes.h"
 #include "dataset/compress/cPKCompClass.h"
 #include "dataset/compress/cQELDBCompressor.h"
 #include "dataset/errors/TQELDataSetException.h"
 
 namespace {
-
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-int32_t ReadI32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-
-void WriteU16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void WriteU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // The largest output one packed byte can give: a longest copy (518 bytes)
 // takes at least 22 bits, so a stream never unpacks to more than 189 times
@@ -77,8 +62,8 @@ AnsiString cQELDBCompressor::GetNonCompAnsiString(const AnsiString& text, bool p
   head[1] = 1;
   head[2] = 0;
   head[3] = tag;
-  WriteU16(head + 4, static_cast<uint32_t>(data.size() + kTaggedHeadSize));
-  WriteU32(head + 6, static_cast<uint32_t>(text.size()));
+  WriteLittleEndian(head + 4, static_cast<uint32_t>(data.size() + kTaggedHeadSize), 2);
+  WriteLittleEndian(head + 6, static_cast<uint32_t>(text.size()), 4);
   if (!data.empty()) std::memcpy(head + kTaggedHeadSize, data.data(), data.size());
   return result;
 }
@@ -92,8 +77,8 @@ AnsiString cQELDBCompressor::ExtractNonCompAnsiString(const AnsiString& value) {
   const auto* head = reinterpret_cast<const uint8_t*>(value.data());
   bool tagged = head[0] == 0 && head[1] == 1 && head[2] == 0 && (head[3] == kTagPlain || head[3] == kTagPK);
   if (!tagged) return value;
-  const uint32_t total = ReadU16(head + 4);
-  const int32_t unpacked = ReadI32(head + 6);
+  const uint32_t total = ReadLittleEndian(head + 4, 2);
+  const int32_t unpacked = static_cast<int32_t>(ReadLittleEndian(head + 6, 4));
   // The lengths come from stored records: they must fit the bytes there are.
   if (total < static_cast<uint32_t>(kTaggedHeadSize) || total > value.size() || unpacked < 0) {
     RaiseComp(u"ExtractNonCompAnsiString");

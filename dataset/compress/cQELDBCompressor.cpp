@@ -11,6 +11,7 @@
 #include "core/base/Exception.h"
 #include "core/logging/cScribo.h"
 #include "core/logging/cScriboLogger.h"
+#include "core/strings/Bytes.h"
 #include "core/strings/TabText.h"
 #include "core/text/codec.h"
 #include "dataset/compress/PricePacking.h"
@@ -24,12 +25,11 @@ constexpr int32_t kSlack = 10;  // bytes behind the record in a packing target
 constexpr int32_t kTabWidth = 8;
 constexpr int32_t kMaxStored = 65535;
 
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(ReadLittleEndian(p, 2)); }
 
 void WriteStored(uint8_t* record, int32_t stored) {
   if (stored > kMaxStored) throw ERangeError(u"Stored record length above 65535 in cQELDBCompressor.Compress");
-  record[0] = static_cast<uint8_t>(stored);
-  record[1] = static_cast<uint8_t>(stored >> 8);
+  WriteLittleEndian(record, static_cast<uint32_t>(stored), 2);
 }
 
 [[noreturn]] void RaiseDamaged() { RaiseQELDataSetError(kQELErrComp, u"Expand"); }

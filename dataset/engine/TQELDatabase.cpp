@@ -141,25 +141,10 @@ void TQELDatabase::CheckNotConnected() const {
   if (Connected()) throw EVornixs(u"Das Attribut kann nicht gesetzt werden wenn die Vornixs verbunden ist !");
 }
 
-void TQELDatabase::SetUseQELIniFile(bool Value) {
-  CheckNotConnected();
-  FUseQELIniFile = Value;
-}
-
-void TQELDatabase::SetNetzwerk(bool Value) {
-  CheckNotConnected();
-  FNetzwerk = Value;
-}
-
-void TQELDatabase::SetLockFile(const String& Value) {
-  CheckNotConnected();
-  FLockFile = Value;
-}
-
-void TQELDatabase::SetShouldLock(bool Value) {
-  CheckNotConnected();
-  FShouldLock = Value;
-}
+void TQELDatabase::SetUseQELIniFile(bool Value) { SetWhileClosed(FUseQELIniFile, Value); }
+void TQELDatabase::SetNetzwerk(bool Value) { SetWhileClosed(FNetzwerk, Value); }
+void TQELDatabase::SetLockFile(const String& Value) { SetWhileClosed(FLockFile, Value); }
+void TQELDatabase::SetShouldLock(bool Value) { SetWhileClosed(FShouldLock, Value); }
 
 void TQELDatabase::SetDatabaseFile(const String& Value) {
   CheckNotConnected();

@@ -174,7 +174,13 @@ class TQELDatabase {
  private:
   friend class QELVornixsUnit;
 
+  // Raises the EVornixs "Das Attribut ..." text while connected.
   void CheckNotConnected() const;
+  template <typename T>
+  void SetWhileClosed(T& field, const T& value) {
+    CheckNotConnected();
+    field = value;
+  }
   void DoConnect();
   void DoDisconnect();
   void TakeWorkLockFile();

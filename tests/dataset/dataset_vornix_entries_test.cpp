@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "core/binding/FileUse.h"
@@ -21,37 +20,24 @@
 #include "platform/module.h"
 #include "platform/win_error.h"
 #include "tests/dataset/support/vornix_support.h"
+#include "tests/proxy/support/forwarders.h"
 
 namespace {
 
 using enginetest::Slots;
-using vornixtest::CallEntry;
 
 int OrdinalOf(std::string_view name) { return vornix32::FindExport(name)->ordinal; }
 
-// What an empty slot answers, from the run-time binding's table.
-std::map<std::string, engine_entries::Fallback> Fallbacks() {
-  std::map<std::string, engine_entries::Fallback> out;
-  for (const engine_entries::Entry& e : engine_entries::kEntries)
-    if (engine_entries::AnsweredByBinding(e)) out[std::string(e.name)] = {e.name, e.result, e.procedure};
-  return out;
-}
-
-// Calls every entry point of the table and checks each against its fallback.
+// Calls every entry point of the table and checks each against the answer
+// of its row without engine (the rows' values are the run-time binding's,
+// checked by its own tests).
 int ExpectEveryEntryAnswersItsFallback() {
-  const std::map<std::string, engine_entries::Fallback> fallbacks = Fallbacks();
   int entries = 0;
-#define QEL_CHECK(name)                                                       \
-  {                                                                           \
-    ++entries;                                                                \
-    Slots slots(0x5A);                                                        \
-    enginetest::Outcome outcome = CallEntry(vorx::name, OrdinalOf(#name), slots); \
-    const engine_entries::Fallback& f = fallbacks.at(#name);                  \
-    EXPECT_EQ(outcome.hasResult, !f.procedure) << #name;                      \
-    if (outcome.hasResult) {                                                  \
-      EXPECT_EQ(outcome.result, f.result) << #name;                           \
-    }                                                                         \
-  }
+#define QEL_CHECK(name)                                                                                    \
+  ++entries;                                                                                               \
+  enginetest::ExpectEntryAnswers(#name, vorx::name, static_cast<decltype(&::name)>(nullptr), OrdinalOf(#name), \
+                                 vorx::kEntries[vorx::Slot(#name)].procedure,                               \
+                                 vorx::kEntries[vorx::Slot(#name)].result);
   QEL_VORX_ENTRY_POINTS(QEL_CHECK)
 #undef QEL_CHECK
   return entries;
@@ -61,23 +47,10 @@ int ExpectEveryEntryAnswersItsFallback() {
 // with the same arguments and that its answer came back.
 int ExpectEveryEntryReaches(QelTestEngineRecord* record) {
   int entries = 0;
-#define QEL_CHECK(name)                                                                     \
-  {                                                                                         \
-    ++entries;                                                                              \
-    const int ordinal = OrdinalOf(#name);                                                   \
-    const int before = record->perOrdinal[ordinal];                                         \
-    Slots slots(0);                                                                         \
-    enginetest::Outcome outcome = CallEntry(vorx::name, ordinal, slots);                    \
-    EXPECT_EQ(record->perOrdinal[ordinal], before + 1) << #name;                            \
-    EXPECT_EQ(record->last.ordinal, ordinal) << #name;                                      \
-    EXPECT_EQ(record->last.argc, static_cast<int32_t>(outcome.arguments.size())) << #name; \
-    for (size_t i = 0; i < outcome.arguments.size() && i < 9; ++i)                        \
-      EXPECT_EQ(record->last.args[i], outcome.arguments[i]) << #name << " argument " << i; \
-    if (outcome.hasResult && ordinal != 87) {                                               \
-      EXPECT_EQ(outcome.result, TestEngineAnswer(ordinal)) << #name;                        \
-    }                                                                                       \
-    enginetest::ExpectEngineOutputs(#name, static_cast<decltype(&::name)>(nullptr), ordinal, slots); \
-  }
+#define QEL_CHECK(name)                                                                                    \
+  ++entries;                                                                                               \
+  enginetest::ExpectEntryReachesEngine(*record, #name, vorx::name, static_cast<decltype(&::name)>(nullptr), \
+                                       OrdinalOf(#name));
   QEL_VORX_ENTRY_POINTS(QEL_CHECK)
 #undef QEL_CHECK
   return entries;

@@ -213,6 +213,41 @@ TEST_F(FileShareTest, CopyKeepsContentAndDateAndRefusesAnExistingTargetWhenAsked
   CloseHandle(holder);
 }
 
+TEST_F(FileShareTest, CopyReadsASourceThatAnotherHandleHoldsForWriting) {
+  // As a database engine holds its files: read and write access, sharing
+  // reading and writing.
+  FileHandle writer = CreateFile(path_, R | W, SR | SW, kOpenExisting, kFileAttributeNormal);
+  ASSERT_NE(writer, kInvalidFileHandle);
+  EXPECT_TRUE(CopyFile(path_, dir_.file("copy.dat"), true)) << GetLastError();
+  EXPECT_EQ(qeltest::ReadFileBytes(dir_.file("copy.dat")), "keep me");
+  CloseHandle(writer);
+  // A holder that shares nothing still keeps the copy out.
+  FileHandle exclusive = CreateFile(path_, R | W, 0, kOpenExisting, kFileAttributeNormal);
+  ASSERT_NE(exclusive, kInvalidFileHandle);
+  EXPECT_FALSE(CopyFile(path_, dir_.file("copy2.dat"), true));
+  EXPECT_EQ(GetLastError(), 32u);
+  CloseHandle(exclusive);
+}
+
+TEST_F(FileShareTest, CopyRefusesAReadOnlyTargetAndKeepsTheSourceMode) {
+  std::string copy = dir_.file("readonly.dat");
+  qeltest::WriteFileBytes(copy, "old");
+  ASSERT_EQ(::chmod(copy.c_str(), 0444), 0);
+  // As on Windows, also for a process running as root (the tests do).
+  EXPECT_FALSE(CopyFile(path_, copy, false));
+  EXPECT_EQ(GetLastError(), 5u);
+  EXPECT_EQ(qeltest::ReadFileBytes(copy), "old");
+  // A read-only source makes a read-only copy.
+  std::string source = dir_.file("source.dat");
+  qeltest::WriteFileBytes(source, "ro");
+  ASSERT_EQ(::chmod(source.c_str(), 0444), 0);
+  std::string second = dir_.file("second.dat");
+  ASSERT_TRUE(CopyFile(source, second, false)) << GetLastError();
+  FileAttributes attributes;
+  ASSERT_TRUE(GetFileAttributes(second, &attributes));
+  EXPECT_TRUE(attributes.read_only);
+}
+
 TEST_F(FileShareTest, DeleteOnCloseAndTemporaryFiles) {
   FileHandle h = CreateFile(path_, R | W, SR | SW | SD, kOpenExisting, kFileFlagDeleteOnClose);
   ASSERT_NE(h, kInvalidFileHandle);

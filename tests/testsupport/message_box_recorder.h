@@ -20,7 +20,8 @@ class ScopedMessageBoxRecorder {
     platform::WindowHandle owner;
   };
 
-  ScopedMessageBoxRecorder() {
+  // answer: what each box answers until the test sets `answer` again.
+  explicit ScopedMessageBoxRecorder(int answerGiven = platform::kIdOk) : answer(answerGiven) {
     previous_ = platform::SetMessageBoxHandler(
         [this](const std::u16string& text, const std::u16string& caption, uint32_t flags) {
           boxes.push_back({text, caption, flags, platform::MessageBoxOwner()});

@@ -1,6 +1,5 @@
 // Helpers of the engine-binding tests: a stand-in engine of tests/proxy
-// installed and bound as the module's engine, and calls of the table's entry
-// points with made arguments.
+// installed and bound as the module's engine.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,8 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "core/text/text.h"
@@ -17,32 +14,9 @@
 #include "tests/dataset/support/dataset_installation.h"
 #include "tests/dataset/support/vornix_files.h"
 #include "tests/proxy/support/engine_install.h"
-#include "tests/proxy/support/forwarders.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace vornixtest {
-
-// Calls an entry point of the table with arguments made from its declared
-// type (tests/proxy/support/forwarders.h).
-template <typename R, typename... P, size_t S, size_t... I>
-enginetest::Outcome CallEntry(const vorx::EntryPoint<R(P...), S>& entry, [[maybe_unused]] int ordinal,
-                              [[maybe_unused]] enginetest::Slots& slots, std::index_sequence<I...>) {
-  std::tuple<P...> args{enginetest::MakeArgument<P>(ordinal, static_cast<int>(I), slots)...};
-  enginetest::Outcome outcome;
-  outcome.arguments = {enginetest::AsRecorded(std::get<I>(args))...};
-  if constexpr (std::is_void_v<R>) {
-    std::apply(entry, args);
-  } else {
-    outcome.hasResult = true;
-    outcome.result = std::apply(entry, args);
-  }
-  return outcome;
-}
-
-template <typename R, typename... P, size_t S>
-enginetest::Outcome CallEntry(const vorx::EntryPoint<R(P...), S>& entry, int ordinal, enginetest::Slots& slots) {
-  return CallEntry(entry, ordinal, slots, std::index_sequence_for<P...>{});
-}
 
 // A test installation (drive C:, "C:\DORNAKE\BLDAT" with a main ini file
 // naming the lock file "C:\DATEN\LOCK.DAT") with a stand-in engine installed
