@@ -317,8 +317,5 @@ int32_t TQELDB::ReReadCurrent() {
   const int32_t number = FAktRecPos;
   TakeRead(0, work.data(), position, kAbsolute, number);
   PreviousRecordRule();
-  // A read by key 1 may move the engine's cursor: the next read starts
-  // again from the current record.
-  if (LastReadMode_ == TRMNext || LastReadMode_ == TRMPrev) LastReadMode_ = TRMRead;
   return 0;
 }
