@@ -146,4 +146,15 @@ TEST_F(SSIVStandTable, WithoutAHeaderForSDTheEvaluationEnds) {
   }
 }
 
+TEST_F(SSIVStandTable, AProgramFolderNamedByItsNativePath) {
+  Table("V7", {7});
+  inst_.MainIni("[Login]\r\nUserKuerz=AB\r\nEXEPfad=" + inst_.OnC("DATEN") +
+                "\r\n[Network]\r\nLockFile=C:\\DATEN\\LOCK.DAT\r\nMultiApp=1\r\n");
+  ReleaseCheckSingletons();  // the run-time data read anew
+  registerStandardCheckKinds();
+  const Outcome o = Run(u"V7/SD.DAT");
+  EXPECT_TRUE(o.success);
+  EXPECT_EQ(o.installedValue, u"7.0.0.0");
+}
+
 }  // namespace
