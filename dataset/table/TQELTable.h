@@ -183,7 +183,8 @@ class TQELTable : public TQELDataSet {
   // key, filter, master abbreviation, ranges kind, header, translation, raw
   // data, field overhead, medium, locking and compression.
   std::unique_ptr<TQELTable> Clone();
-  // The engine's IdxReCreate of the file (opened for it when closed).
+  // The engine's IdxReCreate of the file (opened for it when closed): the
+  // file is emptied and its index rebuilt; an open table shows it empty.
   void ReCreate();
 
  protected:

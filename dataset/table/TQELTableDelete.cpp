@@ -130,6 +130,8 @@ void TQELTable::ReCreate() {
   const int32_t result = QELTable()->ReCreate();
   if (!wasOpen) Close();
   if (result != 0) RaiseDBError(result, u"ReCreate");
+  // The records are gone under the buffers.
+  if (wasOpen) Refresh();
 }
 
 // ---- Names through a database alias ----
