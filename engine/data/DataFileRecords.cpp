@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "engine/base/EngineLog.h"
+#include "engine/base/EngineMessages.h"
 #include "engine/data/DataFile.h"
 #include "engine/index/cIdxIdKey.h"
 #include "engine/io/FileErrors.h"
@@ -68,6 +69,14 @@ void DataFile::CheckPosition(int32_t position) {
   if (size >= 0 && position > size) ShowReport(110, position, size);
 }
 
+bool DataFile::HoldsKeys(int32_t used) const {
+  for (int k = 1; k <= MaxKeys(); ++k) {
+    const IdxKeyDescriptor& d = KeyData(k);
+    if (static_cast<int32_t>(d.offset) + d.length > used) return false;
+  }
+  return true;
+}
+
 int32_t DataFile::WriteLength(const uint8_t* buffer) const {
   return IsVariable() ? GetUInt16LE(buffer) : RecLength();
 }
@@ -80,16 +89,29 @@ void DataFile::RestoreData(int32_t position, const AnsiString& old_bytes, int32_
   }
 }
 
+void DataFile::ReportDataDamage(const AnsiString& what) {
+  ShowError(Log(), "Datendatei ist zerst\xF6rt !\r\n" + what + "\r\nDatei " + FDataName, "DataFile");
+  SetErrorSilently(FTask, kFnDtaReadBytes, kWeIndexDamaged);
+}
+
 bool DataFile::ReadAtPosition(int32_t position, void* buffer) {
   if (PeekWorkError(FTask) != 0) return false;
   auto* out = static_cast<uint8_t*>(buffer);
   const int32_t rec_len = RecLength();
+  // A short read: a record the index names past the data file's end is
+  // damage (a file cut short), reported as such, never a record of zeros
+  // or a silent end.
   auto short_read = [&] {
-    if (PeekWorkError(FTask) == 0) SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaReadBytes);
+    if (PeekWorkError(FTask) == 0) {
+      const int32_t size = MulFileSize(FData);
+      SetErrorSilently(FTask, 0, 0);
+      ReportDataDamage("Satz an Position " + std::to_string(position) + " reicht \xFC" "ber das Dateiende " +
+                       std::to_string(size));
+    }
     return false;
   };
-  if (position < 0) {
-    SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaSeek);
+  if (position < 0 || (!IsVariable() && position % rec_len != 0)) {
+    ReportDataDamage("Satz an Position " + std::to_string(position) + " nicht an einer Satzgrenze");
     return false;
   }
   if (!IsVariable()) {
@@ -192,6 +214,10 @@ bool DataFile::DoWrite(uint8_t* buffer, int32_t* position, bool* changed) {
     }
     if (used > rec_len) {
       SetFileError(FTask, FDataName, false, kWeRecordTooLong, kFnDtaWrite);
+      return false;
+    }
+    if (!HoldsKeys(used)) {
+      SetFileError(FTask, FDataName, false, kWeRecordTooShort, kFnDtaWrite);
       return false;
     }
     length = used;
@@ -306,8 +332,8 @@ bool DataFile::ReWrite(void* buffer, bool insert_when_missing, int32_t* position
         return;
       }
       uint16_t used = GetUInt16LE(rec);
-      if (used < 4 || used > rec_len) {
-        SetFileError(FTask, FDataName, false, used < 4 ? kWeRecordTooShort : kWeRecordTooLong, kFnDtaReWrite);
+      if (used < 4 || used > rec_len || !HoldsKeys(used)) {
+        SetFileError(FTask, FDataName, false, used > rec_len ? kWeRecordTooLong : kWeRecordTooShort, kFnDtaReWrite);
         return;
       }
       if (got < 4) {

@@ -271,10 +271,23 @@ int32_t IdxFile::FileNo() const {
   return FIdentity->Number();
 }
 
+namespace {
+
+EVornixs KeyRangeError(int k) {
+  return EVornixs(AnsiToUnicode("GetKeyData mit Key ausserhalb des Bereiches. Key: " + std::to_string(k)));
+}
+
+}  // namespace
+
 const IdxKeyDescriptor& IdxFile::KeyData(int k) const {
-  if (FIdentity == nullptr || k < 1 || k > FIdentity->Header().max_keys)
-    throw EVornixs(AnsiToUnicode("GetKeyData mit Key ausserhalb des Bereiches. Key: " + std::to_string(k)));
+  if (FIdentity == nullptr || k < 1 || k > FIdentity->Header().max_keys) throw KeyRangeError(k);
   return FIdentity->Header().keys[k - 1];
+}
+
+void IdxFile::RequireKey(int k) {
+  if (FIdentity != nullptr && k >= 1 && k <= FIdentity->Header().max_keys) return;
+  ResetCursor();
+  throw KeyRangeError(k);
 }
 
 bool IdxFile::SetFileVers(int32_t version) {

@@ -103,6 +103,10 @@ class IdxFile : public AbstractIdxFile {
   // Key k (1..MaxKeys); another k raises EVornixs "GetKeyData mit Key
   // ausserhalb des Bereiches. Key: " + k.
   const IdxKeyDescriptor& KeyData(int k) const;
+  // A start's check of its key number: a k outside 1..MaxKeys makes the
+  // cursor forget its position (a read that follows finds no start) and
+  // raises the range error of KeyData.
+  void RequireKey(int k);
   int32_t FileNo() const;
   int32_t FileVers() const;
   // The kind letter; a blank when no header is loaded.
@@ -166,6 +170,8 @@ class IdxFile : public AbstractIdxFile {
   bool Delete(int k, AnsiStringView value, int32_t position);
   // The cursor: key number, normalised value and record position of the
   // record last returned.
+  // Forgets the cursor's position: a read that follows finds no start.
+  void ResetPosition() { ResetCursor(); }
   int CursorKey() const { return FCursor.key; }
   const AnsiString& CursorValue() const { return FCursor.value; }
   int32_t CursorPosition() const { return FCursor.position; }
