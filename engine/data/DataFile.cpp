@@ -97,10 +97,15 @@ bool DataFile::CreateFromDef(const AnsiString& name) {
     if (PeekWorkError(FTask) == 0) SetFileError(FTask, def_name, false, kWeBadDefFile, kFnDtaCreate);
     return false;
   }
-  // A data file this task has open must not be emptied or rebuilt under it.
-  if (MulTaskHasOpen(FTask, data_name)) {
-    SetFileError(FTask, data_name, false, kWeAlreadyOpen, kFnDtaCreate);
-    return false;
+  // A file that a task of the process has open, or that is a task's record
+  // lock file, must not be emptied or rebuilt under its users (a lock file
+  // holds every workstation's locks).
+  for (const AnsiString& target : {data_name, IndexFileName(data_name)}) {
+    if (MulAnyTaskHasOpen(target) || LockFile::IsTaskLockFile(target)) {
+      Log()->error("IdxCreate: Datei ist in Gebrauch - " + target);
+      SetFileError(FTask, target, false, kWeAlreadyOpen, kFnDtaCreate);
+      return false;
+    }
   }
   // 3. An existing record file is re-created in place.
   bool opened;

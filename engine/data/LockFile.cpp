@@ -3,6 +3,7 @@
 #include "engine/data/LockFile.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "core/text/case_map.h"
@@ -31,9 +32,44 @@ IdxKeyTable LockKeys() {
 
 }  // namespace
 
+namespace {
+
+// The identities of the lock files of this process's tasks, each with the
+// count of tasks using it. Made with the first, freed with the last.
+std::map<platform::FileIdentity, int>* g_lock_files = nullptr;
+
+}  // namespace
+
 LockFile::LockFile(cIdxCache* cache) : IdxFile(cache) {}
 
-LockFile::~LockFile() { LockFile::Close(); }
+LockFile::~LockFile() {
+  LockFile::Close();
+  Unregister();
+}
+
+void LockFile::Register() {
+  Unregister();
+  if (!platform::GetFileIdentity(AnsiToUtf8(FName), &FIdentity)) return;
+  if (g_lock_files == nullptr) g_lock_files = new std::map<platform::FileIdentity, int>();
+  ++(*g_lock_files)[FIdentity];
+  FRegistered = true;
+}
+
+void LockFile::Unregister() {
+  if (!FRegistered) return;
+  FRegistered = false;
+  auto it = g_lock_files->find(FIdentity);
+  if (it != g_lock_files->end() && --it->second <= 0) g_lock_files->erase(it);
+  if (g_lock_files->empty()) {
+    delete g_lock_files;
+    g_lock_files = nullptr;
+  }
+}
+
+bool LockFile::IsTaskLockFile(const AnsiString& name) {
+  platform::FileIdentity id;
+  return g_lock_files != nullptr && platform::GetFileIdentity(AnsiToUtf8(name), &id) && g_lock_files->count(id) != 0;
+}
 
 AnsiString LockFile::LockKey(int32_t file_no, AnsiStringView key_text) {
   AnsiString key = IntAsKey(file_no);
@@ -79,6 +115,7 @@ bool LockFile::Init(const AnsiString& name) {
   }
   if (opened) {
     IdxFile::Close();
+    Register();
     return FUsable;
   }
   // Only a lock file that does not exist is made. One that exists but cannot
@@ -96,6 +133,7 @@ bool LockFile::Init(const AnsiString& name) {
     FUsable = IdxFile::Open(FName);
     if (FUsable) IdxFile::Close();
   }
+  if (FUsable) Register();
   return FUsable;
 }
 
