@@ -359,6 +359,13 @@ class DataFile : public IdxFile {
   void CheckPosition(int32_t position);
   // The damaged-file report naming the data file, and work error 28.
   void ReportDataDamage(const AnsiString& what);
+  // A position from the list of freed positions: on a record boundary (the
+  // index layer asks this of every position of a list page).
+  bool PlausibleRecordPosition(int32_t position) const override;
+  // Whether the slot at a freed position of a file `size` bytes long may
+  // take a new record: inside the file, and free (zeros, and no record's
+  // main key leads there). False with the damaged-file report otherwise.
+  bool FreedSlotUsable(int32_t position, int32_t size);
   // The length a record occupies when written: RecLaenge or its used length.
   int32_t WriteLength(const uint8_t* buffer) const;
   // Puts the bytes back at a position after a failed write (or cuts the

@@ -89,6 +89,34 @@ void DataFile::RestoreData(int32_t position, const AnsiString& old_bytes, int32_
   }
 }
 
+bool DataFile::PlausibleRecordPosition(int32_t position) const {
+  return position >= 0 && (IsVariable() || position % RecLength() == 0);
+}
+
+bool DataFile::FreedSlotUsable(int32_t position, int32_t size) {
+  const int32_t rec_len = RecLength();
+  const AnsiString where = "Freigegebener Satz an Position " + std::to_string(position);
+  if (!PlausibleRecordPosition(position) || static_cast<int64_t>(position) + rec_len > size) {
+    ReportDataDamage(where + " ausserhalb der Datei");
+    return false;
+  }
+  AnsiString slot(static_cast<size_t>(rec_len), '\0');
+  if (ReadData(position, slot.data(), rec_len) != rec_len) {
+    if (PeekWorkError(FTask) == 0) ReportDataDamage(where + " nicht lesbar");
+    return false;
+  }
+  // A freed slot holds zeros; a record of zeros is free only when no main
+  // key leads to it.
+  bool free = slot.find_first_not_of('\0') == AnsiString::npos;
+  if (free) {
+    ScopedShowFlag quiet(FTask, false);
+    free = FindKey(1, KeyBytes(1, slot.data())) != position;
+    SetErrorSilently(FTask, 0, 0);
+  }
+  if (!free) ReportDataDamage(where + " ist belegt");
+  return free;
+}
+
 void DataFile::ReportDataDamage(const AnsiString& what) {
   ShowError(Log(), "Datendatei ist zerst\xF6rt !\r\n" + what + "\r\nDatei " + FDataName, "DataFile");
   SetErrorSilently(FTask, kFnDtaReadBytes, kWeIndexDamaged);
@@ -243,6 +271,9 @@ bool DataFile::DoWrite(uint8_t* buffer, int32_t* position, bool* changed) {
   if (!IsVariable()) {
     pos = TakeDeletedPosition();
     if (PeekWorkError(FTask) != 0) return false;
+    // A damaged list must not make a live record's slot (or one outside the
+    // file) take the new record.
+    if (pos >= 0 && !FreedSlotUsable(pos, size)) return false;
   }
   const bool reused = pos >= 0;
   if (!reused) pos = size;

@@ -187,6 +187,9 @@ class IdxFile : public AbstractIdxFile {
   static AnsiString ReportCodeText(int32_t code);
 
   // ---- hooks of the data file ----
+  // Whether a position from the deleted-position lists can be a record's
+  // (the data file checks that it lies on a record boundary).
+  virtual bool PlausibleRecordPosition(int32_t position) const { return position >= 0; }
   virtual void SetModifyMode(bool /*on*/) {}
   // Drops the data file's page cache (another process changed the file).
   virtual void DropDataCache() {}
@@ -219,6 +222,14 @@ class IdxFile : public AbstractIdxFile {
     uint64_t version = 0; // structure version the path belongs to
   };
 
+  // Checks of pages taken from the header's lists before they are used:
+  // false with a damage report (work error 28) when the page is not what
+  // the list says.
+  bool IsRootPage(int32_t position) const;
+  bool UsableListPage(int32_t position, const cIndexPage& list);
+  // A free page: *next_page is its link to the next one.
+  bool UsableFreePage(int32_t position, int32_t* next_page);
+
   bool LockForTransaction(bool write);
   void UnlockTransaction(bool write, IdxFile* other);
   bool ReloadIfChanged(IdxFile* other);
@@ -233,6 +244,9 @@ class IdxFile : public AbstractIdxFile {
   bool FRaiseMode = true;
   int FTransactionDepth = 0;
   bool FTableLocked = false;
+  bool FStartingExclusive = false;
+  // Write transactions of this file that hold the cache's write-back.
+  int FWriteBackHolds = 0;
 };
 
 // A transaction for the life of a scope (ended as changed when `write`; an

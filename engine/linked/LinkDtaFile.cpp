@@ -138,14 +138,16 @@ bool LinkDtaFile::SetFilter(int32_t filter_no, AnsiStringView start, char kind, 
 void LinkDtaFile::Close() {
   DataFile::Close();
   const ErrorPair shared = GetErrorPair(FTask);
+  ErrorPair local{0, 0};
   FShadow = false;
   if (FLocalOpen) {
     SetErrorSilently(FTask, 0, 0);
     FLocal->Close();
+    local = GetErrorPair(FTask);
     FLocalOpen = false;
   }
   FLocal->ClearFilters();
-  SetErrorSilently(FTask, kFnLinkClose, shared.code);
+  SetErrorSilently(FTask, kFnLinkClose, shared.code != 0 ? shared.code : local.code);
 }
 
 bool LinkDtaFile::Read(void* buffer, int32_t* position) {

@@ -382,7 +382,7 @@ TEST_F(RecordsTest, NoRecordIsWrittenBeyondTwoGigabytes) {
   Make('I');
   Write(Fix("AAAA", "11"));
   file_->Close();
-  std::filesystem::resize_file(data(), 2147483647LL - 4);  // sparse
+  std::filesystem::resize_file(data(), 2147483647LL - 7);  // sparse, whole records
   file_ = std::make_unique<DataFile>(&cache_, nullptr);
   ASSERT_TRUE(file_->Open(Utf8ToAnsi(data())));
   std::string rec = Fix("BBBB", "22");
@@ -398,7 +398,7 @@ TEST_F(RecordsTest, NoRecordIsWrittenBeyondTwoGigabytes) {
   EXPECT_EQ(std::filesystem::file_size(data()), 2147483648ULL + 8) << "nothing written, nothing wrapped";
 }
 
-TEST_F(RecordsTest, AFreedPositionBeyondTheFileIsReportedAndUsed) {
+TEST_F(RecordsTest, AFreedPositionBeyondTheFileIsReportedAsDamageAndNotUsed) {
   Make('I');
   Write(Fix("AAAA", "11"));
   Write(Fix("BBBB", "22"));
@@ -409,9 +409,12 @@ TEST_F(RecordsTest, AFreedPositionBeyondTheFileIsReportedAndUsed) {
   }
   std::filesystem::resize_file(data(), 8);  // cut behind the engine's back
   env_.Clear();
-  EXPECT_EQ(Write(Fix("DDDD", "44")), 16);
-  EXPECT_TRUE(env_.Reported("Seekpos gr\xC3\xB6sser Dateigr\xC3\xB6sse!")) << "the consistency report";
-  EXPECT_EQ(bytes().substr(16), "DDDD44..");
+  std::string rec = Fix("DDDD", "44");
+  EXPECT_FALSE(file_->Write(rec.data(), nullptr));
+  EXPECT_EQ(TakeWorkError(kTask), kWeIndexDamaged);
+  EXPECT_TRUE(env_.Reported("Freigegebener Satz an Position 16 ausserhalb der Datei"));
+  EXPECT_EQ(bytes(), "AAAA11..") << "nothing written";
+  EXPECT_EQ(Entries(1), (EntryList{{"AAAA", 0}})) << "nothing keyed";
 }
 
 TEST_F(RecordsTest, ADamagedLengthIsReportedAndNeverReadOrWrittenBeyondTheRecord) {
