@@ -11,6 +11,7 @@
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/EngineText.h"
+#include "engine/base/Ticks.h"
 #include "engine/data/DataFile.h"
 #include "engine/io/FileErrors.h"
 #include "engine/keys/KeyHelpers.h"
@@ -103,16 +104,25 @@ bool LockFile::CreateLockFile() {
   return ok;
 }
 
+bool LockFile::OpenWhileOthersMakeIt() {
+  ScopedShowFlag quiet(FTask, false);
+  const uint32_t start = EngineTickCount();
+  for (;;) {
+    if (IdxFile::Open(FName)) return true;
+    // Another program that has just made the lock file may hold it for a
+    // moment (its rename into place): that passes.
+    if (PeekWorkError(FTask) != kWeUnknownDosError || TicksSince(start) > kOpenWait) return false;
+    SetErrorSilently(FTask, 0, 0);
+    platform::PauseBetweenAttempts();
+  }
+}
+
 bool LockFile::Init(const AnsiString& name) {
   FUsable = true;
   Close();
   FName = AnsiUpperCase(engine_text::ExpandFileNameP(name));
   FAlkName = engine_text::ChangeExt(FName, "ALK");
-  bool opened;
-  {
-    ScopedShowFlag quiet(FTask, false);
-    opened = IdxFile::Open(FName);
-  }
+  bool opened = OpenWhileOthersMakeIt();
   if (opened) {
     IdxFile::Close();
     Register();
@@ -129,8 +139,7 @@ bool LockFile::Init(const AnsiString& name) {
   Log()->debug("Please ignore Errormessages");
   FUsable = CreateLockFile();
   if (FUsable) {
-    ScopedShowFlag quiet(FTask, false);
-    FUsable = IdxFile::Open(FName);
+    FUsable = OpenWhileOthersMakeIt();
     if (FUsable) IdxFile::Close();
   }
   if (FUsable) Register();

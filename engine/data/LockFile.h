@@ -101,6 +101,11 @@ class LockFile : public IdxFile {
   void Unregister();
   // Writes a new, empty lock file without ever replacing an existing one.
   bool CreateLockFile();
+  // Opens the lock file (as an index file), trying again for kOpenWait while
+  // the failure is one that passes (another program renaming its new lock
+  // file into place holds it for that moment).
+  bool OpenWhileOthersMakeIt();
+  static constexpr uint32_t kOpenWait = 10000;
 
   AnsiString FName;
   AnsiString FAlkName;
