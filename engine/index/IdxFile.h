@@ -64,8 +64,14 @@ using IdxKeyTable = std::array<IdxKeyDescriptor, idx::kMaxKeys>;
 // table, kind A as stored.
 AnsiString NormalizeKey(AnsiStringView value, uint8_t kind);
 
-// The process's lock table (created on first use).
+// The process's lock table (created on first use), in the scope of the
+// record lock file its tasks name (SetLockTableScope), else in the platform
+// root's.
 cMapLockArray& LockObject();
+// Fixes the scope of the lock table from the shared lock file (at the first
+// registration, while the process has no task and so no transaction): the
+// table of another scope is let go, the next LockObject opens this one.
+void SetLockTableScope(const AnsiString& lock_file);
 // Frees the process's lock table (library unload): the slots this process
 // still holds are cleared, and its mapping, mutex and mark file are let go.
 // The shared objects stay for the other processes. The next LockObject

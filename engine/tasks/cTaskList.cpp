@@ -194,6 +194,9 @@ int32_t cTaskList::CreateNewTask(int32_t task, const AnsiString& lock_file, bool
     ShowError(Log(), "Ung\xFCltiges Lockfile", "CreateNewTask");
     return kTaskBadLockFile;
   }
+  // The machine-wide lock table belongs to the lock file (which exists now):
+  // every program on this data folder meets the same table.
+  if (FTasks.empty()) SetLockTableScope(FFirstLockFile);
   TakeWorkError(task);
   cUserLoginHandler& users = cUserLoginHandler::Instance();
   bool counted = false;
