@@ -33,3 +33,9 @@ void Check(bool ok, const char* what);
 int fuzz_index_open(const uint8_t* data, size_t size);
 int fuzz_def_file(const uint8_t* data, size_t size);
 int fuzz_data_file(const uint8_t* data, size_t size);
+int fuzz_dbh_header(const uint8_t* data, size_t size);
+// The menu's check list reader and description parser.
+int fuzz_check_list(const uint8_t* data, size_t size);
+int fuzz_menu_description(const uint8_t* data, size_t size);
+int fuzz_pk_explode(const uint8_t* data, size_t size);
+int fuzz_record_expand(const uint8_t* data, size_t size);

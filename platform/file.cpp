@@ -983,7 +983,11 @@ bool MoveFile(const std::string& from, const std::string& to) {
 namespace {
 
 bool CopyNative(const std::string& from, const std::string& to, bool fail_if_exists) {
-  FileHandle src = CreateFile(from, kGenericRead, kFileShareRead, kOpenExisting, kFileAttributeNormal);
+  // The source is read sharing reading and writing, as the Windows copy
+  // does: a file that another handle (an engine holding a database) has
+  // open for writing can still be copied.
+  FileHandle src = CreateFile(from, kGenericRead, kFileShareRead | kFileShareWrite, kOpenExisting,
+                              kFileAttributeNormal);
   if (src == kInvalidFileHandle) return false;
   struct stat st;
   std::string src_native = HandlePath(src);
@@ -1217,6 +1221,31 @@ bool RemoveDirectory(const std::string& path) {
     SetLastError(err == ENOTEMPTY || err == EEXIST ? kErrorDirNotEmpty
                  : err == ENOTDIR                  ? kErrorDirectory
                                                    : OpenError(err, native));
+    return false;
+  }
+  return true;
+}
+
+bool ForceDirectories(const std::string& path) {
+  std::string native;
+  if (!ResolvePath(path, &native)) return false;
+  struct stat st;
+  if (::stat(native.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    SetLastError(kErrorDirectory);
+    return false;
+  }
+  // Every prefix that ends before a "/" (the root excluded), then the whole path.
+  for (size_t i = 1; i <= native.size(); ++i) {
+    if (i < native.size() && native[i] != '/') continue;
+    if (native[i - 1] == '/') continue;
+    std::string prefix = native.substr(0, i);
+    if (::mkdir(prefix.c_str(), 0777) == 0 || errno == EEXIST) continue;
+    SetLastError(errno == ENOENT ? kErrorPathNotFound : errno == ENOTDIR ? kErrorDirectory : MapErrno(errno));
+    return false;
+  }
+  if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    SetLastError(kErrorDirectory);
     return false;
   }
   return true;

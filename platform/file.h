@@ -172,7 +172,9 @@ bool MoveFile(const std::string& from, const std::string& to);
 // CopyFileW: copies contents, permissions and last-write time. With
 // fail_if_exists an existing target fails with 80; otherwise it is replaced
 // (opened with write access and no sharing, so 32 while another holds it).
-// The source is read through a handle that shares reading only.
+// The source is read through a handle that shares reading and writing, so a
+// file that another handle holds open for writing (with read sharing) is
+// copied as it stands.
 bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exists);
 
 // Attributes, as far as the system uses them.
@@ -222,5 +224,11 @@ std::string CreateUniqueSharedFile(const std::string& folder, const std::string&
 // RemoveDirectoryW (145 when not empty, 267 for a file).
 bool CreateDirectory(const std::string& path);
 bool RemoveDirectory(const std::string& path);
+
+// ForceDirectories: creates the folder and every missing parent folder. True
+// when the folder exists afterwards (also when it existed before); false with
+// the last error of the step that failed (267 when a part of the path is a
+// file).
+bool ForceDirectories(const std::string& path);
 
 }  // namespace platform

@@ -216,4 +216,13 @@ ModuleHandle ModuleHandleOfAddress(const void* address) {
   return handle;
 }
 
+uintptr_t ModuleLoadAddress(const void* address) {
+  Dl_info info;
+  if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fbase == nullptr) {
+    SetLastError(kErrorModNotFound);
+    return 0;
+  }
+  return reinterpret_cast<uintptr_t>(info.dli_fbase);
+}
+
 }  // namespace platform

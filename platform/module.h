@@ -67,4 +67,9 @@ std::string ModuleFileName(ModuleHandle module);
 // handle with what LoadModule answered to recognise itself.
 ModuleHandle ModuleHandleOfAddress(const void* address);
 
+// The load address of the loaded library (or program) that contains the
+// address (Windows' instance handle of a module), 0 when none does (126).
+// Two modules loaded in one process have different load addresses.
+uintptr_t ModuleLoadAddress(const void* address);
+
 }  // namespace platform

@@ -13,6 +13,8 @@ namespace {
 std::mutex g_mutex;
 MessageBoxHandler g_handler;
 std::function<void()> g_pump;
+EventLoopTimers* g_timers = nullptr;
+thread_local WindowHandle t_box_owner = 0;
 
 }  // namespace
 
@@ -36,9 +38,25 @@ int MessageBox(const std::u16string& text, const std::u16string& caption, uint32
     handler = g_handler;
   }
   if (handler) return handler(text, caption, flags);
+  return HeadlessMessageBox(text, caption, flags);
+}
+
+int HeadlessMessageBox(const std::u16string& text, const std::u16string& caption, uint32_t flags) {
   std::fprintf(stderr, "%s: %s\n", Utf16ToUtf8(caption).c_str(), Utf16ToUtf8(text).c_str());
   return DefaultMessageBoxAnswer(flags);
 }
+
+int MessageBox(WindowHandle owner, const std::u16string& text, const std::u16string& caption, uint32_t flags) {
+  // Restores the outer owner also when the handler raises.
+  struct OwnerScope {
+    WindowHandle saved;
+    explicit OwnerScope(WindowHandle owner) : saved(t_box_owner) { t_box_owner = owner; }
+    ~OwnerScope() { t_box_owner = saved; }
+  } scope(owner);
+  return MessageBox(text, caption, flags);
+}
+
+WindowHandle MessageBoxOwner() { return t_box_owner; }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -61,6 +79,18 @@ std::function<void()> SetMessagePump(std::function<void()> pump) {
   std::function<void()> old = std::move(g_pump);
   g_pump = std::move(pump);
   return old;
+}
+
+EventLoopTimers* SetEventLoopTimers(EventLoopTimers* timers) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  EventLoopTimers* old = g_timers;
+  g_timers = timers;
+  return old;
+}
+
+EventLoopTimers* GetEventLoopTimers() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_timers;
 }
 
 }  // namespace platform

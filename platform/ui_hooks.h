@@ -7,6 +7,18 @@
 // and a pump that processes its events; without them a message box is
 // written to stderr and answered with its default button, and the pump does
 // nothing. Tests register a recorder.
+//
+// A box may name the window that owns it (a pointer-sized handle, as Windows
+// names windows); the handler learns it through MessageBoxOwner() while the
+// box is shown, so existing handlers keep their three parameters.
+//
+// An event loop also runs timers: a program with a loop registers its timers
+// (SetEventLoopTimers), and code that needs a periodic tick on the program's
+// thread (the logging library's mail filter) starts its timer there.
+//
+// Everything here is per module: each program and library links the
+// platform layer statically and so registers its own handler, pump and
+// timers.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +60,20 @@ using MessageBoxHandler =
 // the default button of the flags.
 int MessageBox(const std::u16string& text, const std::u16string& caption, uint32_t flags);
 
+// A window, as a box's owner: a pointer-sized handle, 0 for none. The Qt
+// layer uses the address of the widget (platform/qt/message_box.h).
+using WindowHandle = uintptr_t;
+
+// The same box owned by a window: MessageBoxOwner() answers owner while the
+// handler runs (on this thread), and the previous owner afterwards.
+int MessageBox(WindowHandle owner, const std::u16string& text, const std::u16string& caption, uint32_t flags);
+WindowHandle MessageBoxOwner();
+
+// What a box does without a handler: writes "caption: text" to stderr and
+// answers the default button. A handler that cannot show a box (no screen a
+// person can see) answers through this.
+int HeadlessMessageBox(const std::u16string& text, const std::u16string& caption, uint32_t flags);
+
 // The answer a box with these flags gives when nobody presses a button.
 int DefaultMessageBoxAnswer(uint32_t flags);
 
@@ -59,5 +85,22 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 // (Application.ProcessMessages). Safe to call from any code at any time.
 void ProcessMessages();
 std::function<void()> SetMessagePump(std::function<void()> pump);
+
+// The timers of a program's event loop.
+class EventLoopTimers {
+ public:
+  virtual ~EventLoopTimers() = default;
+  // Starts a periodic timer calling tick every period_ms on the loop's
+  // thread; answers an id other than 0. Called on the loop's thread.
+  virtual uint64_t StartTimer(uint32_t period_ms, std::function<void()> tick) = 0;
+  // Stops it; the tick is never called again after this returns (also when
+  // called from inside the tick). An unknown id is ignored.
+  virtual void StopTimer(uint64_t id) = 0;
+};
+
+// Sets the module's event-loop timers (nullptr: none) and answers the
+// previous ones. The object must outlive its registration.
+EventLoopTimers* SetEventLoopTimers(EventLoopTimers* timers);
+EventLoopTimers* GetEventLoopTimers();
 
 }  // namespace platform

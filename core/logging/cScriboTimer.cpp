@@ -2,19 +2,9 @@
 
 #include "core/logging/cScribo.h"
 
-namespace {
+cScriboTimerHost* SetScriboTimerHost(cScriboTimerHost* host) { return platform::SetEventLoopTimers(host); }
 
-cScriboTimerHost* g_host = nullptr;
-
-}  // namespace
-
-cScriboTimerHost* SetScriboTimerHost(cScriboTimerHost* host) {
-  cScriboTimerHost* old = g_host;
-  g_host = host;
-  return old;
-}
-
-cScriboTimerHost* ScriboTimerHost() { return g_host; }
+cScriboTimerHost* ScriboTimerHost() { return platform::GetEventLoopTimers(); }
 
 cScriboTimer::cScriboTimer(cScribo* Root, std::function<void()> OnTimer) : FRoot(Root), FOnTimer(std::move(OnTimer)) {
   FRoot->RegisterTimer(this);
@@ -43,7 +33,7 @@ void cScriboTimer::SetInterval(uint32_t Interval) {
 
 void cScriboTimer::Start() {
   FPeriodStart = FRoot->TickCount();
-  FHost = g_host;
+  FHost = ScriboTimerHost();
   if (FHost != nullptr) FHostId = FHost->StartTimer(FInterval, [this] {
     FRoot->RunTimerTick([this] {
       if (FEnabled) FOnTimer();

@@ -13,20 +13,18 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/ui_hooks.h"
+
 class cScribo;
 
-// An event loop's timers, as the logging library needs them.
-class cScriboTimerHost {
- public:
-  virtual ~cScriboTimerHost() = default;
-  // Starts a periodic timer calling tick every period_ms on the loop's
-  // thread (the thread that logs); answers an id other than 0.
-  virtual uint64_t StartTimer(uint32_t period_ms, std::function<void()> tick) = 0;
-  // Stops it; the tick is never called again after this returns.
-  virtual void StopTimer(uint64_t id) = 0;
-};
+// An event loop's timers, as the logging library needs them: the platform's
+// event-loop timers (platform/ui_hooks.h), so that a program whose event
+// loop registers its timers there (the Qt layer does) drives the mail
+// filter's timer.
+using cScriboTimerHost = platform::EventLoopTimers;
 
-// Sets the module's timer host (nullptr: none) and answers the previous one.
+// Sets the module's timer host (nullptr: none) and answers the previous one;
+// the same registration as platform::SetEventLoopTimers.
 // Timers that run keep the host they were started with until they stop.
 cScriboTimerHost* SetScriboTimerHost(cScriboTimerHost* host);
 cScriboTimerHost* ScriboTimerHost();

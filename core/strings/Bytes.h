@@ -10,6 +10,19 @@
 // The UTF-8 byte-order mark as an 8-bit text, for the text writers.
 extern const AnsiString UTF8BOM;
 
+// The unsigned number in the first `bytes` (1 to 4) bytes at p, least
+// significant byte first; and its writing.
+inline uint32_t ReadLittleEndian(const void* p, int bytes) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(b[i]) << (8 * i);
+  return v;
+}
+inline void WriteLittleEndian(void* p, uint32_t v, int bytes) {
+  auto* b = static_cast<uint8_t*>(p);
+  for (int i = 0; i < bytes; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
 // n bytes copied in reverse order; dst may be src.
 void ReverseBytes(const void* src, void* dst, int32_t n);
 // Exchanges the two bytes of each of count UTF-16 code units in place.

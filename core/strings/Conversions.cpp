@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "core/base/DecimalDigits.h"
 #include "core/base/Exception.h"
+#include "core/base/FormatFloat.h"
 #include "core/base/FormatSettings.h"
 #include "core/strings/TextEdit.h"
 #include "core/text/codec.h"
@@ -60,41 +62,6 @@ bool ParseInteger(StringView text, int bits, int64_t& value) {
 }
 
 String Trimmed(StringView text) { return TrimBlanksRight(TrimBlanksLeft(text)); }
-
-// The decimal digits of |value| to 17 significant digits and the decimal
-// exponent of the first digit (value = 0.d1d2... * 10^(exp+1)).
-void DecimalDigits(double value, std::string& digits, int& exponent) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 16);
-  std::string s(buf, res.ptr);
-  const size_t e = s.find('e');
-  exponent = std::stoi(s.substr(e + 1));
-  digits.clear();
-  for (size_t i = 0; i < e; ++i)
-    if (s[i] != '.') digits += s[i];
-}
-
-// Rounds a digit string half away from zero to keep `keep` digits; a carry
-// may add a leading digit (exponent then grows by one).
-void RoundDigits(std::string& digits, int& exponent, int keep) {
-  if (keep < 0) {
-    digits = "0";
-    return;
-  }
-  if (static_cast<size_t>(keep) >= digits.size()) return;
-  const bool up = digits[keep] >= '5';
-  digits.resize(keep);
-  if (up) {
-    int i = keep - 1;
-    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-    if (i < 0) {
-      digits.insert(digits.begin(), '1');
-      ++exponent;
-    } else {
-      ++digits[i];
-    }
-  }
-}
 
 }  // namespace
 
@@ -269,39 +236,4 @@ String FloatToStrFixed(int32_t width, int32_t decimals, bool noLeadingBlanks, do
 
 String BoolToString(bool b) { return b ? u"TRUE" : u"FALSE"; }
 
-String FloatToStr(double value) {
-  if (!std::isfinite(value)) return std::isnan(value) ? u"NAN" : (value > 0 ? u"INF" : u"-INF");
-  if (value == 0) return u"0";
-  std::string digits;
-  int exponent = 0;
-  DecimalDigits(value, digits, exponent);
-  RoundDigits(digits, exponent, 15);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  const char16_t sep = FormatSettings().DecimalSeparator;
-  String out = value < 0 ? u"-" : u"";
-  if (exponent >= 15 || exponent < -5) {
-    out += static_cast<char16_t>(digits[0]);
-    if (digits.size() > 1) {
-      out += sep;
-      out += AsciiToUnicode(digits.substr(1));
-    }
-    out += u"E" + AsciiToUnicode(std::to_string(exponent));
-    return out;
-  }
-  if (exponent < 0) {
-    out += u'0';
-    out += sep;
-    out.append(static_cast<size_t>(-exponent - 1), u'0');
-    out += AsciiToUnicode(digits);
-    return out;
-  }
-  const size_t intDigits = static_cast<size_t>(exponent) + 1;
-  std::string intPart = digits.substr(0, std::min(intDigits, digits.size()));
-  intPart.append(intDigits - intPart.size(), '0');
-  out += AsciiToUnicode(intPart);
-  if (digits.size() > intDigits) {
-    out += sep;
-    out += AsciiToUnicode(digits.substr(intDigits));
-  }
-  return out;
-}
+String FloatToStr(double value) { return FormatFloat(u"", value); }

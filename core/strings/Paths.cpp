@@ -51,3 +51,25 @@ String SetFileExt(StringView path, StringView ext) {
   out += ext;
   return out;
 }
+
+namespace {
+
+// Index behind the last separator of a path (0 when none).
+size_t FileNameStart(StringView path) {
+  for (size_t i = path.size(); i > 0; --i) {
+    const char16_t c = path[i - 1];
+    if (c == u'\\' || c == u'/' || c == u':') return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+String ExtractFilePath(StringView path) { return String(path.substr(0, FileNameStart(path))); }
+
+String ExtractFileName(StringView path) { return String(path.substr(FileNameStart(path))); }
+
+String ExtractFileExt(StringView path) {
+  const size_t dot = ExtensionDot(path);
+  return dot == StringView::npos || dot < FileNameStart(path) ? String() : String(path.substr(dot));
+}

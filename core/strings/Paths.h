@@ -31,3 +31,12 @@ String EraseFileExt(StringView path);
 // The extension replaced: a non-empty ext is appended, with a dot in front
 // unless it begins with one; an empty ext leaves the name without extension.
 String SetFileExt(StringView path, StringView ext);
+
+// The parts of a path around its last separator ("\", "/" or the drive's
+// ":"): the folder with that separator ("C:\X\A.DAT" gives "C:\X\", "C:A"
+// gives "C:"), and the file name behind it ("A.DAT"). Without a separator the
+// folder is empty and the name is the whole path.
+String ExtractFilePath(StringView path);
+String ExtractFileName(StringView path);
+// The extension of the file name with its dot (".DAT"), empty when none.
+String ExtractFileExt(StringView path);

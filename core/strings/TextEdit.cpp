@@ -105,6 +105,13 @@ String TrimCharRight(StringView text, char16_t ch) {
 String TrimBlanksLeft(StringView text) { return TrimCharLeft(text, u' '); }
 String TrimBlanksRight(StringView text) { return TrimCharRight(text, u' '); }
 
+String Trim(StringView text) {
+  size_t first = 0, last = text.size();
+  while (first < last && text[first] <= u' ') ++first;
+  while (last > first && text[last - 1] <= u' ') --last;
+  return String(text.substr(first, last - first));
+}
+
 AnsiString TrimAnsiCharRight(AnsiStringView text, char ch) {
   size_t n = text.size();
   while (n > 0 && text[n - 1] == ch) --n;

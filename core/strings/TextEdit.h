@@ -45,6 +45,9 @@ String TrimCharLeft(StringView text, char16_t ch);
 String TrimCharRight(StringView text, char16_t ch);
 String TrimBlanksLeft(StringView text);
 String TrimBlanksRight(StringView text);
+// Blanks and control characters (code units up to U+0020) removed at both
+// ends: the platform's Trim.
+String Trim(StringView text);
 AnsiString TrimAnsiCharRight(AnsiStringView text, char ch);  // 8-bit
 AnsiString TrimAnsiBlanksRight(AnsiStringView text);         // 8-bit
 

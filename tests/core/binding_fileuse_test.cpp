@@ -132,27 +132,6 @@ TEST(BindingTables, FallbackOfEveryEntryPoint) {
 
 // ---- Calls ----
 
-// Calls an entry point with arguments made from its declared type.
-template <typename R, typename... P, size_t S, size_t... I>
-enginetest::Outcome CallEntry(const FileUse::EntryPoint<R(P...), S>& entry, [[maybe_unused]] int ordinal,
-                              [[maybe_unused]] Slots& slots, std::index_sequence<I...>) {
-  std::tuple<P...> args{enginetest::MakeArgument<P>(ordinal, static_cast<int>(I), slots)...};
-  enginetest::Outcome outcome;
-  outcome.arguments = {enginetest::AsRecorded(std::get<I>(args))...};
-  if constexpr (std::is_void_v<R>) {
-    std::apply(entry, args);
-  } else {
-    outcome.hasResult = true;
-    outcome.result = std::apply(entry, args);
-  }
-  return outcome;
-}
-
-template <typename R, typename... P, size_t S>
-enginetest::Outcome CallEntry(const FileUse::EntryPoint<R(P...), S>& entry, int ordinal, Slots& slots) {
-  return CallEntry(entry, ordinal, slots, std::index_sequence_for<P...>{});
-}
-
 int OrdinalOf(std::string_view name) { return vornix32::FindExport(name)->ordinal; }
 
 // Every entry point of an engine export.
@@ -179,17 +158,10 @@ class Binding : public ::testing::Test {
 TEST_F(Binding, WithoutMainIniEveryEntryPointAnswersItsFallbackAndIsNotRetried) {
   const std::map<std::string, Expected> expected = ExpectedFallbacks();
   int entries = 0;
-#define QEL_CHECK(name)                                                                             \
-  {                                                                                                 \
-    ++entries;                                                                                      \
-    Slots slots(0x5A);                                                                              \
-    enginetest::Outcome outcome = CallEntry(FileUse::name, OrdinalOf(#name), slots);               \
-    const Expected& e = expected.at(#name);                                                         \
-    EXPECT_EQ(outcome.hasResult, !e.procedure) << #name;                                            \
-    if (outcome.hasResult) {                                                                        \
-      EXPECT_EQ(outcome.result, e.result) << #name;                                                 \
-    }                                                                                               \
-  }
+#define QEL_CHECK(name)                                                                                  \
+  ++entries;                                                                                             \
+  enginetest::ExpectEntryAnswers(#name, FileUse::name, static_cast<decltype(&::name)>(nullptr),          \
+                                 OrdinalOf(#name), expected.at(#name).procedure, expected.at(#name).result);
   QEL_BINDING_ENTRIES(QEL_CHECK)
 #undef QEL_CHECK
   EXPECT_EQ(entries, 91);
@@ -219,22 +191,10 @@ TEST_F(Binding, EveryEntryPointPassesArgumentsAndResultsUnchanged) {
   QelTestEngineRecord* record = enginetest::EngineRecord(engine);
   ASSERT_NE(record, nullptr);
   int entries = 0;
-#define QEL_CHECK(name)                                                                        \
-  {                                                                                            \
-    ++entries;                                                                                 \
-    const int ordinal = OrdinalOf(#name);                                                      \
-    const int before = record->perOrdinal[ordinal];                                            \
-    Slots slots(0);                                                                            \
-    enginetest::Outcome outcome = CallEntry(FileUse::name, ordinal, slots);                    \
-    EXPECT_EQ(record->perOrdinal[ordinal], before + 1) << #name;                               \
-    EXPECT_EQ(record->last.ordinal, ordinal) << #name;                                         \
-    ASSERT_EQ(record->last.argc, static_cast<int32_t>(outcome.arguments.size())) << #name;    \
-    for (size_t i = 0; i < outcome.arguments.size(); ++i)                                      \
-      EXPECT_EQ(record->last.args[i], outcome.arguments[i]) << #name << " argument " << i;    \
-    if (outcome.hasResult && ordinal != 87) {                                                  \
-      EXPECT_EQ(outcome.result, TestEngineAnswer(ordinal)) << #name;                           \
-    }                                                                                          \
-  }
+#define QEL_CHECK(name)                                                                                       \
+  ++entries;                                                                                                  \
+  enginetest::ExpectEntryReachesEngine(*record, #name, FileUse::name, static_cast<decltype(&::name)>(nullptr), \
+                                       OrdinalOf(#name));
   QEL_BINDING_ENTRIES(QEL_CHECK)
 #undef QEL_CHECK
   EXPECT_EQ(entries, 91);

@@ -78,6 +78,8 @@ TEST(StringTrim, TrimAndPad) {
   EXPECT_EQ(TrimCharRight(u"xxx", u'x'), u"");
   EXPECT_EQ(TrimBlanksLeft(u"  \ta "), u"\ta ");  // a tab is no blank
   EXPECT_EQ(TrimBlanksRight(u" a \t  "), u" a \t");
+  EXPECT_EQ(Trim(u" \t\r\na b\x01 \n"), u"a b");  // control characters go too
+  EXPECT_EQ(Trim(u" \t "), u"");
   EXPECT_EQ(TrimAnsiBlanksRight("a\xFC  "), "a\xFC");
   EXPECT_EQ(TrimAnsiCharRight("a00", '0'), "a");
 
@@ -139,6 +141,27 @@ TEST(Paths, BackslashPaths) {
   EXPECT_EQ(EraseFileExt(u"C:\\x.y\\f"), u"C:\\x.y\\f");
   EXPECT_EQ(EraseFileExt(u"C:\\x\\f.ini"), u"C:\\x\\f");
   EXPECT_EQ(EraseFileExt(u"C:\\x\\.ini"), u"C:\\x\\");
+}
+
+TEST(Paths, FolderNameAndExtensionParts) {
+  struct Case {
+    const char16_t *path, *folder, *name, *ext;
+  };
+  const Case cases[] = {
+      {u"C:\\X\\A.DAT", u"C:\\X\\", u"A.DAT", u".DAT"},
+      {u"C:\\X\\", u"C:\\X\\", u"", u""},
+      {u"C:A.B", u"C:", u"A.B", u".B"},
+      {u"A", u"", u"A", u""},
+      {u"/srv/d.x/f", u"/srv/d.x/", u"f", u""},
+      {u"D:\\DATA\\ADRVER", u"D:\\DATA\\", u"ADRVER", u""},
+      {u"", u"", u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(UnicodeToUtf8(c.path));
+    EXPECT_EQ(ExtractFilePath(c.path), c.folder);
+    EXPECT_EQ(ExtractFileName(c.path), c.name);
+    EXPECT_EQ(ExtractFileExt(c.path), c.ext);
+  }
 }
 
 TEST(Paths, ConcatPathPCharNeverWritesPastItsBuffer) {

@@ -213,6 +213,22 @@ TEST_F(FileShareTest, CopyKeepsContentAndDateAndRefusesAnExistingTargetWhenAsked
   CloseHandle(holder);
 }
 
+TEST_F(FileShareTest, CopyReadsASourceThatAnotherHandleHoldsForWriting) {
+  // As a database engine holds its files: read and write access, sharing
+  // reading and writing.
+  FileHandle writer = CreateFile(path_, R | W, SR | SW, kOpenExisting, kFileAttributeNormal);
+  ASSERT_NE(writer, kInvalidFileHandle);
+  EXPECT_TRUE(CopyFile(path_, dir_.file("copy.dat"), true)) << GetLastError();
+  EXPECT_EQ(qeltest::ReadFileBytes(dir_.file("copy.dat")), "keep me");
+  CloseHandle(writer);
+  // A holder that shares nothing still keeps the copy out.
+  FileHandle exclusive = CreateFile(path_, R | W, 0, kOpenExisting, kFileAttributeNormal);
+  ASSERT_NE(exclusive, kInvalidFileHandle);
+  EXPECT_FALSE(CopyFile(path_, dir_.file("copy2.dat"), true));
+  EXPECT_EQ(GetLastError(), 32u);
+  CloseHandle(exclusive);
+}
+
 TEST_F(FileShareTest, DeleteOnCloseAndTemporaryFiles) {
   FileHandle h = CreateFile(path_, R | W, SR | SW | SD, kOpenExisting, kFileFlagDeleteOnClose);
   ASSERT_NE(h, kInvalidFileHandle);

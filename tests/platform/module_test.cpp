@@ -62,6 +62,15 @@ TEST_F(ModuleLoad, LoadsByWindowsNameAndResolvesSymbols) {
   EXPECT_EQ(again, module);
   EXPECT_EQ(platform::ModuleHandleOfAddress(reinterpret_cast<const void*>(add)), module);
   EXPECT_NE(platform::ModuleHandleOfAddress(reinterpret_cast<const void*>(&platform::LoadModule)), module);
+  // Its load address holds its code, and differs from the program's.
+  const uintptr_t base = platform::ModuleLoadAddress(reinterpret_cast<const void*>(add));
+  ASSERT_NE(base, 0u);
+  EXPECT_LE(base, reinterpret_cast<uintptr_t>(add));
+  EXPECT_EQ(platform::ModuleLoadAddress(platform::GetModuleSymbol(module, "QelTestName")), base);
+  const uintptr_t program = platform::ModuleLoadAddress(reinterpret_cast<const void*>(&platform::LoadModule));
+  ASSERT_NE(program, 0u);
+  EXPECT_NE(program, base);
+  EXPECT_EQ(platform::ModuleLoadAddress(nullptr), 0u);
   EXPECT_TRUE(platform::FreeModule(again));
   EXPECT_TRUE(platform::FreeModule(module));
 }

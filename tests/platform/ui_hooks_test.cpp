@@ -2,6 +2,8 @@
 
 #include "platform/ui_hooks.h"
 
+#include <vector>
+
 TEST(MessageBox, DefaultAnswerFollowsButtonSetAndDefaultButton) {
   struct Case {
     uint32_t flags;
@@ -37,4 +39,30 @@ TEST(MessageBox, HandlerSeesTextCaptionAndFlagsAndIsRestored) {
   platform::SetMessagePump(nullptr);
   platform::ProcessMessages();
   EXPECT_EQ(pumped, 1);
+}
+
+TEST(MessageBox, TheOwnerIsSeenByTheHandlerOnlyWhileItsBoxIsShown) {
+  std::vector<platform::WindowHandle> owners;
+  auto old = platform::SetMessageBoxHandler([&](const std::u16string& text, const std::u16string&, uint32_t) {
+    owners.push_back(platform::MessageBoxOwner());
+    // A box shown from inside a box keeps its own owner.
+    if (text == u"outer") platform::MessageBox(77, u"inner", u"", platform::kMbOk);
+    return platform::kIdOk;
+  });
+  EXPECT_EQ(platform::MessageBox(42, u"outer", u"", platform::kMbOk), platform::kIdOk);
+  platform::MessageBox(u"plain", u"", platform::kMbOk);
+  platform::SetMessageBoxHandler(old);
+  EXPECT_EQ(owners, (std::vector<platform::WindowHandle>{42, 77, 0}));
+  EXPECT_EQ(platform::MessageBoxOwner(), 0u);
+}
+
+TEST(EventLoopTimers, RegisteredPerModuleAndGivenBack) {
+  struct Timers : platform::EventLoopTimers {
+    uint64_t StartTimer(uint32_t, std::function<void()>) override { return 1; }
+    void StopTimer(uint64_t) override {}
+  } timers;
+  platform::EventLoopTimers* previous = platform::SetEventLoopTimers(&timers);
+  EXPECT_EQ(platform::GetEventLoopTimers(), &timers);
+  EXPECT_EQ(platform::SetEventLoopTimers(previous), &timers);
+  EXPECT_EQ(platform::GetEventLoopTimers(), previous);
 }

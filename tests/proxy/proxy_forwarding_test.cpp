@@ -67,14 +67,7 @@ class ProxyForwarding : public ProxyTest {
       EXPECT_EQ(record->perOrdinal[ordinal], before) << #name;                                             \
       EXPECT_EQ(outcome.result, -120) << #name;                                                            \
     } else {                                                                                               \
-      EXPECT_EQ(record->perOrdinal[ordinal], before + 1) << #name;                                         \
-      EXPECT_EQ(record->last.ordinal, ordinal) << #name;                                                   \
-      ASSERT_EQ(record->last.argc, static_cast<int32_t>(outcome.arguments.size())) << #name;              \
-      for (size_t i = 0; i < outcome.arguments.size(); ++i)                                                \
-        EXPECT_EQ(record->last.args[i], outcome.arguments[i]) << #name << " argument " << i;              \
-      if (outcome.hasResult) {                                                                           \
-        EXPECT_EQ(outcome.result, TestEngineAnswer(ordinal)) << #name;                                     \
-      }                                                                                                    \
+      enginetest::ExpectCallReached(*record, #name, ordinal, before, outcome);                              \
       enginetest::ExpectEngineOutputs(#name, fn, ordinal, slots);                                          \
     }                                                                                                      \
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qeltest {
 
@@ -39,5 +40,8 @@ class ScopedPlatformRoot {
 // Whole-file helpers for fixtures.
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// The names in a folder (not "." and ".."), sorted.
+std::vector<std::string> FolderNames(const std::string& folder);
 
 }  // namespace qeltest

@@ -4,24 +4,6 @@
 
 namespace qeltest {
 
-BoxRecorder::BoxRecorder() {
-  previous_ = platform::SetMessageBoxHandler([this](const std::u16string& text, const std::u16string& caption,
-                                                    uint32_t flags) {
-    boxes.push_back({text, caption, flags});
-    return platform::kIdOk;
-  });
-}
-
-BoxRecorder::~BoxRecorder() { platform::SetMessageBoxHandler(previous_); }
-
-int BoxRecorder::Count(const std::u16string& piece) const {
-  int n = 0;
-  for (const Box& b : boxes) {
-    if (b.text.find(piece) != std::u16string::npos) ++n;
-  }
-  return n;
-}
-
 std::unique_ptr<cScribo> MakeRoot(const std::string& folder, const std::string& name) {
   cScriboModuleInfo info;
   info.ModuleFile = Utf8ToUnicode(folder + "/" + name);

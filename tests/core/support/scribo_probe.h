@@ -9,6 +9,7 @@
 
 #include "core/logging/cScribo.h"
 #include "platform/ui_hooks.h"
+#include "tests/testsupport/message_box_recorder.h"
 
 namespace qeltest {
 
@@ -45,22 +46,7 @@ class RecordingWriter : public cScriboWriter {
 };
 
 // Records message boxes (and answers OK) while it lives.
-class BoxRecorder {
- public:
-  struct Box {
-    std::u16string text;
-    std::u16string caption;
-    uint32_t flags;
-  };
-  BoxRecorder();
-  ~BoxRecorder();
-  std::vector<Box> boxes;
-  // The boxes whose text contains the piece.
-  int Count(const std::u16string& piece) const;
-
- private:
-  platform::MessageBoxHandler previous_;
-};
+using BoxRecorder = ScopedMessageBoxRecorder;
 
 // A clock the test moves by hand.
 struct FakeClock {

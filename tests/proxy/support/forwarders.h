@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -69,24 +70,47 @@ struct Outcome {
   std::vector<int64_t> arguments;  // as a test engine records them
 };
 
-template <typename R, typename... P, size_t... I>
-Outcome CallWithMadeArguments(R (*fn)(P...), [[maybe_unused]] int ordinal, [[maybe_unused]] Slots& slots,
-                              std::index_sequence<I...>) {
+// Calls `call` (a function or an entry-point object of the signature of
+// `signature`, which only gives the types) with arguments made from the
+// declared types.
+template <typename F, typename R, typename... P, size_t... I>
+Outcome CallWithMadeArguments(const F& call, R (*)(P...), [[maybe_unused]] int ordinal,
+                              [[maybe_unused]] Slots& slots, std::index_sequence<I...>) {
   std::tuple<P...> args{MakeArgument<P>(ordinal, static_cast<int>(I), slots)...};
   Outcome outcome;
   outcome.arguments = {AsRecorded(std::get<I>(args))...};
   if constexpr (std::is_void_v<R>) {
-    std::apply(fn, args);
+    std::apply(call, args);
   } else {
     outcome.hasResult = true;
-    outcome.result = std::apply(fn, args);
+    outcome.result = std::apply(call, args);
   }
   return outcome;
 }
 
+template <typename F, typename R, typename... P>
+Outcome CallWithMadeArguments(const F& call, R (*signature)(P...), int ordinal, Slots& slots) {
+  return CallWithMadeArguments(call, signature, ordinal, slots, std::index_sequence_for<P...>{});
+}
+
 template <typename R, typename... P>
 Outcome CallWithMadeArguments(R (*fn)(P...), int ordinal, Slots& slots) {
-  return CallWithMadeArguments(fn, ordinal, slots, std::index_sequence_for<P...>{});
+  return CallWithMadeArguments(fn, fn, ordinal, slots);
+}
+
+// The test engine received the call just made: one more call of that
+// ordinal than `before`, its last call that one with the same arguments, and
+// its answer came back (IdxGetVersionsInfo, 87, answers its text's length).
+inline void ExpectCallReached(const QelTestEngineRecord& record, const char* name, int ordinal, int before,
+                              const Outcome& outcome) {
+  EXPECT_EQ(record.perOrdinal[ordinal], before + 1) << name;
+  EXPECT_EQ(record.last.ordinal, ordinal) << name;
+  EXPECT_EQ(record.last.argc, static_cast<int32_t>(outcome.arguments.size())) << name;
+  for (size_t i = 0; i < outcome.arguments.size() && i < std::size(record.last.args); ++i)
+    EXPECT_EQ(record.last.args[i], outcome.arguments[i]) << name << " argument " << i;
+  if (outcome.hasResult && ordinal != 87) {
+    EXPECT_EQ(outcome.result, TestEngineAnswer(ordinal)) << name;
+  }
 }
 
 // The outputs a test engine writes were written back into the slots:
@@ -112,6 +136,34 @@ void ExpectEngineOutputs([[maybe_unused]] const char* name, R (*)(P...), [[maybe
 template <typename R, typename... P>
 void ExpectEngineOutputs(const char* name, R (*fn)(P...), int ordinal, const Slots& slots) {
   ExpectEngineOutputs(name, fn, ordinal, slots, std::index_sequence_for<P...>{});
+}
+
+// Calls an entry point (`call`, typed by `signature`) of a binding in front
+// of a test engine with made arguments and checks that the engine received
+// the call unchanged, that its answer came back and that its outputs reached
+// the caller's memory.
+template <typename F, typename R, typename... P>
+void ExpectEntryReachesEngine(const QelTestEngineRecord& record, const char* name, const F& call,
+                              R (*signature)(P...), int ordinal) {
+  const int before = record.perOrdinal[ordinal];
+  Slots slots(0);
+  const Outcome outcome = CallWithMadeArguments(call, signature, ordinal, slots);
+  ExpectCallReached(record, name, ordinal, before, outcome);
+  ExpectEngineOutputs(name, signature, ordinal, slots);
+}
+
+// Calls an entry point (typed by `signature`) with made arguments where no
+// engine answers, and checks its fixed answer: `result`, or none for a
+// procedure.
+template <typename F, typename R, typename... P>
+void ExpectEntryAnswers(const char* name, const F& call, R (*signature)(P...), int ordinal, bool procedure,
+                        int32_t result) {
+  Slots slots(0x5A);
+  const Outcome outcome = CallWithMadeArguments(call, signature, ordinal, slots);
+  EXPECT_EQ(outcome.hasResult, !procedure) << name;
+  if (outcome.hasResult) {
+    EXPECT_EQ(outcome.result, result) << name;
+  }
 }
 
 }  // namespace enginetest

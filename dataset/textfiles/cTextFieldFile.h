@@ -1,0 +1,324 @@
+// Text files of records with separated fields (the unit csvfile): the base
+// class of CSV files (cCSVFile, with a title line) and tab-separated files
+// (cTabStopFile, without one).
+//
+// The file's lines stay in memory, one text per record (cDataList). One
+// record at a time is current: its line is parsed into typed fields
+// (cCSVFields); changed fields are written back into the line ("posted")
+// before every navigation, insert, delete, sort, size calculation and save.
+//
+// File format:
+//   - Text in any encoding with a byte-order mark (UTF-8, UTF-16LE/BE), else
+//     Windows-1252. Saved with CR LF after every line, in the encoding passed
+//     or else Windows-1252 (not the encoding found on load: characters
+//     outside Windows-1252 then become "?"); a byte-order mark is written
+//     when the encoding has one and WriteBOM is on.
+//   - A line ends at CR; an LF directly after it belongs to the line end, a
+//     lone LF does not end a line (fields keep their line breaks as LF).
+//   - Fields are separated by the separator (";" for CSV, TAB for tab-stop
+//     files). A field that begins with the text qualifier (double quote)
+//     directly behind a separator is read whole, separators and CRs
+//     included; a doubled qualifier inside stands for one.
+//   - Writing qualifies by AddTextKennung: atkNo writes texts as they are,
+//     atkIfNeeded encloses a field that contains the separator, atkAlways
+//     every field; a field that contains the qualifier is enclosed and its
+//     qualifiers doubled whenever the mode is not atkNo.
+//   - CSV files: the first line read is the title line (one string field per
+//     title); trailing separators are removed from each line and empty lines
+//     are dropped. Tab-stop files keep every line as it is; surplus columns
+//     create fields "Spalte-<n>".
+//
+// Saving replaces the file atomically (a temporary file in the same folder
+// renamed over it, platform::ReplaceFileAtomically): a save that fails
+// leaves the old file byte for byte and the lines marked changed, and raises
+// with the file name; a file that another handle holds without write sharing
+// is refused (EWin32FileIsLocked, 32).
+//
+// Streamed form (cPersistentStreamer), the base part: FileName (text), the
+// encoding object, the fields, FirstWorkLineNo, RecNo (integers), Creating,
+// UseEveryLine (booleans), both comparison field sets, EraseAnfuehrungsChar,
+// EraseLastBlank (booleans), AddTextKennung (integer), ShouldClearFields
+// (boolean), the line-end set (character set), LineEndChar1, LineEndChar2
+// (characters), Has2LineEndChars (boolean), TextKennung, Seperator
+// (characters), the keys, the lines (cStrList block).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/base/CharSet.h"
+#include "core/base/StringList.h"
+#include "core/streams/TStream.h"
+#include "core/textfiles/TEncoding.h"
+#include "core/textfiles/cParser.h"
+#include "core/textfiles/cTextFileEncoding.h"
+#include "dataset/textfiles/TextFieldView.h"
+#include "dataset/textfiles/VarRecTool.h"
+#include "dataset/textfiles/cCSVFields.h"
+#include "dataset/textfiles/cDataList.h"
+#include "dataset/textfiles/cTextFieldFileKey.h"
+
+enum TAddTextKennung { atkNo = 0, atkIfNeeded = 1, atkAlways = 2 };
+
+class cTextFieldFile;
+
+// A filter of loaded lines: the handler may change the line (Data) or refuse
+// it (CanIntegrate, true on entry).
+using TOnReadLine = std::function<void(cTextFieldFile* Sender, String& Data, bool& CanIntegrate)>;
+
+class cTextFieldFile {
+ public:
+  virtual ~cTextFieldFile();
+  cTextFieldFile(const cTextFieldFile&) = delete;
+  cTextFieldFile& operator=(const cTextFieldFile&) = delete;
+
+  // A cCSVFile when the name's extension is ".csv" (any case), else a
+  // cTabStopFile; nothing is loaded.
+  static std::unique_ptr<cTextFieldFile> GetInstance(const String& FileName);
+
+  // A copy of the object of the same class (slot 0).
+  virtual std::unique_ptr<cTextFieldFile> clone() const = 0;
+  virtual void saveToStream(cPersistentStreamer& streamer) const;
+
+  // A different name is stored and the file loaded (unless creating).
+  const String& FileName() const { return FFileName; }
+  void SetFileName(const String& value);
+  void reloadFile();
+
+  // Store the character only.
+  void setFieldSeparator(char16_t ch) { FSeperator = ch; }
+  void setTextKennung(char16_t ch) { FTextKennung = ch; }
+  char16_t Seperator() const { return FSeperator; }
+  // A different separator: the current record is posted, the separator
+  // stored, EraseAnfuehrungsChar set to whether it is TAB, and record 0 is
+  // parsed anew (none for an empty file).
+  void SetSeperator(char16_t value);
+  void setLineEndChars(char16_t ch1, char16_t ch2);
+  void setLineEndChars(char16_t ch1);
+  bool ReplaceCrLfWithLf() const { return FFields->ReplaceCrLfWithLf(); }
+  // A different value: post, store, record 0 parsed anew (or none).
+  void SetReplaceCrLfWithLf(bool value);
+
+  int32_t RecordCount() const { return FDaten->Count(); }
+  // -1 while no record is current.
+  int32_t RecNo() const { return FRecNo; }
+  // The same number: nothing. Else the current record is posted and record
+  // value parsed into the fields (their change flag cleared); -1 leaves no
+  // record current. A number outside the records raises EListError and
+  // changes nothing.
+  void SetRecNo(int32_t value);
+  cCSVFields* Fields() const { return FFields.get(); }
+  cTextFieldFileKeys* Keys() const { return FKeys.get(); }
+  cDataList* Daten() const { return FDaten.get(); }
+  // That of the lines; switching it on sorts by the current key.
+  bool Sorted() const { return FDaten->Sorted(); }
+  void SetSorted(bool value) { FDaten->SetSorted(value); }
+  const TOnReadLine& OnReadLine() const { return FOnReadLine; }
+  void SetOnReadLine(TOnReadLine handler) { FOnReadLine = std::move(handler); }
+  bool ChkAnfuehrChar() const { return FAddTextKennung == atkIfNeeded; }
+  void SetChkAnfuehrChar(bool value) { FAddTextKennung = value ? atkIfNeeded : atkNo; }
+  TAddTextKennung AddTextKennung() const { return FAddTextKennung; }
+  void SetAddTextKennung(TAddTextKennung value) { FAddTextKennung = value; }
+  int32_t FirstWorkLineNo() const { return FFirstWorkLineNo; }
+  void SetFirstWorkLineNo(int32_t value) { FFirstWorkLineNo = value; }
+  bool UseEveryLine() const { return FUseEveryLine; }
+  void SetUseEveryLine(bool value) { FUseEveryLine = value; }
+  bool EraseAnfuehrungsChar() const { return FEraseAnfuehrungsChar; }
+  void SetEraseAnfuehrungsChar(bool value) { FEraseAnfuehrungsChar = value; }
+  bool EraseLastBlank() const { return FEraseLastBlank; }
+  void SetEraseLastBlank(bool value) { FEraseLastBlank = value; }
+  bool ShouldClearFields() const { return FShouldClearFields; }
+  void SetShouldClearFields(bool value) { FShouldClearFields = value; }
+  char16_t TextKennung() const { return FTextKennung; }
+  bool FileIsChanged() const { return FFileIsChanged; }
+  bool Creating() const { return FCreating; }
+  void SetCreating(bool value) { FCreating = value; }
+  cTextFileEncoding* TextFileEncoding() const { return FTextFileEncoding.get(); }
+  const TCharSet& LineEndChars() const { return FLineEndChars; }
+  char16_t LineEndChar1() const { return FLineEndChar1; }
+  char16_t LineEndChar2() const { return FLineEndChar2; }
+  bool Has2LineEndChars() const { return FHas2LineEndChars; }
+
+  // Post the current record, if any changed field asks for it.
+  void Post();
+
+  // InsertRecord(InsPos, [empty text]).
+  void Insert(int32_t InsPos);
+  // Post; the line LineOfValues(Value) is inserted at InsPos and becomes the
+  // current record; the file is changed.
+  void InsertRecord(int32_t InsPos, const TVarRecArray& Value);
+  // AppendRecord([empty text]).
+  void Append();
+  // The line is appended and becomes the current record; changed.
+  void AppendRecord(const TStringList& Value);
+  void AppendRecord(const TVarRecArray& Values);
+  // Post; the current line is deleted; changed. The next record (or the
+  // last) becomes current; when none is left an empty record is appended,
+  // so a file keeps at least one record. Without current record: EListError.
+  void Delete();
+  // Field i takes value i for every value that has a field.
+  void SetFields(const TVarRecArray& Value);
+  // Parses a line into the fields (their values; the change flag is set
+  // when a value differs).
+  void SetFieldsWithData(const String& Data);
+  cCSVField* FieldByName(const String& Name, bool throwIfNil) const { return FFields->FieldByName(Name, throwIfNil); }
+
+  // Lines and current record of Source (not itself): Clear, the lines
+  // copied, its RecNo taken and that record parsed.
+  void AssignData(const cTextFieldFile* Source);
+  // Everything but FirstWorkLineNo and AddTextKennung (not itself).
+  void Assign(const cTextFieldFile* Source);
+  // The lines freed, FileIsChanged false; with ShouldClearFields also the
+  // field definitions and keys cleared and no record current.
+  virtual void Clear();
+
+  // Post; the sum of the lines' lengths (code units) plus 2 each.
+  int64_t calcFileSize();
+  // Post; the current line's length.
+  int32_t calcCurrentLineSize();
+
+  // SaveAs(FileName, false).
+  void Save();
+  void SaveAs(const String& fileName, bool saveAlways);
+  // Post; nothing more unless saveAlways or the file changed. An empty name
+  // raises QEL_Exception "TextFieldFile Filename not set". The lines are
+  // encoded (Encoding, else Windows-1252) and replace the file atomically;
+  // FileIsChanged is cleared only after success. A failure raises
+  // EWin32FileIsLocked (32), EWin32FileAccessDenied (5) or EWin32FileWrite
+  // with the file name and leaves the old file and the lines as they were.
+  void SaveAs(const String& fileName, const TEncoding* Encoding, bool saveAlways);
+  // Post; unless saveAlways or changed, nothing. Every line (with CR LF, and
+  // for CSV the title line first) encoded into outStream at its position.
+  void SaveAsEncodedStream(TStream& outStream, const TEncoding* Encoding, bool saveAlways);
+  void SaveAsEncodedStream(TStream& outStream, bool saveAlways) { SaveAsEncodedStream(outStream, nullptr, saveAlways); }
+
+  // The source's lines appended; the last record becomes current; changed.
+  void AddRecordsFromFile(const cTextFieldFile* SourceFile);
+  // Post; the source's lines inserted at Pos in their order; the last record
+  // of the file becomes current; changed.
+  void InsertRecordsFromFile(int32_t Pos, const cTextFieldFile* SourceFile);
+  // A string field titled title is inserted at col; in every record the
+  // values from col on move one field to the right and field col takes value.
+  void insertColumn(int32_t col, const String& title, const String& value);
+
+  // Post; the lines sorted by the current key (whole lines without one),
+  // then record 0 becomes current. Each line is parsed once; the order of
+  // records with equal keys is unspecified.
+  void Sortiere();
+  // Searches the record whose key columns hold the current key's search
+  // values (the other columns those of the current record). Exact: the first
+  // match when the lines are not Sorted, a bisection when they are. Nearest:
+  // the match or the record where it would stand, assuming the lines are
+  // sorted by the current key; none beyond the last. A found record becomes
+  // current; answers whether one was found.
+  bool GotoKey();
+  bool GotoNearestKey();
+  // The search values set from a list (setKeyFields), then the search.
+  bool FindKey(const TStringList& KeyFields, bool fieldsAreRecord);
+  bool FindNearestKey(const TStringList& KeyFields, bool fieldsAreRecord);
+  // The search values set from an array of values.
+  bool FindKey(const TVarRecArray& KeyFields);
+  bool FindNearestKey(const TVarRecArray& KeyFields);
+  // The key comparison of two lines (both parsed; the current key's columns
+  // compared in order with FieldCompare), or CompareStrings without key.
+  int CompareLines(const String& First, const String& Sec);
+
+  // Display in a list view: ViewExt(ListView, 0, RecordCount - 1).
+  void View(IListViewAdapter& ListView);
+  // Inside the update bracket: columns and items cleared; StartLn below 0
+  // counts as 0, AnzLns below 0 as RecordCount, and when StartLn + AnzLns
+  // reaches RecordCount it becomes RecordCount - StartLn - 1; records StartLn
+  // to StartLn + AnzLns are shown, one item each; the current record is
+  // restored.
+  void ViewExt(IListViewAdapter& ListView, int32_t StartLn, int32_t AnzLns);
+  void ShowLineInListView(IListViewAdapter& ListView);
+  // Shows record ShowRecNo, then restores the current record.
+  void ShowLineInListViewExt(IListViewAdapter& ListView, int32_t ShowRecNo);
+  // Clear; one string field per column (its caption as title), one record
+  // per item: field 0 the caption, field i sub-item i - 1.
+  void Load(IListViewAdapter& ListView);
+
+ protected:
+  cTextFieldFile();
+  // The same with Creating set: setting the file name does not load.
+  explicit cTextFieldFile(bool CreateFile);
+
+  // Create(src): every setting, line, field definition, value and key.
+  void CopyFrom(const cTextFieldFile* Source);
+  // Create(streamer): the base part of the streamed form.
+  void loadFromStream(cPersistentStreamer& streamer);
+  void LoadFile();
+
+  // The virtual operations, in the slot order of the original classes.
+  // Fires OnReadLine; answers CanIntegrate (true without handler).
+  virtual bool AcceptLine(String& line);
+  // Appends the field text, qualified by AddTextKennung.
+  virtual void AddQualifiedText(String& line, const String& text) const;
+  virtual void AddLine(const String& line);
+  // Appends field Idx of a record to its line: the separator (unless it is
+  // the first field), then the qualified text.
+  virtual void AddField(String& line, int32_t Idx, const cCSVField* field) const;
+  virtual void PrepareFieldIndex(cCSVFields* fields, const String& text, int32_t& pos, int32_t idx);
+  // Reads the field at pos of text into field.
+  virtual void ReadField(const String& text, int32_t& pos, cCSVField* field) = 0;
+  // Writes the line's UTF-16 code units and CR LF into the working stream.
+  virtual void WriteLine(TStream& stream, int32_t idx, const String& line);
+  virtual void AfterParse() {}
+  virtual void BeforeParse(cCSVFields* fields, String& text);
+  // The values as texts (VarRecToString), or the lines of a string list,
+  // joined by the separator, unqualified.
+  virtual String LineOfValues(const TVarRecArray& values) const;
+  virtual String LineOfList(const TStringList& strings) const;
+  // Text separators = {TextKennung} (kept), SepChar = the separator.
+  virtual void SetupParser(cParser& parser) const;
+
+  // Parses a line into a field set (BeforeParse, values emptied, ReadField
+  // per field while the text lasts, AfterParse).
+  void ParseInto(cCSVFields* fields, String text);
+  // The line of a field set, as written.
+  String BuildLine(const cCSVFields* fields) const;
+  // The token as read: trailing blanks removed with EraseLastBlank, and each
+  // LF not preceded by CR made CR LF.
+  String PrepareToken(String token) const;
+  static void WriteText(TStream& stream, const String& text);
+
+  String FFileName;
+  std::unique_ptr<cTextFileEncoding> FTextFileEncoding;
+  std::unique_ptr<cDataList> FDaten;
+  std::unique_ptr<cCSVFields> FFields;
+  int32_t FFirstWorkLineNo = 0;
+  int32_t FRecNo = -1;
+  bool FCreating = false;
+  bool FUseEveryLine = false;
+  TOnReadLine FOnReadLine;
+  std::unique_ptr<cTextFieldFileKeys> FKeys;
+  std::unique_ptr<cCSVFields> FFirstFields;
+  std::unique_ptr<cCSVFields> FSecFields;
+  bool FFileIsChanged = false;
+  bool FEraseAnfuehrungsChar = true;
+  bool FEraseLastBlank = true;
+  TAddTextKennung FAddTextKennung = atkNo;
+  bool FShouldClearFields = true;
+  TCharSet FLineEndChars;
+  char16_t FLineEndChar1 = u'\r';
+  char16_t FLineEndChar2 = u'\n';
+  bool FHas2LineEndChars = true;
+  char16_t FTextKennung = u'"';
+  char16_t FSeperator = u';';
+
+ private:
+  bool HasCurrentRecord() const { return FRecNo >= 0 && FRecNo < FDaten->Count(); }
+  // Appends the lines of Source (taken once, so Source may be this file).
+  void AppendLinesOf(const cTextFieldFile* Source);
+  // Makes record idx current by parsing its line (nothing is posted).
+  void ParseRecord(int32_t idx);
+  // Record idx current again: RecNo when it differs, else post and parse anew.
+  void Reparse(int32_t idx);
+  // Record 0 parsed anew, or no record for an empty file.
+  void ReparseFirst();
+  void SortByKey(const cTextFieldFileKey* key);
+  bool KeySearch(bool exact);
+  void SetSearchValues(const TVarRecArray& KeyFields);
+  void SaveBytes(const String& fileName, const std::string& bytes);
+};

@@ -1,0 +1,70 @@
+// Fuzz target: the database header reader. Any bytes are read as a header
+// file, from a stream and through the header cache. A header either reads or
+// raises the system's Exception (missing, outdated, damaged) and nothing
+// else; what reads keeps the promises of cDBHdr.h (positions and lengths not
+// negative and within 32 bits, at most 60 keys, a deep copy equal to it); a
+// header that fails to load leaves the cache as it was.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/base/Exception.h"
+#include "core/streams/TStream.h"
+#include "dataset/headers/cDBHdr.h"
+#include "dataset/headers/cDBHdrLst.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/path.h"
+
+namespace {
+
+void CheckHeader(const cDBHdr& h) {
+  qelfuzz::Check(h.HasData(), "a header read without data");
+  qelfuzz::Check(h.KeyNames().Count() <= 60, "more than 60 keys");
+  for (int32_t i = 0; i < h.Count(); ++i) {
+    const cDBHdrFld* f = h.GetField(i);
+    qelfuzz::Check(f->Pos >= 0 && f->Len >= 0, "a field with a negative position or length");
+    qelfuzz::Check(int64_t{f->Pos} + f->Len <= INT32_MAX, "a field ending beyond 32 bits");
+  }
+  qelfuzz::Check(h.RecordLen() >= 0, "a negative record length");
+  const cDBHdr copy(h);
+  qelfuzz::Check(copy.Count() == h.Count() && copy.KeyNames().Count() == h.KeyNames().Count() &&
+                     copy.Version() == h.Version() && copy.RecordLen() == h.RecordLen(),
+                 "the copy differs");
+  for (int32_t i = 0; i < h.Count(); ++i)
+    qelfuzz::Check(copy.GetField(i)->FieldName == h.GetField(i)->FieldName, "a copied field differs");
+}
+
+}  // namespace
+
+int fuzz_dbh_header(const uint8_t* data, size_t size) {
+  qelfuzz::Setup();
+  static const bool mapped = platform::SetDriveMapping("C", qelfuzz::WorkFolder());
+  qelfuzz::Check(mapped, "drive C: not mapped");
+
+  // From a stream.
+  TMemoryStream stream;
+  stream.WriteBuffer(data, static_cast<int64_t>(size));
+  stream.SetPosition(0);
+  bool streamRead = false;
+  try {
+    cDBHdr h(u"C:\\INPUT.DBH", stream);
+    CheckHeader(h);
+    streamRead = true;
+  } catch (const Exception&) {
+  }
+
+  // From the file, through the cache: the same outcome.
+  qelfuzz::WriteInput("INPUT.DBH", data, size);
+  cDBHdrLst cache;
+  bool fileRead = false;
+  try {
+    cDBHdr* h = cache.GetHeader(u"c:\\input.dbh");
+    CheckHeader(*h);
+    qelfuzz::Check(cache.GetHeader(u"C:\\INPUT") == h, "a cached header loaded twice");
+    fileRead = true;
+  } catch (const Exception&) {
+  }
+  qelfuzz::Check(fileRead == streamRead, "the file and the stream read differently");
+  qelfuzz::Check(cache.Count() == (fileRead ? 1 : 0), "a failed load changed the cache");
+  return 0;
+}

@@ -1,0 +1,88 @@
+#include "menu/model/cMenuList.h"
+
+#include "core/text/case_map.h"
+#include "core/textfiles/cQELTurboTextFile.h"
+#include "menu/model/MenuFileFetch.h"
+
+namespace {
+
+const String kPropertyPrefix = u"PRP-";
+
+bool IsPropertyLine(const String& line) {
+  return line.size() > kPropertyPrefix.size() && line.compare(0, kPropertyPrefix.size(), kPropertyPrefix) == 0;
+}
+
+}  // namespace
+
+void cMenuList::LoadFromFile(const String& name) {
+  TMemoryStream stream;
+  FetchMenuFile(mfmMenuDescription, name, stream);
+  stream.SetPosition(0);
+  LoadFromStream(stream);
+}
+
+void cMenuList::LoadFromStream(TStream& stream) {
+  InChange([&] {
+    Clear();
+    FMaxId = 0;
+    FJavaProperties.Clear();
+    cQELTurboTextFile text(String(), stream);
+    text.SetCrIsNewLine(true);
+    while (!text.eof()) {
+      const String line = text.readLnString();
+      if (IsPropertyLine(line)) {
+        FJavaProperties.AddString(line.substr(kPropertyPrefix.size()));
+        continue;
+      }
+      std::unique_ptr<cMenuItem> item = cMenuItem::FileCreate(line);
+      if (item->FId > FMaxId) FMaxId = item->FId;
+      if (item->FJump > FMaxId) FMaxId = item->FJump;
+      Add(item.release());
+    }
+    Sortiere();
+  });
+}
+
+bool cMenuList::IsParent(int32_t id) const {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (GetItem(i)->FParId == id) return true;
+  return false;
+}
+
+cMIProgType cMenuList::TypeOfProg(const cMenuItem* item) const {
+  if (IsParent(item->FId)) return miParent;
+  if (item->ProgNameAsInt() != -1) return miJump;
+  if (LowerCase(item->FProgName).find(u".hlp") != String::npos) return miHelp;
+  if (!item->FProgName.empty()) return miProgram;
+  return miNone;
+}
+
+int32_t cMenuList::GetIdOfJump(int32_t jump) const {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (GetItem(i)->FJump == jump) return GetItem(i)->FId;
+  return -1;
+}
+
+cMenuItem* cMenuList::findJumpItem(const cMenuItem* item) const {
+  const int32_t jump = item->ProgNameAsInt();
+  if (jump == -1) return nullptr;
+  for (int32_t i = 0; i < Count(); ++i)
+    if (GetItem(i)->FJump == jump) return FindById(GetItem(i)->FId);
+  return nullptr;
+}
+
+bool cMenuList::HasLang(int32_t level, int32_t language) const {
+  for (int32_t i = 0; i < Count(); ++i) {
+    const cMenuItem* item = GetItem(i);
+    if (item->FParId != level) continue;
+    const bool flag = language == 2 ? item->FFrench : (language == 3 ? item->FItal : item->FGerman);
+    if (flag) return true;
+  }
+  return false;
+}
+
+cMenuItem* cMenuList::FindById(int32_t id) const {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (GetItem(i)->FId == id) return GetItem(i);
+  return nullptr;
+}

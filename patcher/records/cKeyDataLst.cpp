@@ -1,0 +1,95 @@
+#include "patcher/records/cKeyDataLst.h"
+
+#include <string>
+
+#include "core/base/Exception.h"
+#include "core/files/cWin32File.h"
+#include "core/strings/Paths.h"
+#include "core/text/codec.h"
+
+namespace {
+
+char KeyLetter(uint8_t keyArt) {
+  switch (keyArt) {
+    case 0:
+      return 'N';
+    case 2:
+      return 'G';
+    default:
+      return 'A';
+  }
+}
+
+char FileArtLetter(int32_t fileArt) {
+  switch (fileArt) {
+    case DBVarLen:
+      return 'V';
+    case DBNormalNoBlankKey:
+      return 'J';
+    case DBVarLenNoBlankKey:
+      return 'W';
+    default:
+      return 'I';
+  }
+}
+
+void AddLine(AnsiString& text, const AnsiString& line) {
+  text += line;
+  text += "\r\n";
+}
+
+}  // namespace
+
+int32_t DBFileArtOfTmpFileType(int32_t tmpFileType) {
+  switch (tmpFileType) {
+    case 0:
+      return DBNormal;
+    case 1:
+      return DBNormalNoBlankKey;
+    case 2:
+      return DBVarLen;
+    case 3:
+      return DBVarLenNoBlankKey;
+    default:
+      return tmpFileType;
+  }
+}
+
+void cKeyDataLst::AddKey(int32_t pos, int32_t len, const String& comment, uint8_t keyArt) {
+  if (pos < 0 || len < 0)
+    throw ERangeError(u"cKeyDataLst.AddKey: Position und Länge dürfen nicht negativ sein");
+  if (Count() >= kMaxKeys) throw ERangeError(u"cKeyDataLst.AddKey: mehr als 60 Schlüssel");
+  Add(new cKeyDataEle(pos, len, keyArt, comment));
+}
+
+AnsiString cKeyDataLst::DefFileText(int32_t recLen, int32_t version, int32_t fileArt, int32_t fileNo) const {
+  AnsiString text;
+  for (int32_t i = 0; i < Count(); ++i) {
+    const cKeyDataEle* key = Key(i);
+    AddLine(text, std::to_string(key->FPos) + "," + std::to_string(key->FLen) + "," + KeyLetter(key->FKeyArt) +
+                      "," + UnicodeToAnsi(key->FComment));
+  }
+  for (int32_t i = Count(); i < kMaxKeys; ++i) AddLine(text, "0,0,A, NotUsed");
+  AddLine(text, std::to_string(recLen) + ", RecLen");
+  AddLine(text, std::to_string(Count()) + ", KeysNo");
+  AddLine(text, std::to_string(fileNo) + ", FileNo");
+  AddLine(text, std::string(1, FileArtLetter(fileArt)) + ", Fileart");
+  AddLine(text, std::to_string(version) + ", Version");
+  return text;
+}
+
+bool cKeyDataLst::CreateDefFile(const String& name, int32_t recLen, int32_t version, int32_t fileArt,
+                                int32_t fileNo) const {
+  const AnsiString text = DefFileText(recLen, version, fileArt, fileNo);
+  try {
+    cWin32File file;
+    file.CreateFile(DefFileName(name));
+    file.WriteAnsiChar(text.data(), static_cast<uint32_t>(text.size()));
+    file.Close();
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+String cKeyDataLst::DefFileName(const String& name) { return SetFileExt(name, u"DEF"); }

@@ -1,0 +1,65 @@
+#include "tests/patcher/support/patch_engine.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "core/text/codec.h"
+#include "dataset/engine/VornixEntries.h"
+#include "dataset/engine/VornixEntriesFill.h"
+#include "patcher/records/DBMSClass.h"
+#include "patcher/records/RecordFileEngine.h"
+#include "platform/win_error.h"
+
+namespace patchtest {
+
+PatchEngine::PatchEngine(const std::string& lockFolder) {
+  path_ = std::string(QEL_BUILD_DIR) + "/program/libVORNIX32.so";
+  if (!vorx::LoadEngineLibrary(path_)) {
+    error_ = path_ + ": error " + std::to_string(platform::GetLastError());
+    return;
+  }
+  vorx::IdxVorxSetDoMsgBoxLogSilent(1);
+  const std::string lock = lockFolder + "/LOCK.DAT";
+  const int32_t result = vorx::InitIdxForProcess(kTask, lock.c_str(), 0);
+  if (result != idxResOk) {
+    error_ = "InitIdxForProcess: " + std::to_string(result);
+    return;
+  }
+  registered_ = true;
+  previous_handle_ = recordfile::ExchangeEngineHandle(kTask);
+  ok_ = true;
+}
+
+PatchEngine::~PatchEngine() {
+  if (ok_) recordfile::ExchangeEngineHandle(previous_handle_);
+  if (registered_) vorx::QuitIdxForProcess(kTask);
+  vorx::ReleaseEngine();
+}
+
+void* PatchEngine::ReplaceEntry(std::string_view name, void* address) {
+  vorx::EntryAddresses addresses{};
+  for (size_t i = 0; i < addresses.size(); ++i) addresses[i] = vorx::EntryAddress(i);
+  const size_t slot = vorx::Slot(name);
+  if (slot >= addresses.size()) return nullptr;
+  void* old = addresses[slot];
+  addresses[slot] = address;
+  // The table gives up the library it holds: it takes a use of its own.
+  vorx::ReplaceEntries(addresses, platform::LoadModule(path_));
+  return old;
+}
+
+int32_t PatchEngine::CreateFile(const std::string& name, int32_t recLen, const std::string& keys, int32_t fileNo,
+                                int32_t version, int32_t fileArt) {
+  DBMSClass maker;
+  std::stringstream list(keys);
+  std::string key;
+  while (std::getline(list, key, ';')) {
+    int pos = 0, len = 0, kind = 0;
+    if (std::sscanf(key.c_str(), "%d,%d,%d", &pos, &len, &kind) == 3)
+      maker.AddKey(pos, len, String(), static_cast<uint8_t>(kind));
+  }
+  maker.CreateEngineFile(Utf8ToUnicode(name), recLen, true, true, version, fileArt, fileNo);
+  return maker.TakeLastError();
+}
+
+}  // namespace patchtest
