@@ -374,7 +374,7 @@ StressResult RunStress(const StressOptions& o) {
   };
   auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   const double max_seconds =
-      o.max_seconds > 0 ? o.max_seconds : 4 * (kStressLockTimeoutMs / 1000.0) * platform::TimeScale();
+      o.max_seconds > 0 ? o.max_seconds : 8 * (kStressLockTimeoutMs / 1000.0) * platform::TimeScale();
   bool overtime = false;
   while (!survivors_done()) {
     if (elapsed() > max_seconds) {

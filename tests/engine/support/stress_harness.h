@@ -56,9 +56,9 @@ struct StressOptions {
   int ops_per_worker = 1500;   // operations of each worker that is not killed
   bool crash = false;          // kill worker 0 at random moments
   uint64_t seed = 1;
-  // Bound on the run of the surviving workers in real seconds; 0: four lock
+  // Bound on the run of the surviving workers in real seconds; 0: eight lock
   // time-outs of the engine on the scaled clock (a hang guard: a busy machine
-  // may slow the run a lot). A worker that waits for a lock time-out is
+  // slows the run a lot, to minutes). A worker that waits for a lock time-out is
   // caught by the worker itself (see kStressLockTimeoutMs).
   double max_seconds = 0;
 };
