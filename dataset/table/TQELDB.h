@@ -414,8 +414,8 @@ class TQELDB {
   void PreviousRecordRule();
   int32_t ReadForward(uint8_t* Buffer, int32_t AktKey);
   int32_t ReadBackward(uint8_t* Buffer, int32_t AktKey);
-  int32_t ReadNextFrom(uint8_t* Buffer, int32_t AktKey);
-  int32_t ReadPriorFrom(uint8_t* Buffer, int32_t AktKey);
+  int32_t ReadOn(uint8_t* Buffer, int32_t AktKey, bool Forward);
+  int32_t ReadFromAnchor(uint8_t* Buffer, int32_t AktKey, bool Forward);
   bool RepositionOnCurrent(int32_t AktKey, bool Forward);
   void AnchorOn(const std::vector<uint8_t>& Record, int32_t Position, bool Gone);
   bool PassedOverByAnchor(const uint8_t* Record, int32_t Position, int32_t AktKey, bool Forward) const;
