@@ -46,11 +46,11 @@ std::string GroupOf(int32_t i) { return "G" + std::to_string(i % 100); }
 qeltest::TestTable BlobTable() {
   qeltest::TestTable t;
   t.catalogueName = "BLOBS";
-  t.recLen = 1024;
+  t.recLen = 1026;
   t.fileNo = 4730;
-  t.keys = {{2, 10, u'A', "OWNERLNR"}};
-  t.fieldLines = {"OWNER,2,6,0,,0,0,4,,", "LAUFNR,8,4,0,,0,0,4,,", "USED,12,6,0,,0,0,4,,", "VERS,18,6,0,,0,0,4,,",
-                  "DATA,24,1000,0,,0,0,9,,"};
+  t.keys = {{2, 12, u'A', "OWNERLNR"}};
+  t.fieldLines = {"OWNER,2,6,0,,0,0,4,,", "LAUFNR,8,6,0,,0,0,4,,", "USED,14,6,0,,0,0,4,,", "VERS,20,6,0,,0,0,4,,",
+                  "DATA,26,1000,0,,0,0,9,,"};
   return t;
 }
 
