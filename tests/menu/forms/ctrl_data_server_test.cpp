@@ -6,43 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/logging/cScribo.h"
-#include "core/logging/cScriboWriter.h"
 #include "menu/forms/TCtrlDtaServer.h"
+#include "tests/menu/checks/support/log_lines.h"
+#include "tests/menu/forms/support/forms_test_support.h"
 
 using platform::qt::TComponent;
 
 namespace {
-
-// A server over a list of texts.
-class ListServer : public TCtrlDtaServer {
- public:
-  explicit ListServer(std::vector<String> items) : items_(std::move(items)) {}
-  int32_t DataItemCount() const override { return static_cast<int32_t>(items_.size()); }
-  String DataItem(int32_t Index) const override { return items_.at(static_cast<size_t>(Index)); }
-  void SetItemIndex(int32_t Index) override { index_ = Index; }
-  int32_t GetItemIndex() const override { return index_; }
-  void Clear() override { items_.clear(); }
-  void SetItem(int32_t Index, const String& Text) override {
-    if (Index >= static_cast<int32_t>(items_.size())) items_.resize(static_cast<size_t>(Index) + 1);
-    items_[static_cast<size_t>(Index)] = Text;
-  }
-  std::vector<String> items_;
-  int32_t index_ = -1;
-};
-
-// Records the lines written to it.
-class LineRecorder : public cScriboWriter {
- public:
-  explicit LineRecorder(std::shared_ptr<std::vector<String>> sink)
-      : cScriboWriter(u"FormsRecorder", u" - ", ScxLBBreak), sink_(std::move(sink)) {}
-  void InternWrite(const String& Line) override { sink_->push_back(Line); }
-  std::unique_ptr<cScriboWriter> doClone() const override { return std::make_unique<LineRecorder>(sink_); }
-  String KindName() const override { return u"FormsRecorder"; }
-
- private:
-  std::shared_ptr<std::vector<String>> sink_;
-};
 
 struct Event {
   std::string control;
@@ -54,7 +24,7 @@ struct Event {
 }  // namespace
 
 TEST(CtrlDtaServer, IndexOfFindsTheFirstItemBeginningWithTheLowerCaseText) {
-  ListServer server({u"xy", u"ABc", u"Abd", u"abe", u"ÄBf"});
+  formstest::ListServer server({u"xy", u"ABc", u"Abd", u"abe", u"ÄBf"});
   EXPECT_EQ(server.IndexOf(u"ab"), 1);
   EXPECT_EQ(server.IndexOf(u"AB"), -1);  // items are lower-cased, the text is not
   EXPECT_EQ(server.IndexOf(u"abe"), 3);
@@ -86,7 +56,7 @@ TEST(CtrlDtaServer, TheBaseHasNoDataAndRefusesToChangeIt) {
 }
 
 TEST(CtrlDtaServer, EventsReplaceTheCountAndTextsAndTheListsRoundTrip) {
-  ListServer server({u"eins", u"zwei", u"drei"});
+  formstest::ListServer server({u"eins", u"zwei", u"drei"});
   server.GetCountEvent = [](TCtrlDtaServer*, int32_t& count) { count -= 1; };
   server.GetItemEvent = [](TCtrlDtaServer*, int32_t index, String& text, const String& def) {
     if (index == 1) text = u"<" + def + u">";
@@ -107,14 +77,11 @@ TEST(CtrlDtaServer, EventsReplaceTheCountAndTextsAndTheListsRoundTrip) {
 }
 
 TEST(CtrlDtaServer, SelChangeTellsEveryOtherControlAndLogsTheIndexAtDebug) {
-  auto lines = std::make_shared<std::vector<String>>();
-  cScribo* root = cScribo::GetScribo();
-  ASSERT_NE(root, nullptr);
-  ASSERT_TRUE(root->AddWriter(std::make_unique<LineRecorder>(lines)));
-  root->tusDefineCategory(u"qel.qelctrlserver", u"FormsRecorder", ScxLDebug, false);
+  menutest::LogLines log(u"qel.qelctrlserver");
+  const std::vector<String>* lines = &log.lines();
 
   std::vector<Event> events;
-  auto server = std::make_unique<ListServer>(std::vector<String>{u"a", u"b", u"c", u"d"});
+  auto server = std::make_unique<formstest::ListServer>(std::vector<String>{u"a", u"b", u"c", u"d"});
   TComponent one;
   TComponent two;
   auto three = std::make_unique<TComponent>();
@@ -145,5 +112,4 @@ TEST(CtrlDtaServer, SelChangeTellsEveryOtherControlAndLogsTheIndexAtDebug) {
   server->AddActionFunc(&two, record("two"));
   server.reset();  // the server's end: every control hears event 1
   EXPECT_EQ(events, (std::vector<Event>{{"one", 1, 0}, {"two", 1, 0}}));
-  root->tsaClear();
 }

@@ -1,7 +1,6 @@
 // The base form and its handler: stored window positions across
 // resolutions, placement on the monitors, font scaling, the close hook, the
 // DPI walk, the system menu and the handler's look.
-#include <QDir>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPushButton>
@@ -503,13 +502,8 @@ TEST(FormHandlerLook, AFormWithItsHandlerShownIsSavedAsPngWithTheRedQel) {
   form->SetBounds(40, 40, 240, 120);
   form->QELFormHandler->move(8, 8);
   formstest::ShowAndWait(form.get());
-  const QImage image = form->grab().toImage();
-  const QString folder = QStringLiteral(QEL_BUILD_DIR) + QStringLiteral("/test-output/forms");
-  ASSERT_TRUE(QDir().mkpath(folder));
-  const QString file = folder + QStringLiteral("/form_handler.png");
-  ASSERT_TRUE(image.save(file));
-
-  const QImage saved = QImage(file).convertToFormat(QImage::Format_RGB32);
+  const QImage saved = formstest::SavePicture(form.get(), "form_handler");
+  ASSERT_FALSE(saved.isNull());
   const QRect handler = form->QELFormHandler->geometry();
   int red = 0;
   int red_outside = 0;
