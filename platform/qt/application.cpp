@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <functional>
 
+#include "platform/env.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/timer_host.h"
 #include "platform/ui_hooks.h"
@@ -66,6 +67,13 @@ struct ModuleEnd {
 } g_module_end;
 
 }  // namespace
+
+bool ApplicationPossible() {
+  if (QCoreApplication::instance() != nullptr) return true;
+  for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
+    if (!platform::EnvironmentValue(name).empty()) return true;
+  return false;
+}
 
 QApplication* EnsureApplication() {
   QCoreApplication* existing = QCoreApplication::instance();
