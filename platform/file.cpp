@@ -953,6 +953,16 @@ bool CopyNative(const std::string& from, const std::string& to, bool fail_if_exi
   struct stat st;
   std::string src_native = HandlePath(src);
   if (::stat(src_native.c_str(), &st) != 0) st.st_mode = 0644;
+  // Windows refuses to overwrite a read-only file (5). A process running as
+  // root could write it anyway, so the layer checks the write bits itself.
+  std::string dst_resolved;
+  struct stat dst_st;
+  if (!fail_if_exists && ResolvePath(to, &dst_resolved) && ::stat(dst_resolved.c_str(), &dst_st) == 0 &&
+      S_ISREG(dst_st.st_mode) && (dst_st.st_mode & 0222) == 0) {
+    CloseHandle(src);
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
   FileHandle dst = CreateFile(to, kGenericWrite, 0, fail_if_exists ? kCreateNew : kCreateAlways, kFileAttributeNormal);
   if (dst == kInvalidFileHandle) {
     uint32_t err = GetLastError();

@@ -162,7 +162,9 @@ bool MoveFile(const std::string& from, const std::string& to);
 
 // CopyFileW: copies contents, permissions and last-write time. With
 // fail_if_exists an existing target fails with 80; otherwise it is replaced
-// (opened with write access and no sharing, so 32 while another holds it).
+// (opened with write access and no sharing, so 32 while another holds it),
+// unless it is read-only (no write permission bit): that fails with 5, also
+// for a process running as root.
 // The source is read through a handle that shares reading and writing, so a
 // file that another handle holds open for writing (with read sharing) is
 // copied as it stands.

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -288,19 +292,149 @@ std::vector<std::string> SplitParameters(const std::string& parameters) {
   return out;
 }
 
-std::vector<std::string> ProgramArguments() {
-  std::vector<std::string> args;
-  int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return args;
-  std::string bytes;
+namespace {
+
+std::string ProcFile(ProcessId process, const char* name) {
+  return "/proc/" + std::to_string(process) + "/" + name;
+}
+
+// The whole of a small /proc file; false when it cannot be opened.
+bool ReadProcFile(const std::string& path, std::string* bytes) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bytes->clear();
   char buffer[4096];
   for (;;) {
     ssize_t r = read(fd, buffer, sizeof buffer);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(r));
+    bytes->append(buffer, static_cast<size_t>(r));
   }
   close(fd);
+  return true;
+}
+
+// The first bytes of a regular file opened without following a link.
+bool FileStart(const std::string& path, char* start, size_t count, size_t* got, int* fd_out) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    SetLastError(errno == ELOOP ? kErrorAccessDenied : SpawnError(errno));
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  ssize_t r;
+  do {
+    r = read(fd, start, count);
+  } while (r < 0 && errno == EINTR);
+  *got = r > 0 ? static_cast<size_t>(r) : 0;
+  *fd_out = fd;
+  return true;
+}
+
+}  // namespace
+
+bool ProcessIsRunning(ProcessId process) {
+  if (process <= 0) return false;
+  std::string stat_line;
+  if (!ReadProcFile(ProcFile(process, "stat"), &stat_line)) return false;
+  // "<pid> (<name>) <state> ...": the name may hold ")" itself.
+  const size_t close_paren = stat_line.rfind(')');
+  if (close_paren == std::string::npos || close_paren + 2 >= stat_line.size()) return false;
+  const char state = stat_line[close_paren + 2];
+  return state != 'Z' && state != 'X' && state != 'x';
+}
+
+bool ProcessFullName(ProcessId process, std::string* full_name) {
+  full_name->clear();
+  if (process <= 0) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  char target[PATH_MAX];
+  ssize_t n = readlink(ProcFile(process, "exe").c_str(), target, sizeof target - 1);
+  if (n < 0) {
+    // A process that is gone (or a kernel thread, which has no program file).
+    SetLastError(errno == EACCES || errno == EPERM ? kErrorAccessDenied : kErrorInvalidParameter);
+    return false;
+  }
+  full_name->assign(target, static_cast<size_t>(n));
+  return true;
+}
+
+std::vector<ProcessId> ProcessIds() {
+  std::vector<ProcessId> ids;
+  DIR* dir = opendir("/proc");
+  if (dir == nullptr) return ids;
+  while (dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (*name == '\0' || std::strspn(name, "0123456789") != std::strlen(name)) continue;
+    const long id = std::strtol(name, nullptr, 10);
+    if (id > 0 && id <= INT32_MAX) ids.push_back(static_cast<ProcessId>(id));
+  }
+  closedir(dir);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+ProcessId ProcessIdByFullName(const std::string& full_name) {
+  std::string wanted = NativeProgramPath(full_name);
+  if (wanted.empty()) return 0;
+  // /proc names the program by its real path: links in the given one are
+  // followed.
+  if (char* real = realpath(wanted.c_str(), nullptr)) {
+    wanted = real;
+    std::free(real);
+  }
+  for (ProcessId id : ProcessIds()) {
+    std::string name;
+    if (!ProcessFullName(id, &name) || !NamesEqualIgnoreCase(name, wanted)) continue;
+    if (ProcessIsRunning(id)) return id;
+  }
+  SetLastError(kErrorInvalidParameter);
+  return 0;
+}
+
+bool AllowOwnerToRun(const std::string& path, const std::string& folder) {
+  std::string native, native_folder;
+  if (!ResolvePath(path, &native) || !ResolvePath(folder, &native_folder)) return false;
+  const size_t slash = native.rfind('/');
+  char* real_parent = realpath(slash == 0 ? "/" : native.substr(0, slash).c_str(), nullptr);
+  char* real_folder = realpath(native_folder.c_str(), nullptr);
+  const bool parent_found = real_parent != nullptr;
+  const bool inside = parent_found && real_folder != nullptr && std::strcmp(real_parent, real_folder) == 0;
+  std::free(real_parent);
+  std::free(real_folder);
+  if (slash == std::string::npos || !inside) {
+    SetLastError(parent_found ? kErrorAccessDenied : kErrorFileNotFound);
+    return false;
+  }
+  char start[4] = {0};
+  size_t got = 0;
+  int fd = -1;
+  if (!FileStart(native, start, sizeof start, &got, &fd)) return false;
+  const bool elf = got == 4 && std::memcmp(start, "\x7f" "ELF", 4) == 0;
+  const bool script = got >= 2 && start[0] == '#' && start[1] == '!';
+  if (!elf && !script) {
+    close(fd);
+    SetLastError(kErrorBadExeFormat);
+    return false;
+  }
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && ((st.st_mode & S_IXUSR) != 0 || fchmod(fd, (st.st_mode & 07777) | S_IXUSR) == 0);
+  if (!ok) SetLastError(SpawnError(errno));
+  close(fd);
+  return ok;
+}
+
+std::vector<std::string> ProgramArguments() {
+  std::vector<std::string> args;
+  std::string bytes;
+  if (!ReadProcFile("/proc/self/cmdline", &bytes)) return args;
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t end = bytes.find('\0', pos);

@@ -66,6 +66,33 @@ bool ShellOpen(const std::string& file, const std::string& parameters, const std
 // dropped.
 std::vector<std::string> SplitParameters(const std::string& parameters);
 
+// Whether the process is running: it exists and has not ended (a child that
+// ended and was not waited for yet counts as ended). Answers false for 0 and
+// negative ids.
+bool ProcessIsRunning(ProcessId process);
+
+// The full path of the process's program file (native, from
+// /proc/<id>/exe). False with the last error 87 when no such process runs, 5
+// when its program may not be read (another user's process).
+bool ProcessFullName(ProcessId process, std::string* full_name);
+
+// The ids of every process of the system (/proc), ascending.
+std::vector<ProcessId> ProcessIds();
+
+// The lowest id of a running process whose program file is the given one
+// (Windows or native path, the file name mapped as StartProcess maps it),
+// compared without regard to case; 0 with the last error 87 when none runs.
+ProcessId ProcessIdByFullName(const std::string& full_name);
+
+// A program file fetched from a server comes without execute permission.
+// When the file (not a link) lies directly in the folder (Windows or native
+// path; links in the folder's path are followed) and begins as a program of
+// this platform (an ELF file or a "#!" script), its owner may execute it
+// afterwards; others gain nothing. Answers whether the owner may now execute
+// it; false (2 missing, 5 not in the folder or not changeable, 193 no
+// program) otherwise, the file unchanged.
+bool AllowOwnerToRun(const std::string& path, const std::string& folder);
+
 // The running program's arguments as it was started (argv; [0] is the path
 // it was started by). Read from /proc/self/cmdline, UTF-8.
 std::vector<std::string> ProgramArguments();

@@ -126,4 +126,12 @@ std::string GetKnownFolderPath(KnownFolder folder) {
   return std::string();
 }
 
+std::string UserLanguage() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return std::string();
+}
+
 }  // namespace platform

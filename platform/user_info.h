@@ -45,4 +45,10 @@ enum class KnownFolder { kLocalAppData, kLocalAppDataLow, kRoamingAppData, kDocu
 // determined (no home folder). The folder need not exist.
 std::string GetKnownFolderPath(KnownFolder folder);
 
+// The user's language as the locale settings name it (GetLocaleInfo's
+// abbreviated language name stands on it): the first of LC_ALL, LC_MESSAGES
+// and LANG that is set and not empty ("fr_CH.UTF-8", "de", "C"); "" when none
+// is.
+std::string UserLanguage();
+
 }  // namespace platform

@@ -5,8 +5,9 @@
 // is the same with a period as decimal separator. The records are built on
 // first use from the system's settings and dropped when the system's settings
 // change, so that they are built again: the process-wide object watches the
-// application for Qt's locale-change event (it lets the event pass on to
-// every other receiver) and SettingsChanged does the same by hand.
+// application (the one that exists when it is made) for Qt's locale-change
+// event, which it lets pass on to every other receiver; SettingsChanged does
+// the same by hand.
 //
 // Conversions never raise: a text that is no number reads as 0, a text that
 // is no date as today's date.

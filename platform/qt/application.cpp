@@ -1,6 +1,7 @@
 #include "platform/qt/application.h"
 
 #include <QApplication>
+#include <cstdlib>
 #include <functional>
 
 #include "platform/env.h"
@@ -61,10 +62,21 @@ struct ModuleEnd {
       qRemovePostRoutine(&RemoveHooks);
       if (g_timers != nullptr) g_timers->StopAll();
     }
+    delete g_timers;
+    g_timers = nullptr;
     if (g_created != nullptr && QCoreApplication::instance() == g_created) delete g_created;
     g_created = nullptr;
   }
 } g_module_end;
+
+// A QApplication made here must go before the objects Qt made while it ran.
+// At the end of the process those go in the reverse order of their making,
+// after everything registered later and before everything registered
+// earlier: the module's static object above was made when the module was
+// loaded, before them, and would find Qt half gone. A handler registered
+// when the QApplication is made runs first (at a library's unload it runs
+// with the library's own handlers, also first).
+void ReleaseCreatedApplication() { ReleaseApplication(); }
 
 }  // namespace
 
@@ -80,8 +92,13 @@ QApplication* EnsureApplication() {
   QApplication* app = qobject_cast<QApplication*>(existing);
   if (existing != nullptr && app == nullptr) return nullptr;
   if (app == nullptr) {
+    static bool release_registered = false;
     g_created = new QApplication(g_argc, g_argv);
     app = g_created;
+    if (!release_registered) {
+      release_registered = true;
+      std::atexit(&ReleaseCreatedApplication);
+    }
   }
   AddHooks();
   return app;

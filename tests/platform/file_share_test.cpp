@@ -229,6 +229,25 @@ TEST_F(FileShareTest, CopyReadsASourceThatAnotherHandleHoldsForWriting) {
   CloseHandle(exclusive);
 }
 
+TEST_F(FileShareTest, CopyRefusesAReadOnlyTargetAndKeepsTheSourceMode) {
+  std::string copy = dir_.file("readonly.dat");
+  qeltest::WriteFileBytes(copy, "old");
+  ASSERT_EQ(::chmod(copy.c_str(), 0444), 0);
+  // As on Windows, also for a process running as root (the tests do).
+  EXPECT_FALSE(CopyFile(path_, copy, false));
+  EXPECT_EQ(GetLastError(), 5u);
+  EXPECT_EQ(qeltest::ReadFileBytes(copy), "old");
+  // A read-only source makes a read-only copy.
+  std::string source = dir_.file("source.dat");
+  qeltest::WriteFileBytes(source, "ro");
+  ASSERT_EQ(::chmod(source.c_str(), 0444), 0);
+  std::string second = dir_.file("second.dat");
+  ASSERT_TRUE(CopyFile(source, second, false)) << GetLastError();
+  FileAttributes attributes;
+  ASSERT_TRUE(GetFileAttributes(second, &attributes));
+  EXPECT_TRUE(attributes.read_only);
+}
+
 TEST_F(FileShareTest, DeleteOnCloseAndTemporaryFiles) {
   FileHandle h = CreateFile(path_, R | W, SR | SW | SD, kOpenExisting, kFileFlagDeleteOnClose);
   ASSERT_NE(h, kInvalidFileHandle);

@@ -8,6 +8,7 @@
 
 #include "platform/process.h"
 #include "platform/win_error.h"
+#include "tests/testsupport/arg_record.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -15,17 +16,7 @@ namespace {
 const std::string kRecorder = std::string(QEL_TEST_HELPER_DIR) + "/arg_recorder";
 
 // The recorder's file: working folder, then the arguments.
-std::vector<std::string> Recorded(const std::string& file) {
-  std::string bytes = qeltest::ReadFileBytes(file);
-  std::vector<std::string> parts;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    size_t end = bytes.find('\0', pos);
-    parts.push_back(bytes.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return parts;
-}
+std::vector<std::string> Recorded(const std::string& file) { return qeltest::ReadArgRecord(file); }
 
 class Process : public ::testing::Test {
  protected:

@@ -100,4 +100,26 @@ TEST(UserInfo, KnownFoldersMapToXdgFolders) {
   EXPECT_EQ(platform::GetKnownFolderPath(KnownFolder::kDesktop), "/srv/desk");
 }
 
+TEST(UserInfo, UserLanguageTakesTheFirstLocaleSettingThatIsSet) {
+  struct Case {
+    const char *lc_all, *lc_messages, *lang, *expected;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "fr_CH.UTF-8", "fr_CH.UTF-8"},
+      {"", "it_IT", "fr_CH.UTF-8", "it_IT"},
+      {"de_DE", "it_IT", "fr_CH", "de_DE"},
+      {nullptr, nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    auto set = [](const char* name, const char* value) {
+      if (value != nullptr) setenv(name, value, 1);
+      else unsetenv(name);
+    };
+    set("LC_ALL", c.lc_all);
+    set("LC_MESSAGES", c.lc_messages);
+    set("LANG", c.lang);
+    EXPECT_EQ(platform::UserLanguage(), c.expected);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,89 @@
+#include "installer/actions/cSetupAction.h"
+
+#include <exception>
+
+#include "core/strings/Conversions.h"
+#include "core/strings/Paths.h"
+#include "core/system/FileHelpers.h"
+#include "core/text/codec.h"
+#include "installer/actions/cQELFVRList.h"
+#include "installer/frame/ExportFrame.h"
+#include "installer/frame/InstallerWindow.h"
+#include "platform/file.h"
+#include "platform/win_error.h"
+
+namespace tarnwick {
+
+namespace {
+
+std::string Native(const String& name) { return UnicodeToUtf8(name); }
+
+TActionResult Outcome(bool ok) { return ok ? arSuccess : arFailed; }
+
+}  // namespace
+
+TActionResult cSetupAction::doAction() {
+  TActionResult result;
+  try {
+    result = execute();
+  } catch (const std::exception& e) {
+    LogExportFailure("cSetupAction.doAction", &e);
+    result = arFailed;
+  }
+  if (!IsActionFailure(result)) return result;
+  const uint32_t lastError = platform::GetLastError();
+  ShowInstallerBox(u"Classname: " + String(className()) + u"\r\nResult: " + IntToString(result) +
+                       u"\r\nLastErr: " + CardinalToString(lastError) + u"\r\nName: " + getActionText(),
+                   u"", platform::kMbOk | platform::kMbIconInformation);
+  return result;
+}
+
+TActionResult cSetupCreateDir::execute() { return Outcome(platform::ForceDirectories(Native(FName))); }
+
+TActionResult cSetupEraseDir::execute() {
+  if (!DirectoryExistsReconnect(FName)) return arSuccess;
+  return Outcome(platform::RemoveDirectory(Native(FName)));
+}
+
+TActionResult cSetupEraseFile::execute() {
+  if (!FileExistsReconnect(FName)) return arSuccess;
+  return Outcome(platform::DeleteFile(Native(FName)));
+}
+
+String cSetupCopyFile::targetName() const { return ConcatPath(FDestDir, ExtractFileName(FName)); }
+
+int cSetupCopyFile::compareWithTarget(const String& target, bool targetExists) const {
+  if (!targetExists) return 1;
+  cQELFileVersion source, existing;
+  cQELFVRList::getInstance().readVersion(FName, source);
+  cQELFVRList::getInstance().readVersion(target, existing);
+  return source.compare(existing, FVersCompArt);
+}
+
+TActionResult cSetupCopyFile::execute() {
+  const String target = targetName();
+  const bool targetExists = FileExistsReconnect(target);
+  bool copy;
+  switch (FCopyArt) {
+    case sfcaIfNewer:
+      copy = compareWithTarget(target, targetExists) > 0;
+      break;
+    case sfcaIfNewerOrEqual:
+      copy = compareWithTarget(target, targetExists) >= 0;
+      break;
+    case sfcaNever:
+      copy = !targetExists;
+      break;
+    default:
+      copy = true;
+      break;
+  }
+  if (!copy) return arDestToNew;
+  // The copy keeps the source's mode and last-write time, so that a later
+  // run compares the same dates; a target without write permission fails
+  // with 5 (access denied).
+  if (platform::CopyFile(Native(FName), Native(target), false)) return arSuccess;
+  return platform::GetLastError() == platform::kErrorAccessDenied ? arFailedDestReadOnly : arFailed;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,89 @@
+// One action of the setup queue (unit ClsQELSetupActionList): the name is the
+// file or folder it works on; FDoOnError lets it run even after an earlier
+// action of the queue failed.
+//
+//   cSetupCreateDir  creates the folder with its missing parents
+//   cSetupEraseDir   removes the folder (only an empty one); a missing folder
+//                    is success
+//   cSetupEraseFile  deletes the file; a missing file is success
+//   cSetupCopyFile   copies the file into FDestDir (the target keeps the
+//                    source's name) when FCopyArt and the comparison by
+//                    FVersCompArt say so (SetupActionTypes.h); an existing
+//                    target is overwritten; access denied on the target
+//                    answers arFailedDestReadOnly
+//
+// doAction runs the action; a failure shows a box owned by the installer's
+// window, with the information icon and the text
+//   "Classname: <class>\r\nResult: <n>\r\nLastErr: <Windows error>\r\nName: <action text>"
+// (the action text of a copy is "<source>=><destination folder>").
+#pragma once
+
+#include "core/lists/cNamedList.h"
+#include "installer/actions/SetupActionTypes.h"
+
+namespace tarnwick {
+
+class cSetupAction : public cNamedListEle {
+ public:
+  cSetupAction(String name, bool doOnError) : cNamedListEle(std::move(name)), FDoOnError(doOnError) {}
+
+  // Performs the action.
+  virtual TActionResult execute() = 0;
+  // The text for messages: the name.
+  virtual String getActionText() const { return FName; }
+  // The class name the failure box shows.
+  virtual const char16_t* className() const = 0;
+
+  // execute, and the failure box (see above); an exception inside execute is
+  // logged and counts as arFailed.
+  TActionResult doAction();
+
+  bool DoOnError() const { return FDoOnError; }
+
+ protected:
+  bool FDoOnError;
+};
+
+class cSetupCreateDir : public cSetupAction {
+ public:
+  using cSetupAction::cSetupAction;
+  TActionResult execute() override;
+  const char16_t* className() const override { return u"cSetupCreateDir"; }
+};
+
+class cSetupEraseDir : public cSetupAction {
+ public:
+  using cSetupAction::cSetupAction;
+  TActionResult execute() override;
+  const char16_t* className() const override { return u"cSetupEraseDir"; }
+};
+
+class cSetupEraseFile : public cSetupAction {
+ public:
+  using cSetupAction::cSetupAction;
+  TActionResult execute() override;
+  const char16_t* className() const override { return u"cSetupEraseFile"; }
+};
+
+class cSetupCopyFile : public cSetupAction {
+ public:
+  cSetupCopyFile(String file, bool doOnError, uint8_t copyArt, uint8_t versCompArt, String destDir)
+      : cSetupAction(std::move(file), doOnError), FCopyArt(copyArt), FVersCompArt(versCompArt),
+        FDestDir(std::move(destDir)) {}
+  TActionResult execute() override;
+  String getActionText() const override { return FName + u"=>" + FDestDir; }
+  const char16_t* className() const override { return u"cSetupCopyFile"; }
+
+  // The target: the destination folder joined with the source's file name.
+  String targetName() const;
+
+ private:
+  // The source against the existing target (1 when the target is missing).
+  int compareWithTarget(const String& target, bool targetExists) const;
+
+  uint8_t FCopyArt;
+  uint8_t FVersCompArt;
+  String FDestDir;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,281 @@
+// setup_harness: calls the exports of the installer support library by name,
+// the way an installer script does, one call a line.
+//
+//   setup_harness /absolute/path/libTarnwick.so  < calls
+//
+// The library is loaded by absolute path (platform::LoadModule). Each line
+// of standard input is one call: the export's name, then one token per
+// argument, the argument's kind and its value:
+//
+//   QELSetupInitializeExt u8:5 s8:22
+//   QELSetupAddCopyFileAction s16:C:\SRC\A.TXT u8:0 u8:1 u8:4 s16:C:\DST
+//   QELSetupUseWndHnd h:0
+//
+//   i32:<n>   int32_t          u8:<n>    uint8_t (bools, byte enumerations)
+//   h:<n>     uintptr_t (window handle; decimal or 0x...)
+//   s8:<t>    const char*, the text in Windows-1252
+//   s16:<t>   const char16_t*, the text in UTF-16
+//   s8, s16   (without ":") a null text
+//
+// Texts are written in UTF-8 with "%" and two hexadecimal digits for a byte
+// that cannot stand in a line ("%20" a blank, "%25" a percent sign, "%0D%0A"
+// CR LF). Each call is checked against the export's declaration in
+// installer/api/tarnwick.h (the number and kinds of its arguments) before it
+// is made, and answered with one line:
+//
+//   OK                 a call without result
+//   OK <n>             a 32-bit result
+//   OK <text>          a text result (UTF-8, escaped as above)
+//   ERR <why>          an unknown export, one the library does not define,
+//                      or arguments that do not fit the declaration
+//
+// Empty lines and lines starting with "#" are answered as they are (a
+// script's comments show in its output). "exit" or the end of the input
+// ends the harness. It serves as the second process of the library's tests
+// (tests/testsupport/peer_process.h) and runs the demo's installer script.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/text/codec.h"
+#include "installer/api/tarnwick_exports.h"
+#include "platform/module.h"
+#include "platform/win_error.h"
+#include "tests/testsupport/peer_process.h"
+
+namespace {
+
+platform::ModuleHandle g_library = nullptr;
+
+// ---- Texts in a line --------------------------------------------------------
+
+bool Unescape(const std::string& text, std::string* bytes) {
+  bytes->clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      bytes->push_back(text[i]);
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    const std::string hex = text.substr(i + 1, 2);
+    if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+    bytes->push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
+    i += 2;
+  }
+  return true;
+}
+
+std::string Escape(const std::string& utf8) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : utf8) {
+    if (c <= 0x20 || c == '%' || c == 0x7F) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// ---- Argument kinds ---------------------------------------------------------
+
+// Holds one parsed argument of the declared type T and hands it to the call.
+template <typename T>
+struct Arg;
+
+bool ParseNumber(const std::string& text, int base, long long min, unsigned long long max, unsigned long long* out,
+                 long long* signed_out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  if (signed_out != nullptr) {
+    const long long v = std::strtoll(text.c_str(), &end, base);
+    if (errno != 0 || *end != '\0' || v < min || v > static_cast<long long>(max)) return false;
+    *signed_out = v;
+  } else {
+    if (text[0] == '-') return false;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, base);
+    if (errno != 0 || *end != '\0' || v > max) return false;
+    *out = v;
+  }
+  return true;
+}
+
+template <>
+struct Arg<int32_t> {
+  static constexpr const char* kKind = "i32";
+  bool Parse(const std::string& value, bool hasValue) {
+    long long v = 0;
+    if (!hasValue || !ParseNumber(value, 10, INT32_MIN, INT32_MAX, nullptr, &v)) return false;
+    number = static_cast<int32_t>(v);
+    return true;
+  }
+  int32_t Get() const { return number; }
+  int32_t number = 0;
+};
+
+template <>
+struct Arg<uint8_t> {
+  static constexpr const char* kKind = "u8";
+  bool Parse(const std::string& value, bool hasValue) {
+    unsigned long long v = 0;
+    if (!hasValue || !ParseNumber(value, 10, 0, 255, &v, nullptr)) return false;
+    number = static_cast<uint8_t>(v);
+    return true;
+  }
+  uint8_t Get() const { return number; }
+  uint8_t number = 0;
+};
+
+template <>
+struct Arg<uintptr_t> {
+  static constexpr const char* kKind = "h";
+  bool Parse(const std::string& value, bool hasValue) {
+    unsigned long long v = 0;
+    if (!hasValue || !ParseNumber(value, 0, 0, UINTPTR_MAX, &v, nullptr)) return false;
+    handle = static_cast<uintptr_t>(v);
+    return true;
+  }
+  uintptr_t Get() const { return handle; }
+  uintptr_t handle = 0;
+};
+
+template <>
+struct Arg<const char*> {
+  static constexpr const char* kKind = "s8";
+  bool Parse(const std::string& value, bool hasValue) {
+    null = !hasValue;
+    if (null) return true;
+    std::string utf8;
+    if (!Unescape(value, &utf8)) return false;
+    bool lossy = false;
+    text = Utf8ToAnsi(utf8, &lossy);
+    return !lossy;
+  }
+  const char* Get() const { return null ? nullptr : text.c_str(); }
+  std::string text;
+  bool null = false;
+};
+
+template <>
+struct Arg<const char16_t*> {
+  static constexpr const char* kKind = "s16";
+  bool Parse(const std::string& value, bool hasValue) {
+    null = !hasValue;
+    if (null) return true;
+    std::string utf8;
+    if (!Unescape(value, &utf8)) return false;
+    text = Utf8ToUnicode(utf8);
+    return true;
+  }
+  const char16_t* Get() const { return null ? nullptr : text.c_str(); }
+  std::u16string text;
+  bool null = false;
+};
+
+// ---- Calls through the declared type ----------------------------------------
+
+template <typename F>
+struct Export;
+
+template <typename R, typename... A>
+struct Export<R(A...)> {
+  static std::string Signature() {
+    std::string s;
+    ((s += std::string(s.empty() ? "" : " ") + Arg<A>::kKind), ...);
+    return s.empty() ? "no arguments" : s;
+  }
+
+  static std::string Call(const char* name, void* symbol, const std::vector<std::string>& tokens) {
+    if (tokens.size() != sizeof...(A))
+      return std::string("ERR ") + name + " takes " + std::to_string(sizeof...(A)) + " arguments: " + Signature();
+    std::tuple<Arg<A>...> args;
+    std::string error;
+    ParseAll(name, tokens, args, &error, std::index_sequence_for<A...>());
+    if (!error.empty()) return "ERR " + error;
+    auto* fn = reinterpret_cast<R (*)(A...)>(symbol);
+    if constexpr (std::is_void_v<R>) {
+      std::apply([fn](const auto&... a) { fn(a.Get()...); }, args);
+      return "OK";
+    } else {
+      const R result = std::apply([fn](const auto&... a) { return fn(a.Get()...); }, args);
+      if constexpr (std::is_same_v<R, const char*>)
+        return "OK " + Escape(AnsiToUtf8(result != nullptr ? result : ""));
+      else
+        return "OK " + std::to_string(result);
+    }
+  }
+
+ private:
+  template <size_t... I>
+  static void ParseAll([[maybe_unused]] const char* name, [[maybe_unused]] const std::vector<std::string>& tokens,
+                       [[maybe_unused]] std::tuple<Arg<A>...>& args, [[maybe_unused]] std::string* error,
+                       std::index_sequence<I...>) {
+    (ParseOne(name, I, tokens[I], std::get<I>(args), error), ...);
+  }
+
+  template <typename T>
+  static void ParseOne(const char* name, size_t index, const std::string& token, Arg<T>& arg, std::string* error) {
+    if (!error->empty()) return;
+    const size_t colon = token.find(':');
+    const std::string kind = token.substr(0, colon);
+    const std::string where = "argument " + std::to_string(index + 1) + " of " + name;
+    if (kind != Arg<T>::kKind) {
+      *error = where + " is " + Arg<T>::kKind + ", not " + kind;
+      return;
+    }
+    if (!arg.Parse(colon == std::string::npos ? std::string() : token.substr(colon + 1), colon != std::string::npos))
+      *error = where + ": \"" + token + "\" is no " + Arg<T>::kKind;
+  }
+};
+
+struct Entry {
+  const char* name;
+  std::string (*call)(const char* name, void* symbol, const std::vector<std::string>& tokens);
+};
+
+#define QEL_HARNESS_ENTRY(name) {#name, &Export<decltype(::name)>::Call},
+const Entry kExports[] = {QEL_TARNWICK_EXPORTS(QEL_HARNESS_ENTRY)};
+#undef QEL_HARNESS_ENTRY
+
+std::string Run(const std::string& input) {
+  const std::string line = !input.empty() && input.back() == '\r' ? input.substr(0, input.size() - 1) : input;
+  if (line.empty() || line[0] == '#') return line;
+  std::vector<std::string> words = qeltest::SplitWords(line);
+  if (words.empty()) return line;
+  const std::string name = words[0];
+  words.erase(words.begin());
+  for (const Entry& e : kExports) {
+    if (name != e.name) continue;
+    void* symbol = platform::GetModuleSymbol(g_library, e.name);
+    if (symbol == nullptr) return "ERR " + name + " is not exported by the library";
+    return e.call(e.name, symbol, words);
+  }
+  return "ERR " + name + " is no export of the installer library";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: setup_harness /absolute/path/libTarnwick.so < calls\n");
+    return 2;
+  }
+  g_library = platform::LoadModule(argv[1]);
+  if (g_library == nullptr) {
+    std::fprintf(stderr, "setup_harness: cannot load %s (error %u)\n", argv[1], platform::GetLastError());
+    return 2;
+  }
+  qeltest::ServeCommands(Run);
+  platform::FreeModule(g_library);
+  return 0;
+}
