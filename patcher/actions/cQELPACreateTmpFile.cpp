@@ -158,7 +158,14 @@ void cQELPACreateTmpFile::replaceInputFile(cPatchFileWorker& worker) {
   ReplaceByTempFile(worker.patchTestVal(), original, FTempFileName, fileNo);
 }
 
-bool cQELPACreateTmpFile::cleanUpPatch(cPatchFileWorker& worker, bool /*failed*/) {
+bool cQELPACreateTmpFile::cleanUpPatch(cPatchFileWorker& worker, bool failed) {
   swapBack(worker);
+  // A failed work file passes no afterPatch: the temporary file is closed
+  // here, so that the run's end can erase it (an open engine file cannot be
+  // deleted).
+  if (failed && FTempFile != nullptr) {
+    FTempFile->freeDBFile();
+    FTempFile.reset();
+  }
   return true;
 }

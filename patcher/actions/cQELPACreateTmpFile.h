@@ -37,7 +37,8 @@
 //                one excluded it), the input is never replaced by the
 //                unfilled file: with tfaaRename the file is erased instead.
 //   cleanUpPatch a work file that failed while the temporary file stood in
-//                for the output gets its own output back.
+//                for the output gets its own output back, and the temporary
+//                file is closed (the run's end erases it).
 #pragma once
 
 #include <array>
