@@ -22,6 +22,7 @@
 #include "tests/patcher/support/patch_test_support.h"
 #include "tests/testsupport/export_names.h"
 #include "tests/testsupport/peer_process.h"
+#include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -180,6 +181,19 @@ TEST_F(Mendra32Library, RebuildsAFileOnItsOwnTaskAndASecondRunChangesNothing) {
   }
   EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nLONGER=1\r\n");
   EXPECT_EQ(qeltest::FolderNames(inst_.OnC("OFF")), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The patcher's part of `make demo` runs headless and its checks hold.
+TEST(Mendra32Demo, PatchesItsInstallationAndChecksIt) {
+  qeltest::ScopedPlatformRoot root;
+  qeltest::TempDir data;
+  EXPECT_EQ(qeltest::RunQuiet({QEL_PATCH_DEMO, QEL_PROGRAM_FOLDER, data.path()}), 0);
+  EXPECT_TRUE(fs::exists(data.file("OFF/22/ARTIKEL.DAT")));
+  EXPECT_TRUE(fs::exists(data.file("PROG/PATCHINF.INI")));
 }
 
 }  // namespace
