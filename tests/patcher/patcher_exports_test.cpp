@@ -114,6 +114,18 @@ TEST_F(Mendra32Library, AMissingScriptIsShownCaptionedWithItsPath) {
   EXPECT_EQ(boxes.find("Fehler bei"), std::string::npos) << "a missing script is no error: " << boxes;
 }
 
+TEST_F(Mendra32Library, DoPatchingRunsTheScriptBesideTheLibrary) {
+  qeltest::PeerProcess harness(QEL_SETUP_HARNESS, {kLibrary});
+  ASSERT_EQ(harness.Ask("boxes " + boxes_), "OK");
+  EXPECT_EQ(harness.Ask("DoPatching h:0"), "OK");
+  EXPECT_EQ(harness.Ask("WritePatchInfos"), "OK");
+  const std::string boxes = Boxes();
+  const std::string own = std::string(QEL_PROGRAM_FOLDER) + "/Mendra32.INI: ";
+  ASSERT_NE(boxes.find(own), std::string::npos) << boxes;
+  EXPECT_NE(boxes.find(own, boxes.find(own) + 1), std::string::npos) << "WritePatchInfos reads it too: " << boxes;
+  EXPECT_EQ(boxes.find("Fehler bei"), std::string::npos) << boxes;
+}
+
 TEST_F(Mendra32Library, AFailingItemEndsTheRunWithTheExportsBox) {
   MakeFile("IN.DAT", {"K001", "K002"});
   MakeFile("OUT.DAT", {});

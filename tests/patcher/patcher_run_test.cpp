@@ -235,15 +235,29 @@ TEST_F(PatchRun, AFileAnotherProcessHoldsThroughTheEngineIsNotMoved) {
   EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}));
 }
 
+// Lists the offer folder at the first record of a run.
+class FolderAtFirstRecord : public patchtest::ProgressRecorder {
+ public:
+  explicit FolderAtFirstRecord(std::string folder) : folder_(std::move(folder)) {}
+  void incRecord() override {
+    if (seen.empty()) seen = qeltest::FolderNames(folder_);
+  }
+  std::vector<std::string> seen;
+
+ private:
+  std::string folder_;
+};
+
 TEST_F(PatchRun, ATemporaryFileWithoutNameTakesTheFirstFreeNumber) {
   MakeFile("OFF/ADRESS.DAT", {"K001"});
   inst_.Write("OFF/0.DAT", "not a database");
-  // tfaaNone keeps the file until the run ends; action 1 at a bit beyond the
-  // record fails the item at once, so the file is still there when the
-  // logger's line and the register are looked at.
+  FolderAtFirstRecord progress(inst_.OnC("OFF"));
+  // tfaaNone keeps the file until the run ends.
   Run(Script(
       "[Patch0]\r\nTestVal=T1\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n"
       "Action0=10,0,2,30,0,0,1,1,0,4,1,\r\nAction1=2\r\n"));
+  EXPECT_EQ(progress.seen, (std::vector<std::string>{"0.DAT", "1.DAT", "1.idx", "ADRESS.DAT", "ADRESS.idx"}))
+      << "0 is taken by the file that exists";
   EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"0.DAT", "ADRESS.DAT", "ADRESS.idx"}))
       << "1.* erased at the run's end; 0.DAT, not registered, stays";
   EXPECT_EQ(qeltest::ReadFileBytes(inst_.OnC("OFF/0.DAT")), "not a database");
