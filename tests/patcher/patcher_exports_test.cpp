@@ -54,17 +54,7 @@ class Mendra32Library : public ::testing::Test {
   void MakeFile(const std::string& base, const std::vector<std::string>& keys, int32_t fileNo = 5) {
     PatchEngine engine(inst_.OnC("LOCK"));
     ASSERT_TRUE(engine.ok()) << engine.error();
-    const std::string name = inst_.OnC("OFF/" + base);
-    ASSERT_EQ(PatchEngine::CreateFile(name, 20, "0,4,1", fileNo), 0);
-    DBMSClass file;
-    ASSERT_TRUE(file.Open(U16(name)));
-    for (const std::string& key : keys) {
-      file.FillRecord(' ');
-      file.PutText(key, 0, 4);
-      file.PutText("t" + key.substr(1), 10, 4);
-      EXPECT_TRUE(file.Write());
-    }
-    EXPECT_TRUE(file.Close());
+    ASSERT_EQ(PatchEngine::MakeKeyFile(inst_.OnC("OFF/" + base), keys, fileNo), "");
   }
   std::pair<int32_t, std::vector<std::string>> Contents(const std::string& base) {
     PatchEngine engine(inst_.OnC("LOCK"));

@@ -81,14 +81,8 @@ class PatchRunFlow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(engine_.ok()) << engine_.error();
     fs::create_directories(inst_.OnC("OFF"));
-    ASSERT_EQ(PatchEngine::CreateFile(inst_.OnC("OFF/IN.DAT"), 20, "0,4,1"), 0);
-    ASSERT_EQ(PatchEngine::CreateFile(inst_.OnC("OFF/OUT.DAT"), 20, "0,4,1"), 0);
-    DBMSClass in;
-    ASSERT_TRUE(in.Open(U16(inst_.OnC("OFF/IN.DAT"))));
-    in.FillRecord(' ');
-    in.PutText("K001", 0, 4);
-    ASSERT_TRUE(in.Write());
-    in.Close();
+    ASSERT_EQ(PatchEngine::MakeKeyFile(inst_.OnC("OFF/IN.DAT"), {"K001"}, 1), "");
+    ASSERT_EQ(PatchEngine::MakeKeyFile(inst_.OnC("OFF/OUT.DAT"), {}, 1), "");
     inst_.Write("PROG/RUN.INI",
                 "[Patch0]\r\nTestVal=DoAlways\r\nInpFile=IN.DAT,0,0,0\r\nOutFile=OUT.DAT,0,0,0\r\nAction0=2\r\n");
   }

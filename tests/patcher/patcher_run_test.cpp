@@ -53,16 +53,7 @@ class PatchRun : public ::testing::Test {
   void MakeFile(const std::string& relative, const std::vector<std::string>& keys, int32_t fileNo = 7) {
     const std::string name = inst_.OnC(relative);
     fs::create_directories(fs::path(name).parent_path());
-    ASSERT_EQ(PatchEngine::CreateFile(name, 20, "0,4,1", fileNo), 0) << name;
-    DBMSClass file;
-    ASSERT_TRUE(file.Open(U16(name)));
-    for (const std::string& key : keys) {
-      file.FillRecord(' ');
-      file.PutText(key, 0, 4);
-      file.PutText("t" + key.substr(1), 10, 4);
-      EXPECT_TRUE(file.Write()) << file.LastError();
-    }
-    EXPECT_TRUE(file.Close());
+    ASSERT_EQ(PatchEngine::MakeKeyFile(name, keys, fileNo), "");
   }
 
   struct FileState {
