@@ -388,6 +388,23 @@ TEST_F(PatchRun, AfterPatchIsSkippedButCleanUpRunsWhenAnItemFails) {
   EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"IN.DAT", "IN.idx"}));
 }
 
+TEST_F(PatchRun, DeletingTheLastRecordStillEndsInTheReplacement) {
+  MakeFile("OFF/ADRESS.DAT", {"K001", "K002", "K003"}, 9);
+  // Action 6 deletes the record with the greatest key (and suppresses its
+  // output record): "no further record" after it ends the walk as success,
+  // so afterPatch runs and the temporary file replaces the input.
+  Run(Script(
+      "[Patch0]\r\nTestVal=D\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n"
+      "Action0=10,0,0,30,0,0,1,1,0,4,1,\r\nAction1=6\r\nFilter1=0,0,4,K003,K003\r\nAction2=2\r\n"));
+  const FileState after = State("OFF/ADRESS.DAT");
+  EXPECT_EQ(after.recLen, 30);
+  EXPECT_EQ(after.fileNo, 9);
+  EXPECT_EQ(after.records, (std::vector<std::string>{"K001:t001", "K002:t002"}));
+  EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}));
+  EXPECT_TRUE(inst_.FailureLines().empty());
+  EXPECT_NE(PatchInfo().find("D=1"), std::string::npos);
+}
+
 TEST_F(PatchRun, TheDoneListRunsAnItemOnceAndDoAlwaysEveryTime) {
   MakeFile("OFF/IN.DAT", {"K001"});
   MakeFile("OFF/OUT.DAT", {});
