@@ -405,6 +405,21 @@ TEST_F(PatchRun, DeletingTheLastRecordStillEndsInTheReplacement) {
   EXPECT_NE(PatchInfo().find("D=1"), std::string::npos);
 }
 
+TEST_F(PatchRun, AnExcludedWorkFileIsNeverReplacedByTheUnfilledTemporaryFile) {
+  MakeFile("OFF/ADRESS.DAT", {"K001", "K002"}, 9);
+  // Action 10 creates its file, then action 9 excludes the work file (its
+  // version 1 is not greater than 1): no record runs, and the empty file
+  // must not take the input's place.
+  Run(Script(
+      "[Patch0]\r\nTestVal=X\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n"
+      "Action0=10,0,0,30,0,0,1,1,0,4,1,\r\nAction1=9,1,4\r\nAction2=2\r\n"));
+  const FileState after = State("OFF/ADRESS.DAT");
+  EXPECT_EQ(after.recLen, 20);
+  EXPECT_EQ(after.records, (std::vector<std::string>{"K001:t001", "K002:t002"}));
+  EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}));
+  EXPECT_TRUE(inst_.FailureLines().empty());
+}
+
 TEST_F(PatchRun, TheDoneListRunsAnItemOnceAndDoAlwaysEveryTime) {
   MakeFile("OFF/IN.DAT", {"K001"});
   MakeFile("OFF/OUT.DAT", {});
