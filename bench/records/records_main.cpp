@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "bench/records/record_store.h"
+#include "platform/ipc/named_object.h"
 #include "platform/root.h"
 
 namespace recbench {
@@ -336,13 +337,19 @@ class Runner {
 // ---- the child process of one run, and its answer over a pipe ----
 
 // Removes the machine-wide objects (the engine's lock table and mutex) of
-// the run's own platform root.
-void RemoveMachineObjects() {
-  std::string space = platform::MachineNamespace();
-  if (space.empty()) return;
+// the run's own platform root and of the lock files in the run's folder.
+void RemoveMachineObjects(const std::string& folder) {
+  std::vector<std::string> spaces = {platform::MachineNamespace()};
   std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
+    platform::MachineObjectScope scope;
+    if (entry.is_regular_file(ec) && platform::SharedFileObjectScope(entry.path().string(), &scope))
+      spaces.push_back(scope.name_space);
+  }
   for (const auto& entry : std::filesystem::directory_iterator(platform::MachineObjectFolder(), ec))
-    if (entry.path().filename().string().rfind(space + "_", 0) == 0) std::filesystem::remove(entry.path(), ec);
+    for (const std::string& space : spaces)
+      if (!space.empty() && entry.path().filename().string().rfind(space + "_", 0) == 0)
+        std::filesystem::remove(entry.path(), ec);
 }
 
 std::string Serialize(const RunResult& r) {
@@ -396,7 +403,7 @@ RunResult RunInChild(const std::string& system, uint32_t records, double budget,
     Runner runner(system, records, budget, folder);
     runner.engine_classes_ = engine_classes;
     RunResult r = runner.Run();
-    RemoveMachineObjects();
+    RemoveMachineObjects(folder);
     std::string text = Serialize(r);
     size_t done = 0;
     while (done < text.size()) {
