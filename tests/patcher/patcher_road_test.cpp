@@ -4,7 +4,8 @@
 // links the ini files (before the first engine call, as the engine's
 // callers search their configuration once), queues copies of the delivered
 // tenant databases, the tenant table "DBNRDATA.DAT" and the engine, runs
-// the queue, and then calls DoExtExtPatch: each tenant's address file is
+// the queue, takes its engine task with the exclusive lock and lends it to
+// DoExtExtPatch, then releases it: each tenant's address file is
 // rebuilt with a longer record (save copy, temporary file with the new
 // layout replacing the file, records copied, a new field set). A second run
 // changes nothing.
@@ -150,8 +151,16 @@ TEST_F(PatchRoad, ASetupCopiesTheTenantsDatabasesAndThePatchRebuildsTheirAddress
         << "the queue ran to its end without a failure: " << (fs::exists(boxes) ? qeltest::ReadFileBytes(boxes) : "");
     for (const Tenant& t : kTenants) ASSERT_TRUE(fs::exists(inst_.OnC("ADR/" + t.name + "/ADRESS.idx")));
 
-    EXPECT_EQ(setup.Ask("DoExtExtPatch h:0 i32:0 s8:C:\\PROG\\ADRUPD.INI u8:0"), "OK");
+    // The setup's engine task (55443322) with the exclusive lock, lent to
+    // the patcher for the run: the patcher registers no task of its own
+    // (which the lock would refuse) and leaves the setup's alive.
+    EXPECT_EQ(setup.Ask("QELSetupVorxGetHandle"), "OK 55443322");
+    EXPECT_EQ(setup.Ask("QELSetupVorxLockExklExt"), "OK 1");
+    EXPECT_EQ(setup.Ask("DoExtExtPatch h:0 i32:55443322 s8:C:\\PROG\\ADRUPD.INI u8:0"), "OK");
+    EXPECT_EQ(setup.Ask("QELSetupVorxGetHandle"), "OK 55443322") << "the task is still the setup's";
+    EXPECT_EQ(setup.Ask("QELSetupVorxReleaseHandle"), "OK");
     before = qeltest::ReadFileBytes(inst_.OnC("ADR/MAND2/ADRESS.DAT"));
+    // Again on the patcher's own task: the item is done, nothing changes.
     EXPECT_EQ(setup.Ask("DoExtExtPatch h:0 i32:0 s8:C:\\PROG\\ADRUPD.INI u8:0"), "OK");
   }
   const std::string shown = fs::exists(boxes) ? qeltest::ReadFileBytes(boxes) : "";
