@@ -107,6 +107,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -679,6 +680,37 @@ bool ReadFile(FileHandle handle, void* buffer, uint32_t count, uint32_t* read) {
   return true;
 }
 
+namespace {
+
+// What files may still grow by (SetFileGrowthLimitForTests); -1: no limit.
+// Space is taken in blocks, as a file system does: a write that stays in a
+// file's last block takes nothing.
+std::atomic<int64_t> g_growth_left{-1};
+std::mutex g_growth_mutex;
+constexpr uint64_t kGrowthBlock = 4096;
+
+uint64_t BlocksEnd(uint64_t size) { return (size + kGrowthBlock - 1) / kGrowthBlock * kGrowthBlock; }
+
+// With a growth limit set: how many of `count` bytes at `pos` fit; the
+// limit is charged for the blocks they take.
+uint32_t ChargeGrowth(int fd, uint64_t pos, uint32_t count) {
+  std::lock_guard<std::mutex> lock(g_growth_mutex);
+  const int64_t left = g_growth_left.load();
+  if (left < 0) return count;
+  struct stat st;
+  const uint64_t size = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  // The file may end at most at the end of the blocks still to be had.
+  const uint64_t allowed_end = BlocksEnd(size) + static_cast<uint64_t>(left) / kGrowthBlock * kGrowthBlock;
+  const uint64_t end = std::min<uint64_t>(pos + count, allowed_end);
+  if (BlocksEnd(end) > BlocksEnd(size))
+    g_growth_left.store(left - static_cast<int64_t>(BlocksEnd(end) - BlocksEnd(size)));
+  return end > pos ? static_cast<uint32_t>(end - pos) : 0;
+}
+
+}  // namespace
+
+void SetFileGrowthLimitForTests(int64_t bytes) { g_growth_left.store(bytes < 0 ? -1 : bytes); }
+
 bool WriteFile(FileHandle handle, const void* buffer, uint32_t count, uint32_t* written) {
   if (written != nullptr) *written = 0;
   std::shared_ptr<Entry> entry = Lookup(handle);
@@ -696,8 +728,15 @@ bool WriteFile(FileHandle handle, const void* buffer, uint32_t count, uint32_t* 
   }
   uint32_t done = 0;
   const char* in = static_cast<const char*>(buffer);
+  const uint32_t fits = g_growth_left.load() < 0 ? count : ChargeGrowth(entry->fd, pos, count);
   while (done < count) {
-    ssize_t n = ::pwrite(entry->fd, in + done, count - done, static_cast<off_t>(pos + done));
+    if (done == fits) {
+      SetLastError(kErrorDiskFull);
+      entry->position = pos + done;
+      if (written != nullptr) *written = done;
+      return false;
+    }
+    ssize_t n = ::pwrite(entry->fd, in + done, fits - done, static_cast<off_t>(pos + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       SetLastErrorFromErrno(errno);

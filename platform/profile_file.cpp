@@ -39,6 +39,23 @@ std::string FollowLink(const std::string& path) {
   return resolved;
 }
 
+// The file that takes the new content of a target before it is renamed
+// over it.
+std::string TempPathOf(const std::string& target) { return FolderOf(target) + "/." + NameOf(target) + ".new"; }
+
+// The replacement of a file keeps what it belonged to: its owner where this
+// process may give it (as root), and its group, so that the other users of
+// an installation's group keep their access. False when the group cannot be
+// kept (this user is not in it): the file would be taken from its group.
+bool KeepOwnerAndGroup(int fd, const struct stat& old_st) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  if (st.st_uid == old_st.st_uid && st.st_gid == old_st.st_gid) return true;
+  if (fchown(fd, old_st.st_uid, old_st.st_gid) == 0) return true;
+  if (st.st_gid == old_st.st_gid) return true;
+  return fchown(fd, static_cast<uid_t>(-1), old_st.st_gid) == 0;
+}
+
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -123,8 +140,12 @@ bool ReplaceFileAtomically(const std::string& native_path, const std::string& by
     }
   } probe_closer{probe};
 
-  std::string temp = folder + "/." + NameOf(target) + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  // The new content's file has one name per target; the caller holds the
+  // update lock, so one found there is left by a writer that died on the way.
+  const std::string temp = TempPathOf(target);
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0 && errno == EEXIST && unlink(temp.c_str()) == 0)
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
   if (fd < 0) {
     SetLastErrorFromErrno(errno);
     return false;
@@ -134,8 +155,10 @@ bool ReplaceFileAtomically(const std::string& native_path, const std::string& by
     umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-  int err = errno;
+  bool ok = !existed || KeepOwnerAndGroup(fd, old_st);
+  int err = ok ? 0 : EACCES;
+  ok = ok && fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+  if (!ok && err == 0) err = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
     err = errno;
@@ -175,7 +198,20 @@ void FileUpdateLock::Release() {
 bool FileUpdateLock::Acquire(const std::string& native_path, uint32_t timeout_ms) {
   Release();
   const std::string lock_path = UpdateLockPath(native_path);
-  int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd >= 0) {
+    // A new lock file: whoever may write the file it guards may take it, so
+    // it gets that file's read and write rights and group (not this
+    // writer's umask and group, which would lock the others out for good).
+    struct stat guarded;
+    if (stat(FollowLink(native_path).c_str(), &guarded) == 0) {
+      const int given = fchown(fd, static_cast<uid_t>(-1), guarded.st_gid);
+      (void)given;  // not in that group: the lock file keeps this writer's
+      fchmod(fd, guarded.st_mode & 0666);
+    }
+  } else if (errno == EEXIST) {
+    fd = open(lock_path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  }
   if (fd < 0) {
     int err = errno;
     SetLastError(err == ENOENT ? kErrorPathNotFound : MapErrno(err));

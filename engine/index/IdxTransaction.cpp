@@ -115,6 +115,16 @@ bool IdxFile::StartTransaction(cTransActionData& t, IdxFile* other) {
       SetErrorPair(FTask, pair);
       return false;
     }
+    if (write) {
+      // What this write changes stays in the cache until it ends; only an
+      // exclusive hold, which may run long, lets the cache write back early.
+      id.BeginWrites();
+      if (!FStartingExclusive) {
+        FCache->List().HoldWriteBack(true);
+        t.FHoldsWriteBack = true;
+        ++FWriteBackHolds;
+      }
+    }
     ++FTransactionDepth;
     SetModifyMode(true);
     return true;
@@ -132,6 +142,11 @@ void IdxFile::EndTransaction(bool write, bool flush, cTransActionData& t, IdxFil
   ErrorPair saved = GetErrorPair(FTask);
   SetErrorSilently(FTask, 0, 0);
   FRaiseMode = false;
+  if (t.FHoldsWriteBack) {
+    FCache->List().HoldWriteBack(false);
+    t.FHoldsWriteBack = false;
+    --FWriteBackHolds;
+  }
   if (FBoostRead && id.FExclusiveMode == kExclNone) {
     if (write) ShowError(Log(), "Fatal : WriteLock in BoostModus", "InternEndTransaction");
   } else if (id.FExclusiveMode == kExclNone) {
@@ -185,7 +200,10 @@ bool IdxFile::LockExclusive(cTransActionData& t, IdxFile* other) {
     SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxExclusive);
     return false;
   }
-  if (!StartTransaction(t, other)) return false;
+  FStartingExclusive = true;
+  const bool started = StartTransaction(t, other);
+  FStartingExclusive = false;
+  if (!started) return false;
   id.FExclusiveCount = 1;
   id.FExclusiveMode = t.FWrite ? kExclWrite : kExclRead;
   return true;

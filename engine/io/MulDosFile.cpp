@@ -302,6 +302,15 @@ bool MulTaskHasOpen(int32_t task, const AnsiString& name) {
   return !expanded.empty() && FindEntry(task, IdentityKey(expanded)) != nullptr;
 }
 
+bool MulAnyTaskHasOpen(const AnsiString& name) {
+  AnsiString expanded = engine_text::ExpandFileNameP(name);
+  if (expanded.empty()) return false;
+  const std::string key = IdentityKey(expanded);
+  for (const MulDosEntry& e : TheTable().entries)
+    if (e.key == key) return true;
+  return false;
+}
+
 int32_t MulCloseIdleHandles(int32_t task) {
   int32_t closed = 0;
   while (CloseOneIdle(task)) ++closed;

@@ -107,6 +107,9 @@ int32_t MulLockCount(const DosFileVar& var);
 int32_t MulTaskHandleCount(int32_t task);
 // Whether the task has the file of that name open (any opening).
 bool MulTaskHasOpen(int32_t task, const AnsiString& name);
+// Whether any task of the process has it open (its handle may be closed to
+// make room meanwhile).
+bool MulAnyTaskHasOpen(const AnsiString& name);
 // Closes the handles of the task's files that hold no region lock (the
 // files stay open and their handles are opened again on next use); answers
 // how many were closed.

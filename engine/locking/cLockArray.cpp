@@ -76,11 +76,11 @@ int cLockArray::Find(int32_t value) {
 
 // ---- cMapLockArray ----
 
-cMapLockArray::cMapLockArray(const AnsiString& name)
-    : FMutex(name), FMap(-1, 2 * kSlots * sizeof(int32_t), name) {
+cMapLockArray::cMapLockArray(const AnsiString& name, const platform::MachineObjectScope& scope)
+    : FMutex(name, true, false, scope), FMap(-1, 2 * kSlots * sizeof(int32_t), name, scope) {
   FMutex.FDefaultWait = kTableMutexWait;
   AnsiString marks = engine_text::SanitizeName("QELMap_" + name);
-  if (!FMarks.Open(AnsiToUtf8(marks)))
+  if (!FMarks.Open(AnsiToUtf8(marks), scope))
     throw EFileMap(AnsiToUnicode("Error " + std::to_string(platform::GetLastError()) + " on Create Map " + name +
                                  " Handle:0"));
 }

@@ -12,6 +12,12 @@
 // number of processes sleeping on slot k (WaitWhileHolding), so that a
 // release wakes sleepers only when there are any. Fresh memory is zero.
 //
+// The table, its mutex and its marks carry the scope of the record lock
+// file of the process's tasks (platform/ipc/named_object.h: a namespace
+// made of the lock file's device and inode, and its group), so every
+// program and user on that data folder meets the same table, whatever its
+// platform root, and the installation's group may use it.
+//
 // Slots carry no owner. So that a process that dies holding a slot does not
 // block that file for good (POSIX shared memory outlives its processes), each
 // holder also keeps a liveness mark for its slot (platform LivenessMarks,
@@ -57,9 +63,10 @@ class cLockArray {
 // The lock table in shared memory. One per process (see engine/locking/LockTable.h).
 class cMapLockArray : public cLockArray {
  public:
-  // Maps the table and opens its mutex and marks (raises EFileMap or
-  // EMutexExcept when it cannot).
-  explicit cMapLockArray(const AnsiString& name = "QELVornixsLock");
+  // Maps the table and opens its mutex and marks in the scope (raises
+  // EFileMap or EMutexExcept when it cannot).
+  explicit cMapLockArray(const AnsiString& name = "QELVornixsLock",
+                         const platform::MachineObjectScope& scope = platform::DefaultObjectScope());
   ~cMapLockArray() override;
 
   // Index 1..20, else EListError.
