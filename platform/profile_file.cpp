@@ -1,13 +1,16 @@
 #include "platform/profile_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -39,9 +42,17 @@ std::string FollowLink(const std::string& path) {
   return resolved;
 }
 
-// The file that takes the new content of a target before it is renamed
-// over it.
-std::string TempPathOf(const std::string& target) { return FolderOf(target) + "/." + NameOf(target) + ".new"; }
+// The files that take the new content of a target before it is renamed over
+// it: ".<name>." and six characters (mkostemp's).
+std::string TempPattern(const std::string& target) { return FolderOf(target) + "/." + NameOf(target) + ".XXXXXX"; }
+
+bool IsTempNameOf(const std::string& entry, const std::string& target_name) {
+  const std::string head = "." + target_name + ".";
+  if (entry.size() != head.size() + 6 || entry.compare(0, head.size(), head) != 0) return false;
+  for (size_t i = head.size(); i < entry.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+  return true;
+}
 
 // The replacement of a file keeps what it belonged to: its owner where this
 // process may give it (as root), and its group, so that the other users of
@@ -140,12 +151,8 @@ bool ReplaceFileAtomically(const std::string& native_path, const std::string& by
     }
   } probe_closer{probe};
 
-  // The new content's file has one name per target; the caller holds the
-  // update lock, so one found there is left by a writer that died on the way.
-  const std::string temp = TempPathOf(target);
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-  if (fd < 0 && errno == EEXIST && unlink(temp.c_str()) == 0)
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+  std::string temp = TempPattern(target);
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     SetLastErrorFromErrno(errno);
     return false;
@@ -179,6 +186,18 @@ bool ReplaceFileAtomically(const std::string& native_path, const std::string& by
     close(dir_fd);
   }
   return true;
+}
+
+void RemoveLeftTemporaryFiles(const std::string& native_path) {
+  const std::string target = FollowLink(native_path);
+  const std::string name = NameOf(target);
+  DIR* dir = opendir(FolderOf(target).c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> left;
+  while (const dirent* entry = readdir(dir))
+    if (IsTempNameOf(entry->d_name, name)) left.push_back(FolderOf(target) + "/" + entry->d_name);
+  closedir(dir);
+  for (const std::string& path : left) unlink(path.c_str());
 }
 
 std::string UpdateLockPath(const std::string& native_path) {

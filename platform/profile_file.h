@@ -34,22 +34,25 @@ enum class WholeFileRead {
 WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes);
 
 // Replaces the content of the file (creating it when missing) through a
-// temporary file in the same folder (".<name>.new"), created exclusively,
-// written, flushed to disk and renamed over the old file. Call it holding
-// the file's update lock (FileUpdateLock): a temporary file found there is
-// then left by a writer that died, and is removed. The replacement keeps
-// the old file's permission bits, its group (error 5 when this user may not
-// give it that group: the other users of the group would lose it) and, where
-// this process may (as root), its owner. Share modes are respected: a file
-// that another handle (of any process) holds without write sharing fails
-// with 32 and is not touched, and while the replace runs nobody can open the
-// file denying writers. On any failure (a full disk, a file-size limit, a
-// refused rename) the old file is untouched byte for byte, the temporary
-// file is removed and the last error is set. The folder must exist (else
-// error 3). Used for every whole-file save that must never lose the old
+// temporary file in the same folder, created exclusively, written, flushed to
+// disk and renamed over the old file; an existing file's permission bits and
+// group are kept (error 5 when this user may not give the new file that
+// group: the other users of the group would lose the file), and its owner
+// where this process may give it (as root). Share modes are respected: a
+// file that another handle (of any process) holds without write sharing
+// fails with 32 and is not touched, and while the replace runs nobody can
+// open the file denying writers. On any failure (a full disk, a file-size
+// limit, a refused rename) the old file is untouched byte for byte, the
+// temporary file is removed and the last error is set. The folder must exist
+// (else error 3). Used for every whole-file save that must never lose the old
 // file: ini files, the registry hives, text field files, the data loader's
 // and the updater's downloads.
 bool ReplaceFileAtomically(const std::string& native_path, const std::string& bytes);
+
+// Removes the temporary files of ReplaceFileAtomically for the file that a
+// writer left when it was killed. Only for a caller that holds the file's
+// update lock (then no writer is at work on it).
+void RemoveLeftTemporaryFiles(const std::string& native_path);
 
 // The lock file that guards updates of `native_path`.
 std::string UpdateLockPath(const std::string& native_path);

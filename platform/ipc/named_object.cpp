@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "platform/ipc/file_identity.h"
 #include "platform/path.h"
 #include "platform/root.h"
 #include "platform/win_error.h"
@@ -88,18 +89,14 @@ MachineObjectScope DefaultObjectScope() {
 }
 
 bool SharedFileObjectScope(const std::string& path, MachineObjectScope* scope) {
-  std::string native;
-  if (!ResolvePath(path, &native)) return false;
-  struct stat st {};
-  if (::stat(native.c_str(), &st) != 0) {
-    SetLastErrorFromErrno(errno);
-    return false;
-  }
+  FileIdentity identity;
+  int64_t group = 0;
+  if (!GetFileIdentityAndGroup(path, &identity, &group)) return false;
   char text[48];
-  std::snprintf(text, sizeof text, "d%llxi%llx", static_cast<unsigned long long>(st.st_dev),
-                static_cast<unsigned long long>(st.st_ino));
+  std::snprintf(text, sizeof text, "d%llxi%llx", static_cast<unsigned long long>(identity.device),
+                static_cast<unsigned long long>(identity.inode));
   scope->name_space = text;
-  scope->group = static_cast<int64_t>(st.st_gid);
+  scope->group = group;
   return true;
 }
 

@@ -51,10 +51,11 @@ class RegistrationLoadTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(RegistrationLoadTest, ManyProgramsRegisteringAtOnceEachGetTheirSlotAndCount) {
-  // A short clock: the 500 ms wait for the user file is 50 ms, far less than
-  // the programs queueing for it take.
+  // The 500 ms wait for the user file is less than the programs queueing for
+  // it take, so the later ones try again; the login period (a minute) is far
+  // more than a busy machine needs to let them all in one after the other.
   constexpr int kPrograms = 25;
-  const std::string scale = "0.1";
+  const std::string scale = "1";
   std::vector<std::unique_ptr<qeltest::PeerProcess>> peers;
   for (int i = 0; i < kPrograms; ++i) peers.push_back(Peer(scale));
   for (int i = 0; i < kPrograms; ++i)
@@ -62,7 +63,7 @@ TEST_F(RegistrationLoadTest, ManyProgramsRegisteringAtOnceEachGetTheirSlotAndCou
                                                     std::to_string(i) + " PC PROG"));
   int registered = 0;
   for (auto& peer : peers) {
-    const std::string answer = peer->ReadAnswer("register");
+    const std::string answer = peer->Receive(120000);
     if (answer == "OK 0") ++registered;
     else EXPECT_EQ(answer, "OK -100") << "a registration that fails says so";
   }

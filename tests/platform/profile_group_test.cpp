@@ -8,10 +8,10 @@
 // (no accounts needed) and are skipped with a message where the test does
 // not run as root or setpriv is missing.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,7 +20,6 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
-#include "tests/testsupport/peer_process.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -119,30 +118,30 @@ TEST_F(ProfileGroupTest, ARewriteByRootKeepsOwnerGroupAndRights) {
   EXPECT_EQ(hive_st.st_mode & 07777, 0660u);
 }
 
-// A writer killed while it writes leaves its new content's file behind; the
-// next writer (who holds the lock, so nobody else is at it) clears it.
+// A writer killed while it writes leaves its new content's file behind
+// (".<name>." and six random characters); the next writer of that file (who
+// holds the lock, so nobody else is at it) clears it, and nothing else.
 TEST(ProfileKilledWriter, TheNextWriterClearsWhatAKilledWriterLeft) {
   qeltest::TempDir dir;
   const std::string ini = dir.file("BIG.INI");
-  std::string big = "[Data]\r\n";
-  for (int i = 0; i < 20000; ++i) big += "Key" + std::to_string(i) + "=" + std::string(40, 'x') + "\r\n";
-  qeltest::WriteFileBytes(ini, big);
-  auto leftovers = [&] {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind(".BIG.INI.", 0) == 0 && name != ".BIG.INI.lock") found.push_back(name);
-    }
-    return found;
-  };
-  // Kill writers at work until one leaves its file behind.
-  for (int attempt = 0; attempt < 60 && leftovers().empty(); ++attempt) {
-    qeltest::PeerProcess writer(Writer(), {"profile", ini, "Setup", "W", "1000"});
-    ::usleep(static_cast<useconds_t>(20000 + attempt * 4111 % 60000));
-    writer.Kill();
-  }
-  if (leftovers().empty()) GTEST_SKIP() << "no writer was killed in the middle of its rewrite";
+  qeltest::WriteFileBytes(ini, "[Data]\r\nKey=1\r\n");
+  const std::string left = ".BIG.INI.x7Gq2Z";
+  const std::vector<std::string> kept = {".BIG.INI.old", "BIG.INI.Ab12Cd", ".OTHER.INI.Ab12Cd", ".BIG.INI.Ab12C"};
+  qeltest::WriteFileBytes(dir.file(left), std::string(100000, 'x'));
+  for (const std::string& name : kept) qeltest::WriteFileBytes(dir.file(name), "keep");
   ASSERT_TRUE(platform::WritePrivateProfileString("Setup", "Next", "1", ini));
-  EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+  const std::vector<std::string> names = qeltest::FolderNames(dir.path());
+  EXPECT_EQ(std::count(names.begin(), names.end(), left), 0) << "the killed writer's file is cleared";
+  for (const std::string& name : kept) EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
   EXPECT_NE(qeltest::ReadFileBytes(ini).find("Next=1"), std::string::npos);
+  EXPECT_NE(qeltest::ReadFileBytes(ini).find("Key=1"), std::string::npos);
+
+  // A registry hive the same way.
+  qeltest::ScopedPlatformRoot root;
+  ASSERT_TRUE(platform::RegSetString(platform::RegHive::kLocalMachine, "Software\\Qelmont Systems\\Config", "A", "1"));
+  const std::string hives = root.path() + "/registry";
+  const std::string hive_left = hives + "/.HKEY_LOCAL_MACHINE.reg.Q1w2E3";
+  qeltest::WriteFileBytes(hive_left, std::string(1000, 'x'));
+  ASSERT_TRUE(platform::RegSetString(platform::RegHive::kLocalMachine, "Software\\Qelmont Systems\\Config", "B", "2"));
+  EXPECT_FALSE(std::filesystem::exists(hive_left));
 }
