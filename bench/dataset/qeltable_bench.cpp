@@ -9,7 +9,8 @@
 //   blobs        10 MB written into and read from part records, packed and
 //                not (bytes per second)
 //
-// The table is the test table ARTIKEL (100,000 records, 100 per name); the
+// The table is the test table ARTIKEL (100,000 records, 100 per name, 1,000
+// per group); the
 // blob table has 1,000-byte parts. The engine is loaded by path
 // (QEL_ENGINE_LIBRARY, or QEL_BENCH_ENGINE) in a temporary installation.
 #include <benchmark/benchmark.h>
@@ -37,16 +38,19 @@ constexpr int32_t kRecords = 100000;
 constexpr int32_t kSearches = 100000;
 constexpr int64_t kBlobBytes = 10 * 1024 * 1024;
 
+// 100 records per name and 1,000 per group (the engine keeps equal values of
+// a key in chains; very long chains would measure the chains).
 String NameOf(int32_t i) { return u"Artikel " + Utf8ToUnicode(std::to_string(i % 1000)); }
+std::string GroupOf(int32_t i) { return "G" + std::to_string(i % 100); }
 
 qeltest::TestTable BlobTable() {
   qeltest::TestTable t;
   t.catalogueName = "BLOBS";
-  t.recLen = 1024;
+  t.recLen = 1026;
   t.fileNo = 4730;
-  t.keys = {{2, 10, u'A', "OWNERLNR"}};
-  t.fieldLines = {"OWNER,2,6,0,,0,0,4,,", "LAUFNR,8,4,0,,0,0,4,,", "USED,12,6,0,,0,0,4,,", "VERS,18,6,0,,0,0,4,,",
-                  "DATA,24,1000,0,,0,0,9,,"};
+  t.keys = {{2, 12, u'A', "OWNERLNR"}};
+  t.fieldLines = {"OWNER,2,6,0,,0,0,4,,", "LAUFNR,8,6,0,,0,0,4,,", "USED,14,6,0,,0,0,4,,", "VERS,20,6,0,,0,0,4,,",
+                  "DATA,26,1000,0,,0,0,9,,"};
   return t;
 }
 
@@ -86,7 +90,7 @@ class Bench {
     qeltest::CreateRecordFile(BlobTable(), blobs_ + u".DAT");
     const int32_t file = vorx::IdxOpenStr(Task(), artikel_ + u".DAT");
     for (int32_t i = 1; i <= kRecords; ++i) {
-      std::vector<uint8_t> record = qeltest::ArtikelRecord(i, UnicodeToUtf8(NameOf(i)), "G1", i * 0.25, i);
+      std::vector<uint8_t> record = qeltest::ArtikelRecord(i, UnicodeToUtf8(NameOf(i)), GroupOf(i), i * 0.25, i);
       record.resize(64, 0);
       vorx::IdxWrite(Task(), file, record.data());
     }

@@ -198,7 +198,8 @@ class TQELDB {
   // Reads the record of a key: SetToKey (QELSEARCHLE when Below, else
   // QELSEARCHEQ) when a range is set, the key is not key 1, a field count
   // without prefetch, a length, or Below is given; else a direct read by key
-  // 1 (a record the filter rejects is not found). Found: true, the record
+  // 1 (a record the filter rejects is not found; values for every field of
+  // key 1 count as the whole key). Found: true, the record
   // current and copied to Buffer when given.
   bool GetRecordForKey(bool UseKey, int32_t AktKey, bool Prefetch, bool Below, uint8_t* Buffer, const uint8_t* pRec,
                        int32_t Len, int32_t FieldCount);

@@ -167,6 +167,9 @@ int32_t TQELDB::SetToKey(QELSearchCond SearchCond, bool UseKey, const uint8_t* p
 bool TQELDB::GetRecordForKey(bool UseKey, int32_t AktKey, bool Prefetch, bool Below, uint8_t* Buffer,
                              const uint8_t* pRec, int32_t Len, int32_t FieldCount) {
   CheckOpen();
+  // Values for every field of key 1 are the whole key: read directly (key 1
+  // is unique, so no other record of the key could pass the filter).
+  if (AktKey == 1 && IsValidKey(1) && FieldCount >= GetIndexDesc(1).iFldsInKey && Len <= 0) FieldCount = 0;
   if (HasRange() || AktKey != 1 || (FieldCount > 0 && !Prefetch) || Len > 0 || Below) {
     const int32_t result = SetToKey(Below ? QELSEARCHLE : QELSEARCHEQ, UseKey, pRec, Len, FieldCount, AktKey);
     if (result == 0 && Buffer != nullptr) std::memcpy(Buffer, AktRecord_.data(), AktRecord_.size());

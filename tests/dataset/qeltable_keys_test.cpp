@@ -224,4 +224,28 @@ TEST_P(QELKeys, LookupAndIndexDescriptions) {
 
 INSTANTIATE_TEST_SUITE_P(Buffers, QELKeys, ::testing::Values(1, 5));
 
+// A key over more than 16 fields keeps all of them.
+TEST_F(KeyTableTest, AKeyOverSeventeenFields) {
+  TestTable many;
+  many.catalogueName = "MANY";
+  many.recLen = 20;
+  many.fileNo = 4740;
+  many.keys = {{0, 17, u'A', "ALLE"}};
+  for (int i = 0; i < 17; ++i) many.fieldLines.push_back("F" + std::to_string(i + 1) + "," + std::to_string(i) + ",1,0,,0,0,1,,");
+  WriteHeaderFile(many);
+  CreateRecordFile(many, u"C:\\DATEN\\MANY.DAT");
+  std::vector<uint8_t> record(20, ' ');
+  for (int i = 0; i < 17; ++i) record[static_cast<size_t>(i)] = static_cast<uint8_t>('A' + i);
+  WriteRows({record}, u"C:\\DATEN\\MANY.DAT");
+  TQELTable& t = Table(1, u"C:\\DATEN\\MANY");
+  t.Open();
+  EXPECT_EQ(t.IndexFieldCount(), 17);
+  EXPECT_EQ(t.GetIndexField(16)->FieldName(), u"F17");
+  std::vector<Variant> values;
+  for (int i = 0; i < 17; ++i) values.push_back(String(1, static_cast<char16_t>(u'A' + i)));
+  EXPECT_TRUE(t.FindKey(values));
+  values.back() = String(u"X");
+  EXPECT_FALSE(t.FindKey(values));
+}
+
 }  // namespace

@@ -19,7 +19,8 @@ class KeyTableTest : public QELTableTest {
  protected:
   void SetUp() override {
     QELTableTest::SetUp();
-    WriteCatalogue({"ARTIKEL", "AUTOINC", "PACKED", "AB", "SUCHE", "MASTER", "BLOBBIN", "BLOBTXT", "BLOBVAR"});
+    WriteCatalogue({"ARTIKEL", "AUTOINC", "PACKED", "AB", "SUCHE", "MASTER", "BLOBBIN", "BLOBTXT", "BLOBVAR",
+                    "MANY"});
     for (const TestTable& table : {SucheTable(), MasterTable(), BlobBinTable(), BlobTxtTable(), BlobVarTable()}) {
       WriteHeaderFile(table);
       CreateRecordFile(table, u"C:\\DATEN\\" + Utf8ToUnicode(table.catalogueName) + u".DAT");
