@@ -273,6 +273,8 @@ struct Entry {
   dev_t dev = 0;
   ino_t ino = 0;
   std::vector<LockRecord> locks;
+  // Whether transfers probe for other handles' locks (SetMandatoryLockCheck).
+  bool check_others = true;
   // The handle's file pointer. Reads and writes go through pread/pwrite at
   // it, so a positioned transfer costs no seek system calls; the
   // descriptor's own offset is never used.
@@ -282,6 +284,12 @@ struct Entry {
     if (fd >= 0) ::close(fd);
   }
 };
+
+// ForceMandatoryLockCheckForTests.
+std::atomic<bool> g_force_lock_check{false};
+
+// Whether a transfer of the handle probes for other handles' locks.
+bool ChecksOthers(const Entry& e) { return e.check_others || g_force_lock_check.load(std::memory_order_relaxed); }
 
 constexpr int kIndexBits = 20;
 constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
@@ -474,7 +482,8 @@ bool IsDirectory(int fd) {
 bool WriteConflict(const Entry& e, uint64_t start, uint64_t length) {
   uint64_t clamped = ClampLength(start, length);
   if (clamped == 0) return false;
-  return OtherHolds(e.fd, F_WRLCK, start, clamped) || OwnSharedBlocksWrite(e.locks, start, start + clamped);
+  if (OwnSharedBlocksWrite(e.locks, start, start + clamped)) return true;
+  return ChecksOthers(e) && OtherHolds(e.fd, F_WRLCK, start, clamped);
 }
 
 // Opens the probe descriptor of a delete or rename and takes "has delete
@@ -657,7 +666,7 @@ bool ReadFile(FileHandle handle, void* buffer, uint32_t count, uint32_t* read) {
   }
   if (count == 0) return true;
   const uint64_t pos = entry->position;
-  if (OtherHolds(entry->fd, F_RDLCK, pos, ClampLength(pos, count))) {
+  if (ChecksOthers(*entry) && OtherHolds(entry->fd, F_RDLCK, pos, ClampLength(pos, count))) {
     SetLastError(kErrorLockViolation);
     return false;
   }
@@ -677,6 +686,16 @@ bool ReadFile(FileHandle handle, void* buffer, uint32_t count, uint32_t* read) {
   }
   entry->position = pos + done;
   if (read != nullptr) *read = done;
+  return true;
+}
+
+void ForceMandatoryLockCheckForTests(bool on) { g_force_lock_check.store(on); }
+
+bool SetMandatoryLockCheck(FileHandle handle, bool on) {
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  entry->check_others = on;
   return true;
 }
 

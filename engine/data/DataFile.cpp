@@ -200,6 +200,10 @@ bool DataFile::Open(const AnsiString& name) {
   }
   FLastReadFileVersion = -1;
   DataFile::ClearFilters();
+  // Nobody takes region locks on a data file (record locks live in the lock
+  // file's ".ALK"), so its reads and writes need no probe for them.
+  MulHoldUnchecked(FData, true);
+  FDataUnchecked = true;
   return true;
 }
 
@@ -262,6 +266,8 @@ void DataFile::Close() {
   // A failure to write back what the index still held is the close's answer.
   const ErrorPair failure = GetErrorPair(FTask);
   SetErrorSilently(FTask, 0, 0);
+  if (FDataUnchecked) MulHoldUnchecked(FData, false);
+  FDataUnchecked = false;
   MulClose(FData);
   if (failure.code != 0) SetErrorPair(FTask, failure);
 }

@@ -403,6 +403,8 @@ class DataFile : public IdxFile {
   DosFileVar FData;
   AnsiString FDataName;
   int32_t FLastReadFileVersion = -1;
+  // The data handle skips the probe for region locks while this opening lives.
+  bool FDataUnchecked = false;
   std::unique_ptr<cTransActionData> FExternal;
   std::unique_ptr<cDtaFileCache> FDataCache;
   // The filter chain and the chains detached from it (freed with the file).

@@ -238,6 +238,11 @@ bool IdxFile::Open(const AnsiString& name) {
   ResetCursor();
   FLastCounter = id->Counter();
   if (!held_exclusively) FLocking.UnlockAll();
+  // Without the network flag nobody takes region locks on an index file (the
+  // lock table orders the transactions), so probing for them before every
+  // page read and write would find nothing.
+  FUncheckedForLife = !NetworkIsInstalled();
+  if (FUncheckedForLife) MulHoldUnchecked(FFile, true);
   return true;
 }
 
@@ -287,6 +292,8 @@ void IdxFile::Close() {
   id->RemoveFile(this);
   FIdentity = nullptr;
   if (id->UseCount() == 0) cIdxIdKeyList::Of(*FCache).Remove(id);
+  if (FUncheckedForLife) MulHoldUnchecked(FFile, false);
+  FUncheckedForLife = false;
   MulClose(FFile);
   if (failure.code != 0) SetErrorPair(FTask, failure);
 }

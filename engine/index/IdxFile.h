@@ -247,6 +247,9 @@ class IdxFile : public AbstractIdxFile {
   Cursor FCursor;
   ModifyCounter FLastCounter;
   bool FBoostRead = false;
+  // The index handle skips the probe for other handles' region locks for as
+  // long as this opening lives (local mode; see Open).
+  bool FUncheckedForLife = false;
   bool FRaiseMode = true;
   int FTransactionDepth = 0;
   bool FTableLocked = false;

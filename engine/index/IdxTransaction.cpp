@@ -31,6 +31,10 @@ bool IdxFile::LockForTransaction(bool write) {
       if (error == 0) SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxTransaction);
       return false;
     }
+    // The region lock keeps every other handle's locks off the header page,
+    // the only bytes of an index file that anyone locks: no probe is needed
+    // before this transaction's reads and writes.
+    MulHoldUnchecked(FFile, true);
     return true;
   }
   // Reads take the table too, so that a reader never sees a half-written tree.
@@ -51,6 +55,7 @@ void IdxFile::UnlockTransaction(bool write, IdxFile* other) {
     FTableLocked = false;
     TableUnlock(LockObject(), FTask, FIdentity->Number());
   } else {
+    MulHoldUnchecked(FFile, false);
     FLocking.Unlock();
   }
 }

@@ -275,6 +275,10 @@ int32_t MulFileSize(DosFileVar& var) {
   return e == nullptr ? -1 : e->file->Size();
 }
 
+void MulHoldUnchecked(DosFileVar& var, bool take) {
+  if (MulIsOpen(var)) A::Entry(var)->file->HoldUnchecked(take);
+}
+
 bool MulLock(DosFileVar& var, int32_t start, int32_t length, bool exclusive) {
   MulDosEntry* e = Begin(var, kFnMulLock);
   return e != nullptr && e->file->LockRegion(start, length, exclusive);

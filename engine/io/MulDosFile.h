@@ -91,6 +91,10 @@ bool MulTruncate(DosFileVar& var, int32_t position);
 int32_t MulSeek(DosFileVar& var, SeekMethod method, int32_t position);
 // The file's size, -1 when not open.
 int32_t MulFileSize(DosFileVar& var);
+// Takes (or gives back) an unchecked hold on the file's handle (DosFile::
+// HoldUnchecked): while one is in force, its reads and writes do not probe
+// for other handles' region locks.
+void MulHoldUnchecked(DosFileVar& var, bool take);
 // Region locks of the file's handle (never waiting).
 bool MulLock(DosFileVar& var, int32_t start, int32_t length, bool exclusive);
 bool MulUnlock(DosFileVar& var, int32_t start, int32_t length);

@@ -317,6 +317,18 @@ bool LivenessMarks::Take(uint32_t index) { return fd_ >= 0 && TryLockByte(fd_, s
 
 bool LivenessMarks::Drop(uint32_t index) { return fd_ >= 0 && UnlockByte(fd_, static_cast<off_t>(index)); }
 
+int64_t LivenessMarks::TakeAny(uint32_t first, uint32_t count) {
+  if (fd_ < 0 || count == 0) return -1;
+  const uint32_t start = static_cast<uint32_t>(::getpid()) % count;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t index = first + (start + i) % count;
+    if (TryLockByte(fd_, static_cast<off_t>(index))) return index;
+    if (GetLastError() != kErrorLockViolation) return -1;
+  }
+  SetLastError(kErrorLockViolation);
+  return -1;
+}
+
 bool LivenessMarks::HeldElsewhere(uint32_t index) const {
   if (fd_ < 0) return false;
   struct flock probe = ByteLock(F_WRLCK, static_cast<off_t>(index));

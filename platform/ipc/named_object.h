@@ -123,6 +123,10 @@ class LivenessMarks {
   // Takes mark `index` (never waits); false with 33 when another holds it.
   bool Take(uint32_t index);
   bool Drop(uint32_t index);
+  // Takes a free mark of first .. first + count - 1, trying them in turn
+  // from a place chosen by the process id (so that processes seldom try the
+  // same ones); answers its index, or -1 (33) when every one is held.
+  int64_t TakeAny(uint32_t first, uint32_t count);
   // Whether another open mark file (any process) holds mark `index`.
   bool HeldElsewhere(uint32_t index) const;
 

@@ -318,6 +318,19 @@ TEST_F(DataFileTest, AnExclusiveHoldGivesAnotherProcessATurnEvery200Ms) {
   f->UnLockFileExclusivExt();
 }
 
+TEST_F(DataFileTest, AProcessKilledInsideTheExclusiveHoldFreesItAtOnce) {
+  Create(path(), TwoKeys());
+  auto f = Open(path());
+  AsyncPeer peer(Helper("idx_peer"));
+  ASSERT_EQ(peer.Ask("open " + path("ADR.idx")), "OK");
+  ASSERT_EQ(peer.Ask("exclusive w"), "OK");
+  peer.Kill();
+  const uint64_t start = platform::TickCount64();
+  Write(*f, Rec("AAAA"));
+  EXPECT_LT(platform::TickCount64() - start, 5000u) << "the dead holder's slot is taken back at once";
+  EXPECT_EQ(f->GetRecCount(), 1);
+}
+
 TEST_F(DataFileTest, TwoFilesWithOneFileNumberAreShownWithTheQuestionToGoOn) {
   Create(path(), TwoKeys());
   Create(path("ART.DAT"), TwoKeys());

@@ -30,18 +30,23 @@ std::string Fix(const std::string& key1, const std::string& key2) { return Recor
 std::string Var(const std::string& data) { return VarRecord(20, data); }
 
 // Another handle that holds a shared lock on a range of a file: writes of
-// the engine's own handle into the range fail (mandatory locking), reads
-// still succeed.
+// the engine's own handle into the range fail (mandatory locking, probed
+// for the engine's handles too while the hold lasts: nothing in the system
+// locks a data file, so the engine skips the probe), reads still succeed.
 class RangeHold {
  public:
   RangeHold(const std::string& path, uint64_t offset, uint64_t length) {
+    platform::ForceMandatoryLockCheckForTests(true);
     handle_ = platform::CreateFile(path, platform::kGenericRead | platform::kGenericWrite,
                                    platform::kFileShareRead | platform::kFileShareWrite, platform::kOpenExisting,
                                    platform::kFileAttributeNormal);
     EXPECT_NE(handle_, platform::kInvalidFileHandle);
     EXPECT_TRUE(platform::LockFile(handle_, offset, length, false));
   }
-  ~RangeHold() { platform::CloseHandle(handle_); }
+  ~RangeHold() {
+    platform::CloseHandle(handle_);
+    platform::ForceMandatoryLockCheckForTests(false);
+  }
 
  private:
   platform::FileHandle handle_;
