@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/staged_file.h"
 #include "platform/win_error.h"
 
 namespace platform {
@@ -37,19 +38,6 @@ std::string FollowLink(const std::string& path) {
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) == nullptr) return path;
   return resolved;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -85,77 +73,19 @@ WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes) 
 
 bool ReplaceFileAtomically(const std::string& native_path, const std::string& bytes) {
   const std::string target = FollowLink(native_path);
-  const std::string folder = FolderOf(target);
-  struct stat folder_st;
-  if (stat(folder.c_str(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode)) {
-    SetLastError(kErrorPathNotFound);
-    return false;
-  }
-  mode_t mode = 0666;  // narrowed by the umask below when the file is new
-  bool existed = false;
+  // An existing file keeps its permission bits; a new one gets those of any
+  // new file (0666 less the umask).
+  uint32_t mode = 0;
   struct stat old_st;
   if (stat(target.c_str(), &old_st) == 0) {
-    if (!S_ISREG(old_st.st_mode)) {
-      SetLastError(kErrorAccessDenied);
-      return false;
-    }
     mode = old_st.st_mode & 07777;
-    existed = true;
-  }
-
-  // A file that another handle holds without write sharing is in use (a
-  // writer at work, or a reader that lets nobody write): Windows would refuse
-  // to write it, and so do we. The probe stays open until the new content is
-  // in place, so that nobody can open the file denying writers in between.
-  FileHandle probe = kInvalidFileHandle;
-  if (existed) {
-    probe = CreateFile(target, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete, kOpenExisting,
-                       kFileAttributeNormal);
-    if (probe == kInvalidFileHandle) return false;
-  }
-  struct ProbeCloser {
-    FileHandle& handle;
-    ~ProbeCloser() {
-      if (handle == kInvalidFileHandle) return;
-      const uint32_t err = GetLastError();
-      CloseHandle(handle);
-      SetLastError(err);
-    }
-  } probe_closer{probe};
-
-  std::string temp = folder + "/." + NameOf(target) + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    SetLastErrorFromErrno(errno);
-    return false;
-  }
-  if (!existed) {
+  } else {
     mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-  int err = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    SetLastErrorFromErrno(err);
-    return false;
-  }
-  // Make the rename itself durable; a failure here loses nothing.
-  int dir_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    fsync(dir_fd);
-    close(dir_fd);
-  }
-  return true;
+  StagedFile staged;
+  return staged.Create(target) && staged.Write(bytes.data(), bytes.size()) && staged.Finish(mode) && staged.Commit();
 }
 
 std::string UpdateLockPath(const std::string& native_path) {

@@ -29,8 +29,9 @@ enum class WholeFileRead {
 WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes);
 
 // Replaces the content of the file (creating it when missing) through a
-// temporary file in the same folder, created exclusively, written, flushed to
-// disk and renamed over the old file; an existing file's permission bits are
+// temporary file in the same folder (platform/staged_file.h), created
+// exclusively, written, flushed to disk and renamed over the old file; an
+// existing file's permission bits are
 // kept. Share modes are respected: a file that another handle (of any
 // process) holds without write sharing fails with 32 and is not touched, and
 // while the replace runs nobody can open the file denying writers. On any
