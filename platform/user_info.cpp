@@ -114,6 +114,8 @@ bool GetComputerName(std::string* name) {
   return ComputerNameFromHostName(host, name);
 }
 
+bool IsAdministrator() { return geteuid() == 0; }
+
 std::string GetKnownFolderPath(KnownFolder folder) {
   switch (folder) {
     case KnownFolder::kLocalAppData: return XdgBase("XDG_DATA_HOME", ".local/share");

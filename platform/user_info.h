@@ -28,6 +28,11 @@ bool GetComputerName(std::string* name);
 // The rule of GetComputerName applied to a given host name.
 bool ComputerNameFromHostName(const std::string& host_name, std::string* name);
 
+// Whether the process runs with the rights of the machine's administrators
+// (on Windows: its token is a member of the local Administrators group). Here:
+// the effective user id is 0. A failing system call counts as no.
+bool IsAdministrator();
+
 // The number of UTF-16 code units of a UTF-8 text (as platform/utf8.h
 // converts it).
 size_t Utf16Length(const std::string& utf8);

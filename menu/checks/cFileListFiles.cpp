@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/text/case_map.h"
 #include "menu/checks/cStreamIO.h"
 
 namespace {
@@ -13,6 +14,16 @@ constexpr int64_t kMinListBlockBytes = 4 + 4 + 5 * 4 + 8 + 4 + 8 + 4;
 }  // namespace
 
 cFileListFile* cFileListFiles::FindFile(const String& name) { return static_cast<cFileListFile*>(Find(name)); }
+
+cFileListFile* cFileListFiles::getFileData(const String& searchName, const String& fullFileName, bool create) {
+  if (cFileListFile* found = FindFile(UpperCase(searchName))) return found;
+  if (!create) return nullptr;
+  auto file = std::make_unique<cFileListFile>();
+  file->loadFromFile(fullFileName, searchName);
+  cFileListFile* added = file.get();
+  Add(file.release());
+  return added;
+}
 
 void cFileListFiles::loadFromStream(cStreamIO& stream) {
   stream.openForRead(kBlockId);

@@ -22,6 +22,12 @@ class cFileListFiles : public cSortedNamedList {
   cFileListFile* GetFile(int32_t index) const { return ItemAs<cFileListFile>(index); }
   // The list of exactly that name; nullptr when none.
   cFileListFile* FindFile(const String& name);
+  // The list named by the search name in upper case. When there is none and
+  // create is set, a new list is loaded from the full file name
+  // (cFileListFile::loadFromFile; a failed load keeps the cleared values)
+  // and added; without create the answer is nullptr. So each setup's list is
+  // fetched once per check list.
+  cFileListFile* getFileData(const String& searchName, const String& fullFileName, bool create);
 
   // Adds the lists of the block to those held. A count that cannot fit in
   // the bytes left raises the read error before anything is read.

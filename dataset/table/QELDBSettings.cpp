@@ -1,0 +1,6 @@
+#include "dataset/table/QELDBSettings.h"
+
+TQELDBSettings& QELDBSettings() {
+  static TQELDBSettings settings;
+  return settings;
+}

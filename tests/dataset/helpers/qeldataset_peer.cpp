@@ -1,0 +1,101 @@
+// The second (and third) process of the dataset tests: a module with one
+// table of the test installation, driven one command line at a time.
+//
+//   load <library>            fill the entry table from the engine by path
+//   open <table> <buffers>    a TQELTable on the table (a Windows path without
+//                             ".DAT") with that buffer count
+//   goto <nr>                 the record with that NR: "ok" or "missing"
+//   edit | post | cancel      the dataset's own
+//   set <field> <text>        the field's text
+//   get <field>               the field's text
+//   appendauto <count>        appends count records with NAME "p<i>",
+//                             numbered by the layer (UseAutoIncFields)
+//   close
+//
+// Failures of the layer answer "EXC <class> <message>".
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/Exception.h"
+#include "core/text/codec.h"
+#include "dataset/engine/VornixEntries.h"
+#include "dataset/engine/qelvornixs.h"
+#include "dataset/table/TQELTable.h"
+#include "tests/testsupport/peer_process.h"
+
+namespace {
+
+std::unique_ptr<TQELTable> g_table;
+
+String Text(const std::string& utf8) { return Utf8ToUnicode(utf8); }
+
+std::string Run(const std::vector<std::string>& w) {
+  const std::string& cmd = w.at(0);
+  if (cmd == "load") {
+    if (!vorx::LoadEngineLibrary(w.at(1))) return "fail";
+    vorx::IdxVorxSetDoMsgBoxLogSilent(1);
+    return "ok";
+  }
+  if (cmd == "open") {
+    g_table = std::make_unique<TQELTable>();
+    g_table->SetTableName(Text(w.at(1)));
+    g_table->SetBufferCount(std::stoi(w.at(2)));
+    g_table->Open();
+    return "ok";
+  }
+  if (cmd == "goto") {
+    const int32_t nr = std::stoi(w.at(1));
+    for (g_table->First(); !g_table->Eof(); g_table->Next())
+      if (g_table->FieldByName(u"NR")->AsInteger() == nr) return "ok";
+    return "missing";
+  }
+  if (cmd == "edit") {
+    g_table->Edit();
+    return "ok";
+  }
+  if (cmd == "post") {
+    g_table->Post();
+    return "ok";
+  }
+  if (cmd == "cancel") {
+    g_table->Cancel();
+    return "ok";
+  }
+  if (cmd == "set") {
+    g_table->FieldByName(Text(w.at(1)))->SetAsString(Text(w.at(2)));
+    return "ok";
+  }
+  if (cmd == "get") return UnicodeToUtf8(g_table->FieldByName(Text(w.at(1)))->AsString());
+  if (cmd == "appendauto") {
+    QELDBSettings().UseAutoIncFields = true;
+    const int32_t count = std::stoi(w.at(1));
+    for (int32_t i = 0; i < count; ++i) {
+      g_table->Append();
+      g_table->FieldByName(u"NAME")->SetAsString(u"p" + Text(std::to_string(i)));
+      g_table->Post();
+    }
+    return "ok";
+  }
+  if (cmd == "close") {
+    g_table.reset();
+    return "ok";
+  }
+  return "unknown command " + cmd;
+}
+
+}  // namespace
+
+int main() {
+  qeltest::ServeCommands([](const std::string& line) -> std::string {
+    try {
+      return Run(qeltest::SplitWords(line));
+    } catch (const Exception& e) {
+      return std::string("EXC ") + e.ClassName() + " " + UnicodeToUtf8(e.Message());
+    }
+  });
+  g_table.reset();
+  FinalizeQELVornixs();
+  return 0;
+}
