@@ -8,7 +8,7 @@
 #include "core/text/codec.h"
 #include "menu/translate/cMenuTranslater.h"
 #include "menu/visible/cMenuMenuAndChecks.h"
-#include "tests/menu/exec/support/recorded_start.h"
+#include "tests/testsupport/arg_record.h"
 #include "tests/menu/visible/support/menu_fixture.h"
 #include "tests/testsupport/message_box_recorder.h"
 
@@ -44,11 +44,11 @@ class CheckGate : public ::testing::Test {
 
   // Whether the entry's program started (its parameters recorded).
   bool Started(const std::string& parameter) {
-    const std::vector<std::string> record = exectest::AwaitRecord(record_);
+    const std::vector<std::string> record = qeltest::AwaitArgRecord(record_);
     std::filesystem::remove(record_);
     return record.size() == 2 && record[1] == parameter;
   }
-  bool NothingStarted() { return !exectest::AppearsWithin(record_, 100); }
+  bool NothingStarted() { return !qeltest::FileAppearsWithin(record_, 100); }
 
   MenuFolder folder_;
   qeltest::TempDir out_;

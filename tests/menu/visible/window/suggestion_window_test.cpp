@@ -7,7 +7,7 @@
 
 #include "menu/visible/TFrmSetupVorschlaege.h"
 #include "menu/visible/cMenuMenuAndChecks.h"
-#include "tests/menu/exec/support/recorded_start.h"
+#include "tests/testsupport/arg_record.h"
 #include "tests/menu/tariff/support/dialog_driver.h"
 #include "tests/menu/visible/support/menu_fixture.h"
 
@@ -73,7 +73,7 @@ TEST_F(SuggestionWindow, EveryRowIsCheckedAndCloseStartsNothing) {
   TFrmSetupVorschlaege::showDialog(nullptr);
   EXPECT_EQ(rows, 2);
   EXPECT_EQ(driver_.pending(), 0);
-  EXPECT_FALSE(exectest::AppearsWithin(record_, 100));
+  EXPECT_FALSE(qeltest::FileAppearsWithin(record_, 100));
 }
 
 TEST_F(SuggestionWindow, FastInstallStartsTheCheckedRowsOnly) {
@@ -87,7 +87,7 @@ TEST_F(SuggestionWindow, FastInstallStartsTheCheckedRowsOnly) {
   });
   TFrmSetupVorschlaege::showDialog(nullptr);  // returns: the window closed
   EXPECT_EQ(driver_.pending(), 0);
-  const std::vector<std::string> record = exectest::AwaitRecord(record_);
+  const std::vector<std::string> record = qeltest::AwaitArgRecord(record_);
   ASSERT_EQ(record.size(), 2u);
   EXPECT_EQ(record[1], "/B");
   EXPECT_EQ(driver_.unexpected(), 0);
