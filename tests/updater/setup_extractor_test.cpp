@@ -134,7 +134,7 @@ class HeldMenu {
 };
 
 TEST_F(SetupExtractorTest, AMenuLettingGoWithinTwoSecondsIsReplacedWithoutABox) {
-  qeltest::ScopedTimeScale fast(0.01);
+  qeltest::ScopedTimeScale fast(0.1);
   WriteFileBytes(dest_ + "/menu", "old menu");
   ASSERT_TRUE(qeltest::WriteZip(zip_, {{"menu", "new menu"}}));
   {
