@@ -160,7 +160,11 @@ TFrmFolio::TFrmFolio(TComponent* AOwner) : TQELPUrForm(AOwner) {
   Timer1->setInterval(250);
   GuardedConnect(Timer1, &QTimer::timeout, this, [this] { TimerFired(); });
   LayoutColumns();
+}
 
+void TFrmFolio::AfterConstruction() {
+  TQELPUrForm::AfterConstruction();
+  // The window's own creation runs once the form is laid out and scaled.
   try {
     Create();
   } catch (const std::exception& e) {

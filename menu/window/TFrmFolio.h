@@ -105,6 +105,7 @@ class TFrmFolio : public TQELPUrForm {
   TQELTranslate* FQELTrans = nullptr;
 
  protected:
+  void AfterConstruction() override;
   void paintEvent(QPaintEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
 

@@ -1,0 +1,208 @@
+// The main window: layouts by the kinds and number of entries, slot order,
+// navigation, entry kinds, and its creation errors.
+#include "menu/window/TFrmFolio.h"
+
+#include <gtest/gtest.h>
+
+#include "core/text/codec.h"
+#include "menu/visible/cMenuMenuAndChecks.h"
+#include "platform/qt/form.h"
+#include "tests/menu/visible/support/menu_fixture.h"
+#include "tests/testsupport/message_box_recorder.h"
+#include "tests/testsupport/temp_dir.h"
+
+namespace {
+
+using platform::qt::TSpeedButton;
+
+// One entry line: id, parent, caption, program, list-box flag.
+struct Line {
+  int id;
+  int parent;
+  std::string caption;
+  std::string program = "";
+  bool list = false;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    delete window_;
+    cMenuMenuAndChecks::releaseInstance();
+  }
+
+  void WriteMenu(const std::vector<Line>& lines) {
+    std::string bytes = "\xEF\xBB\xBF";
+    for (const Line& l : lines)
+      bytes += std::to_string(l.id) + "\t" + std::to_string(l.parent) + "\t" + l.caption + "\t\t\t" + l.program +
+               "\t\t" + (l.list ? "1" : "0") + "\t1\t1\t1\t0\t\t\t\t\t0\t0\r\n";
+    qeltest::WriteFileBytes(folder_.progDir() + "/MENUDATA/QELFOLIO.TXT", bytes);
+  }
+  // n button entries "E1".."En" on the top level, none of which runs
+  // anything.
+  void WriteButtons(int n) {
+    std::vector<Line> lines;
+    for (int i = 1; i <= n; ++i) lines.push_back({i, -1, "E" + std::to_string(i)});
+    WriteMenu(lines);
+  }
+  TFrmFolio* Open() {
+    window_ = platform::qt::CreateForm<TFrmFolio>();
+    return window_;
+  }
+  TSpeedButton* Button(int number) const { return window_->RaisingButtons[number - 1]; }
+  static std::string Text(const QAbstractButton* b) { return b->text().toStdString(); }
+
+  qeltest::ScopedPlatformRoot root_;
+  visibletest::MenuFolder folder_;
+  qeltest::ScopedMessageBoxRecorder boxes_;
+  TFrmFolio* window_ = nullptr;
+};
+
+TEST_F(MainWindowTest, EightButtonsFillTheSlotsColumnsRowByRow) {
+  WriteButtons(8);
+  TFrmFolio* w = Open();
+  EXPECT_TRUE(boxes_.boxes.empty());
+  EXPECT_FALSE(w->PanButtons->isHidden());
+  EXPECT_TRUE(w->PanListBox->isHidden());
+  EXPECT_TRUE(w->ButInstall->isHidden());
+  const int order[8] = {1, 2, 4, 3, 5, 7, 6, 8};
+  for (int slot = 0; slot < 8; ++slot) {
+    EXPECT_EQ(Text(Button(order[slot])), "E" + std::to_string(slot + 1)) << slot;
+    EXPECT_FALSE(Button(order[slot])->isHidden());
+    EXPECT_EQ(Button(order[slot])->x() < Button(2)->x(), slot % 2 == 0) << slot;
+  }
+  EXPECT_EQ(w->FDynaButtons.size(), 8u);
+}
+
+TEST_F(MainWindowTest, NineButtonsAddARowBelowTheLastAndTheWindowGrows) {
+  WriteButtons(8);
+  const int eightHigh = Open()->Height();
+  delete window_;
+  window_ = nullptr;
+  cMenuMenuAndChecks::releaseInstance();
+  WriteButtons(9);
+  TFrmFolio* w = Open();
+  ASSERT_EQ(w->FDynaButtons.size(), 10u);
+  TSpeedButton* left = w->FDynaButtons[8];
+  TSpeedButton* right = w->FDynaButtons[9];
+  EXPECT_EQ(left->x(), Button(6)->x());
+  EXPECT_EQ(left->y(), Button(6)->y() + Button(6)->height());
+  EXPECT_EQ(right->x(), Button(8)->x());
+  EXPECT_EQ(right->y(), Button(8)->y() + Button(8)->height());
+  EXPECT_EQ(Text(left), "E9");
+  EXPECT_FALSE(left->isHidden());
+  EXPECT_TRUE(right->isHidden());
+  EXPECT_EQ(w->Height(), eightHigh + 41);
+  EXPECT_EQ(w->minimumHeight(), w->Height());
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(MainWindowTest, MoreThanTwentyButtonsAreCountedInTheOverflowBox) {
+  WriteButtons(21);
+  TFrmFolio* w = Open();
+  EXPECT_EQ(w->FDynaButtons.size(), 20u);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text, u"Zuviele Buttons (21) definiert!");
+  EXPECT_EQ(boxes_.boxes[0].caption, u"");
+  int visible = 0;
+  for (TSpeedButton* b : w->FDynaButtons) visible += b->isHidden() ? 0 : 1;
+  EXPECT_EQ(visible, 20);
+}
+
+TEST_F(MainWindowTest, ListAndButtonEntriesShareTheMixedLayout) {
+  WriteMenu({{1, -1, "Liste", "", true}, {2, -1, "B1"}, {3, -1, "B2"}, {4, -1, "B3"}});
+  TFrmFolio* w = Open();
+  EXPECT_FALSE(w->PanButListBox->isHidden());
+  EXPECT_TRUE(w->PanButtons->isHidden());
+  EXPECT_TRUE(w->PanListBox->isHidden());
+  EXPECT_EQ(w->FListBox, w->LstProgramm);
+  EXPECT_EQ(w->FMaxButtons, 4);
+  for (int n = 9; n <= 11; ++n) EXPECT_FALSE(Button(n)->isHidden()) << n;
+  EXPECT_TRUE(Button(12)->isHidden());
+  EXPECT_EQ(Text(Button(9)), "B1");
+  EXPECT_FALSE(w->ButInstall->isHidden());
+  EXPECT_EQ(w->ButInstall->text().toStdString(), "Installieren");
+  ASSERT_EQ(w->LstProgramm->count(), 1);
+  EXPECT_EQ(w->LstProgramm->item(0)->text().toStdString(), "Liste");
+}
+
+TEST_F(MainWindowTest, TheCaptionCarriesTheVersionWithTwoNumbers) {
+  WriteButtons(1);
+  EXPECT_EQ(Open()->Caption(), u"FTP-Setup [1.0]");
+}
+
+TEST_F(MainWindowTest, AnUnreadableMenuFileIsReportedAndTheWindowStays) {
+  TFrmFolio* w = Open();
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].caption, u"QEL-Folio-Menüprogramm");
+  EXPECT_EQ(boxes_.boxes[0].flags, platform::kMbOk | platform::kMbIconInformation);
+  EXPECT_NE(w, nullptr);
+  EXPECT_TRUE(w->PanButtons->isHidden());
+}
+
+TEST_F(MainWindowTest, ParentsOpenALevelAndEscapeGoesBackThenCloses) {
+  WriteMenu({{1, -1, "Setups"}, {2, 1, "Setup A", "A\\SETUP.EXE"}, {3, 1, "Setup B", "B\\SETUP.EXE"}});
+  TFrmFolio* w = Open();
+  w->show();
+  EXPECT_FALSE(w->ButEnde->isHidden());
+  EXPECT_TRUE(w->ButBack->isHidden());
+  w->ButtonClick(Button(1));
+  EXPECT_EQ(cMenuMenuAndChecks::getInstance()->FParId, 1);
+  EXPECT_TRUE(w->ButEnde->isHidden());
+  EXPECT_FALSE(w->ButBack->isHidden());
+  EXPECT_EQ(Text(Button(1)), "Setup A");
+  EXPECT_EQ(Text(Button(2)), "Setup B");
+  ASSERT_EQ(w->TreeViewNaviagte->topLevelItemCount(), 1);
+  EXPECT_EQ(w->TreeViewNaviagte->topLevelItem(0)->child(0)->text(0).toStdString(), "Setups");
+  w->EscapePressed();
+  EXPECT_EQ(cMenuMenuAndChecks::getInstance()->FParId, -1);
+  EXPECT_EQ(Text(Button(1)), "Setups");
+  EXPECT_TRUE(w->isVisible());
+  w->EscapePressed();
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(MainWindowTest, EntryKindsWithoutAProgramAndBadJumpsHaveTheirBoxes) {
+  // 3 jumps to 4 (a node), 5 jumps to nothing, 6 and 7 jump to each other.
+  std::string bytes = "\xEF\xBB\xBF";
+  auto line = [&](int id, const char* caption, const char* prog, int jump) {
+    bytes += std::to_string(id) + "\t-1\t" + caption + "\t\t\t" + prog + "\t\t0\t1\t1\t1\t" + std::to_string(jump) +
+             "\t\t\t\t\t0\t0\r\n";
+  };
+  line(1, "Blind", "", 0);
+  line(3, "Sprung", "40", 0);
+  line(4, "Ziel", "", 40);
+  line(5, "Ins Leere", "99", 0);
+  line(6, "Hin", "70", 60);
+  line(7, "Her", "60", 70);
+  qeltest::WriteFileBytes(folder_.progDir() + "/MENUDATA/QELFOLIO.TXT", bytes);
+  TFrmFolio* w = Open();
+  cMenuList* shown = cMenuMenuAndChecks::getInstance()->FMenuList;
+  auto start = [&](int id) {
+    boxes_.boxes.clear();
+    w->MenuStart(shown->FindById(id));
+    return boxes_.boxes.size() == 1 ? boxes_.boxes[0].text : u"<" + Utf8ToUnicode(std::to_string(boxes_.boxes.size())) + u" boxes>";
+  };
+  EXPECT_EQ(start(1), u"Blinder Knoten !");
+  EXPECT_EQ(start(3), u"Blinder Knoten !");  // the jump runs its target
+  EXPECT_EQ(start(5), u"Ungültiger Jump");
+  EXPECT_EQ(start(6), u"Ungültiger Jump");  // the chain comes back to 6
+}
+
+TEST_F(MainWindowTest, ListRowsBeyondTwentyOneStartTheirEntriesAndNoRowIsAnError) {
+  std::vector<Line> lines;
+  for (int i = 1; i <= 25; ++i) lines.push_back({i, -1, "L" + std::to_string(i), "", true});
+  WriteMenu(lines);
+  TFrmFolio* w = Open();
+  EXPECT_EQ(w->FListBox, w->ListBox1);
+  ASSERT_EQ(w->ListBox1->count(), 25);
+  w->ListBox1->setCurrentRow(24);
+  w->InstallClick();
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text, u"Blinder Knoten !");
+  w->ListBox1->setCurrentRow(-1);
+  w->InstallClick();
+  EXPECT_EQ(boxes_.boxes.back().text, u"Fehler beim ListBox-Item separieren");
+}
+
+}  // namespace
