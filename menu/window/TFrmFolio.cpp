@@ -10,6 +10,7 @@
 #include "core/strings/Paths.h"
 #include "core/system/cFileVersion.h"
 #include "core/text/codec.h"
+#include "menu/loader/DataLoader.h"
 #include "menu/loader/DataLoaderOptions.h"
 #include "menu/model/cMenuItem.h"
 #include "menu/model/cMenuList.h"
@@ -37,6 +38,27 @@ constexpr int kBottomBar = 52;
 // The design buttons in slot order (their numbers): the two columns read row
 // by row.
 constexpr int kSlotOrder[8] = {1, 2, 4, 3, 5, 7, 6, 8};
+
+// The window's progress view, which also tells the window when a transfer
+// starts and ends.
+class FolioProgressView : public cDataLoaderViewProgress {
+ public:
+  FolioProgressView(TFrmFolio* window, IDataLoaderProgressLabel* label, IDataLoaderProgressBar* bar)
+      : cDataLoaderViewProgress(label, bar), FWindow(window) {}
+
+ protected:
+  void onStart(const String& name, int64_t size) override {
+    FWindow->TransferStarted();
+    cDataLoaderViewProgress::onStart(name, size);
+  }
+  void onDone() override {
+    cDataLoaderViewProgress::onDone();
+    FWindow->TransferDone();
+  }
+
+ private:
+  TFrmFolio* FWindow;
+};
 
 cScriboLogger* MenuLogger() {
   cScribo* root = cScribo::GetScribo();
@@ -144,6 +166,11 @@ TFrmFolio::TFrmFolio(TComponent* AOwner) : TQELPUrForm(AOwner) {
   ButInstall->setText(QStringLiteral("Installieren"));
   ButInstall->hide();
   LabDnLdInfo = new TLabel(this, this, u"LabDnLdInfo");
+  LabDnLdInfo->hide();
+  ImpHandler = new TQELImportHandler(this, this);
+  ImpHandler->SetName(u"ImpHandler");
+  ImpHandler->SetShowModFactor(1);
+  ImpHandler->hide();
   GuardedConnect(ButEnde, &QAbstractButton::clicked, this, [this](bool) { Close(); });
   GuardedConnect(ButBack, &QAbstractButton::clicked, this, [this](bool) { BackClick(); });
   GuardedConnect(ButInstall, &QAbstractButton::clicked, this, [this](bool) { InstallClick(); });
@@ -174,14 +201,41 @@ void TFrmFolio::AfterConstruction() {
 }
 
 TFrmFolio::~TFrmFolio() {
-  delete FTarJahre;
   delete FMenuBtnImageHandler;
+  if (FView) {
+    cDataLoaderProgress::setProgress(FOrgProgress);
+    FView.reset();
+    cDataLoader::releaseDataLoader();
+  }
+  delete FTarJahre;
+}
+
+void TFrmFolio::TransferStarted() { FTransferRunning = true; }
+
+void TFrmFolio::TransferDone() {
+  FTransferRunning = false;
+  if (FCloseAfterTransfer) {
+    FCloseAfterTransfer = false;
+    QTimer::singleShot(0, this, [this] { Close(); });
+  }
+}
+
+bool TFrmFolio::CloseQuery() {
+  if (FTransferRunning) {
+    FCloseAfterTransfer = true;
+    return false;
+  }
+  return TQELPUrForm::CloseQuery();
 }
 
 void TFrmFolio::Create() {
   FQELTrans = TQELTranslate::GetInstance(this, cMenuTranslater::kIniName);
   FMenuBtnImageHandler = new cMenuBtnImageHandler(this);
   for (int number : kSlotOrder) FDynaButtons.push_back(RaisingButtons[number - 1]);
+  FBarAdapter = std::make_unique<TQELImportHandlerLoaderBar>(ImpHandler);
+  FLabelAdapter = std::make_unique<TQLabelLoaderLabel>(LabDnLdInfo);
+  FView = std::make_unique<FolioProgressView>(this, FLabelAdapter.get(), FBarAdapter.get());
+  FOrgProgress = cDataLoaderProgress::setProgress(FView.get());
   cFileVersion version;
   version.Read(Utf8ToUnicode(platform::ProgramFilePath()));
   SetCaption(String(kCaption) + u" [" + version.getAsStringExt(2) + u"]");
@@ -344,7 +398,8 @@ void TFrmFolio::LayoutColumns() {
   ButEnde->setGeometry(8, h - 44, 120, 36);
   ButBack->setGeometry(8, h - 44, 120, 36);
   ButInstall->setGeometry(w - 128, h - 44, 120, 36);
-  LabDnLdInfo->setGeometry(136, h - 40, w - 272, 16);
+  LabDnLdInfo->setGeometry(136, h - 46, w - 272, 16);
+  ImpHandler->setGeometry(136, h - 28, w - 272, 16);
 }
 
 void TFrmFolio::resizeEvent(QResizeEvent* Event) {

@@ -28,6 +28,11 @@
 // or the jump target (a missing target, or a jump back to an entry being
 // started: "Ungültiger Jump").
 //
+// While the data loader fetches a file, LabDnLdInfo names it and ImpHandler
+// shows its progress; the window takes no input then, and a close asked for
+// meanwhile (the close box) waits until the transfer has ended, so the
+// loader is never freed in the middle of a download.
+//
 // Creation errors show their text in a box captioned
 // "QEL-Folio-Menüprogramm" and the window stays. After the first paint a
 // one-shot 250 ms timer shows the suggestion window.
@@ -36,10 +41,13 @@
 #include <QListWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <memory>
 #include <set>
 #include <vector>
 
+#include "menu/forms/DataLoaderProgressAdapters.h"
 #include "menu/forms/TQELCheckBox.h"
+#include "menu/forms/TQELImportHandler.h"
 #include "menu/forms/TQELPUrForm.h"
 #include "menu/tariff/cTarifJahre.h"
 #include "menu/translate/TQELTranslate.h"
@@ -90,6 +98,7 @@ class TFrmFolio : public TQELPUrForm {
   platform::qt::TSpeedButton* ButBack;
   platform::qt::TSpeedButton* ButInstall;
   platform::qt::TLabel* LabDnLdInfo;
+  TQELImportHandler* ImpHandler;
   QTimer* Timer1;
 
   std::vector<platform::qt::TSpeedButton*> FButtons;
@@ -103,9 +112,18 @@ class TFrmFolio : public TQELPUrForm {
   bool FFirstShow = true;
   cMenuBtnImageHandler* FMenuBtnImageHandler = nullptr;
   TQELTranslate* FQELTrans = nullptr;
+  cDataLoaderProgress* FOrgProgress = nullptr;
+
+  // Whether a transfer runs (the window's progress view was started and not
+  // yet done).
+  bool TransferRunning() const { return FTransferRunning; }
+  // The progress view tells the window (its own sink calls these).
+  void TransferStarted();
+  void TransferDone();
 
  protected:
   void AfterConstruction() override;
+  bool CloseQuery() override;
   void paintEvent(QPaintEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
 
@@ -124,5 +142,10 @@ class TFrmFolio : public TQELPUrForm {
   void TimerFired();
 
   bool FSuggestionsShown = false;
+  bool FTransferRunning = false;
+  bool FCloseAfterTransfer = false;
+  std::unique_ptr<TQELImportHandlerLoaderBar> FBarAdapter;
+  std::unique_ptr<TQLabelLoaderLabel> FLabelAdapter;
+  std::unique_ptr<cDataLoaderViewProgress> FView;
   std::set<const cMenuItem*> FStarting;  // entries being started (jump chains)
 };

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include "core/text/codec.h"
+#include "menu/loader/DataLoaderProgress.h"
+#include "menu/loader/DataLoaderRegistration.h"
 #include "menu/visible/cMenuMenuAndChecks.h"
 #include "platform/qt/form.h"
 #include "tests/menu/visible/support/menu_fixture.h"
@@ -80,6 +84,7 @@ TEST_F(MainWindowTest, NineButtonsAddARowBelowTheLastAndTheWindowGrows) {
   delete window_;
   window_ = nullptr;
   cMenuMenuAndChecks::releaseInstance();
+  registerStandardDataLoaders();  // the window freed the current loader
   WriteButtons(9);
   TFrmFolio* w = Open();
   ASSERT_EQ(w->FDynaButtons.size(), 10u);
@@ -203,6 +208,39 @@ TEST_F(MainWindowTest, ListRowsBeyondTwentyOneStartTheirEntriesAndNoRowIsAnError
   w->ListBox1->setCurrentRow(-1);
   w->InstallClick();
   EXPECT_EQ(boxes_.boxes.back().text, u"Fehler beim ListBox-Item separieren");
+}
+
+TEST_F(MainWindowTest, DuringATransferTheWindowTakesNoInputAndACloseWaits) {
+  WriteButtons(2);
+  TFrmFolio* w = Open();
+  w->show();
+  // The loader reports through the current sink, which is the window's view.
+  cDataLoaderProgress* sink = cDataLoaderProgress::getProgress();
+  sink->setFileName(u"MENUDATA\\QELFOLIO.TXT", 1000);
+  sink->start(1000);
+  EXPECT_FALSE(w->isEnabled());
+  EXPECT_FALSE(w->LabDnLdInfo->isHidden());
+  EXPECT_EQ(w->LabDnLdInfo->text().toStdString(), "MENUDATA\\QELFOLIO.TXT");
+  sink->progress(500);
+  EXPECT_EQ(w->ImpHandler->value(), w->ImpHandler->maximum() / 2);
+  w->Close();  // the close box, or Esc had the window taken it
+  QApplication::processEvents();
+  EXPECT_TRUE(w->isVisible());
+  sink->done();
+  EXPECT_TRUE(w->isEnabled());
+  EXPECT_TRUE(w->LabDnLdInfo->isHidden());
+  for (int i = 0; i < 5 && w->isVisible(); ++i) QApplication::processEvents();
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(MainWindowTest, TheWindowPutsTheEarlierProgressSinkBack) {
+  WriteButtons(1);
+  cDataLoaderProgress* before = cDataLoaderProgress::getProgress();
+  Open();
+  EXPECT_NE(cDataLoaderProgress::getProgress(), before);
+  delete window_;
+  window_ = nullptr;
+  EXPECT_EQ(cDataLoaderProgress::getProgress(), before);
 }
 
 }  // namespace
