@@ -154,6 +154,7 @@ TFrmFolio::TFrmFolio(TComponent* AOwner) : TQELPUrForm(AOwner) {
   }
   for (TSpeedButton* b : RaisingButtons) {
     b->hide();
+    b->installEventFilter(this);
     GuardedConnect(b, &QAbstractButton::clicked, this, [this, b](bool) { ButtonClick(b); });
   }
 
@@ -364,6 +365,7 @@ TSpeedButton* TFrmFolio::CopyButton(TSpeedButton* Model, const std::u16string& N
   TSpeedButton* b = MakeButton(this, Model->parentWidget(), Name);
   b->setGeometry(Model->x(), Model->y() + Model->height(), Model->width(), Model->height());
   b->hide();
+  b->installEventFilter(this);
   GuardedConnect(b, &QAbstractButton::clicked, this, [this, b](bool) { ButtonClick(b); });
   FDynaButtons.push_back(b);
   FButtons.push_back(b);
@@ -427,6 +429,20 @@ void TFrmFolio::ChangeLevel() {
   ButBack->setVisible(FViewStack.size() > 1);
   cMenuMenuAndChecks::getInstance()->FParId = FViewStack.back().FParId;
   ShowMenu();
+}
+
+bool TFrmFolio::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::Enter) {
+    // The news of the entry under the mouse; errors are ignored.
+    try {
+      cMenuList* shown = ShownList();
+      const QVariant tag = Watched->property("Tag");
+      if (shown != nullptr && tag.isValid() && tag.toInt() >= 0 && tag.toInt() < shown->Count())
+        cSetupNews::showNews(this, shown->GetItem(tag.toInt())->NewsOfSprache(DialogLanguage()));
+    } catch (...) {
+    }
+  }
+  return TQELPUrForm::eventFilter(Watched, Event);
 }
 
 void TFrmFolio::ButtonClick(QAbstractButton* Button) {

@@ -124,6 +124,8 @@ class TFrmFolio : public TQELPUrForm {
  protected:
   void AfterConstruction() override;
   bool CloseQuery() override;
+  // The news of a layout button's entry when the mouse enters it.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   void paintEvent(QPaintEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
 
