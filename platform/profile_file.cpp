@@ -18,18 +18,6 @@ namespace platform {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A link is replaced at its target, so that an installation that links its
 // ini file elsewhere keeps the link.
 std::string FollowLink(const std::string& path) {
@@ -90,7 +78,7 @@ bool ReplaceFileAtomically(const std::string& native_path, const std::string& by
 
 std::string UpdateLockPath(const std::string& native_path) {
   const std::string target = FollowLink(native_path);
-  return FolderOf(target) + "/." + NameOf(target) + ".lock";
+  return NativeFolderOf(target) + "/." + NativeNameOf(target) + ".lock";
 }
 
 FileUpdateLock::~FileUpdateLock() { Release(); }

@@ -13,18 +13,6 @@ namespace platform {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Closes a file-layer handle without changing the last error.
 struct HandleCloser {
   FileHandle& handle;
@@ -38,17 +26,29 @@ struct HandleCloser {
 
 }  // namespace
 
+std::string NativeFolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NativeNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 StagedFile::~StagedFile() { Discard(); }
 
 bool StagedFile::Create(const std::string& native_target) {
   Discard();
-  const std::string folder = FolderOf(native_target);
+  const std::string folder = NativeFolderOf(native_target);
   struct stat folder_st;
   if (stat(folder.c_str(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode)) {
     SetLastError(kErrorPathNotFound);
     return false;
   }
-  std::string temp = folder + "/." + NameOf(native_target) + ".XXXXXX";
+  std::string temp = folder + "/." + NativeNameOf(native_target) + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     SetLastErrorFromErrno(errno);
@@ -130,7 +130,7 @@ bool StagedFile::Commit() {
   temp_.clear();
   finished_ = false;
   // Make the rename itself durable; a failure here loses nothing.
-  int dir_fd = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir_fd = open(NativeFolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
     fsync(dir_fd);
     close(dir_fd);

@@ -24,6 +24,11 @@
 
 namespace platform {
 
+// The folder part of a native path ("." for a bare name, "/" for a file at
+// the root) and its file-name part.
+std::string NativeFolderOf(const std::string& path);
+std::string NativeNameOf(const std::string& path);
+
 class StagedFile {
  public:
   StagedFile() = default;

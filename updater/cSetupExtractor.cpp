@@ -29,11 +29,6 @@ bool NativeFolder(const String& destDir, std::string* native) {
   return platform::ResolvePath(UnicodeToUtf8(destDir), native);
 }
 
-std::string NativeParentOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // One item on its way: staged beside its target until every item read soundly.
 struct PendingItem {
   int64_t index;
@@ -51,7 +46,7 @@ StageResult StageItem(platform::ZipReader& zip, int64_t index, const std::string
   if (!updateItemTarget(nativeDest, item.name, &pending->target)) return StageResult::kItemFailed;
   if (item.is_link) return StageResult::kItemFailed;  // a link could point anywhere
   if (item.is_folder) return platform::ForceDirectories(pending->target) ? StageResult::kFolder : StageResult::kItemFailed;
-  if (!platform::ForceDirectories(NativeParentOf(pending->target))) return StageResult::kItemFailed;
+  if (!platform::ForceDirectories(platform::NativeFolderOf(pending->target))) return StageResult::kItemFailed;
   // The parents may have been links made meanwhile by an earlier item: check
   // the target again now that they exist.
   std::string again;
