@@ -235,7 +235,7 @@ void TDataSet::CalcLookupValue(TField* Field) {
 }
 
 void TDataSet::UpdateCalcFields() {
-  if (FState == dsSetKey || FRecordCount == 0 && FState != dsInsert) return;
+  if (FState == dsSetKey || (FRecordCount == 0 && FState != dsInsert)) return;
   if (FCalcFieldsSize == 0 && !FInternalCalcFields && !OnCalcFields) return;
   UpdateCursorPos();
   GetCalcFields(ActiveBuffer());

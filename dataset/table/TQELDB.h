@@ -185,8 +185,11 @@ class TQELDB {
   // filter). Changed key 1: the new record is written, then the old one
   // deleted (-9 when the new key exists; a failed delete raises -1024
   // "Fehler beim löschen nach KeyChange !"). The lock is released when
-  // FreeLock.
-  int32_t ReWrite(int32_t BookmarkOfs, uint8_t* Buffer, bool FreeLock);
+  // FreeLock. A rewrite of the current record that keeps key 1, its bytes
+  // of key AktKey (when given) and its engine position leaves the engine
+  // cursor where it was: a forward or backward walk goes on from it without
+  // starting again.
+  int32_t ReWrite(int32_t BookmarkOfs, uint8_t* Buffer, bool FreeLock, int32_t AktKey = 0);
   // The last ReWrite kept key 1 and made the record current (it passed the
   // record filter).
   bool RewroteInPlace() const { return FRewroteInPlace; }
@@ -355,8 +358,8 @@ class TQELDB {
   void PreviousRecordRule();
   int32_t ReadForward(uint8_t* Buffer, int32_t AktKey);
   int32_t ReadBackward(uint8_t* Buffer, int32_t AktKey);
-  int32_t ReadNextFrom(uint8_t* Buffer, int32_t AktKey);
-  int32_t ReadPriorFrom(uint8_t* Buffer, int32_t AktKey);
+  int32_t ReadOn(uint8_t* Buffer, int32_t AktKey, bool Forward);
+  int32_t ReadFromAnchor(uint8_t* Buffer, int32_t AktKey, bool Forward);
   bool RepositionOnCurrent(int32_t AktKey, bool Forward);
   void AnchorOn(const std::vector<uint8_t>& Record, int32_t Position, bool Gone);
   bool PassedOverByAnchor(const uint8_t* Record, int32_t Position, int32_t AktKey, bool Forward) const;

@@ -102,51 +102,27 @@ bool TQELDB::PassedOverByAnchor(const uint8_t* Record, int32_t Position, int32_t
   return Forward ? Position < FAnchorPos : Position > FAnchorPos;
 }
 
-// Reads on from the anchor (TRMDeleted).
-int32_t TQELDB::ReadNextFrom(uint8_t* Buffer, int32_t AktKey) {
+// Reads on from the anchor (TRMDeleted), forwards or backwards; records of
+// the anchor's key on the near side of its engine position are passed over.
+int32_t TQELDB::ReadFromAnchor(uint8_t* Buffer, int32_t AktKey, bool Forward) {
   FAktRecPos = -1;
   FAktRecCount = -1;
   std::vector<uint8_t> start = FAnchor;
-  int32_t result = StartInQueue(TStart::GreaterEqual, start.data(), AktKey);
+  int32_t result = StartInQueue(Forward ? TStart::GreaterEqual : TStart::Greater, start.data(), AktKey);
   if (result == 0) {
     for (;;) {
       int32_t position = -1;
-      result = vorx::IdxReadNextExt(FhVornixs, hFile, Buffer, &position);
-      TakeRead(result, Buffer, position, kForward, 0);
+      result = Forward ? vorx::IdxReadNextExt(FhVornixs, hFile, Buffer, &position)
+                       : vorx::IdxReadPrevExt(FhVornixs, hFile, Buffer, 0, &position);
+      TakeRead(result, Buffer, position, Forward ? kForward : kBackward, 0);
       if (result != 0) break;
-      if (PassedOverByAnchor(Buffer, position, AktKey, true)) continue;
+      if (PassedOverByAnchor(Buffer, position, AktKey, Forward)) continue;
       if (RecordPassesFilter(Buffer)) break;
     }
   }
   if (result == 0) {
     PreviousRecordRule();
-    LastReadMode_ = TRMNext;
-  } else {
-    HasCurRec_ = false;
-    AktRecord_ = FAnchor;
-    LastReadMode_ = TRMDeleted;
-  }
-  return result;
-}
-
-int32_t TQELDB::ReadPriorFrom(uint8_t* Buffer, int32_t AktKey) {
-  FAktRecPos = -1;
-  FAktRecCount = -1;
-  std::vector<uint8_t> start = FAnchor;
-  int32_t result = StartInQueue(TStart::Greater, start.data(), AktKey);
-  if (result == 0) {
-    for (;;) {
-      int32_t position = -1;
-      result = vorx::IdxReadPrevExt(FhVornixs, hFile, Buffer, 0, &position);
-      TakeRead(result, Buffer, position, kBackward, 0);
-      if (result != 0) break;
-      if (PassedOverByAnchor(Buffer, position, AktKey, false)) continue;
-      if (RecordPassesFilter(Buffer)) break;
-    }
-  }
-  if (result == 0) {
-    PreviousRecordRule();
-    LastReadMode_ = TRMPrev;
+    LastReadMode_ = Forward ? TRMNext : TRMPrev;
   } else {
     HasCurRec_ = false;
     AktRecord_ = FAnchor;
@@ -171,6 +147,22 @@ bool TQELDB::RepositionOnCurrent(int32_t AktKey, bool Forward) {
   }
 }
 
+// The next record (Forward) or the prior one after the last read: on in the
+// same direction, from the anchor after a delete, else from the current
+// record once the cursor is back on it.
+int32_t TQELDB::ReadOn(uint8_t* Buffer, int32_t AktKey, bool Forward) {
+  const TReadMode sameWay = Forward ? TRMNext : TRMPrev;
+  if (LastReadMode_ == sameWay) return Forward ? ReadForward(Buffer, AktKey) : ReadBackward(Buffer, AktKey);
+  if (LastReadMode_ == TRMDeleted) return ReadFromAnchor(Buffer, AktKey, Forward);
+  if (!HasCurRec_) return kQELErrGeneral;
+  if (RepositionOnCurrent(AktKey, Forward)) return Forward ? ReadForward(Buffer, AktKey) : ReadBackward(Buffer, AktKey);
+  // The current record is gone: read on from it as from a deleted one.
+  AnchorOn(AktRecord_, FAktSeekPos, true);
+  HasCurRec_ = false;
+  FPrevHasCurRec = false;
+  return ReadFromAnchor(Buffer, AktKey, Forward);
+}
+
 int32_t TQELDB::GetRecord(uint8_t* Buffer, TGetMode GetMode, int32_t AktKey) {
   CheckOpen();
   switch (GetMode) {
@@ -183,24 +175,9 @@ int32_t TQELDB::GetRecord(uint8_t* Buffer, TGetMode GetMode, int32_t AktKey) {
       if (LastReadMode_ == TRMPrev) return GetRecord(Buffer, gmPrior, AktKey);
       return kQELErrGeneral;
     case gmNext:
-      if (LastReadMode_ == TRMNext) return ReadForward(Buffer, AktKey);
-      if (LastReadMode_ == TRMDeleted) return ReadNextFrom(Buffer, AktKey);
-      if (!HasCurRec_) return kQELErrGeneral;
-      if (RepositionOnCurrent(AktKey, true)) return ReadForward(Buffer, AktKey);
-      // The current record is gone: read on from it as from a deleted one.
-      AnchorOn(AktRecord_, FAktSeekPos, true);
-      HasCurRec_ = false;
-      FPrevHasCurRec = false;
-      return ReadNextFrom(Buffer, AktKey);
+      return ReadOn(Buffer, AktKey, true);
     case gmPrior:
-      if (LastReadMode_ == TRMPrev) return ReadBackward(Buffer, AktKey);
-      if (LastReadMode_ == TRMDeleted) return ReadPriorFrom(Buffer, AktKey);
-      if (!HasCurRec_) return kQELErrGeneral;
-      if (RepositionOnCurrent(AktKey, false)) return ReadBackward(Buffer, AktKey);
-      AnchorOn(AktRecord_, FAktSeekPos, true);
-      HasCurRec_ = false;
-      FPrevHasCurRec = false;
-      return ReadPriorFrom(Buffer, AktKey);
+      return ReadOn(Buffer, AktKey, false);
   }
   return kQELErrGeneral;
 }
@@ -317,8 +294,5 @@ int32_t TQELDB::ReReadCurrent() {
   const int32_t number = FAktRecPos;
   TakeRead(0, work.data(), position, kAbsolute, number);
   PreviousRecordRule();
-  // A read by key 1 may move the engine's cursor: the next read starts
-  // again from the current record.
-  if (LastReadMode_ == TRMNext || LastReadMode_ == TRMPrev) LastReadMode_ = TRMRead;
   return 0;
 }

@@ -83,13 +83,21 @@ int32_t TQELDB::WriteRecord(uint8_t* Buffer, bool withRewrite, bool numberAutoIn
 
 int32_t TQELDB::Write(uint8_t* Buffer, bool withRewrite) { return WriteRecord(Buffer, withRewrite, true); }
 
-int32_t TQELDB::ReWrite(int32_t BookmarkOfs, uint8_t* Buffer, bool FreeLock) {
+int32_t TQELDB::ReWrite(int32_t BookmarkOfs, uint8_t* Buffer, bool FreeLock, int32_t AktKey) {
   CheckOpen();
   const GetKeyRec& main = KeyRec(1);
   const uint8_t* oldKey = Buffer + BookmarkOfs;
   int32_t result;
   FRewroteInPlace = false;
   if (KeyBytesEqual(1, Buffer + main.offset, oldKey, main.laenge)) {
+    // The engine cursor stays on a record rewritten in place with the same
+    // value of the walked key: the walk need not start again.
+    const bool walking = (LastReadMode_ == TRMNext || LastReadMode_ == TRMPrev) && HasCurRec_ &&
+                         MainKeyEqual(AktRecord_.data(), Buffer) && IsValidKey(AktKey) &&
+                         KeyBytesEqual(AktKey, Buffer + KeyRec(AktKey).offset,
+                                       AktRecord_.data() + KeyRec(AktKey).offset, KeyRec(AktKey).laenge);
+    const TReadMode walkMode = LastReadMode_;
+    const int32_t oldPosition = FAktSeekPos;
     std::vector<uint8_t> packed;
     uint8_t* record = PackedForWrite(Buffer, packed);
     int32_t position = -1;
@@ -102,7 +110,7 @@ int32_t TQELDB::ReWrite(int32_t BookmarkOfs, uint8_t* Buffer, bool FreeLock) {
         std::memcpy(AktRecord_.data(), Buffer, AktRecord_.size());
         HasCurRec_ = true;
         FAktSeekPos = position;
-        LastReadMode_ = TRMRead;
+        LastReadMode_ = walking && position == oldPosition ? walkMode : TRMRead;
         FRewroteInPlace = true;
       } else {
         HasCurRec_ = false;

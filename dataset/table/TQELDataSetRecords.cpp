@@ -125,7 +125,7 @@ void TQELDataSet::InternalPost() {
   if (State() == dsEdit) {
     // The lock is released by a successful rewrite; a failed one keeps the
     // edit and its lock.
-    result = FQELTable->ReWrite(FBookmarkOfs, ActiveBuffer(), false);
+    result = FQELTable->ReWrite(FBookmarkOfs, ActiveBuffer(), false, FAktKey);
     if (result == 0) FQELTable->UnLockRecord();
   } else if (State() == dsInsert) {
     result = FQELTable->Write(ActiveBuffer(), FNextReWriteWithWrite);

@@ -87,7 +87,9 @@ class cCSVFields : public cAssignList {
   // Every edit's text goes to the field of its tag.
   void TakeLineFromScrollBox(IScrollBoxAdapter& ScrollBox);
 
-  bool Changed() const { return FChanged; }
+  // The Changed property; named IsChanged so that it does not hide the
+  // list's Changed() notification hook.
+  bool IsChanged() const { return FChanged; }
   void SetChanged(bool value) { FChanged = value; }
   bool ReplaceCrLfWithLf() const { return FReplaceCrLfWithLf; }
   void SetReplaceCrLfWithLf(bool value) { FReplaceCrLfWithLf = value; }

@@ -317,7 +317,7 @@ String cTextFieldFile::BuildLine(const cCSVFields* fields) const {
 // ---------------------------------------------------------------- current record
 
 void cTextFieldFile::Post() {
-  if (!HasCurrentRecord() || !FFields->Changed()) return;
+  if (!HasCurrentRecord() || !FFields->IsChanged()) return;
   FDaten->SetString(FRecNo, BuildLine(FFields.get()));
   FFields->SetChanged(false);
   FFileIsChanged = true;

@@ -227,7 +227,9 @@ TEST_F(NameServer, MakeFileNameAndGetPathPerKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.kind) + " " + U8(c.name));
     EXPECT_EQ(s.MakeFileName(c.kind, c.name), c.file);
-    if (c.path != nullptr) EXPECT_EQ(s.GetPath(c.kind), c.path);
+    if (c.path != nullptr) {
+      EXPECT_EQ(s.GetPath(c.kind), c.path);
+    }
   }
   EXPECT_EQ(s.MakeNewHdrName(u"A.DBH"), u"C:\\DORNAKE\\BLDAT\\NEWDBHDR\\A.DBH");
   EXPECT_EQ(s.MakeBLDatName(u"NEWDBHDR\\CATALOG.INI"), u"C:\\DORNAKE\\BLDAT\\NEWDBHDR\\CATALOG.INI");

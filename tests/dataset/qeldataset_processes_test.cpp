@@ -1,6 +1,7 @@
 // Datasets of two processes on one table: a change made between a read and
-// an edit is seen and kept, a record another process edits cannot be
-// edited, and auto-increment numbers of two processes never repeat.
+// an edit is seen and kept, a record another process edits, re-keys or
+// deletes cannot be edited, and auto-increment numbers of two processes
+// never repeat.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -78,6 +79,45 @@ TEST_F(QELProcesses, ARecordAnotherProcessEditsCannotBeEdited) {
   a.Post();
   EXPECT_EQ(b->Ask("edit"), "ok");
   ASSERT_EQ(b->Ask("cancel"), "ok");
+}
+
+TEST_F(QELProcesses, ARecordReKeyedOrDeletedBeforeTheEditCannotBeEdited) {
+  WriteNumbered(5);
+  TQELTable& a = Table(5);
+  a.Open();  // the buffers hold 1..5
+  a.Next();
+  ASSERT_EQ(Nr(a), 2);
+  auto b = Peer();
+  ASSERT_EQ(b->Ask("goto 2"), "ok");
+  ASSERT_EQ(b->Ask("edit"), "ok");
+  ASSERT_EQ(b->Ask("set NR 20"), "ok");
+  ASSERT_EQ(b->Ask("post"), "ok");
+  ASSERT_EQ(b->Ask("goto 3"), "ok");
+  ASSERT_EQ(b->Ask("delete"), "ok");
+
+  for (const int32_t nr : {2, 3}) {
+    SCOPED_TRACE(nr);
+    while (Nr(a) != nr) a.Next();  // A's buffer still shows the old record
+    try {
+      a.Edit();
+      FAIL() << "edited a record that is gone";
+    } catch (const TQELDataSetException& e) {
+      EXPECT_EQ(e.Message(), u"DBFehler : -5 bei InternalEdit [C:\\DATEN\\ARTIKEL.DAT]");
+    }
+    EXPECT_EQ(a.State(), dsBrowse);
+  }
+  // A holds no lock: B edits the re-keyed record, A another one.
+  ASSERT_EQ(b->Ask("goto 20"), "ok");
+  EXPECT_EQ(b->Ask("edit"), "ok");
+  EXPECT_EQ(b->Ask("cancel"), "ok");
+  a.Next();
+  ASSERT_EQ(Nr(a), 4);
+  a.Edit();
+  a.FieldByName(u"NAME")->SetAsString(u"A");
+  a.Post();
+  EXPECT_EQ(StoredCount(), 4);
+  EXPECT_TRUE(Stored(2).empty());
+  EXPECT_FALSE(Stored(20).empty());
 }
 
 TEST_F(QELProcesses, TwoProcessesAppendingNumberedRecordsNeverRepeatANumber) {

@@ -4,6 +4,7 @@
 // numbers, ranges, filters and searches, a switch of the key while open.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,35 @@ TEST_P(QELRecords, AnEditThatMovesTheRecordInTheKeyOrder) {
   t.MoveBy(2);
   EXPECT_EQ(Nr(t), 4);
   EXPECT_EQ(Walk(t), (std::vector<int32_t>{1, 3, 4, 5, 2}));
+}
+
+TEST_P(QELRecords, EditingEveryRecordOfAWalkSeesEachOnce) {
+  WriteNumbered(30);  // GRUPPE G0, G1, G2: ten records each
+  TQELTable& t = Table(GetParam());
+  t.SetIndexName(u"GRUPPE");
+  t.Open();
+  std::vector<int32_t> seen;
+  for (t.First(); !t.Eof(); t.Next()) {
+    seen.push_back(Nr(t));
+    t.Edit();
+    t.FieldByName(u"PREIS")->SetAsFloat(Nr(t) + 0.5);
+    t.Post();
+  }
+  ASSERT_EQ(seen.size(), 30u);
+  EXPECT_EQ(std::set<int32_t>(seen.begin(), seen.end()).size(), 30u);
+  EXPECT_EQ(Walk(t), seen);
+  GoTo(t, 7);
+  EXPECT_DOUBLE_EQ(t.FieldByName(u"PREIS")->AsFloat(), 7.5);
+  // Backwards as well.
+  seen.clear();
+  for (t.Last(); !t.Bof(); t.Prior()) {
+    seen.push_back(Nr(t));
+    t.Edit();
+    t.FieldByName(u"MENGE")->SetAsInteger(Nr(t) * 2);
+    t.Post();
+  }
+  EXPECT_EQ(seen.size(), 30u);
+  EXPECT_EQ(std::set<int32_t>(seen.begin(), seen.end()).size(), 30u);
 }
 
 TEST_P(QELRecords, SwitchingTheKeyWhileOpenKeepsTheRecord) {

@@ -103,16 +103,16 @@ TEST(TextField, TypedAccessReadsAndWritesWithThePointAndRaisesNamingValueAndTitl
 TEST(TextField, ChangeFlagAndLineBreaks) {
   cCSVFields fields;
   cCSVField* f = fields.Add(u"Text", csvdtString, -1, false, -1);
-  EXPECT_FALSE(fields.Changed());
+  EXPECT_FALSE(fields.IsChanged());
   f->SetAsString(u"");
-  EXPECT_FALSE(fields.Changed());  // an equal value is no change
+  EXPECT_FALSE(fields.IsChanged());  // an equal value is no change
   f->SetAsString(u"a\r\nb\r\r\nc");
-  EXPECT_TRUE(fields.Changed());
+  EXPECT_TRUE(fields.IsChanged());
   EXPECT_EQ(U8(f->Data()), "a\nb\r\nc");  // CR LF becomes LF, scanning on behind each replacement
   fields.SetChanged(false);
   f->SetAsRTrimStr(u"x  ");
   EXPECT_EQ(U8(f->Data()), "x");
-  EXPECT_TRUE(fields.Changed());
+  EXPECT_TRUE(fields.IsChanged());
   f->AppendFieldData(u"y", u"-");
   EXPECT_EQ(U8(f->Data()), "x-y");
   fields.SetReplaceCrLfWithLf(false);

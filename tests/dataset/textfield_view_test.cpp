@@ -168,7 +168,7 @@ TEST(TextFieldView, ScrollBoxLayoutAndTakingTheLineBack) {
   fields.SetChanged(false);
   fields.TakeLineFromScrollBox(box);
   EXPECT_EQ(U8(fields.AsString(u';')), "7;Schraube;Basel");
-  EXPECT_TRUE(fields.Changed());
+  EXPECT_TRUE(fields.IsChanged());
 }
 
 }  // namespace

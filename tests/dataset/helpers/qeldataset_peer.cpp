@@ -59,6 +59,10 @@ std::string Run(const std::vector<std::string>& w) {
     g_table->Post();
     return "ok";
   }
+  if (cmd == "delete") {
+    g_table->Delete();
+    return "ok";
+  }
   if (cmd == "cancel") {
     g_table->Cancel();
     return "ok";
