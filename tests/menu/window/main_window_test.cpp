@@ -5,12 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 
 #include "core/text/codec.h"
 #include "menu/loader/DataLoaderProgress.h"
 #include "menu/loader/DataLoaderRegistration.h"
+#include "menu/translate/TQELTranslate.h"
+#include "menu/ui/TFrmSetupNews.h"
+#include "menu/visible/TFrmSetupVorschlaege.h"
 #include "menu/visible/cMenuMenuAndChecks.h"
 #include "platform/qt/form.h"
+#include "tests/menu/tariff/support/dialog_driver.h"
 #include "tests/menu/visible/support/menu_fixture.h"
 #include "tests/testsupport/message_box_recorder.h"
 #include "tests/testsupport/temp_dir.h"
@@ -26,6 +35,7 @@ struct Line {
   std::string caption;
   std::string program = "";
   bool list = false;
+  std::string news = "";  // the German news file
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -39,7 +49,7 @@ class MainWindowTest : public ::testing::Test {
     std::string bytes = "\xEF\xBB\xBF";
     for (const Line& l : lines)
       bytes += std::to_string(l.id) + "\t" + std::to_string(l.parent) + "\t" + l.caption + "\t\t\t" + l.program +
-               "\t\t" + (l.list ? "1" : "0") + "\t1\t1\t1\t0\t\t\t\t\t0\t0\r\n";
+               "\t\t" + (l.list ? "1" : "0") + "\t1\t1\t1\t0\t" + l.news + "\t\t\t\t0\t0\r\n";
     qeltest::WriteFileBytes(folder_.progDir() + "/MENUDATA/QELFOLIO.TXT", bytes);
   }
   // n button entries "E1".."En" on the top level, none of which runs
@@ -241,6 +251,72 @@ TEST_F(MainWindowTest, TheWindowPutsTheEarlierProgressSinkBack) {
   delete window_;
   window_ = nullptr;
   EXPECT_EQ(cDataLoaderProgress::getProgress(), before);
+}
+
+// Runs the event loop until the condition holds or the time is up.
+bool ProcessEventsUntil(const std::function<bool()>& condition, int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition() && clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  return condition();
+}
+
+TEST_F(MainWindowTest, TheSuggestionWindowOpensOnceAfterTheFirstPaint) {
+  // One entry whose setup is newer than the installed program: a suggestion.
+  folder_.InstalledVersion("old.exe", 22, 1, 0, 6);
+  folder_.AddSet(1, visibletest::Checks(visibletest::NewerThan(u"22.1.0.7", u"old.exe")));
+  folder_.WriteCheckList();
+  folder_.WriteMenu({{1, -1, u"Setup A", u"A\\SETUP.EXE /A", 1}});
+  dialogtest::DialogDriver driver;
+  int shown = 0;
+  driver.Next<TFrmSetupVorschlaege>([&](TFrmSetupVorschlaege* window) {
+    ++shown;
+    EXPECT_EQ(window->LstViewSetups->ItemCount(), 1);
+    window->ButClose->click();
+  });
+  // The timer runs from the creation, and the first paint starts it again:
+  // the window comes once, as soon as the event loop runs.
+  TFrmFolio* w = Open();
+  w->show();
+  EXPECT_TRUE(ProcessEventsUntil([&] { return shown > 0; }, 5000));
+  // Later paints, and the timer once more, show it no more: a second window
+  // would be one that no step waits for.
+  w->repaint();
+  w->Timer1->start();
+  ProcessEventsUntil([] { return false; }, 600);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(driver.unexpected(), 0);
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(MainWindowTest, TheMouseOverAButtonShowsItsEntrysNews) {
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.progDir());
+  TQELTranslate::SetProgramFolder(Utf8ToUnicode(folder_.progDir()));
+  std::filesystem::create_directories(folder_.progDir() + "/NEWS");
+  qeltest::WriteFileBytes(folder_.progDir() + "/NEWS/A.TXT", "news of A");
+  qeltest::WriteFileBytes(folder_.progDir() + "/NEWS/B.TXT", "news of B");
+  WriteMenu({{1, -1, "E1", "", false, "A.TXT"}, {2, -1, "E2", "", false, "B.TXT"}, {3, -1, "E3"}});
+  cSetupNews::initialize();
+  TFrmFolio* w = Open();
+  TFrmSetupNews* news = cSetupNews::createWindow(w);
+  w->show();
+  auto enter = [](QWidget* widget) {
+    QEnterEvent event(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(widget, &event);
+  };
+  auto shownText = [&] { return news->MemNews->toPlainText().toStdString(); };
+  EXPECT_FALSE(news->isVisible());
+  enter(Button(2));  // slot 2 is the second entry
+  EXPECT_TRUE(news->isVisible());
+  EXPECT_EQ(shownText(), "news of B");
+  enter(Button(1));
+  EXPECT_EQ(shownText(), "news of A");
+  enter(Button(4));  // the third entry has no news: the text stays
+  EXPECT_EQ(shownText(), "news of A");
+  EXPECT_TRUE(boxes_.boxes.empty());
+  std::filesystem::current_path(old);
+  TQELTranslate::SetProgramFolder(String());
 }
 
 }  // namespace
