@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QStyle>
 
 #include "core/cmdline/cQELCommandLineV2.h"
 #include "core/logging/cScribo.h"
@@ -280,9 +281,12 @@ void TFrmFolio::FillTree() {
   for (const cViewDate& view : FViewStack) {
     auto* node = parent == nullptr ? new QTreeWidgetItem(TreeViewNaviagte) : new QTreeWidgetItem(parent);
     node->setText(0, Q(view.FTitle));
+    node->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
     node->setExpanded(true);
     parent = node;
   }
+  // The level shown is a document, the ones above it open folders.
+  if (parent != nullptr) parent->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
   if (parent != nullptr) TreeViewNaviagte->setCurrentItem(parent);
   TreeViewNaviagte->expandAll();
 }
@@ -402,6 +406,15 @@ void TFrmFolio::LayoutColumns() {
   ButInstall->setGeometry(w - 128, h - 44, 120, 36);
   LabDnLdInfo->setGeometry(136, h - 46, w - 272, 16);
   ImpHandler->setGeometry(136, h - 28, w - 272, 16);
+}
+
+void TFrmFolio::DpiChanged(int OldPPI, int NewPPI) {
+  TQELPUrForm::DpiChanged(OldPPI, NewPPI);
+  // Every slot that shows an image gets it again for the new scale.
+  for (size_t slot = 0; slot < FButtons.size() && slot < FBtnImgNames.size(); ++slot)
+    if (!FBtnImgNames[slot].empty())
+      FMenuBtnImageHandler->afterMonitorDpiChanged(this, FButtons[slot], ExtractFileName(FBtnImgNames[slot]), OldPPI,
+                                                   NewPPI);
 }
 
 void TFrmFolio::resizeEvent(QResizeEvent* Event) {

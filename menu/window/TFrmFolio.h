@@ -20,6 +20,9 @@
 // Each list row maps to its entry through FLstId (one slot per row: any
 // number of rows).
 //
+// The navigation tree shows the levels down to the current one, the levels
+// above it with an open-folder image, the current one with a document image.
+//
 // Navigation: a parent entry pushes its level; ButBack ("Zurück", visible on
 // lower levels) pops it; ButEnde ("Beenden", on the top level) closes the
 // window; Esc does whichever is visible. Running an entry (MenuStart) first
@@ -34,8 +37,10 @@
 // loader is never freed in the middle of a download.
 //
 // Creation errors show their text in a box captioned
-// "QEL-Folio-Menüprogramm" and the window stays. After the first paint a
-// one-shot 250 ms timer shows the suggestion window.
+// "QEL-Folio-Menüprogramm" and the window stays. A move to a screen of
+// another scale sets every button slot's image again at the new scale.
+// A 250 ms timer, started at the creation and again at the first paint,
+// shows the suggestion window once.
 #pragma once
 
 #include <QListWidget>
@@ -78,6 +83,9 @@ class TFrmFolio : public TQELPUrForm {
   void BackClick();
   void EscapePressed();
   void ExpertClick();
+  // The window moved to a screen of another scale: the button images are
+  // set again for it (public for tests).
+  void DpiChanged(int OldPPI, int NewPPI) override;
 
   QLabel* SVGIconImage1;
   QTreeWidget* TreeViewNaviagte;

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QImage>
+#include <QStyle>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -36,6 +38,7 @@ struct Line {
   std::string program = "";
   bool list = false;
   std::string news = "";  // the German news file
+  std::string bitmap = "";
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -49,7 +52,7 @@ class MainWindowTest : public ::testing::Test {
     std::string bytes = "\xEF\xBB\xBF";
     for (const Line& l : lines)
       bytes += std::to_string(l.id) + "\t" + std::to_string(l.parent) + "\t" + l.caption + "\t\t\t" + l.program +
-               "\t\t" + (l.list ? "1" : "0") + "\t1\t1\t1\t0\t" + l.news + "\t\t\t\t0\t0\r\n";
+               "\t" + l.bitmap + "\t" + (l.list ? "1" : "0") + "\t1\t1\t1\t0\t" + l.news + "\t\t\t\t0\t0\r\n";
     qeltest::WriteFileBytes(folder_.progDir() + "/MENUDATA/QELFOLIO.TXT", bytes);
   }
   // n button entries "E1".."En" on the top level, none of which runs
@@ -317,6 +320,41 @@ TEST_F(MainWindowTest, TheMouseOverAButtonShowsItsEntrysNews) {
   EXPECT_TRUE(boxes_.boxes.empty());
   std::filesystem::current_path(old);
   TQELTranslate::SetProgramFolder(String());
+}
+
+TEST_F(MainWindowTest, TheTreeShowsOpenFoldersAboveTheCurrentLevelsDocument) {
+  WriteMenu({{1, -1, "Oben"}, {2, 1, "Mitte"}, {3, 2, "Unten", "X.EXE"}});
+  TFrmFolio* w = Open();
+  Button(1)->click();
+  Button(1)->click();
+  auto image = [&](QStyle::StandardPixmap kind) { return w->style()->standardIcon(kind).pixmap(16, 16).toImage(); };
+  std::vector<QTreeWidgetItem*> nodes;
+  for (QTreeWidgetItem* node = w->TreeViewNaviagte->topLevelItem(0); node != nullptr;
+       node = node->childCount() > 0 ? node->child(0) : nullptr)
+    nodes.push_back(node);
+  ASSERT_EQ(nodes.size(), 3u);
+  ASSERT_NE(image(QStyle::SP_DirOpenIcon), image(QStyle::SP_FileIcon));
+  EXPECT_EQ(nodes[0]->icon(0).pixmap(16, 16).toImage(), image(QStyle::SP_DirOpenIcon));
+  EXPECT_EQ(nodes[1]->icon(0).pixmap(16, 16).toImage(), image(QStyle::SP_DirOpenIcon));
+  EXPECT_EQ(nodes[2]->icon(0).pixmap(16, 16).toImage(), image(QStyle::SP_FileIcon));
+  EXPECT_EQ(w->TreeViewNaviagte->currentItem(), nodes[2]);
+}
+
+TEST_F(MainWindowTest, AChangeOfScaleSetsTheButtonImagesAgain) {
+  QImage bitmap(32, 32, QImage::Format_RGB32);
+  bitmap.fill(Qt::blue);
+  ASSERT_TRUE(bitmap.save(QString::fromStdString(folder_.progDir() + "/MENUDATA/btn.bmp"), "BMP"));
+  WriteMenu({{1, -1, "E1", "", false, "", "btn.bmp"}, {2, -1, "E2"}});
+  TFrmFolio* w = Open();
+  ASSERT_EQ(w->PixelsPerInch(), 96);
+  EXPECT_EQ(Button(1)->iconSize(), QSize(32, 32));
+  EXPECT_TRUE(Button(2)->icon().isNull());
+  w->DpiChanged(96, 144);
+  EXPECT_EQ(Button(1)->iconSize(), QSize(48, 48));
+  EXPECT_TRUE(Button(2)->icon().isNull());
+  w->DpiChanged(144, 96);
+  EXPECT_EQ(Button(1)->iconSize(), QSize(32, 32));
+  EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 }  // namespace
