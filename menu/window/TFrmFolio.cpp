@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QKeySequence>
+#include <QPixmap>
 #include <QShortcut>
 #include <QStyle>
 
@@ -29,6 +30,15 @@
 using namespace platform::qt;
 
 namespace {
+
+// The logo at the top left: a roof over a wall with a door, in the design
+// size 100 x 89.
+constexpr const char* kLogoSvg =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='89' viewBox='0 0 100 89'>"
+    "<polygon points='50,4 96,42 4,42' fill='#b22222'/>"
+    "<rect x='16' y='42' width='68' height='43' fill='#1f4e79'/>"
+    "<rect x='42' y='58' width='16' height='27' fill='#ffffff'/>"
+    "</svg>";
 
 constexpr int kButtonWidth = 248;
 constexpr int kButtonHeight = 41;
@@ -103,6 +113,8 @@ TFrmFolio::TFrmFolio(TComponent* AOwner) : TQELPUrForm(AOwner) {
   SVGIconImage1 = new QLabel(this);
   SVGIconImage1->setObjectName(QStringLiteral("SVGIconImage1"));
   SVGIconImage1->setGeometry(8, 8, 100, 89);
+  FLogo = new cSVGIconImageCollection(this);
+  ShowLogo();
   TreeViewNaviagte = new QTreeWidget(this);
   TreeViewNaviagte->setObjectName(QStringLiteral("TreeViewNaviagte"));
   TreeViewNaviagte->setHeaderHidden(true);
@@ -408,8 +420,19 @@ void TFrmFolio::LayoutColumns() {
   ImpHandler->setGeometry(136, h - 28, w - 272, 16);
 }
 
+void TFrmFolio::ShowLogo() {
+  if (FLogo->Count() == 0 && FLogo->Add(u"logo", QByteArray(kLogoSvg)) < 0) return;
+  // Drawn in device pixels, so that the vector image is sharp at any scale.
+  const qreal ratio = devicePixelRatioF();
+  const QSize size = SVGIconImage1->size();
+  QPixmap logo = QPixmap::fromImage(FLogo->Draw(0, QSize(qRound(size.width() * ratio), qRound(size.height() * ratio))));
+  logo.setDevicePixelRatio(ratio);
+  SVGIconImage1->setPixmap(logo);
+}
+
 void TFrmFolio::DpiChanged(int OldPPI, int NewPPI) {
   TQELPUrForm::DpiChanged(OldPPI, NewPPI);
+  ShowLogo();
   // Every slot that shows an image gets it again for the new scale.
   for (size_t slot = 0; slot < FButtons.size() && slot < FBtnImgNames.size(); ++slot)
     if (!FBtnImgNames[slot].empty())

@@ -20,6 +20,7 @@
 // Each list row maps to its entry through FLstId (one slot per row: any
 // number of rows).
 //
+// SVGIconImage1 shows the logo, a vector image drawn at the window's scale.
 // The navigation tree shows the levels down to the current one, the levels
 // above it with an open-folder image, the current one with a document image.
 //
@@ -38,7 +39,8 @@
 //
 // Creation errors show their text in a box captioned
 // "QEL-Folio-Menüprogramm" and the window stays. A move to a screen of
-// another scale sets every button slot's image again at the new scale.
+// another scale draws the logo and sets every button slot's image again at
+// the new scale.
 // A 250 ms timer, started at the creation and again at the first paint,
 // shows the suggestion window once.
 #pragma once
@@ -57,6 +59,7 @@
 #include "menu/tariff/cTarifJahre.h"
 #include "menu/translate/TQELTranslate.h"
 #include "menu/ui/cMenuBtnImageHandler.h"
+#include "menu/ui/cSVGIconImageCollection.h"
 #include "menu/window/cViewDate.h"
 #include "platform/qt/controls.h"
 
@@ -150,7 +153,10 @@ class TFrmFolio : public TQELPUrForm {
   platform::qt::TSpeedButton* CopyButton(platform::qt::TSpeedButton* Model, const std::u16string& Name);
   void LayoutColumns();
   void TimerFired();
+  // Draws the logo into SVGIconImage1 at the window's scale.
+  void ShowLogo();
 
+  cSVGIconImageCollection* FLogo = nullptr;  // owned by the window
   bool FSuggestionsShown = false;
   bool FTransferRunning = false;
   bool FCloseAfterTransfer = false;

@@ -357,4 +357,17 @@ TEST_F(MainWindowTest, AChangeOfScaleSetsTheButtonImagesAgain) {
   EXPECT_TRUE(boxes_.boxes.empty());
 }
 
+TEST_F(MainWindowTest, TheLogoIsDrawnFromItsVectorImageAtTheWindowsSize) {
+  WriteButtons(1);
+  TFrmFolio* w = Open();
+  const QPixmap logo = w->SVGIconImage1->pixmap();
+  ASSERT_FALSE(logo.isNull());
+  const QImage image = logo.toImage();
+  EXPECT_EQ(image.size(), QSize(100, 89));
+  EXPECT_EQ(QColor(image.pixel(50, 30)), QColor(0xb2, 0x22, 0x22));  // the roof
+  EXPECT_EQ(QColor(image.pixel(20, 60)), QColor(0x1f, 0x4e, 0x79));  // the wall
+  EXPECT_EQ(QColor(image.pixel(50, 70)), QColor(Qt::white));         // the door
+  EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0);                           // beside the roof
+}
+
 }  // namespace
