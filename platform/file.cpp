@@ -107,6 +107,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -272,6 +273,8 @@ struct Entry {
   dev_t dev = 0;
   ino_t ino = 0;
   std::vector<LockRecord> locks;
+  // Whether transfers probe for other handles' locks (SetMandatoryLockCheck).
+  bool check_others = true;
   // The handle's file pointer. Reads and writes go through pread/pwrite at
   // it, so a positioned transfer costs no seek system calls; the
   // descriptor's own offset is never used.
@@ -281,6 +284,12 @@ struct Entry {
     if (fd >= 0) ::close(fd);
   }
 };
+
+// ForceMandatoryLockCheckForTests.
+std::atomic<bool> g_force_lock_check{false};
+
+// Whether a transfer of the handle probes for other handles' locks.
+bool ChecksOthers(const Entry& e) { return e.check_others || g_force_lock_check.load(std::memory_order_relaxed); }
 
 constexpr int kIndexBits = 20;
 constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
@@ -473,7 +482,8 @@ bool IsDirectory(int fd) {
 bool WriteConflict(const Entry& e, uint64_t start, uint64_t length) {
   uint64_t clamped = ClampLength(start, length);
   if (clamped == 0) return false;
-  return OtherHolds(e.fd, F_WRLCK, start, clamped) || OwnSharedBlocksWrite(e.locks, start, start + clamped);
+  if (OwnSharedBlocksWrite(e.locks, start, start + clamped)) return true;
+  return ChecksOthers(e) && OtherHolds(e.fd, F_WRLCK, start, clamped);
 }
 
 // Opens the probe descriptor of a delete or rename and takes "has delete
@@ -656,7 +666,7 @@ bool ReadFile(FileHandle handle, void* buffer, uint32_t count, uint32_t* read) {
   }
   if (count == 0) return true;
   const uint64_t pos = entry->position;
-  if (OtherHolds(entry->fd, F_RDLCK, pos, ClampLength(pos, count))) {
+  if (ChecksOthers(*entry) && OtherHolds(entry->fd, F_RDLCK, pos, ClampLength(pos, count))) {
     SetLastError(kErrorLockViolation);
     return false;
   }
@@ -679,6 +689,47 @@ bool ReadFile(FileHandle handle, void* buffer, uint32_t count, uint32_t* read) {
   return true;
 }
 
+void ForceMandatoryLockCheckForTests(bool on) { g_force_lock_check.store(on); }
+
+bool SetMandatoryLockCheck(FileHandle handle, bool on) {
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  entry->check_others = on;
+  return true;
+}
+
+namespace {
+
+// What files may still grow by (SetFileGrowthLimitForTests); -1: no limit.
+// Space is taken in blocks, as a file system does: a write that stays in a
+// file's last block takes nothing.
+std::atomic<int64_t> g_growth_left{-1};
+std::mutex g_growth_mutex;
+constexpr uint64_t kGrowthBlock = 4096;
+
+uint64_t BlocksEnd(uint64_t size) { return (size + kGrowthBlock - 1) / kGrowthBlock * kGrowthBlock; }
+
+// With a growth limit set: how many of `count` bytes at `pos` fit; the
+// limit is charged for the blocks they take.
+uint32_t ChargeGrowth(int fd, uint64_t pos, uint32_t count) {
+  std::lock_guard<std::mutex> lock(g_growth_mutex);
+  const int64_t left = g_growth_left.load();
+  if (left < 0) return count;
+  struct stat st;
+  const uint64_t size = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  // The file may end at most at the end of the blocks still to be had.
+  const uint64_t allowed_end = BlocksEnd(size) + static_cast<uint64_t>(left) / kGrowthBlock * kGrowthBlock;
+  const uint64_t end = std::min<uint64_t>(pos + count, allowed_end);
+  if (BlocksEnd(end) > BlocksEnd(size))
+    g_growth_left.store(left - static_cast<int64_t>(BlocksEnd(end) - BlocksEnd(size)));
+  return end > pos ? static_cast<uint32_t>(end - pos) : 0;
+}
+
+}  // namespace
+
+void SetFileGrowthLimitForTests(int64_t bytes) { g_growth_left.store(bytes < 0 ? -1 : bytes); }
+
 bool WriteFile(FileHandle handle, const void* buffer, uint32_t count, uint32_t* written) {
   if (written != nullptr) *written = 0;
   std::shared_ptr<Entry> entry = Lookup(handle);
@@ -696,8 +747,15 @@ bool WriteFile(FileHandle handle, const void* buffer, uint32_t count, uint32_t* 
   }
   uint32_t done = 0;
   const char* in = static_cast<const char*>(buffer);
+  const uint32_t fits = g_growth_left.load() < 0 ? count : ChargeGrowth(entry->fd, pos, count);
   while (done < count) {
-    ssize_t n = ::pwrite(entry->fd, in + done, count - done, static_cast<off_t>(pos + done));
+    if (done == fits) {
+      SetLastError(kErrorDiskFull);
+      entry->position = pos + done;
+      if (written != nullptr) *written = done;
+      return false;
+    }
+    ssize_t n = ::pwrite(entry->fd, in + done, fits - done, static_cast<off_t>(pos + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       SetLastErrorFromErrno(errno);

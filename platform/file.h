@@ -118,6 +118,26 @@ bool CloseHandle(FileHandle handle);
 bool ReadFile(FileHandle handle, void* buffer, uint32_t count, uint32_t* read);
 bool WriteFile(FileHandle handle, const void* buffer, uint32_t count, uint32_t* written);
 
+// Whether ReadFile, WriteFile and SetEndOfFile of this handle ask first
+// whether another handle holds a conflicting byte-range lock (the emulation
+// of mandatory locks, one system call per transfer; on by default). A caller
+// whose own protocol keeps every other handle's locks off the bytes it moves
+// (the record engine inside its transaction lock) may switch it off; the
+// handle's own shared locks still block its writes. False (6) for a bad handle.
+bool SetMandatoryLockCheck(FileHandle handle, bool on);
+// Test seam: while on, every handle probes as if its check were on (tests
+// that make a transfer fail through another handle's region lock).
+void ForceMandatoryLockCheckForTests(bool on);
+
+// Test seam for full disks where no small file system can be mounted: from
+// now on the files of this process may grow by at most `bytes` more in all,
+// taken in blocks of 4096 bytes as a file system does (a write that stays in
+// a file's last block takes nothing). A WriteFile that would need more
+// writes the bytes that still fit and fails with 112 (the disk is full), as
+// on a full disk; writes inside a file's size always succeed. -1 (the
+// default) lifts the limit. Nothing else of the layer changes.
+void SetFileGrowthLimitForTests(int64_t bytes);
+
 // SetFilePointerEx: moves the position; answers the new position in
 // *new_position when given. A negative result fails with 131.
 bool SetFilePointer(FileHandle handle, int64_t distance, MoveMethod method, int64_t* new_position);

@@ -1,10 +1,14 @@
 #include "platform/module.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <mutex>
 
 #include "platform/path.h"
 #include "platform/win_error.h"
@@ -61,6 +65,41 @@ bool IsAbsoluteWindowsOrNative(const std::string& path) {
          path[1] == ':' && (path[2] == '\\' || path[2] == '/');
 }
 
+namespace {
+
+// The descriptors through which libraries were loaded, each with the uses
+// LoadModule counted: a library loaded through "/proc/self/fd/N" is named
+// by it, so N stays open while the library is loaded. Made with the first,
+// freed with the last.
+struct LoadedFile {
+  int fd = -1;
+  int uses = 0;
+};
+std::map<void*, LoadedFile>* g_loaded = nullptr;
+std::mutex g_loaded_mutex;
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Nobody but root and this user may change what a folder or file holds.
+bool OwnedSafely(const struct stat& st) { return st.st_uid == 0 || st.st_uid == ::geteuid(); }
+
+// Every folder of a real (canonical) path up to "/": owned by root or the
+// user, and not writable by others unless sticky.
+bool FoldersSafe(const std::string& real_file) {
+  std::string folder = real_file;
+  for (;;) {
+    const size_t slash = folder.find_last_of('/');
+    if (slash == std::string::npos) return false;
+    folder = slash == 0 ? "/" : folder.substr(0, slash);
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !OwnedSafely(st)) return false;
+    if ((st.st_mode & S_IWOTH) != 0 && (st.st_mode & S_ISVTX) == 0) return false;
+    if (folder == "/") return true;
+  }
+}
+
+}  // namespace
+
 ModuleHandle LoadModule(const std::string& path) {
   if (!IsAbsoluteWindowsOrNative(path)) {  // never the working folder or a search path
     SetLastError(kErrorInvalidParameter);
@@ -72,21 +111,36 @@ ModuleHandle LoadModule(const std::string& path) {
     SetLastError(kErrorInvalidParameter);
     return nullptr;
   }
+  // Opened once: what is checked is what is loaded.
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
-  if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
     SetLastError(kErrorModNotFound);
     return nullptr;
   }
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  if (!OwnedSafely(st) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
+      !FoldersSafe(LoadedModuleFilePath(DescriptorPath(fd)))) {
+    ::close(fd);
     SetLastError(kErrorAccessDenied);
     return nullptr;
   }
+  std::lock_guard<std::mutex> lock(g_loaded_mutex);
   dlerror();
-  void* handle = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(DescriptorPath(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
+    ::close(fd);
     SetLastError(kErrorBadExeFormat);
     return nullptr;
   }
+  if (g_loaded == nullptr) g_loaded = new std::map<void*, LoadedFile>();
+  LoadedFile& loaded = (*g_loaded)[handle];
+  if (loaded.uses == 0 && loaded.fd < 0) {
+    loaded.fd = fd;  // the name the library was loaded under
+  } else {
+    ::close(fd);  // loaded before (by its file's identity): named by the first
+  }
+  ++loaded.uses;
   return handle;
 }
 
@@ -102,9 +156,27 @@ void* GetModuleSymbol(ModuleHandle module, const char* name) {
 }
 
 bool FreeModule(ModuleHandle module) {
+  std::lock_guard<std::mutex> lock(g_loaded_mutex);
   if (module == nullptr || dlclose(module) != 0) {
     SetLastError(kErrorInvalidHandle);
     return false;
+  }
+  if (g_loaded == nullptr) return true;
+  auto it = g_loaded->find(module);
+  if (it == g_loaded->end() || --it->second.uses > 0) return true;
+  // The last use: the descriptor goes unless the library stays loaded (a
+  // library with unique symbols stays to the end of the process), which
+  // still needs its name.
+  void* still = dlopen(DescriptorPath(it->second.fd).c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (still != nullptr) {
+    dlclose(still);
+    return true;
+  }
+  ::close(it->second.fd);
+  g_loaded->erase(it);
+  if (g_loaded->empty()) {
+    delete g_loaded;
+    g_loaded = nullptr;
   }
   return true;
 }
@@ -115,7 +187,7 @@ std::string ModuleFileName(ModuleHandle module) {
     SetLastError(kErrorInvalidHandle);
     return std::string();
   }
-  return map->l_name != nullptr ? map->l_name : "";
+  return map->l_name != nullptr ? LoadedModuleFilePath(map->l_name) : "";
 }
 
 ModuleHandle ModuleHandleOfAddress(const void* address) {

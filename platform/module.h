@@ -10,9 +10,14 @@
 //
 // Engine code runs with the rights of its caller, so a library is loaded only
 // from an absolute path to an existing regular file, never through the
-// working folder or the generic library search path, and never from a file
-// that users other than its owner may change (group- or world-writable: error
-// 5). The caller logs the path that was loaded (ModuleFileName).
+// working folder or the generic library search path, and only when nobody
+// but root and the caller can change it: the file must be owned by root or
+// the current user and writable by neither group nor others, and every
+// folder from the file's up to "/" must be owned by root or the current user
+// and not writable by others (unless it has the sticky bit, as /tmp). The
+// file is opened once; that opened file is checked and loaded (through its
+// descriptor), so a file swapped in after the check is never loaded. The
+// caller logs the path that was loaded (ModuleFileName).
 #pragma once
 
 #include <cstdint>
@@ -40,10 +45,10 @@ std::string MapModulePath(const std::string& path);
 
 // LoadLibrary by explicit path. The file name is mapped (MapModulePath) and
 // the path resolved to a native one; then it must be absolute (else 87), name
-// an existing regular file (else 126), not be writable by group or others
-// (else 5), and be a loadable library (else 193). Loaded with every symbol
-// bound at once and its symbols kept private to it. Loading a library that
-// is already loaded answers the same handle and counts one more use.
+// an existing regular file (else 126), pass the ownership and rights checks
+// above (else 5), and be a loadable library (else 193). Loaded with every
+// symbol bound at once and its symbols kept private to it. Loading a library
+// that is already loaded answers the same handle and counts one more use.
 ModuleHandle LoadModule(const std::string& path);
 
 // GetProcAddress: the address of an exported symbol, nullptr (127) when the

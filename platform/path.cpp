@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -356,11 +357,20 @@ int FindModule(struct dl_phdr_info* info, size_t, void* data) {
 
 }  // namespace
 
+std::string LoadedModuleFilePath(const std::string& loaded_name) {
+  if (loaded_name.rfind("/proc/self/fd/", 0) != 0) return loaded_name;
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(loaded_name.c_str(), target, sizeof target - 1);
+  if (n <= 0) return loaded_name;
+  return std::string(target, static_cast<size_t>(n));
+}
+
 std::string ModuleFilePath(const void* address_in_module) {
   ModuleSearch search;
   search.address = reinterpret_cast<uintptr_t>(address_in_module);
   ::dl_iterate_phdr(FindModule, &search);
   if (!search.found || search.main_program) return ProgramFilePath();
+  search.name = LoadedModuleFilePath(search.name);
   if (search.name[0] != '/') {
     char* real = ::realpath(search.name.c_str(), nullptr);
     if (real != nullptr) {

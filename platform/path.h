@@ -45,6 +45,10 @@ bool SetDriveMapping(const std::string& drive, const std::string& native_folder)
 // contains the given address (the library itself for code in a library).
 std::string ProgramFilePath();
 std::string ModuleFilePath(const void* address_in_module);
+// The file a loaded module's name stands for: a library loaded through its
+// open descriptor ("/proc/self/fd/N", platform/module.h) is named by the
+// file that descriptor has open; any other name as it is.
+std::string LoadedModuleFilePath(const std::string& loaded_name);
 
 // Case-insensitive equality of two UTF-8 names by the simple Unicode case
 // mapping (the rule ResolvePath applies to each component).

@@ -64,8 +64,10 @@ uint32_t SpawnError(int err) {
   }
 }
 
+// Starts the program. With output_fd >= 0 the child's standard output goes
+// to that descriptor and its standard input comes from /dev/null.
 bool Spawn(const std::string& path, const std::vector<std::string>& argv_text, const std::string& working_folder,
-           ProcessId* process) {
+           ProcessId* process, int output_fd = -1) {
   std::vector<char*> argv;
   for (const std::string& a : argv_text) {
     if (a.find('\0') != std::string::npos) {
@@ -84,6 +86,10 @@ bool Spawn(const std::string& path, const std::vector<std::string>& argv_text, c
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  if (output_fd >= 0) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
+  }
   // The child starts with no blocked signals and default handlers.
   sigset_t empty, all;
   sigemptyset(&empty);
@@ -125,25 +131,107 @@ std::string FindOnPath(const std::string& tool) {
 
 }  // namespace
 
+namespace {
+
+// The native path of a program that may be run, "" with the last error set
+// when it cannot.
+std::string RunnableProgramPath(const std::string& program) {
+  const std::string path = NativeProgramPath(program);
+  if (path.empty()) return path;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    SetLastError(SpawnError(errno));
+    return std::string();
+  }
+  if (!S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) {
+    SetLastError(kErrorAccessDenied);
+    return std::string();
+  }
+  return path;
+}
+
+// Reads what arrives on fd until its end or the deadline (scaled clock);
+// keeps at most kMaxOutput bytes. False when the deadline passed first.
+constexpr size_t kMaxOutput = 1 << 20;
+
+bool ReadUntilEnd(int fd, uint64_t deadline, std::string* output) {
+  char buffer[4096];
+  for (;;) {
+    ssize_t r = read(fd, buffer, sizeof buffer);
+    if (r > 0) {
+      const size_t room = kMaxOutput - std::min(kMaxOutput, output->size());
+      output->append(buffer, std::min(room, static_cast<size_t>(r)));
+      continue;
+    }
+    if (r == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return true;
+    if (TickCount64() >= deadline) return false;
+    PauseBetweenAttempts();
+  }
+}
+
+}  // namespace
+
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& working_folder, ProcessId* process) {
   ReapReleased();
   *process = 0;
-  const std::string path = NativeProgramPath(program);
+  const std::string path = RunnableProgramPath(program);
   if (path.empty()) return false;
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    SetLastError(SpawnError(errno));
+  std::vector<std::string> argv;
+  argv.push_back(path);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return Spawn(path, argv, working_folder, process);
+}
+
+bool RunProcessForOutput(const std::string& program, const std::vector<std::string>& arguments,
+                         uint32_t timeout_ms, std::string* output, uint32_t* exit_code) {
+  ReapReleased();
+  output->clear();
+  *exit_code = 0;
+  const std::string path = RunnableProgramPath(program);
+  if (path.empty()) return false;
+  int fds[2];
+  // Only the reading end is non-blocking: the program writes as it would
+  // into any pipe.
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    SetLastError(MapErrno(errno));
     return false;
   }
-  if (!S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) {
-    SetLastError(kErrorAccessDenied);
+  if (fcntl(fds[0], F_SETFL, O_NONBLOCK) != 0) {
+    const uint32_t error = MapErrno(errno);
+    close(fds[0]);
+    close(fds[1]);
+    SetLastError(error);
     return false;
   }
   std::vector<std::string> argv;
   argv.push_back(path);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return Spawn(path, argv, working_folder, process);
+  ProcessId process = 0;
+  const bool started = Spawn(path, argv, std::string(), &process, fds[1]);
+  close(fds[1]);
+  if (!started) {
+    close(fds[0]);
+    return false;
+  }
+  const uint64_t start = TickCount64();
+  const uint64_t deadline = timeout_ms == kInfinite ? UINT64_MAX : start + timeout_ms;
+  const bool ended = ReadUntilEnd(fds[0], deadline, output);
+  close(fds[0]);
+  if (ended) {
+    const uint64_t now = TickCount64();
+    const uint32_t left =
+        timeout_ms == kInfinite ? kInfinite : static_cast<uint32_t>(now >= deadline ? 0 : deadline - now);
+    if (WaitForProcess(process, left, exit_code)) return true;
+  }
+  // Not ended in time: it is killed and reaped.
+  TerminateProcess(process);
+  uint32_t ignored = 0;
+  WaitForProcess(process, kInfinite, &ignored);
+  SetLastError(kErrorWaitTimeout);
+  return false;
 }
 
 bool WaitForProcess(ProcessId process, uint32_t timeout_ms, uint32_t* exit_code) {

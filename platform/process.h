@@ -36,6 +36,15 @@ constexpr uint32_t kStillActive = 259;
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& working_folder, ProcessId* process);
 
+// Runs the program (as StartProcess, in the current folder) with its standard
+// input from /dev/null and its standard output into a pipe, and waits up to
+// timeout_ms (scaled clock; kInfinite waits for good) for it to end. On
+// success *output holds what it wrote to standard output (the first MiB) and
+// *exit_code its exit code. A program that has not ended in time (with its
+// output closed) is killed, and the call fails with 258.
+bool RunProcessForOutput(const std::string& program, const std::vector<std::string>& arguments,
+                         uint32_t timeout_ms, std::string* output, uint32_t* exit_code);
+
 // Waits up to timeout_ms (scaled clock; kInfinite waits for good) for the
 // process to end. On success *exit_code holds its exit code (128 + the
 // signal number when a signal ended it) and the process is gone; after a

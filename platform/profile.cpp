@@ -333,6 +333,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   if (!ResolveProfilePath(file, &path)) return false;
   FileUpdateLock lock;
   if (!lock.Acquire(path, kUpdateLockTimeoutMs)) return false;
+  RemoveLeftTemporaryFiles(path);  // a writer that was killed left them
   IniText text;
   bool existed = false;
   switch (ReadWholeFile(path, &text.bytes)) {
@@ -434,6 +435,7 @@ bool ReplaceIniFile(const std::string& file, const std::string& bytes) {
   if (!ResolveProfilePath(file, &path)) return false;
   FileUpdateLock lock;
   if (!lock.Acquire(path, kUpdateLockTimeoutMs)) return false;
+  RemoveLeftTemporaryFiles(path);  // a writer that was killed left them
   return ReplaceFileAtomically(path, bytes);
 }
 

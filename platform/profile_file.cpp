@@ -1,13 +1,16 @@
 #include "platform/profile_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -26,6 +29,46 @@ std::string FollowLink(const std::string& path) {
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) == nullptr) return path;
   return resolved;
+}
+
+// The files that take the new content of a target before it is renamed over
+// it: ".<name>." and six characters (mkostemp's).
+std::string TempPattern(const std::string& target) {
+  return NativeFolderOf(target) + "/." + NativeNameOf(target) + ".XXXXXX";
+}
+
+bool IsTempNameOf(const std::string& entry, const std::string& target_name) {
+  const std::string head = "." + target_name + ".";
+  if (entry.size() != head.size() + 6 || entry.compare(0, head.size(), head) != 0) return false;
+  for (size_t i = head.size(); i < entry.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+  return true;
+}
+
+// The replacement of a file keeps what it belonged to: its owner where this
+// process may give it (as root), and its group, so that the other users of
+// an installation's group keep their access. False when the group cannot be
+// kept (this user is not in it): the file would be taken from its group.
+bool KeepOwnerAndGroup(int fd, const struct stat& old_st) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  if (st.st_uid == old_st.st_uid && st.st_gid == old_st.st_gid) return true;
+  if (fchown(fd, old_st.st_uid, old_st.st_gid) == 0) return true;
+  if (st.st_gid == old_st.st_gid) return true;
+  return fchown(fd, static_cast<uid_t>(-1), old_st.st_gid) == 0;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
@@ -61,19 +104,91 @@ WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes) 
 
 bool ReplaceFileAtomically(const std::string& native_path, const std::string& bytes) {
   const std::string target = FollowLink(native_path);
-  // An existing file keeps its permission bits; a new one gets those of any
-  // new file (0666 less the umask).
-  uint32_t mode = 0;
+  const std::string folder = NativeFolderOf(target);
+  struct stat folder_st;
+  if (stat(folder.c_str(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode)) {
+    SetLastError(kErrorPathNotFound);
+    return false;
+  }
+  mode_t mode = 0666;  // narrowed by the umask below when the file is new
+  bool existed = false;
   struct stat old_st;
   if (stat(target.c_str(), &old_st) == 0) {
+    if (!S_ISREG(old_st.st_mode)) {
+      SetLastError(kErrorAccessDenied);
+      return false;
+    }
     mode = old_st.st_mode & 07777;
-  } else {
+    existed = true;
+  }
+
+  // A file that another handle holds without write sharing is in use (a
+  // writer at work, or a reader that lets nobody write): Windows would refuse
+  // to write it, and so do we. The probe stays open until the new content is
+  // in place, so that nobody can open the file denying writers in between.
+  FileHandle probe = kInvalidFileHandle;
+  if (existed) {
+    probe = CreateFile(target, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete, kOpenExisting,
+                       kFileAttributeNormal);
+    if (probe == kInvalidFileHandle) return false;
+  }
+  struct ProbeCloser {
+    FileHandle& handle;
+    ~ProbeCloser() {
+      if (handle == kInvalidFileHandle) return;
+      const uint32_t err = GetLastError();
+      CloseHandle(handle);
+      SetLastError(err);
+    }
+  } probe_closer{probe};
+
+  std::string temp = TempPattern(target);
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  if (!existed) {
     mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   }
-  StagedFile staged;
-  return staged.Create(target) && staged.Write(bytes.data(), bytes.size()) && staged.Finish(mode) && staged.Commit();
+  bool ok = !existed || KeepOwnerAndGroup(fd, old_st);
+  int err = ok ? 0 : EACCES;
+  ok = ok && fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+  if (!ok && err == 0) err = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    SetLastErrorFromErrno(err);
+    return false;
+  }
+  // Make the rename itself durable; a failure here loses nothing.
+  int dir_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    fsync(dir_fd);
+    close(dir_fd);
+  }
+  return true;
+}
+
+void RemoveLeftTemporaryFiles(const std::string& native_path) {
+  const std::string target = FollowLink(native_path);
+  const std::string name = NativeNameOf(target);
+  DIR* dir = opendir(NativeFolderOf(target).c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> left;
+  while (const dirent* entry = readdir(dir))
+    if (IsTempNameOf(entry->d_name, name)) left.push_back(NativeFolderOf(target) + "/" + entry->d_name);
+  closedir(dir);
+  for (const std::string& path : left) unlink(path.c_str());
 }
 
 std::string UpdateLockPath(const std::string& native_path) {
@@ -93,7 +208,20 @@ void FileUpdateLock::Release() {
 bool FileUpdateLock::Acquire(const std::string& native_path, uint32_t timeout_ms) {
   Release();
   const std::string lock_path = UpdateLockPath(native_path);
-  int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd >= 0) {
+    // A new lock file: whoever may write the file it guards may take it, so
+    // it gets that file's read and write rights and group (not this
+    // writer's umask and group, which would lock the others out for good).
+    struct stat guarded;
+    if (stat(FollowLink(native_path).c_str(), &guarded) == 0) {
+      const int given = fchown(fd, static_cast<uid_t>(-1), guarded.st_gid);
+      (void)given;  // not in that group: the lock file keeps this writer's
+      fchmod(fd, guarded.st_mode & 0666);
+    }
+  } else if (errno == EEXIST) {
+    fd = open(lock_path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  }
   if (fd < 0) {
     int err = errno;
     SetLastError(err == ENOENT ? kErrorPathNotFound : MapErrno(err));

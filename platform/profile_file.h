@@ -8,7 +8,12 @@
 // read-modify-write cycles through an exclusive open-file-description lock on
 // a lock file beside the target (".<name>.lock" in the same folder), which
 // works across processes and, on file systems that carry OFD locks, across
-// machines. The lock file is never deleted (deleting lock files races).
+// machines. The lock file is never deleted (deleting lock files races); a new
+// one takes the read and write rights and the group of the file it guards,
+// so that every user who may write the file may take its lock.
+//
+// In a folder shared by a group (an installation's data folder), files keep
+// their group and rights when they are replaced; see ReplaceFileAtomically.
 //
 // Paths here are native paths (already resolved).
 #pragma once
@@ -29,18 +34,25 @@ enum class WholeFileRead {
 WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes);
 
 // Replaces the content of the file (creating it when missing) through a
-// temporary file in the same folder (platform/staged_file.h), created
-// exclusively, written, flushed to disk and renamed over the old file; an
-// existing file's permission bits are
-// kept. Share modes are respected: a file that another handle (of any
-// process) holds without write sharing fails with 32 and is not touched, and
-// while the replace runs nobody can open the file denying writers. On any
-// failure (a full disk, a file-size limit, a refused rename) the old file is
-// untouched byte for byte, the temporary file is removed and the last error
-// is set. The folder must exist (else error 3). Used for every whole-file
-// save that must never lose the old file: ini files, the registry hives,
-// text field files, the data loader's and the updater's downloads.
+// temporary file in the same folder, created exclusively, written, flushed to
+// disk and renamed over the old file; an existing file's permission bits and
+// group are kept (error 5 when this user may not give the new file that
+// group: the other users of the group would lose the file), and its owner
+// where this process may give it (as root). Share modes are respected: a
+// file that another handle (of any process) holds without write sharing
+// fails with 32 and is not touched, and while the replace runs nobody can
+// open the file denying writers. On any failure (a full disk, a file-size
+// limit, a refused rename) the old file is untouched byte for byte, the
+// temporary file is removed and the last error is set. The folder must exist
+// (else error 3). Used for every whole-file save that must never lose the old
+// file: ini files, the registry hives, text field files, the data loader's
+// and the updater's downloads.
 bool ReplaceFileAtomically(const std::string& native_path, const std::string& bytes);
+
+// Removes the temporary files of ReplaceFileAtomically for the file that a
+// writer left when it was killed. Only for a caller that holds the file's
+// update lock (then no writer is at work on it).
+void RemoveLeftTemporaryFiles(const std::string& native_path);
 
 // The lock file that guards updates of `native_path`.
 std::string UpdateLockPath(const std::string& native_path);

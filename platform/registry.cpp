@@ -281,6 +281,7 @@ bool Update(RegHive which, const std::function<bool(Hive&)>& change) {
   if (!MakeFolders(path.substr(0, path.rfind('/')))) return false;
   FileUpdateLock lock;
   if (!lock.Acquire(path, kUpdateLockTimeoutMs)) return false;
+  RemoveLeftTemporaryFiles(path);  // a writer that was killed left them
   Hive hive;
   if (!Load(which, &hive)) return false;
   if (!change(hive)) return false;

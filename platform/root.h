@@ -6,10 +6,11 @@
 // another folder; tests and the demo set it so that they never touch the
 // user's own settings.
 //
-// Machine-wide names (shared memory, named mutexes and their lock files) carry
-// a namespace derived from the root, so that tests running in parallel, each
-// with its own root, never meet each other's lock tables. The default root
-// has the empty namespace.
+// Machine-wide names (shared memory, named mutexes and their lock files) that
+// guard a shared file carry a namespace derived from that file's identity
+// (platform/ipc/named_object.h); the others carry a namespace derived from
+// the root, so that tests running in parallel, each with its own root, never
+// meet each other's objects. The default root has the empty namespace.
 #pragma once
 
 #include <string>

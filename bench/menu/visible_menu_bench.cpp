@@ -36,7 +36,7 @@ class LargeMenu {
         const std::string n = std::to_string(setupId);
         folder_.Installed("a" + n + ".dat");
         if (!someMissing || setupId % 3 != 0) folder_.Installed("b" + n + ".dat");
-        folder_.AddSet(setupId, Checks(MustExist(Utf8ToUnicode("a" + n + ".dat")),
+        folder_.AddSet(setupId, CheckList(MustExist(Utf8ToUnicode("a" + n + ".dat")),
                                        MustExist(Utf8ToUnicode("b" + n + ".dat"))));
         entries.push_back({setupId, menuId, u"Setup " + Utf8ToUnicode(n),
                            u"S" + Utf8ToUnicode(n) + u"\\SETUP.EXE /S", setupId, setupId});

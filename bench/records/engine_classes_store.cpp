@@ -8,6 +8,7 @@
 #include "bench/records/record_store.h"
 #include "core/text/codec.h"
 #include "engine/base/EngineMessages.h"
+#include "engine/cache/cIdxCache.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/DefFile.h"
 #include "engine/io/FileErrors.h"
@@ -20,7 +21,7 @@ constexpr int32_t kTask = 4712;
 
 class EngineClassesStore : public RecordStore {
  public:
-  explicit EngineClassesStore(bool network) : network_(network) {}
+  EngineClassesStore(bool network, bool bulk) : network_(network), bulk_(bulk) {}
   ~EngineClassesStore() override { Close(); }
 
   bool Open(const std::string& folder, std::string& error) override {
@@ -74,8 +75,16 @@ class EngineClassesStore : public RecordStore {
     TakeWorkError(kTask);
   }
 
-  void BeginBatch(bool) override {}
-  void EndBatch() override {}
+  // Bulk mode: each batch inside the exclusive hold, as IdxDangerLockFileExclusiv.
+  void BeginBatch(bool write) override {
+    if (bulk_) held_ = file_->LockFileExclusivExt(write, true);
+    TakeWorkError(kTask);
+  }
+  void EndBatch() override {
+    if (held_) file_->UnLockFileExclusivExt();
+    held_ = false;
+    TakeWorkError(kTask);
+  }
 
   bool Insert(const uint8_t* record) override {
     std::memcpy(buffer_, record, kRecordSize);
@@ -98,6 +107,17 @@ class EngineClassesStore : public RecordStore {
     return Ok(file_->Delete(buffer_));
   }
   int64_t ReadAllInKeyOrder() override {
+    if (!bulk_) return Scan();
+    // Boost mode, as IdxBoostStart and IdxBoostEnd switch it.
+    cIdxCache& cache = cTaskList::Instance().GetTask(kTask).Cache();
+    cache.SetBoost(true);
+    file_->SetDataCache(true);
+    int64_t n = Scan();
+    cache.SetBoost(false);
+    file_->SetDataCache(false);
+    return n;
+  }
+  int64_t Scan() {
     std::memset(buffer_, 0, kRecordSize);
     if (!file_->StartGroeGleich(buffer_, 1)) return TakeWorkError(kTask) == kWeEndOfFile ? 0 : -1;
     int64_t n = 0;
@@ -126,6 +146,8 @@ class EngineClassesStore : public RecordStore {
   }
 
   bool network_;
+  bool bulk_;
+  bool held_ = false;
   bool registered_ = false;
   std::unique_ptr<DataFile> file_;
   uint8_t buffer_[kRecordSize] = {};
@@ -133,8 +155,8 @@ class EngineClassesStore : public RecordStore {
 
 }  // namespace
 
-std::unique_ptr<RecordStore> MakeEngineClassesStore(bool network) {
-  return std::make_unique<EngineClassesStore>(network);
+std::unique_ptr<RecordStore> MakeEngineClassesStore(bool network, bool bulk) {
+  return std::make_unique<EngineClassesStore>(network, bulk);
 }
 
 }  // namespace recbench

@@ -5,8 +5,13 @@
 // the main key, key 2 the secondary key, both compared as raw bytes.
 //
 // Every export is a transaction of its own whose changes are written to the
-// files when it returns (not forced to the disk); the engine has no
-// transaction of several calls, so the workload's batches mean nothing here.
+// files when it returns (not forced to the disk). In the per-call modes
+// (local, network) the workload's batches mean nothing here. In the bulk
+// mode (local, "hold") each batch runs inside the engine's exclusive hold
+// (IdxDangerLockFileExclusiv for reading or writing, released by
+// IdxDangerUnLockFileExclusiv), which is what the engine offers in place of
+// a transaction of several calls, and the scan in key order runs inside
+// boost mode (IdxBoostStart over the whole key range, IdxBoostEnd).
 //
 // The library is the one the build made (QEL_ENGINE_LIBRARY), or the file
 // named by the environment variable QEL_BENCH_ENGINE (an absolute path).
@@ -41,6 +46,10 @@ struct EngineApi {
   decltype(&::IdxStartGroeGleich) IdxStartGroeGleich = nullptr;
   decltype(&::IdxReadNext) IdxReadNext = nullptr;
   decltype(&::IdxGetRecCountInRange) IdxGetRecCountInRange = nullptr;
+  decltype(&::IdxDangerLockFileExclusiv) IdxDangerLockFileExclusiv = nullptr;
+  decltype(&::IdxDangerUnLockFileExclusiv) IdxDangerUnLockFileExclusiv = nullptr;
+  decltype(&::IdxBoostStart) IdxBoostStart = nullptr;
+  decltype(&::IdxBoostEnd) IdxBoostEnd = nullptr;
 
   // Loads the library and binds every name: false with the reason.
   bool Load(std::string& why) {
@@ -72,6 +81,10 @@ struct EngineApi {
     bind(IdxStartGroeGleich, "IdxStartGroeGleich");
     bind(IdxReadNext, "IdxReadNext");
     bind(IdxGetRecCountInRange, "IdxGetRecCountInRange");
+    bind(IdxDangerLockFileExclusiv, "IdxDangerLockFileExclusiv");
+    bind(IdxDangerUnLockFileExclusiv, "IdxDangerUnLockFileExclusiv");
+    bind(IdxBoostStart, "IdxBoostStart");
+    bind(IdxBoostEnd, "IdxBoostEnd");
     if (bind.Complete()) return true;
     why = path + " lacks " + bind.Missing().front();
     return false;
@@ -98,7 +111,7 @@ std::string DefinitionText() {
 
 class EngineStore : public RecordStore {
  public:
-  explicit EngineStore(bool network) : network_(network) {}
+  EngineStore(bool network, bool bulk) : network_(network), bulk_(bulk) {}
   ~EngineStore() override { Close(); }
 
   bool Load(std::string& why) { return api_.Load(why); }
@@ -141,8 +154,13 @@ class EngineStore : public RecordStore {
     registered_ = false;
   }
 
-  void BeginBatch(bool) override {}
-  void EndBatch() override {}
+  void BeginBatch(bool write) override {
+    if (bulk_) held_ = api_.IdxDangerLockFileExclusiv(kTask, file_, write ? 1 : 0) != 0;
+  }
+  void EndBatch() override {
+    if (held_) api_.IdxDangerUnLockFileExclusiv(kTask, file_);
+    held_ = false;
+  }
 
   bool Insert(const uint8_t* record) override {
     std::memcpy(buffer_, record, kRecordSize);
@@ -169,6 +187,25 @@ class EngineStore : public RecordStore {
   }
 
   int64_t ReadAllInKeyOrder() override {
+    if (!bulk_) return Scan();
+    std::memset(buffer_, 0, kRecordSize);
+    uint8_t end[kMainKeySize];
+    std::memset(end, 0xFF, sizeof end);
+    if (api_.IdxBoostStart(kTask, file_, 1, buffer_, end) < 0) return -1;
+    int64_t n = Scan();
+    api_.IdxBoostEnd(kTask, 0);
+    return n;
+  }
+
+  int64_t CountRange(const uint8_t* low, const uint8_t* high) override {
+    std::memset(buffer_, 0, kRecordSize);
+    std::memcpy(buffer_, low, kMainKeySize);
+    return api_.IdxGetRecCountInRange(kTask, file_, 1, buffer_, high);
+  }
+
+ private:
+  // IdxStartGroeGleich at the first key and IdxReadNext to the end.
+  int64_t Scan() {
     std::memset(buffer_, 0, kRecordSize);
     int32_t rc = api_.IdxStartGroeGleich(kTask, file_, buffer_, 1);
     if (rc == idxResNoRecord) return 0;
@@ -184,14 +221,9 @@ class EngineStore : public RecordStore {
     return ordered && rc == idxResNoRecord ? n : -1;
   }
 
-  int64_t CountRange(const uint8_t* low, const uint8_t* high) override {
-    std::memset(buffer_, 0, kRecordSize);
-    std::memcpy(buffer_, low, kMainKeySize);
-    return api_.IdxGetRecCountInRange(kTask, file_, 1, buffer_, high);
-  }
-
- private:
   bool network_;
+  bool bulk_;
+  bool held_ = false;
   EngineApi api_;
   bool registered_ = false;
   int32_t file_ = 0;
@@ -200,8 +232,8 @@ class EngineStore : public RecordStore {
 
 }  // namespace
 
-std::unique_ptr<RecordStore> MakeEngineStore(bool network, std::string& why) {
-  auto store = std::make_unique<EngineStore>(network);
+std::unique_ptr<RecordStore> MakeEngineStore(bool network, bool bulk, std::string& why) {
+  auto store = std::make_unique<EngineStore>(network, bulk);
   if (!store->Load(why)) return nullptr;
   return store;
 }

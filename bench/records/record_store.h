@@ -53,13 +53,17 @@ class RecordStore {
 
 // The systems. Each answers nullptr when it cannot be made in this build or
 // on this machine (the reason in `why`).
-std::unique_ptr<RecordStore> MakeSqliteStore(std::string& why);
+// SQLite: `batched` runs each batch of the workload as one transaction,
+// else every statement is a transaction of its own.
+std::unique_ptr<RecordStore> MakeSqliteStore(bool batched, std::string& why);
 std::unique_ptr<RecordStore> MakeLmdbStore(std::string& why);
 // The record engine through its exported functions, loaded from its shared
-// library; `network` registers the task in network mode. Nullptr (with the
-// reason) when there is no library with the exports.
-std::unique_ptr<RecordStore> MakeEngineStore(bool network, std::string& why);
-// The record engine through its C++ classes (what the exports call).
-std::unique_ptr<RecordStore> MakeEngineClassesStore(bool network);
+// library; `network` registers the task in network mode; `bulk` runs each
+// batch inside the exclusive hold and the scan in boost mode. Nullptr (with
+// the reason) when there is no library with the exports.
+std::unique_ptr<RecordStore> MakeEngineStore(bool network, bool bulk, std::string& why);
+// The record engine through its C++ classes (what the exports call), with
+// the same modes.
+std::unique_ptr<RecordStore> MakeEngineClassesStore(bool network, bool bulk);
 
 }  // namespace recbench

@@ -1,11 +1,23 @@
 // The record benchmark: one workload of keyed records run through the record
-// engine (local and network mode, through its exported functions), SQLite and
-// LMDB in one program run, printed as one table of operations per second,
-// with the engine's ratio to SQLite and to LMDB and the bytes on disk.
+// engine (through its exported functions), SQLite and LMDB in one program
+// run, printed as one table of operations per second with the ratios that
+// compare like with like, and the bytes on disk.
 //
 // Usage: records_compare [--sizes=10000,100000,1000000] [--budget=SECONDS]
-//                        [--systems=engine-local,engine-network,sqlite,lmdb]
+//                        [--systems=engine-local,engine-network,sqlite-single,
+//                                   engine-hold,sqlite,lmdb]
 //                        [--dir=FOLDER] [--engine=exports|classes]
+//
+// The systems:
+//   engine-local     every exported call its own transaction, local mode
+//   engine-network   the same in network mode
+//   sqlite-single    SQLite, every statement its own transaction
+//   engine-hold      the engine's bulk modes, local mode: each batch of 1000
+//                    calls inside the exclusive hold (IdxDangerLockFileExclusiv),
+//                    the scan inside boost mode (IdxBoostStart/IdxBoostEnd)
+//   sqlite, lmdb     1000 operations per transaction
+// The per-call engine rows are compared with sqlite-single, the bulk rows
+// with sqlite and lmdb.
 //
 // The workload, for each number of records N (records of kRecordSize bytes,
 // a 16-byte unique main key of zero-padded decimal digits, an 8-byte
@@ -18,11 +30,9 @@
 //   rewrite random    M rewrites of random records (new payload and secondary key)
 //   count range       C counts of the records in a range of 100 main keys
 //   delete random     M deletes of random records
-// with M = min(N, 100000) and C = min(N / 100, 1000). SQLite and LMDB group
-// the operations into transactions of 1000; the engine runs each call as its
-// own transaction (it has no other kind). Each operation of a system stops
-// when it has run longer than the budget (default 40 s); its figure is then
-// over what was done and marked with "*".
+// with M = min(N, 100000) and C = min(N / 100, 1000), in batches of 1000.
+// Each operation of a system stops when it has run longer than the budget
+// (default 40 s); its figure is then over what was done and marked with "*".
 //
 // Each system runs in a process of its own (the engine fixes its mode per
 // process), on a fresh folder that is removed afterwards. The engine runs
@@ -34,6 +44,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -48,6 +59,7 @@
 #include <vector>
 
 #include "bench/records/record_store.h"
+#include "platform/ipc/named_object.h"
 #include "platform/root.h"
 
 namespace recbench {
@@ -236,21 +248,23 @@ class Runner {
 
  private:
   std::unique_ptr<RecordStore> Make(std::string& why) {
-    if (system_ == "sqlite") return MakeSqliteStore(why);
+    if (system_ == "sqlite") return MakeSqliteStore(true, why);
+    if (system_ == "sqlite-single") return MakeSqliteStore(false, why);
     if (system_ == "lmdb") return MakeLmdbStore(why);
-    if (system_ == "engine-local" || system_ == "engine-network") {
+    if (system_ == "engine-local" || system_ == "engine-network" || system_ == "engine-hold") {
       const bool network = system_ == "engine-network";
+      const bool bulk = system_ == "engine-hold";
       // The exports when the engine's library is there, else (or when asked
       // with --engine=classes) the engine's C++ classes.
       if (!engine_classes_) {
-        auto store = MakeEngineStore(network, engine_why_);
+        auto store = MakeEngineStore(network, bulk, engine_why_);
         if (store) {
           note_ = "exported functions";
           return store;
         }
       }
       note_ = engine_classes_ ? "C++ classes (asked for)" : "C++ classes: " + engine_why_;
-      return MakeEngineClassesStore(network);
+      return MakeEngineClassesStore(network, bulk);
     }
     why = "unknown system " + system_;
     return nullptr;
@@ -336,13 +350,19 @@ class Runner {
 // ---- the child process of one run, and its answer over a pipe ----
 
 // Removes the machine-wide objects (the engine's lock table and mutex) of
-// the run's own platform root.
-void RemoveMachineObjects() {
-  std::string space = platform::MachineNamespace();
-  if (space.empty()) return;
+// the run's own platform root and of the lock files in the run's folder.
+void RemoveMachineObjects(const std::string& folder) {
+  std::vector<std::string> spaces = {platform::MachineNamespace()};
   std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
+    platform::MachineObjectScope scope;
+    if (entry.is_regular_file(ec) && platform::SharedFileObjectScope(entry.path().string(), &scope))
+      spaces.push_back(scope.name_space);
+  }
   for (const auto& entry : std::filesystem::directory_iterator(platform::MachineObjectFolder(), ec))
-    if (entry.path().filename().string().rfind(space + "_", 0) == 0) std::filesystem::remove(entry.path(), ec);
+    for (const std::string& space : spaces)
+      if (!space.empty() && entry.path().filename().string().rfind(space + "_", 0) == 0)
+        std::filesystem::remove(entry.path(), ec);
 }
 
 std::string Serialize(const RunResult& r) {
@@ -396,7 +416,7 @@ RunResult RunInChild(const std::string& system, uint32_t records, double budget,
     Runner runner(system, records, budget, folder);
     runner.engine_classes_ = engine_classes;
     RunResult r = runner.Run();
-    RemoveMachineObjects();
+    RemoveMachineObjects(folder);
     std::string text = Serialize(r);
     size_t done = 0;
     while (done < text.size()) {
@@ -461,27 +481,94 @@ std::string BytesRatio(const RunResult* a, const RunResult* b) {
   return text;
 }
 
-const char* const kSystems[] = {"engine-local", "engine-network", "sqlite", "lmdb"};
-const char* const kHeads[] = {"engine local", "engine network", "SQLite", "LMDB"};
+const char* const kSystems[] = {"engine-local", "engine-network", "sqlite-single", "engine-hold", "sqlite", "lmdb"};
+const char* const kHeads[] = {"engine local", "engine network", "SQLite 1/tx", "engine hold", "SQLite batched", "LMDB"};
 
-void PrintTable(const std::vector<uint32_t>& sizes, std::map<std::pair<std::string, uint32_t>, RunResult>& results,
-                const std::vector<std::string>& systems, double budget) {
-  auto find = [&](const char* system, uint32_t n) -> const RunResult* {
-    auto it = results.find({system, n});
-    return it == results.end() ? nullptr : &it->second;
+using Results = std::map<std::pair<std::string, uint32_t>, RunResult>;
+
+const RunResult* Find(const Results& results, const char* system, uint32_t n) {
+  auto it = results.find({system, n});
+  return it == results.end() ? nullptr : &it->second;
+}
+
+// The index of the operation of that name in a run, or SIZE_MAX.
+size_t PhaseIndex(const RunResult* r, const std::string& name) {
+  if (!r || !r->ok) return SIZE_MAX;
+  for (size_t i = 0; i < r->phases.size(); ++i)
+    if (r->phases[i].name == name) return i;
+  return SIZE_MAX;
+}
+
+// The ratio of operation `a_phase` of run a to operation `b_phase` of run b.
+std::string PhaseRatio(const RunResult* a, const std::string& a_phase, const RunResult* b,
+                       const std::string& b_phase) {
+  size_t i = PhaseIndex(a, a_phase), j = PhaseIndex(b, b_phase);
+  if (i == SIZE_MAX || j == SIZE_MAX) return "-";
+  const PhaseResult& x = a->phases[i];
+  const PhaseResult& y = b->phases[j];
+  if (x.PerSecond() <= 0 || y.PerSecond() <= 0 || x.unavailable || y.unavailable) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", x.PerSecond() / y.PerSecond());
+  return text;
+}
+
+// The goals of the engine's speed, checked in every run: each line names the
+// operation, the pair compared, the ratio and the goal.
+void PrintGoals(uint32_t n, const Results& results) {
+  const RunResult* local = Find(results, "engine-local", n);
+  const RunResult* net = Find(results, "engine-network", n);
+  const RunResult* single = Find(results, "sqlite-single", n);
+  const RunResult* hold = Find(results, "engine-hold", n);
+  const RunResult* batched = Find(results, "sqlite", n);
+  struct Goal {
+    const char* what;
+    const RunResult* a;
+    const char* a_phase;
+    const RunResult* b;
+    const char* b_phase;
+    double goal;
   };
-  std::printf("Operations per second (higher is better); ratios = engine / other (above 1: the engine is faster).\n");
+  const Goal goals[] = {
+      {"local / SQLite 1/tx", local, "read random", single, "read random", 1.0},
+      {"local / SQLite 1/tx", local, "fill random", single, "fill random", 1.0},
+      {"local / SQLite 1/tx", local, "rewrite random", single, "rewrite random", 1.0},
+      {"local / SQLite 1/tx", local, "delete random", single, "delete random", 1.0},
+      {"network / SQLite 1/tx", net, "read random", single, "read random", 0.7},
+      {"network / SQLite 1/tx", net, "fill random", single, "fill random", 0.7},
+      {"network / SQLite 1/tx", net, "rewrite random", single, "rewrite random", 0.7},
+      {"network / SQLite 1/tx", net, "delete random", single, "delete random", 0.7},
+      {"local read-next / SQLite 1/tx point read", local, "read sequential", single, "read random", 1.0},
+      {"hold / SQLite batched", hold, "fill random", batched, "fill random", 0.5},
+      {"hold / SQLite batched", hold, "rewrite random", batched, "rewrite random", 0.5},
+      {"hold / SQLite batched", hold, "delete random", batched, "delete random", 0.5},
+      {"boost scan / SQLite scan", hold, "read sequential", batched, "read sequential", 0.2},
+  };
+  std::printf("\nGoals at %s records (ratio, goal; \"-\" where a system did not run):\n", Thousands(n).c_str());
+  for (const Goal& g : goals) {
+    std::string ratio = PhaseRatio(g.a, g.a_phase, g.b, g.b_phase);
+    const char* mark = "";
+    if (ratio != "-") mark = std::stod(ratio) >= g.goal ? "  met" : "  NOT MET";
+    std::printf("  %-42s %-16s %6s  >= %.1f%s\n", g.what, g.a_phase, ratio.c_str(), g.goal, mark);
+  }
+}
+
+void PrintTable(const std::vector<uint32_t>& sizes, const Results& results, const std::vector<std::string>& systems,
+                double budget) {
+  std::printf("Operations per second (higher is better); ratios above 1: the engine is faster.\n");
+  std::printf("Per call: engine local and network against SQLite with one statement per transaction (1/tx).\n");
+  std::printf("Bulk: the engine's exclusive hold (batches of 1000 calls) and boost scan against SQLite and LMDB\n"
+              "with 1000 operations per transaction.\n");
   std::printf("%-10s %-16s", "records", "operation");
   for (const char* h : kHeads) std::printf(" %14s", h);
-  std::printf(" %13s %11s %14s %12s\n", "local/SQLite", "local/LMDB", "network/SQLite", "network/LMDB");
+  std::printf(" %12s %14s %12s %10s\n", "local/1tx", "network/1tx", "hold/SQLite", "hold/LMDB");
   for (uint32_t n : sizes) {
-    const RunResult* local = find("engine-local", n);
-    const RunResult* net = find("engine-network", n);
-    const RunResult* sqlite = find("sqlite", n);
-    const RunResult* lmdb = find("lmdb", n);
+    const RunResult* row[6];
+    for (int k = 0; k < 6; ++k) row[k] = Find(results, kSystems[k], n);
+    const RunResult *local = row[0], *net = row[1], *single = row[2], *hold = row[3], *batched = row[4],
+                    *lmdb = row[5];
     size_t phases = 0;
     std::vector<std::string> names;
-    for (const RunResult* r : {local, net, sqlite, lmdb})
+    for (const RunResult* r : row)
       if (r && r->ok && r->phases.size() > phases) {
         phases = r->phases.size();
         names.clear();
@@ -489,23 +576,25 @@ void PrintTable(const std::vector<uint32_t>& sizes, std::map<std::pair<std::stri
       }
     for (size_t i = 0; i < phases; ++i) {
       std::printf("%-10s %-16s", Thousands(n).c_str(), names[i].c_str());
-      for (const RunResult* r : {local, net, sqlite, lmdb}) std::printf(" %14s", Cell(r, i).c_str());
-      std::printf(" %13s %11s %14s %12s\n", Ratio(local, sqlite, i).c_str(), Ratio(local, lmdb, i).c_str(),
-                  Ratio(net, sqlite, i).c_str(), Ratio(net, lmdb, i).c_str());
+      for (const RunResult* r : row) std::printf(" %14s", Cell(r, i).c_str());
+      std::printf(" %12s %14s %12s %10s\n", Ratio(local, single, i).c_str(), Ratio(net, single, i).c_str(),
+                  Ratio(hold, batched, i).c_str(), Ratio(hold, lmdb, i).c_str());
     }
     std::printf("%-10s %-16s", Thousands(n).c_str(), "bytes on disk");
-    for (const RunResult* r : {local, net, sqlite, lmdb})
-      std::printf(" %14s", r && r->ok ? Thousands(r->bytes_after_fill).c_str() : "n/a");
-    std::printf(" %13s %11s %14s %12s\n", BytesRatio(local, sqlite).c_str(), BytesRatio(local, lmdb).c_str(),
-                BytesRatio(net, sqlite).c_str(), BytesRatio(net, lmdb).c_str());
+    for (const RunResult* r : row) std::printf(" %14s", r && r->ok ? Thousands(r->bytes_after_fill).c_str() : "n/a");
+    std::printf(" %12s %14s %12s %10s\n", BytesRatio(local, single).c_str(), BytesRatio(net, single).c_str(),
+                BytesRatio(hold, batched).c_str(), BytesRatio(hold, lmdb).c_str());
   }
+  for (uint32_t n : sizes) PrintGoals(n, results);
   std::printf(
       "\nbytes on disk: all files of the store after \"fill random\" (ratio = engine bytes / other bytes).\n"
       "read random, rewrite random, delete random: min(N, 100,000) operations; count range: min(N/100, 1,000)\n"
-      "counts of 100 keys; read sequential: operations = records read. SQLite and LMDB: 1000 operations per\n"
-      "transaction; the engine: one transaction per call. Durability alike: changes reach the operating system\n"
-      "at each commit, none is forced to the disk (SQLite journal_mode=WAL, synchronous=OFF; LMDB MDB_NOSYNC;\n"
-      "the engine writes through at the end of each call).\n"
+      "counts of 100 keys; read sequential: operations = records read (engine hold: inside boost mode, with\n"
+      "IdxBoostStart's count of the whole range). SQLite 1/tx: every statement its own transaction; SQLite\n"
+      "batched and LMDB: 1000 operations per transaction; engine local and network: one transaction per call;\n"
+      "engine hold: 1000 calls per exclusive hold. Durability alike: changes reach the operating system at each\n"
+      "commit, none is forced to the disk (SQLite journal_mode=WAL, synchronous=OFF; LMDB MDB_NOSYNC; the\n"
+      "engine writes through at the end of each call or hold).\n"
       "!: the system reported failures or wrong results in that operation; *: stopped after the budget of %.0f s.\n",
       budget);
   std::set<std::string> notes;
@@ -556,7 +645,8 @@ int main(int argc, char** argv) {
       engine_classes = false;
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--sizes=N,...] [--systems=engine-local,engine-network,sqlite,lmdb] [--budget=S] "
+                   "usage: %s [--sizes=N,...] "
+                   "[--systems=engine-local,engine-network,sqlite-single,engine-hold,sqlite,lmdb] [--budget=S] "
                    "[--dir=FOLDER] [--engine=exports|classes]\n",
                    argv[0]);
       return 2;
@@ -571,7 +661,7 @@ int main(int argc, char** argv) {
     }
     base = tmpl;
   }
-  std::map<std::pair<std::string, uint32_t>, RunResult> results;
+  Results results;
   for (uint32_t n : sizes)
     for (const auto& system : systems) {
       std::fprintf(stderr, "records: %s, %u records ...\n", system.c_str(), n);

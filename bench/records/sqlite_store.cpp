@@ -20,6 +20,7 @@ namespace {
 
 class SqliteStore : public RecordStore {
  public:
+  explicit SqliteStore(bool batched) : batched_(batched) {}
   ~SqliteStore() override { Close(); }
 
   bool Open(const std::string& folder, std::string& error) override {
@@ -54,8 +55,12 @@ class SqliteStore : public RecordStore {
     db_ = nullptr;
   }
 
-  void BeginBatch(bool) override { Step(begin_); }
-  void EndBatch() override { Step(commit_); }
+  void BeginBatch(bool) override {
+    if (batched_) Step(begin_);
+  }
+  void EndBatch() override {
+    if (batched_) Step(commit_);
+  }
 
   bool Insert(const uint8_t* record) override {
     BindRecord(insert_, record);
@@ -137,6 +142,7 @@ class SqliteStore : public RecordStore {
     return rc;
   }
 
+  bool batched_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* read_ = nullptr;
@@ -150,6 +156,8 @@ class SqliteStore : public RecordStore {
 
 }  // namespace
 
-std::unique_ptr<RecordStore> MakeSqliteStore(std::string&) { return std::make_unique<SqliteStore>(); }
+std::unique_ptr<RecordStore> MakeSqliteStore(bool batched, std::string&) {
+  return std::make_unique<SqliteStore>(batched);
+}
 
 }  // namespace recbench

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/ipc/named_object.h"
 #include "platform/root.h"
 #include "tests/engine/support/stress_harness.h"
 
@@ -53,11 +55,18 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         if (!r.ok) ++failures;
       }
+  // The machine-wide objects of the run's root and of the runs' lock files.
   std::error_code ec;
-  const std::string space = platform::MachineNamespace();
+  std::vector<std::string> spaces = {platform::MachineNamespace()};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(base, ec)) {
+    platform::MachineObjectScope scope;
+    if (entry.is_regular_file(ec) && platform::SharedFileObjectScope(entry.path().string(), &scope))
+      spaces.push_back(scope.name_space);
+  }
   for (const auto& entry : std::filesystem::directory_iterator(platform::MachineObjectFolder(), ec))
-    if (!space.empty() && entry.path().filename().string().rfind(space + "_", 0) == 0)
-      std::filesystem::remove(entry.path(), ec);
+    for (const std::string& space : spaces)
+      if (!space.empty() && entry.path().filename().string().rfind(space + "_", 0) == 0)
+        std::filesystem::remove(entry.path(), ec);
   std::filesystem::remove_all(base);
   std::printf("stress: %d of %d runs failed\n", failures, rounds * 4);
   return failures == 0 ? 0 : 1;

@@ -72,6 +72,11 @@ enum TFieldKind : uint8_t {
   fkInternalCalc,  // computed by the dataset itself
 };
 
+// Options of Locate (a set, one bit per option): texts compared without
+// regard to case; the last value a prefix of its field.
+constexpr uint32_t loCaseInsensitive = 1u << 0;
+constexpr uint32_t loPartialKey = 1u << 1;
+
 // How a blob stream is opened.
 enum TBlobStreamMode : uint8_t { bmRead, bmWrite, bmReadWrite };
 

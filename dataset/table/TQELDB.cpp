@@ -283,12 +283,12 @@ const QELIDXDesc& TQELDB::GetIndexDesc(int32_t KeyNo) {
   if (!IsValidKey(KeyNo)) return *slot;
   const GetKeyRec& key = KeyRec(KeyNo);
   slot->iKeyLen = key.laenge;
-  for (int32_t i = 0; i < FFields->GetCount() && slot->iFldsInKey < 16; ++i) {
+  for (int32_t i = 0; i < FFields->GetCount(); ++i) {
     TQELFld* field = FFields->GetFieldOfIdx(i);
     if (field->NoKeyFld()) continue;
     if (field->QELPos() < key.offset + key.laenge && field->QELPos() + field->QELLen() > key.offset) {
-      slot->aiKeyFld[static_cast<size_t>(slot->iFldsInKey)] = i + 1;
-      slot->aiKeyFlds[static_cast<size_t>(slot->iFldsInKey)] = field;
+      slot->aiKeyFld.push_back(i + 1);
+      slot->aiKeyFlds.push_back(field);
       ++slot->iFldsInKey;
     }
   }

@@ -92,14 +92,18 @@ enum TReadMode : int32_t { TRMNone, TRMNext, TRMPrev, TRMRead, TRMDeleted };
 enum VornixsKeyArten : uint8_t { kaNumerisch = 0, kaAlpha = 1, kaAlphaGross = 2 };
 
 // The description of one key: its length and the layout fields whose bytes
-// overlap it, in layout order (at most 16; numbers from 1).
+// overlap it, in layout order (numbers from 1; a key over more than 16
+// fields keeps all of them).
 struct QELIDXDesc {
   int32_t iKeyNo = 0;
   int32_t iKeyLen = 0;
   int32_t iFldsInKey = 0;
-  std::array<int32_t, 16> aiKeyFld{};
-  std::array<TQELFld*, 16> aiKeyFlds{};
+  std::vector<int32_t> aiKeyFld;
+  std::vector<TQELFld*> aiKeyFlds;
 };
+
+// The kinds of a key search (TQELDB::SetToKey).
+enum QELSearchCond : int32_t { QELSEARCHEQ = 0, QELSEARCHGT = 1, QELSEARCHGEQ = 2, QELSEARCHLE = 3 };
 
 // Offsets within the 13-byte record info.
 constexpr int32_t kRecInfoSize = 13;
@@ -171,6 +175,59 @@ class TQELDB {
   // record current: 0 or the engine's result (-5 when it was deleted or its
   // key 1 changed). The read mode and record number stay.
   int32_t ReReadCurrent();
+
+  // ---- Key searches (TQELDBKeys.cpp) ----
+
+  // Copies the key bytes of key AktKey into the current record at the key's
+  // position: from KeyBuffer (key bytes) when UseKey, else from RecBuffer at
+  // the key's position. A missing buffer raises -1006 / -1007
+  // "TQELDB.InitAktRecordForStart".
+  void InitAktRecordForStart(bool UseKey, int32_t AktKey, const uint8_t* RecBuffer, const uint8_t* KeyBuffer);
+  // Searches key AktKey from pRec (key bytes when UseKey, else a record):
+  // 0 with the found record current, or a negative result (-6 for a failed
+  // equal or below search, -1 for an exact equal search whose record the
+  // record filter rejects). An equal search given a field count or a length
+  // compares only those leading bytes (the layout lengths of the first
+  // FieldCount key fields plus Len, cut at the key length) and passes over
+  // equal records the filter rejects. A greater search that finds nothing
+  // falls back to the last record that passes the filter (result 0, TRMPrev).
+  // The "below" test of QELSEARCHLE compares in the engine's key order
+  // (kind N reversed, kind G upper-cased).
+  int32_t SetToKey(QELSearchCond SearchCond, bool UseKey, const uint8_t* pRec, int32_t Len, int32_t FieldCount,
+                   int32_t AktKey);
+  // Reads the record of a key: SetToKey (QELSEARCHLE when Below, else
+  // QELSEARCHEQ) when a range is set, the key is not key 1, a field count
+  // without prefetch, a length, or Below is given; else a direct read by key
+  // 1 (a record the filter rejects is not found; values for every field of
+  // key 1 count as the whole key). Found: true, the record
+  // current and copied to Buffer when given.
+  bool GetRecordForKey(bool UseKey, int32_t AktKey, bool Prefetch, bool Below, uint8_t* Buffer, const uint8_t* pRec,
+                       int32_t Len, int32_t FieldCount);
+  // The key's bytes (key length) of RecBuffer, or of the current record
+  // when RecBuffer is null, into Dest.
+  void ExtractKey(int32_t AktKey, const uint8_t* RecBuffer, uint8_t* Dest) const;
+  // The key's field names joined by ";".
+  String GetIndexFldNames(int32_t AktKey);
+  // The first key (from 1) whose leading field names are exactly the names
+  // of KeyFields (";"-separated, case-sensitive, whole names); 0 when none.
+  int32_t GetIndexForFields(const String& KeyFields);
+  // Compares Len key bytes of key KeyNo in the engine's order: negative,
+  // 0 or positive (kind N over the whole key length reversed, kind G
+  // upper-cased, kind A as stored).
+  int32_t CompareKeys(int32_t KeyNo, const uint8_t* A, const uint8_t* B, int32_t Len) const;
+
+  // ---- The second handle (bulk deletes) ----
+
+  // Deletes the record of Record's key 1 (the current record when null)
+  // through the second handle (opened on first need): the engine's result;
+  // -1 without a record.
+  int32_t HlpDelete(const uint8_t* Record);
+  int32_t setHlpUseCommandQueue(bool flag);
+  void setHlpCheckCmdQueueErr(bool flag);
+  int32_t flushHlpCommandQueue();
+  // Deletes the record whose key 1 is in the current record (retrying), and
+  // leaves no current record (TRMNone): the engine's result.
+  int32_t DeleteByMainKey();
 
   // ---- Writing ----
 

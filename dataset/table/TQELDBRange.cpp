@@ -30,7 +30,7 @@ void TQELDB::BuildBounds(int32_t AktKey, const uint8_t* EndKey, int32_t EndField
   EndBuf.assign(static_cast<size_t>(RangeLen), 0xFF);
   auto bytesOf = [&](int32_t fieldCount) {
     int32_t bytes = 0;
-    for (int32_t i = 0; i < fieldCount && FieldMap != nullptr && i < 16; ++i) {
+    for (int32_t i = 0; i < fieldCount && FieldMap != nullptr; ++i) {
       const int32_t fieldNo = FieldMap[i];
       if (fieldNo >= 1 && fieldNo <= FFields->GetCount()) bytes += FFields->GetFieldOfIdx(fieldNo - 1)->QELLen();
     }

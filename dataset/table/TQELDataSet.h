@@ -76,6 +76,7 @@
 class TQELFld;
 class cDBHdr;
 class TQELTable;
+class TQELDBExternalFields;
 
 class TQELDataSet : public TDataSet, public IOpenDataSet {
  public:
@@ -275,6 +276,8 @@ class TQELDataSet : public TDataSet, public IOpenDataSet {
   void SetFieldData(TField* Field, const void* Buffer) override;
   bool GetCurrentRecord(uint8_t* Buffer) override;
   bool GetIsIndexField(TField* Field) override;
+  // A TQELBlobStream on the field (TQELBlobStream.h).
+  std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
 
   // ---- Display labels ----
 
@@ -286,6 +289,55 @@ class TQELDataSet : public TDataSet, public IOpenDataSet {
   void DoAutoTranslateWithLastSprache();
   const String& TranslationKey() const { return FTranslationKey; }
   void SetIsFirstOpen() { FirstOpen = true; }
+
+  // ---- Locate and Lookup (TQELDataSetLocate.cpp) ----
+
+  // Searches the first record whose KeyFields (";"-joined) hold KeyValues:
+  // by key when the fields begin the current key or another key (whole
+  // names), else by a filter expression over the fields (every value quoted
+  // with its double quotes doubled, so a value never changes which records
+  // match). loPartialKey compares the last value as a prefix of a text
+  // field; a wide text field then takes the filter path. Found: the dataset
+  // is on it.
+  bool Locate(const String& KeyFields, const std::vector<Variant>& KeyValues, uint32_t Options) override;
+  // The value of ResultFields of the record Locate would find (calculated
+  // fields computed); unassigned when none.
+  Variant Lookup(const String& KeyFields, const std::vector<Variant>& KeyValues, const String& ResultFields) override;
+  // Fills buffer (length bytes) with InitCh and copies the first FldCount
+  // current key fields from Key (their stored values concatenated).
+  void MoveKeyToDBBuf(const uint8_t* Key, int32_t FldCount, uint8_t InitCh, uint8_t* buffer, int32_t length);
+
+  // ---- Fields beside the record (TQELDataSetExtern.cpp) ----
+
+  // Adds a field that is not stored in the record (while closed): string
+  // (TQELStringField), small integer, integer, word, float, large integer
+  // (with displayFormat when given), date, date and time, memo, wide string
+  // (TQELWideStringField), wide memo; any other type raises -1027
+  // "Falscher externer Feldtyp: " + the type's name. With canModifyField and
+  // Calculated a string field becomes editable and an external field of the
+  // table's list (TQELDBExternalFields.h; another type raises "Not
+  // supported edit-calcfieldtyp"). With a lookup dataset it becomes a lookup
+  // field: SourceKeyFields of this dataset, LookUpKey of LookUpDB,
+  // ResultField the value.
+  TField* AddExternLookupFieldExt(TFieldType FieldType, const String& Name, const String& displayFormat,
+                                  const String& ResultField, const String& LookUpKey, TDataSet* LookUpDB,
+                                  const String& SourceKeyFields, bool canModifyField, bool Visible, bool Calculated,
+                                  int32_t Size, const String& DisplayName);
+  TField* AddExternLookupField(TFieldType FieldType, const String& Name, const String& displayFormat,
+                               const String& ResultField, const String& LookUpKey, TDataSet* LookUpDB,
+                               const String& SourceKeyFields, bool Visible, bool Calculated, int32_t Size,
+                               const String& DisplayName);
+  TField* AddExternField(TFieldType FieldType, const String& Name, const String& displayFormat, bool Visible,
+                         bool Calculated, int32_t Size, const String& DisplayName);
+  TField* AddExternFieldExt(TFieldType FieldType, const String& Name, const String& displayFormat,
+                            bool canModifyField, bool Visible, bool Calculated, int32_t Size,
+                            const String& DisplayName);
+  // The table's external fields (made on first need).
+  TQELDBExternalFields& ExternalFields();
+  // Whether the field's value counts as empty: numbers 0, a date equal to
+  // today (an empty stored date reads as today), a date-time 0, any other
+  // field an empty text or one of zero characters only.
+  bool isFieldEmpty(TField* Field);
 
   // ---- Ranges (engine ranges of the current key, for keyed tables) ----
 
@@ -300,6 +352,8 @@ class TQELDataSet : public TDataSet, public IOpenDataSet {
   [[noreturn]] void RaiseDBError(int32_t Code, const String& Text);
 
  protected:
+  friend class TQELBlobStream;
+
   // Made only by TQELTable (see the header).
   class TQELTableOnly {
     friend class TQELTable;
@@ -370,6 +424,9 @@ class TQELDataSet : public TDataSet, public IOpenDataSet {
   int32_t RecInfoOfs() const { return FRecInfoOfs; }
   int32_t BlobCacheOfs() const { return FBlobCacheOfs; }
   TQELUrFilter* ExprFilter() const { return FExprFilter.get(); }
+  // Makes the record Locate searches the current record of TQELDB (into
+  // the temporary buffer): found.
+  bool LocateRecord(const String& KeyFields, const std::vector<Variant>& KeyValues, uint32_t Options);
 
  private:
   void CheckNotOpen();
@@ -400,7 +457,7 @@ class TQELDataSet : public TDataSet, public IOpenDataSet {
   TKeyBuffer* FKeyBuffer = nullptr;
   uint8_t* FFilterBuffer = nullptr;
   int32_t FIndexFieldCount = 0;
-  std::array<int32_t, 16> FIndexFieldMap{};
+  std::vector<int32_t> FIndexFieldMap;
   String FHdrFile;
   int32_t FRecInfoOfs = 0;
   int32_t FBlobCacheOfs = 0;

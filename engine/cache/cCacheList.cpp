@@ -162,7 +162,7 @@ void cCacheList::Unpin(cCacheSeite* page) {
 void cCacheList::PageChanged(cCacheSeite* page) {
   ++FDirtyPages;
   page->FIdentity->PageModified();
-  if (FDirtyPages > kMaxDirtyPages && !FWritingBack) FlushAll();
+  if (FDirtyPages > kMaxDirtyPages && !FWritingBack && !HoldsWriteBack()) FlushAll();
 }
 
 void cCacheList::DecDirtyPages() {
@@ -218,7 +218,7 @@ void cCacheList::TrimTo(int32_t n) {
   cUsedEleList order(AllPages());
   for (cCacheSeite* page : order.Pages()) {
     if (Count() <= n) break;
-    if (page->FPinCount > 0) continue;
+    if (page->FPinCount > 0 || (HoldsWriteBack() && page->FBuffer.Changed())) continue;
     WriteBack(page);
     Remove(page);
   }

@@ -7,8 +7,9 @@
 // more than 1.5 times its maximum, it is trimmed in one sweep to 0.9 times
 // the maximum (rounded half to even: maximum 15 grows to 23 pages and is cut
 // to 14). Changed pages are written back on flush, trim, delete and
-// destruction, and all at once when more than 120 are dirty. Setting bytes
-// that are already equal leaves a page clean. Boost mode (bulk reading)
+// destruction, and all at once when more than 120 are dirty - except while
+// a write transaction holds them back (HoldWriteBack). Setting bytes that
+// are already equal leaves a page clean. Boost mode (bulk reading)
 // suspends trimming; leaving it trims back to the page count at its start.
 //
 // Pages are ordered by key identity (engine/cache/cKeyIdentity.h) and byte
@@ -129,6 +130,12 @@ class cCacheList {
   // Answers the previous flag.
   bool SetBoost(bool on);
   bool Boost() const { return FBoost; }
+  // While held (a write transaction runs), changed pages stay in the cache
+  // until FlushAll: neither trimming nor the count of changed pages writes
+  // them back, so that nothing of an unfinished change reaches the file.
+  // Counted: every hold is let go once.
+  void HoldWriteBack(bool on) { FHoldWriteBack += on ? 1 : -1; }
+  bool HoldsWriteBack() const { return FHoldWriteBack > 0; }
 
   int32_t Count() const { return static_cast<int32_t>(FPages.size()); }
   int32_t DirtyPages() const { return FDirtyPages; }
@@ -163,6 +170,7 @@ class cCacheList {
   bool FBoost = false;
   int32_t FBoostStartCount = 0;
   bool FWritingBack = false;
+  int32_t FHoldWriteBack = 0;
 };
 
 // Rounds 0.9 * n half to even (the trim target of a maximum n).

@@ -97,10 +97,15 @@ bool DataFile::CreateFromDef(const AnsiString& name) {
     if (PeekWorkError(FTask) == 0) SetFileError(FTask, def_name, false, kWeBadDefFile, kFnDtaCreate);
     return false;
   }
-  // A data file this task has open must not be emptied or rebuilt under it.
-  if (MulTaskHasOpen(FTask, data_name)) {
-    SetFileError(FTask, data_name, false, kWeAlreadyOpen, kFnDtaCreate);
-    return false;
+  // A file that a task of the process has open, or that is a task's record
+  // lock file, must not be emptied or rebuilt under its users (a lock file
+  // holds every workstation's locks).
+  for (const AnsiString& target : {data_name, IndexFileName(data_name)}) {
+    if (MulAnyTaskHasOpen(target) || LockFile::IsTaskLockFile(target)) {
+      Log()->error("IdxCreate: Datei ist in Gebrauch - " + target);
+      SetFileError(FTask, target, false, kWeAlreadyOpen, kFnDtaCreate);
+      return false;
+    }
   }
   // 3. An existing record file is re-created in place.
   bool opened;
@@ -177,8 +182,28 @@ bool DataFile::Open(const AnsiString& name) {
     return false;
   }
   FDataName = data_name;
+  // Fixed-length records fill the data file exactly: a file of another size
+  // belongs to another record length than the header's (a damaged header).
+  if (!IsVariable()) {
+    const int32_t size = MulFileSize(FData);
+    if (size >= 0 && size % RecLength() != 0) {
+      ReportDataDamage("Dateigr\xF6sse " + std::to_string(size) + " passt nicht zur Satzl\xE4nge " +
+                       std::to_string(RecLength()));
+      ErrorPair pair = GetErrorPair(FTask);
+      SetErrorSilently(FTask, 0, 0);
+      IdxFile::Close();
+      MulClose(FData);
+      FDataName.clear();
+      SetErrorPair(FTask, pair);
+      return false;
+    }
+  }
   FLastReadFileVersion = -1;
   DataFile::ClearFilters();
+  // Nobody takes region locks on a data file (record locks live in the lock
+  // file's ".ALK"), so its reads and writes need no probe for them.
+  MulHoldUnchecked(FData, true);
+  FDataUnchecked = true;
   return true;
 }
 
@@ -238,7 +263,13 @@ void DataFile::Close() {
   UnLockFileExclusivExt();
   FDataCache.reset();
   IdxFile::Close();
+  // A failure to write back what the index still held is the close's answer.
+  const ErrorPair failure = GetErrorPair(FTask);
+  SetErrorSilently(FTask, 0, 0);
+  if (FDataUnchecked) MulHoldUnchecked(FData, false);
+  FDataUnchecked = false;
   MulClose(FData);
+  if (failure.code != 0) SetErrorPair(FTask, failure);
 }
 
 int32_t DataFile::GetRecLength() { return RecLength(); }
@@ -342,6 +373,13 @@ bool DataFile::RunTransaction(bool write, const char* place,
     t.SetAborted(true);
     ShowException(place, &e);
   }
+  // A change that failed after it had begun is taken back whole: its index
+  // changes are dropped unwritten (the operation has put its data bytes
+  // back), whatever the undo of its steps could do on the way. Inside an
+  // exclusive hold, which spans earlier changes, the steps' undo stands.
+  if (write && !t.FAborted && PeekWorkError(FTask) != 0 && Identity()->ModifyFlagSet() &&
+      Identity()->FExclusiveMode == kExclNone)
+    t.SetAborted(true);
   EndTransaction(changed, t);
   return true;
 }

@@ -30,7 +30,9 @@
 //   (capacity bytes long). Slots are never reused: new records are appended.
 //
 //   Key k is the run of the record's bytes at the key's offset with its
-//   length (for V and W the prefix counts in the offset). Key 1 is unique.
+//   length (for V and W the prefix counts in the offset, and every key must
+//   lie within the used length: a record that does not hold its keys is
+//   refused with work error 38). Key 1 is unique.
 //   In kinds J and W a secondary key (2 and up) of text kind (A or G) whose
 //   bytes are all blanks has no index entry.
 //
@@ -349,8 +351,21 @@ class DataFile : public IdxFile {
   bool WriteData(int32_t position, const void* buffer, int32_t n);
   // The used length (V and W) checked with the consistency reports 100, 101.
   void CheckUsedLength(uint16_t used);
+  // Whether a variable-length record of this used length holds every key
+  // (the bytes beyond it are not stored, so a key there could never be
+  // found again).
+  bool HoldsKeys(int32_t used) const;
   // The consistency report 110 when the position lies beyond the file's end.
   void CheckPosition(int32_t position);
+  // The damaged-file report naming the data file, and work error 28.
+  void ReportDataDamage(const AnsiString& what);
+  // A position from the list of freed positions: on a record boundary (the
+  // index layer asks this of every position of a list page).
+  bool PlausibleRecordPosition(int32_t position) const override;
+  // Whether the slot at a freed position of a file `size` bytes long may
+  // take a new record: inside the file, and free (zeros, and no record's
+  // main key leads there). False with the damaged-file report otherwise.
+  bool FreedSlotUsable(int32_t position, int32_t size);
   // The length a record occupies when written: RecLaenge or its used length.
   int32_t WriteLength(const uint8_t* buffer) const;
   // Puts the bytes back at a position after a failed write (or cuts the
@@ -388,6 +403,8 @@ class DataFile : public IdxFile {
   DosFileVar FData;
   AnsiString FDataName;
   int32_t FLastReadFileVersion = -1;
+  // The data handle skips the probe for region locks while this opening lives.
+  bool FDataUnchecked = false;
   std::unique_ptr<cTransActionData> FExternal;
   std::unique_ptr<cDtaFileCache> FDataCache;
   // The filter chain and the chains detached from it (freed with the file).

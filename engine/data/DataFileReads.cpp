@@ -10,6 +10,8 @@
 
 bool DataFile::StartKey(const void* buffer, int key, int mode) {
   if (!CheckOpen(kFnDtaStart)) return false;
+  // A key the file does not have is the caller's fault: raised to the export.
+  RequireKey(key);
   bool ok = false;
   RunTransaction(false, "DataFile.Start", [&](cTransActionData&, bool&) {
     ResetFilterBounds();

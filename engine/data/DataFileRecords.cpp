@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "engine/base/EngineLog.h"
+#include "engine/base/EngineMessages.h"
 #include "engine/data/DataFile.h"
 #include "engine/index/cIdxIdKey.h"
 #include "engine/io/FileErrors.h"
@@ -68,6 +69,14 @@ void DataFile::CheckPosition(int32_t position) {
   if (size >= 0 && position > size) ShowReport(110, position, size);
 }
 
+bool DataFile::HoldsKeys(int32_t used) const {
+  for (int k = 1; k <= MaxKeys(); ++k) {
+    const IdxKeyDescriptor& d = KeyData(k);
+    if (static_cast<int32_t>(d.offset) + d.length > used) return false;
+  }
+  return true;
+}
+
 int32_t DataFile::WriteLength(const uint8_t* buffer) const {
   return IsVariable() ? GetUInt16LE(buffer) : RecLength();
 }
@@ -80,16 +89,57 @@ void DataFile::RestoreData(int32_t position, const AnsiString& old_bytes, int32_
   }
 }
 
+bool DataFile::PlausibleRecordPosition(int32_t position) const {
+  return position >= 0 && (IsVariable() || position % RecLength() == 0);
+}
+
+bool DataFile::FreedSlotUsable(int32_t position, int32_t size) {
+  const int32_t rec_len = RecLength();
+  const AnsiString where = "Freigegebener Satz an Position " + std::to_string(position);
+  if (!PlausibleRecordPosition(position) || static_cast<int64_t>(position) + rec_len > size) {
+    ReportDataDamage(where + " ausserhalb der Datei");
+    return false;
+  }
+  AnsiString slot(static_cast<size_t>(rec_len), '\0');
+  if (ReadData(position, slot.data(), rec_len) != rec_len) {
+    if (PeekWorkError(FTask) == 0) ReportDataDamage(where + " nicht lesbar");
+    return false;
+  }
+  // A freed slot holds zeros; a record of zeros is free only when no main
+  // key leads to it.
+  bool free = slot.find_first_not_of('\0') == AnsiString::npos;
+  if (free) {
+    ScopedShowFlag quiet(FTask, false);
+    free = FindKey(1, KeyBytes(1, slot.data())) != position;
+    SetErrorSilently(FTask, 0, 0);
+  }
+  if (!free) ReportDataDamage(where + " ist belegt");
+  return free;
+}
+
+void DataFile::ReportDataDamage(const AnsiString& what) {
+  ShowError(Log(), "Datendatei ist zerst\xF6rt !\r\n" + what + "\r\nDatei " + FDataName, "DataFile");
+  SetErrorSilently(FTask, kFnDtaReadBytes, kWeIndexDamaged);
+}
+
 bool DataFile::ReadAtPosition(int32_t position, void* buffer) {
   if (PeekWorkError(FTask) != 0) return false;
   auto* out = static_cast<uint8_t*>(buffer);
   const int32_t rec_len = RecLength();
+  // A short read: a record the index names past the data file's end is
+  // damage (a file cut short), reported as such, never a record of zeros
+  // or a silent end.
   auto short_read = [&] {
-    if (PeekWorkError(FTask) == 0) SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaReadBytes);
+    if (PeekWorkError(FTask) == 0) {
+      const int32_t size = MulFileSize(FData);
+      SetErrorSilently(FTask, 0, 0);
+      ReportDataDamage("Satz an Position " + std::to_string(position) + " reicht \xFC" "ber das Dateiende " +
+                       std::to_string(size));
+    }
     return false;
   };
-  if (position < 0) {
-    SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaSeek);
+  if (position < 0 || (!IsVariable() && position % rec_len != 0)) {
+    ReportDataDamage("Satz an Position " + std::to_string(position) + " nicht an einer Satzgrenze");
     return false;
   }
   if (!IsVariable()) {
@@ -194,6 +244,10 @@ bool DataFile::DoWrite(uint8_t* buffer, int32_t* position, bool* changed) {
       SetFileError(FTask, FDataName, false, kWeRecordTooLong, kFnDtaWrite);
       return false;
     }
+    if (!HoldsKeys(used)) {
+      SetFileError(FTask, FDataName, false, kWeRecordTooShort, kFnDtaWrite);
+      return false;
+    }
     length = used;
   }
   const AnsiString key1 = KeyBytes(1, buffer);
@@ -217,6 +271,9 @@ bool DataFile::DoWrite(uint8_t* buffer, int32_t* position, bool* changed) {
   if (!IsVariable()) {
     pos = TakeDeletedPosition();
     if (PeekWorkError(FTask) != 0) return false;
+    // A damaged list must not make a live record's slot (or one outside the
+    // file) take the new record.
+    if (pos >= 0 && !FreedSlotUsable(pos, size)) return false;
   }
   const bool reused = pos >= 0;
   if (!reused) pos = size;
@@ -306,8 +363,8 @@ bool DataFile::ReWrite(void* buffer, bool insert_when_missing, int32_t* position
         return;
       }
       uint16_t used = GetUInt16LE(rec);
-      if (used < 4 || used > rec_len) {
-        SetFileError(FTask, FDataName, false, used < 4 ? kWeRecordTooShort : kWeRecordTooLong, kFnDtaReWrite);
+      if (used < 4 || used > rec_len || !HoldsKeys(used)) {
+        SetFileError(FTask, FDataName, false, used > rec_len ? kWeRecordTooLong : kWeRecordTooShort, kFnDtaReWrite);
         return;
       }
       if (got < 4) {

@@ -3,6 +3,7 @@
 #include "engine/data/LockFile.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "core/text/case_map.h"
@@ -10,6 +11,7 @@
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/EngineText.h"
+#include "engine/base/Ticks.h"
 #include "engine/data/DataFile.h"
 #include "engine/io/FileErrors.h"
 #include "engine/keys/KeyHelpers.h"
@@ -31,9 +33,44 @@ IdxKeyTable LockKeys() {
 
 }  // namespace
 
+namespace {
+
+// The identities of the lock files of this process's tasks, each with the
+// count of tasks using it. Made with the first, freed with the last.
+std::map<platform::FileIdentity, int>* g_lock_files = nullptr;
+
+}  // namespace
+
 LockFile::LockFile(cIdxCache* cache) : IdxFile(cache) {}
 
-LockFile::~LockFile() { LockFile::Close(); }
+LockFile::~LockFile() {
+  LockFile::Close();
+  Unregister();
+}
+
+void LockFile::Register() {
+  Unregister();
+  if (!platform::GetFileIdentity(AnsiToUtf8(FName), &FIdentity)) return;
+  if (g_lock_files == nullptr) g_lock_files = new std::map<platform::FileIdentity, int>();
+  ++(*g_lock_files)[FIdentity];
+  FRegistered = true;
+}
+
+void LockFile::Unregister() {
+  if (!FRegistered) return;
+  FRegistered = false;
+  auto it = g_lock_files->find(FIdentity);
+  if (it != g_lock_files->end() && --it->second <= 0) g_lock_files->erase(it);
+  if (g_lock_files->empty()) {
+    delete g_lock_files;
+    g_lock_files = nullptr;
+  }
+}
+
+bool LockFile::IsTaskLockFile(const AnsiString& name) {
+  platform::FileIdentity id;
+  return g_lock_files != nullptr && platform::GetFileIdentity(AnsiToUtf8(name), &id) && g_lock_files->count(id) != 0;
+}
 
 AnsiString LockFile::LockKey(int32_t file_no, AnsiStringView key_text) {
   AnsiString key = IntAsKey(file_no);
@@ -67,18 +104,28 @@ bool LockFile::CreateLockFile() {
   return ok;
 }
 
+bool LockFile::OpenWhileOthersMakeIt() {
+  ScopedShowFlag quiet(FTask, false);
+  const uint32_t start = EngineTickCount();
+  for (;;) {
+    if (IdxFile::Open(FName)) return true;
+    // Another program that has just made the lock file may hold it for a
+    // moment (its rename into place): that passes.
+    if (PeekWorkError(FTask) != kWeUnknownDosError || TicksSince(start) > kOpenWait) return false;
+    SetErrorSilently(FTask, 0, 0);
+    platform::PauseBetweenAttempts();
+  }
+}
+
 bool LockFile::Init(const AnsiString& name) {
   FUsable = true;
   Close();
   FName = AnsiUpperCase(engine_text::ExpandFileNameP(name));
   FAlkName = engine_text::ChangeExt(FName, "ALK");
-  bool opened;
-  {
-    ScopedShowFlag quiet(FTask, false);
-    opened = IdxFile::Open(FName);
-  }
+  bool opened = OpenWhileOthersMakeIt();
   if (opened) {
     IdxFile::Close();
+    Register();
     return FUsable;
   }
   // Only a lock file that does not exist is made. One that exists but cannot
@@ -92,10 +139,10 @@ bool LockFile::Init(const AnsiString& name) {
   Log()->debug("Please ignore Errormessages");
   FUsable = CreateLockFile();
   if (FUsable) {
-    ScopedShowFlag quiet(FTask, false);
-    FUsable = IdxFile::Open(FName);
+    FUsable = OpenWhileOthersMakeIt();
     if (FUsable) IdxFile::Close();
   }
+  if (FUsable) Register();
   return FUsable;
 }
 

@@ -45,6 +45,7 @@
 #include "core/text/text.h"
 #include "engine/index/IdxFile.h"
 #include "engine/io/MulDosFile.h"
+#include "platform/ipc/file_identity.h"
 
 // The lock file's file number and key length.
 constexpr int32_t kLockFileNo = 2147483647;
@@ -85,6 +86,9 @@ class LockFile : public IdxFile {
 
   // The 240-byte lock key (the text cut at 236 bytes).
   static AnsiString LockKey(int32_t file_no, AnsiStringView key_text);
+  // Whether the file of that name (any spelling) is the lock file of a task
+  // of this process: no other use may empty or overwrite it.
+  static bool IsTaskLockFile(const AnsiString& name);
 
  private:
   // kBusy: another handle holds it for another key (or took it just now).
@@ -92,8 +96,16 @@ class LockFile : public IdxFile {
   // Takes the slot at s for the key text, or tells who has it.
   SlotResult SlotLock(int32_t s, AnsiStringView text);
   bool OpenAlk();
+  // The process-wide list of the lock files in use (see IsTaskLockFile).
+  void Register();
+  void Unregister();
   // Writes a new, empty lock file without ever replacing an existing one.
   bool CreateLockFile();
+  // Opens the lock file (as an index file), trying again for kOpenWait while
+  // the failure is one that passes (another program renaming its new lock
+  // file into place holds it for that moment).
+  bool OpenWhileOthersMakeIt();
+  static constexpr uint32_t kOpenWait = 10000;
 
   AnsiString FName;
   AnsiString FAlkName;
@@ -101,4 +113,7 @@ class LockFile : public IdxFile {
   DosFileVar FAlk;
   // The slots this task holds locked (only these are ever unlocked).
   std::set<int32_t> FHeldSlots;
+  // The identity under which this object is in the list of lock files.
+  platform::FileIdentity FIdentity;
+  bool FRegistered = false;
 };

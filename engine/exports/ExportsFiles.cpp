@@ -60,8 +60,9 @@ int32_t IdxClose(int32_t task, int32_t file) {
   try {
     // (The fault point is inside CloseFile, after the file left the table.)
     cHandleList::Instance().CloseFile(task, file);
-    TakeWorkError(task);
-    return idxResOk;
+    // What the file still held and could not be written (reported): the
+    // close did not save everything.
+    return TakeWorkError(task) != 0 ? idxResWriteFailed : idxResOk;
   } catch (...) {
     return MapCurrentException("IdxClose");
   }

@@ -62,13 +62,13 @@ int32_t QuitIdxForProcess(int32_t task) {
 
 int32_t GetSemaphorVal(int32_t task, const char* name) {
   return Call(
-      "GetSemaphorVal", "GetSemaphorVal", [&] { return cSemaphors::Read(TaskOf(task).LockFileName(), Text(name)); }, -1,
-      -1);
+      "GetSemaphorVal", "GetSemaphorVal",
+      [&] { return cSemaphors::ReadNamed(TaskOf(task).LockFileName(), Text(name)); }, -1, -1);
 }
 
 int32_t AddSemaphorVal(int32_t task, const char* name, int32_t delta) {
   return YesNo("AddSemaphorVal",
-               [&] { return cSemaphors::Write(TaskOf(task).LockFileName(), Text(name), delta, false); });
+               [&] { return cSemaphors::AddNamed(TaskOf(task).LockFileName(), Text(name), delta); });
 }
 
 int32_t GetAnzActiveApp(int32_t task) {

@@ -277,6 +277,7 @@ class IdxTree {
       ScopedCachePage hp;
       if (!cache.GetPage(&id, kPageDuplicate, page, *hp)) return 0;
       const uint8_t* d = hp->Bytes();
+      if (!UsableDupPage(page, d)) return 0;
       for (int j = 1; j <= idx::kDupSlotsPerPage; ++j)
         if (GetUInt16LE(d + idx::kDupSlotsOffset + idx::kDupSlotSize * (j - 1) + 8) == 0) {
           if (h.dup_page != page) {
@@ -305,6 +306,26 @@ class IdxTree {
     h.dup_page = at;
     id.MarkHeaderDirty();
     return idx::SlotPosition(at, 1);
+  }
+
+  // A page the chain of duplicate pages leads to, before a slot of it is
+  // taken: none of the pages the header names for something else, links
+  // to other pages only, a sequence number, and free slots that are zeros
+  // (a B-tree page read as a duplicate page fails this).
+  bool UsableDupPage(int32_t page, const uint8_t* d) {
+    const idx::IdxHeader& h = id.Header();
+    const int32_t previous = GetInt32LE(d), next = GetInt32LE(d + 4);
+    bool sound = page != h.free_head && page != h.del_list_head && GetInt32LE(d + 8) >= 1 &&
+                 previous != page && next != page && (previous == 0 || id.ValidPage(previous)) &&
+                 (next == 0 || id.ValidPage(next));
+    for (int k = 0; sound && k < h.max_keys; ++k) sound = h.keys[static_cast<size_t>(k)].root != page;
+    for (int j = 0; sound && j < idx::kDupSlotsPerPage; ++j) {
+      const uint8_t* slot = d + idx::kDupSlotsOffset + idx::kDupSlotSize * j;
+      if (GetUInt16LE(slot + 8) != 0) continue;
+      for (int x = 0; sound && x < idx::kDupSlotSize; ++x) sound = slot[x] == 0;
+    }
+    if (!sound) Damaged("Duplikatseite " + std::to_string(page));
+    return sound;
   }
 
   int32_t PageSequence(int32_t page) {

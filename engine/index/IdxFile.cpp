@@ -92,15 +92,30 @@ namespace {
 
 // Made on first use, freed by FreeLockObject (library unload).
 cMapLockArray* g_lock_object = nullptr;
+// The scope set by SetLockTableScope; nullptr: the platform root's.
+platform::MachineObjectScope* g_lock_scope = nullptr;
 
 }  // namespace
 
 cMapLockArray& LockObject() {
-  if (g_lock_object == nullptr) g_lock_object = new cMapLockArray("QELVornixsLock");
+  if (g_lock_object == nullptr)
+    g_lock_object = new cMapLockArray("QELVornixsLock", g_lock_scope != nullptr ? *g_lock_scope
+                                                                                : platform::DefaultObjectScope());
   return *g_lock_object;
 }
 
-void FreeLockObject() { delete std::exchange(g_lock_object, nullptr); }
+void SetLockTableScope(const AnsiString& lock_file) {
+  platform::MachineObjectScope scope;
+  if (!platform::SharedFileObjectScope(AnsiToUtf8(lock_file), &scope)) scope = platform::DefaultObjectScope();
+  if (g_lock_scope != nullptr && *g_lock_scope == scope) return;
+  FreeLockObject();
+  g_lock_scope = new platform::MachineObjectScope(scope);
+}
+
+void FreeLockObject() {
+  delete std::exchange(g_lock_object, nullptr);
+  delete std::exchange(g_lock_scope, nullptr);
+}
 
 IdxFile::IdxFile(cIdxCache* cache) : AbstractIdxFile(cache->Task()), FCache(cache), FLocking(&FFile) {}
 
@@ -137,6 +152,9 @@ bool IdxFile::RebuildHeader(const IdxKeyTable& keys, int32_t rec_len, uint8_t ma
   idx::IdxHeader header = MakeHeader(keys, rec_len, max_keys, file_no, file_vers, file_type);
   header.counter = id.Header().counter;
   header.counter.Step();
+  // The file is rewritten in place: a failure on the way leaves it half
+  // written (its modify flag stays set).
+  id.NoteWrittenInPlace();
   bool ok = MulTruncate(FFile, 0) && WriteNewFile(FFile, header);
   if (ok) ok = id.LoadHeader();
   if (ok) {
@@ -220,22 +238,42 @@ bool IdxFile::Open(const AnsiString& name) {
   ResetCursor();
   FLastCounter = id->Counter();
   if (!held_exclusively) FLocking.UnlockAll();
+  // Without the network flag nobody takes region locks on an index file (the
+  // lock table orders the transactions), so probing for them before every
+  // page read and write would find nothing.
+  FUncheckedForLife = !NetworkIsInstalled();
+  if (FUncheckedForLife) MulHoldUnchecked(FFile, true);
   return true;
 }
 
 void IdxFile::Close() {
   if (!IsOpen()) return;
   cIdxIdKey* id = FIdentity;
+  // What is still to be written goes now; the first failure of it stays the
+  // task's work error after the close (the caller learns that the close did
+  // not save everything), and each is reported.
+  ErrorPair failure{0, 0};
+  auto keep_failure = [&] {
+    if (failure.code == 0 && PeekWorkError(FTask) != 0) failure = GetErrorPair(FTask);
+    SetErrorSilently(FTask, 0, 0);
+  };
+  keep_failure();
   if (id->FExclusiveMode != kExclNone && id->UseCount() == 1) {
     // An exclusive hold that nobody ended ends with the last file.
     cTransActionData t(id->FExclusiveMode == kExclWrite, true);
     id->FExclusiveCount = 1;
     UnlockExclusive(t);
+    keep_failure();
   }
   if (id->HeaderDirty()) {
     IdxTransaction write(*this, true);
   }
-  FCache->List().FlushAll();
+  keep_failure();
+  if (!FCache->List().FlushAll()) {
+    if (PeekWorkError(FTask) == 0) SetErrorSilently(FTask, kFnAbsWrite, kWeWriteError);
+    ShowReport(116, 0, PeekWorkError(FTask));
+  }
+  keep_failure();
   if (id->UseCount() <= 1) FCache->DropIdentity(id);
   id->ForgetFullDupPages();
   ResetCursor();
@@ -246,6 +284,7 @@ void IdxFile::Close() {
     TableUnlock(LockObject(), FTask, id->Number());
   }
   FTransactionDepth = 0;
+  for (; FWriteBackHolds > 0; --FWriteBackHolds) FCache->List().HoldWriteBack(false);
   if (id->HasOwners()) {
     ReportWithPlace(Log(), "LockTrouble", "IdxFile.close");
     id->DropOwnersOf(this);
@@ -253,7 +292,10 @@ void IdxFile::Close() {
   id->RemoveFile(this);
   FIdentity = nullptr;
   if (id->UseCount() == 0) cIdxIdKeyList::Of(*FCache).Remove(id);
+  if (FUncheckedForLife) MulHoldUnchecked(FFile, false);
+  FUncheckedForLife = false;
   MulClose(FFile);
+  if (failure.code != 0) SetErrorPair(FTask, failure);
 }
 
 // ---- header values ----
@@ -271,10 +313,23 @@ int32_t IdxFile::FileNo() const {
   return FIdentity->Number();
 }
 
+namespace {
+
+EVornixs KeyRangeError(int k) {
+  return EVornixs(AnsiToUnicode("GetKeyData mit Key ausserhalb des Bereiches. Key: " + std::to_string(k)));
+}
+
+}  // namespace
+
 const IdxKeyDescriptor& IdxFile::KeyData(int k) const {
-  if (FIdentity == nullptr || k < 1 || k > FIdentity->Header().max_keys)
-    throw EVornixs(AnsiToUnicode("GetKeyData mit Key ausserhalb des Bereiches. Key: " + std::to_string(k)));
+  if (FIdentity == nullptr || k < 1 || k > FIdentity->Header().max_keys) throw KeyRangeError(k);
   return FIdentity->Header().keys[k - 1];
+}
+
+void IdxFile::RequireKey(int k) {
+  if (FIdentity != nullptr && k >= 1 && k <= FIdentity->Header().max_keys) return;
+  ResetCursor();
+  throw KeyRangeError(k);
 }
 
 bool IdxFile::SetFileVers(int32_t version) {
@@ -322,21 +377,37 @@ void IdxFile::FillHeaderRecord(uint8_t* record) const {
 
 // ---- deleted record positions ----
 
+bool IdxFile::IsRootPage(int32_t position) const {
+  const idx::IdxHeader& h = FIdentity->Header();
+  for (int k = 0; k < h.max_keys; ++k)
+    if (h.keys[static_cast<size_t>(k)].root == position) return true;
+  return false;
+}
+
+bool IdxFile::UsableListPage(int32_t position, const cIndexPage& list) {
+  cIdxIdKey& id = *FIdentity;
+  const idx::IdxHeader& h = id.Header();
+  // A list page is none of the pages the header names for something else,
+  // links only to another page, and holds only what can be a record position.
+  bool sound = id.ValidPage(position) && !IsRootPage(position) && position != h.dup_page &&
+               position != h.free_head && list.Count() <= cIndexPage::kMaxValues &&
+               list.NextPage() != position && (list.NextPage() == 0 || id.ValidPage(list.NextPage()));
+  for (uint32_t i = 0; sound && i < list.Count(); ++i) sound = PlausibleRecordPosition(list.Value(i));
+  if (!sound) id.ReportDamage("Liste geloeschter Saetze " + std::to_string(position), kFnIdxPages);
+  return sound;
+}
+
 bool IdxFile::AddDeletedPosition(int32_t position) {
   if (!IsOpen() || !FIdentity->BeginModification()) return false;
   cIdxIdKey& id = *FIdentity;
   idx::IdxHeader& h = id.MutableHeader();
   if (h.del_count < idx::kMaxDelInHeader) {
-    uint8_t bytes[4];
-    PutInt32LE(bytes, position);
-    if (!WriteAt(idx::kDelPositionsOffset + 4 * h.del_count, bytes, 4)) return false;
+    h.deleted[h.del_count] = position;
     ++h.del_count;
     id.MarkHeaderDirty();
     return true;
   }
-  uint8_t head_bytes[4];
-  if (!ReadAt(idx::kDelListHeadOffset, head_bytes, 4)) return false;
-  int32_t head = GetInt32LE(head_bytes);
+  const int32_t head = h.del_list_head;
   if (head != 0) {
     if (!id.ValidPage(head)) {
       id.ReportDamage("Liste geloeschter Saetze " + std::to_string(head), kFnIdxPages);
@@ -344,10 +415,7 @@ bool IdxFile::AddDeletedPosition(int32_t position) {
     }
     ScopedCachePage page;
     if (!FCache->GetPage(&id, kPageDeleted, head, *page)) return false;
-    if (page->Page().Count() > cIndexPage::kMaxValues) {
-      id.ReportDamage("Liste geloeschter Saetze ueberfuellt", kFnIdxPages);
-      return false;
-    }
+    if (!UsableListPage(head, page->Page())) return false;
     id.ForgetDupPage(head);  // only a damaged file has a page of both kinds
     if (page->Page().Push(position)) return true;
   }
@@ -356,8 +424,9 @@ bool IdxFile::AddDeletedPosition(int32_t position) {
   if (at == 0) return false;
   fresh->Page().SetNextPage(head);
   fresh->Page().Push(position);
-  PutInt32LE(head_bytes, at);
-  return WriteAt(idx::kDelListHeadOffset, head_bytes, 4);
+  h.del_list_head = at;
+  id.MarkHeaderDirty();
+  return true;
 }
 
 int32_t IdxFile::TakeDeletedPosition() {
@@ -365,12 +434,10 @@ int32_t IdxFile::TakeDeletedPosition() {
   cIdxIdKey& id = *FIdentity;
   idx::IdxHeader& h = id.MutableHeader();
   if (h.del_count > 0) {
-    uint8_t bytes[4];
-    if (!ReadAt(idx::kDelPositionsOffset + 4 * (h.del_count - 1), bytes, 4)) return -1;
     --h.del_count;
     id.MarkHeaderDirty();
-    int32_t position = GetInt32LE(bytes);
-    if (position < 0) {
+    int32_t position = h.deleted[h.del_count];
+    if (!PlausibleRecordPosition(position)) {
       id.ReportDamage("Geloeschte Position " + std::to_string(position), kFnIdxPages);
       return -1;
     }
@@ -378,10 +445,8 @@ int32_t IdxFile::TakeDeletedPosition() {
   }
   // Positions that went to the list pages are taken back once the header's
   // are used up, so that their space is reused too.
-  uint8_t head_bytes[4];
-  if (!ReadAt(idx::kDelListHeadOffset, head_bytes, 4)) return -1;
-  int32_t head = GetInt32LE(head_bytes);
-  for (int guard = 0; head != 0 && guard < 64; ++guard) {
+  for (int guard = 0; h.del_list_head != 0 && guard < 64; ++guard) {
+    const int32_t head = h.del_list_head;
     if (!id.ValidPage(head)) {
       id.ReportDamage("Liste geloeschter Saetze " + std::to_string(head), kFnIdxPages);
       return -1;
@@ -389,17 +454,13 @@ int32_t IdxFile::TakeDeletedPosition() {
     ScopedCachePage page;
     if (!FCache->GetPage(&id, kPageDeleted, head, *page)) return -1;
     cIndexPage& list = page->Page();
+    if (!UsableListPage(head, list)) return -1;
     id.ForgetDupPage(head);  // only a damaged file has a page of both kinds
-    if (list.Count() > cIndexPage::kMaxValues || list.NextPage() == head) {
-      id.ReportDamage("Liste geloeschter Saetze zerstoert", kFnIdxPages);
-      return -1;
-    }
     int32_t position = list.Count() > 0 ? list.Pop() : -1;
     if (list.Count() == 0) {
-      int32_t next = list.NextPage();
-      PutInt32LE(head_bytes, next);
-      if (!WriteAt(idx::kDelListHeadOffset, head_bytes, 4) || !FreePage(*page)) return -1;
-      head = next;
+      h.del_list_head = list.NextPage();
+      id.MarkHeaderDirty();
+      if (!FreePage(*page)) return -1;
     }
     if (position >= 0) return position;
   }
@@ -408,29 +469,58 @@ int32_t IdxFile::TakeDeletedPosition() {
 
 // ---- pages ----
 
+bool IdxFile::UsableFreePage(int32_t position, int32_t* next_page) {
+  cIdxIdKey& id = *FIdentity;
+  const idx::IdxHeader& h = id.Header();
+  bool sound = id.ValidPage(position) && !IsRootPage(position) && position != h.dup_page &&
+               position != h.del_list_head;
+  uint8_t bytes[idx::kPageSize];
+  if (sound) {
+    // A page freed by this transaction is still in the cache, unwritten.
+    cCacheList& list = FCache->List();
+    if (list.Contains(&id, position)) {
+      ScopedCachePage cached;
+      sound = FCache->GetPage(&id, list.KindOf(&id, position), position, *cached);
+      if (sound) std::memcpy(bytes, cached->Bytes(), sizeof bytes);
+    } else {
+      sound = ReadAt(position, bytes, idx::kPageSize);
+    }
+  }
+  // A free page is zeros but for its link to the next one (bytes 4..7).
+  for (int32_t i = 0; sound && i < idx::kPageSize; ++i) sound = (i >= 4 && i < 8) || bytes[i] == 0;
+  const int32_t next = sound ? GetInt32LE(bytes + 4) : 0;
+  if (sound) sound = next != position && (next == 0 || id.ValidPage(next));
+  *next_page = next;
+  if (!sound && (PeekWorkError(FTask) == 0 || PeekWorkError(FTask) == kWeReadError))
+    id.ReportDamage("Freie Seite " + std::to_string(position), kFnIdxPages);
+  return sound;
+}
+
 int32_t IdxFile::NewPage(uint8_t kind, cIdxCachePage& handle) {
   if (!IsOpen() || !FIdentity->BeginModification()) return 0;
   cIdxIdKey& id = *FIdentity;
-  uint8_t bytes[4];
-  if (!ReadAt(idx::kFreeHeadOffset, bytes, 4)) return 0;
-  int32_t position = GetInt32LE(bytes);
+  idx::IdxHeader& h = id.MutableHeader();
+  int32_t position = h.free_head;
   if (position != 0) {
-    uint8_t next_bytes[4];
-    if (!id.ValidPage(position) || !ReadAt(position + 4, next_bytes, 4)) {
-      if (PeekWorkError(FTask) == 0 || PeekWorkError(FTask) == kWeReadError)
-        id.ReportDamage("Freie Seite " + std::to_string(position), kFnIdxPages);
-      return 0;
-    }
-    int32_t next = GetInt32LE(next_bytes);
-    if (next == position || (next != 0 && !id.ValidPage(next))) {
-      id.ReportDamage("Kette freier Seiten " + std::to_string(position), kFnIdxPages);
-      return 0;
-    }
-    PutInt32LE(bytes, next);
-    if (!WriteAt(idx::kFreeHeadOffset, bytes, 4)) return 0;
+    int32_t next = 0;
+    if (!UsableFreePage(position, &next)) return 0;
+    h.free_head = next;
+    id.MarkHeaderDirty();
   } else {
+    // An appended page: its space is taken on disk now, before any page can
+    // refer to it, so that a full disk fails this step and not the end of
+    // the transaction (whose pages then only overwrite what exists).
     int32_t size = id.FileSizeHint();
     position = size + (idx::kPageSize - size % idx::kPageSize) % idx::kPageSize;
+    static const uint8_t kZeros[idx::kPageSize] = {};
+    if (MulWriteAt(FFile, position, idx::kPageSize, kZeros) != idx::kPageSize) {
+      ErrorPair pair = GetErrorPair(FTask);
+      SetErrorSilently(FTask, 0, 0);
+      MulTruncate(FFile, position);  // a part written is cut off again
+      SetErrorPair(FTask, pair.code != 0 ? pair : ErrorPair{kWeWriteError, kFnAbsWrite});
+      return 0;
+    }
+    id.NoteReservedPage(position);
     id.SetFileSizeHint(position + idx::kPageSize);
   }
   cCacheList& list = FCache->List();
@@ -451,18 +541,18 @@ int32_t IdxFile::NewPage(uint8_t kind, cIdxCachePage& handle) {
 
 bool IdxFile::FreePage(cIdxCachePage& handle) {
   if (!IsOpen() || !handle.HasPage() || !FIdentity->BeginModification()) return false;
-  uint8_t bytes[4];
-  if (!ReadAt(idx::kFreeHeadOffset, bytes, 4)) return false;
-  int32_t head = GetInt32LE(bytes);
-  int32_t position = handle.Position();
+  idx::IdxHeader& h = FIdentity->MutableHeader();
+  const int32_t position = handle.Position();
   FIdentity->ForgetDupPage(position);
+  // The page stays in the cache, changed, and is written with the
+  // transaction's other pages before the header that names it.
   handle.Page().Fill(0);
-  handle.Page().SetInt32(4, head);
-  FCache->DeletePage(handle);  // written back now, before the chain names it
-  if (PeekWorkError(FTask) != 0) return false;
-  PutInt32LE(bytes, position);
+  handle.Page().SetInt32(4, h.free_head);
+  handle.Release();
+  h.free_head = position;
+  FIdentity->MarkHeaderDirty();
   FIdentity->BumpStructVersion();
-  return WriteAt(idx::kFreeHeadOffset, bytes, 4);
+  return true;
 }
 
 // ---- oldest header layout ----

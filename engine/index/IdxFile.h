@@ -64,8 +64,14 @@ using IdxKeyTable = std::array<IdxKeyDescriptor, idx::kMaxKeys>;
 // table, kind A as stored.
 AnsiString NormalizeKey(AnsiStringView value, uint8_t kind);
 
-// The process's lock table (created on first use).
+// The process's lock table (created on first use), in the scope of the
+// record lock file its tasks name (SetLockTableScope), else in the platform
+// root's.
 cMapLockArray& LockObject();
+// Fixes the scope of the lock table from the shared lock file (at the first
+// registration, while the process has no task and so no transaction): the
+// table of another scope is let go, the next LockObject opens this one.
+void SetLockTableScope(const AnsiString& lock_file);
 // Frees the process's lock table (library unload): the slots this process
 // still holds are cleared, and its mapping, mutex and mark file are let go.
 // The shared objects stay for the other processes. The next LockObject
@@ -103,6 +109,10 @@ class IdxFile : public AbstractIdxFile {
   // Key k (1..MaxKeys); another k raises EVornixs "GetKeyData mit Key
   // ausserhalb des Bereiches. Key: " + k.
   const IdxKeyDescriptor& KeyData(int k) const;
+  // A start's check of its key number: a k outside 1..MaxKeys makes the
+  // cursor forget its position (a read that follows finds no start) and
+  // raises the range error of KeyData.
+  void RequireKey(int k);
   int32_t FileNo() const;
   int32_t FileVers() const;
   // The kind letter; a blank when no header is loaded.
@@ -166,6 +176,8 @@ class IdxFile : public AbstractIdxFile {
   bool Delete(int k, AnsiStringView value, int32_t position);
   // The cursor: key number, normalised value and record position of the
   // record last returned.
+  // Forgets the cursor's position: a read that follows finds no start.
+  void ResetPosition() { ResetCursor(); }
   int CursorKey() const { return FCursor.key; }
   const AnsiString& CursorValue() const { return FCursor.value; }
   int32_t CursorPosition() const { return FCursor.position; }
@@ -181,6 +193,9 @@ class IdxFile : public AbstractIdxFile {
   static AnsiString ReportCodeText(int32_t code);
 
   // ---- hooks of the data file ----
+  // Whether a position from the deleted-position lists can be a record's
+  // (the data file checks that it lies on a record boundary).
+  virtual bool PlausibleRecordPosition(int32_t position) const { return position >= 0; }
   virtual void SetModifyMode(bool /*on*/) {}
   // Drops the data file's page cache (another process changed the file).
   virtual void DropDataCache() {}
@@ -213,6 +228,14 @@ class IdxFile : public AbstractIdxFile {
     uint64_t version = 0; // structure version the path belongs to
   };
 
+  // Checks of pages taken from the header's lists before they are used:
+  // false with a damage report (work error 28) when the page is not what
+  // the list says.
+  bool IsRootPage(int32_t position) const;
+  bool UsableListPage(int32_t position, const cIndexPage& list);
+  // A free page: *next_page is its link to the next one.
+  bool UsableFreePage(int32_t position, int32_t* next_page);
+
   bool LockForTransaction(bool write);
   void UnlockTransaction(bool write, IdxFile* other);
   bool ReloadIfChanged(IdxFile* other);
@@ -224,9 +247,15 @@ class IdxFile : public AbstractIdxFile {
   Cursor FCursor;
   ModifyCounter FLastCounter;
   bool FBoostRead = false;
+  // The index handle skips the probe for other handles' region locks for as
+  // long as this opening lives (local mode; see Open).
+  bool FUncheckedForLife = false;
   bool FRaiseMode = true;
   int FTransactionDepth = 0;
   bool FTableLocked = false;
+  bool FStartingExclusive = false;
+  // Write transactions of this file that hold the cache's write-back.
+  int FWriteBackHolds = 0;
 };
 
 // A transaction for the life of a scope (ended as changed when `write`; an

@@ -21,6 +21,9 @@ void IdxHeader::Load(const uint8_t* b) {
   dup_page = GetInt32LE(b + C(kDupPageOffset));
   file_type = b[C(kFileTypeOffset)];
   del_count = GetUInt16LE(b + C(kDelCountOffset));
+  for (int i = 0; i < kMaxDelInHeader; ++i) deleted[i] = GetInt32LE(b + C(kDelPositionsOffset) + 4 * i);
+  del_list_head = GetInt32LE(b + C(kDelListHeadOffset));
+  free_head = GetInt32LE(b + C(kFreeHeadOffset));
 }
 
 void IdxHeader::Store(uint8_t* b) const {
@@ -33,6 +36,9 @@ void IdxHeader::Store(uint8_t* b) const {
   PutInt32LE(b + C(kDupPageOffset), dup_page);
   b[C(kFileTypeOffset)] = file_type;
   PutUInt16LE(b + C(kDelCountOffset), del_count);
+  for (int i = 0; i < kMaxDelInHeader; ++i) PutInt32LE(b + C(kDelPositionsOffset) + 4 * i, deleted[i]);
+  PutInt32LE(b + C(kDelListHeadOffset), del_list_head);
+  PutInt32LE(b + C(kFreeHeadOffset), free_head);
 }
 
 void FillHeaderRecord(const IdxHeader& h, uint8_t* r) {

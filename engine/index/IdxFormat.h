@@ -29,9 +29,11 @@
 //     2041     1  modify flag: 1 while a write is not completely flushed
 //     2042     6  zero
 //
-// Bytes 5..752 are the header copy that the key identity keeps in memory and
-// writes back at the end of a write transaction. The deleted positions, the
-// list heads and the modify flag are read and written in the file directly.
+// Bytes 5..2040 are the header copy that the key identity keeps in memory and
+// writes back, in one write, at the end of a write transaction (its values,
+// the deleted positions and both list heads), so that a change that is
+// taken back leaves the header page as it was. Only the modify flag is read
+// and written in the file directly.
 // The header page doubles as lock region: one byte of 753..2000 per reader
 // (shared), bytes 2..2003 for a writer (exclusive), byte 2 around an open;
 // bytes 0..1 are never locked (engine/locking/cIdxLocking.h). Locks never
@@ -123,9 +125,11 @@ constexpr int32_t kMaxDelInHeader = 320;
 constexpr int32_t kDelListHeadOffset = 2033;
 constexpr int32_t kFreeHeadOffset = 2037;
 constexpr int32_t kModifyFlagOffset = 2041;
-// The header copy: bytes 5..752.
+// The header copy: bytes 5..2040.
 constexpr int32_t kHeaderCopyOffset = 5;
-constexpr int32_t kHeaderCopySize = 748;
+constexpr int32_t kHeaderCopySize = kModifyFlagOffset - kHeaderCopyOffset;
+// The most positions of a deleted-position list page.
+constexpr int32_t kMaxDelInListPage = 510;
 
 constexpr std::array<uint8_t, 5> kMagic = {0xFE, 0xFD, 0xFC, 0xFA, 0xF8};
 constexpr std::array<uint8_t, 5> kMagicF7 = {0xFE, 0xFD, 0xFC, 0xFA, 0xF7};
@@ -144,7 +148,7 @@ constexpr int kDupPositionsPerSlot = 10;
 // The slot position of slot j (1..40) of a duplicate page.
 constexpr int32_t SlotPosition(int32_t page, int j) { return page + kDupSlotsOffset + kDupSlotSize * (j - 1) + 1; }
 
-// The working copy of header bytes 5..752.
+// The working copy of header bytes 5..2040.
 struct IdxHeader {
   ModifyCounter counter;
   int32_t rec_len = 0;
@@ -155,8 +159,12 @@ struct IdxHeader {
   int32_t dup_page = 0;
   uint8_t file_type = ' ';
   uint16_t del_count = 0;
+  // The deleted record positions held here (the first del_count count).
+  std::array<int32_t, kMaxDelInHeader> deleted{};
+  int32_t del_list_head = 0;  // first deleted-position list page
+  int32_t free_head = 0;      // first free page
 
-  // From and to the 748 bytes of the header copy.
+  // From and to the kHeaderCopySize bytes of the header copy.
   void Load(const uint8_t* copy);
   void Store(uint8_t* copy) const;
 };

@@ -31,6 +31,10 @@ bool IdxFile::LockForTransaction(bool write) {
       if (error == 0) SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxTransaction);
       return false;
     }
+    // The region lock keeps every other handle's locks off the header page,
+    // the only bytes of an index file that anyone locks: no probe is needed
+    // before this transaction's reads and writes.
+    MulHoldUnchecked(FFile, true);
     return true;
   }
   // Reads take the table too, so that a reader never sees a half-written tree.
@@ -51,6 +55,7 @@ void IdxFile::UnlockTransaction(bool write, IdxFile* other) {
     FTableLocked = false;
     TableUnlock(LockObject(), FTask, FIdentity->Number());
   } else {
+    MulHoldUnchecked(FFile, false);
     FLocking.Unlock();
   }
 }
@@ -115,6 +120,16 @@ bool IdxFile::StartTransaction(cTransActionData& t, IdxFile* other) {
       SetErrorPair(FTask, pair);
       return false;
     }
+    if (write) {
+      // What this write changes stays in the cache until it ends; only an
+      // exclusive hold, which may run long, lets the cache write back early.
+      id.BeginWrites();
+      if (!FStartingExclusive) {
+        FCache->List().HoldWriteBack(true);
+        t.FHoldsWriteBack = true;
+        ++FWriteBackHolds;
+      }
+    }
     ++FTransactionDepth;
     SetModifyMode(true);
     return true;
@@ -132,6 +147,11 @@ void IdxFile::EndTransaction(bool write, bool flush, cTransActionData& t, IdxFil
   ErrorPair saved = GetErrorPair(FTask);
   SetErrorSilently(FTask, 0, 0);
   FRaiseMode = false;
+  if (t.FHoldsWriteBack) {
+    FCache->List().HoldWriteBack(false);
+    t.FHoldsWriteBack = false;
+    --FWriteBackHolds;
+  }
   if (FBoostRead && id.FExclusiveMode == kExclNone) {
     if (write) ShowError(Log(), "Fatal : WriteLock in BoostModus", "InternEndTransaction");
   } else if (id.FExclusiveMode == kExclNone) {
@@ -185,7 +205,10 @@ bool IdxFile::LockExclusive(cTransActionData& t, IdxFile* other) {
     SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxExclusive);
     return false;
   }
-  if (!StartTransaction(t, other)) return false;
+  FStartingExclusive = true;
+  const bool started = StartTransaction(t, other);
+  FStartingExclusive = false;
+  if (!started) return false;
   id.FExclusiveCount = 1;
   id.FExclusiveMode = t.FWrite ? kExclWrite : kExclRead;
   return true;

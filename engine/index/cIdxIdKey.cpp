@@ -36,6 +36,12 @@ bool ValidateHeader(const idx::IdxHeader& h, int32_t file_size, AnsiString* why)
   }
   if (h.dup_page != 0 && !page_ok(h.dup_page)) return fail("Duplikatseite " + std::to_string(h.dup_page));
   if (h.del_count > idx::kMaxDelInHeader) return fail("Geloeschte " + std::to_string(h.del_count));
+  if (h.del_list_head != 0 && !page_ok(h.del_list_head))
+    return fail("Liste geloeschter Saetze " + std::to_string(h.del_list_head));
+  if (h.free_head != 0 && !page_ok(h.free_head)) return fail("Freie Seite " + std::to_string(h.free_head));
+  // A variable-length record's used length is a 16-bit word.
+  const bool variable = h.file_type == 'V' || h.file_type == 'W';
+  if (variable && (h.rec_len < 4 || h.rec_len > 65535)) return fail("RecLaenge " + std::to_string(h.rec_len));
   return true;
 }
 
@@ -132,6 +138,8 @@ bool cIdxIdKey::LoadHeader() {
   FHeaderDirty = false;
   FCounter = header.counter;
   FFileSize = size;
+  // The file as it is now: nothing of this task is pending any more.
+  FStoreFailed = false;
   return true;
 }
 
@@ -178,6 +186,15 @@ bool cIdxIdKey::BeginModification(bool replacing) {
 
 void cIdxIdKey::EndOfWrite() { FModifyState = kModifyUnchecked; }
 
+void cIdxIdKey::BeginWrites() {
+  FWroteInPlace = false;
+  FReservedFrom = -1;
+}
+
+void cIdxIdKey::NoteReservedPage(int32_t position) {
+  if (FReservedFrom < 0 || position < FReservedFrom) FReservedFrom = position;
+}
+
 void cIdxIdKey::MarkHeaderDirty() {
   BeginModification();
   FHeaderDirty = true;
@@ -185,6 +202,11 @@ void cIdxIdKey::MarkHeaderDirty() {
 }
 
 bool cIdxIdKey::WriteHeader() {
+  if (FStoreFailed) {
+    // A page did not reach the file: the header must not call it sound.
+    if (PeekWorkError(Task()) == 0) SetErrorSilently(Task(), kFnAbsWrite, kWeWriteError);
+    return false;
+  }
   bool ok = true;
   if (FHeaderDirty) {
     IdxFile* io = IoFile(true);
@@ -234,10 +256,12 @@ bool cIdxIdKey::LoadPage(int32_t position, uint8_t* page) {
 
 bool cIdxIdKey::StorePage(int32_t position, const uint8_t* page) {
   IdxFile* io = IoFile(true);
+  FWroteInPlace = true;
   if (MulWriteAt(io->FileVar(), position, idx::kPageSize, page) == idx::kPageSize) {
     if (position + idx::kPageSize > FFileSize) FFileSize = position + idx::kPageSize;
     return true;
   }
+  FStoreFailed = true;
   if (PeekWorkError(Task()) == 0) SetErrorSilently(Task(), kFnAbsWrite, kWeWriteError);
   return false;
 }
@@ -268,16 +292,27 @@ void cIdxIdKey::SetFullDupPageNext(int32_t page, int32_t next) {
 }
 
 void cIdxIdKey::DiscardPendingHeaderChanges() {
+  ErrorPair pair = GetErrorPair(Task());
+  SetErrorSilently(Task(), 0, 0);
   FCache->DropIdentity(this);
   FFullDupPages.clear();
   FHeaderDirty = false;
-  // A modify flag set by this write stays set: the file may be half written.
+  if (FModifySet && !FWroteInPlace && !FFiles.empty()) {
+    // Nothing of this write reached the file but the flag and pages it
+    // appended: those go again, and the file is as it was.
+    IdxFile* io = IoFile(true);
+    if (FReservedFrom >= 0) MulTruncate(io->FileVar(), FReservedFrom);
+    SetErrorSilently(Task(), 0, 0);
+    if (io->WriteByteAt(idx::kModifyFlagOffset, 0)) FModifySet = false;
+    SetErrorSilently(Task(), 0, 0);
+  }
+  // Otherwise a modify flag set by this write stays set: the file may be
+  // half written.
   FModifySet = false;
   FModifyState = kModifyUnchecked;
   FModify.ClearMarks();
+  FReservedFrom = -1;
   ++FStructVersion;
-  ErrorPair pair = GetErrorPair(Task());
-  SetErrorSilently(Task(), 0, 0);
   if (!FFiles.empty()) LoadHeader();
   SetErrorPair(Task(), pair);
 }

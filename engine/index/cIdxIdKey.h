@@ -58,11 +58,13 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // Marks the copy dirty; the first time in a write also sets the file's
   // modify flag (BeginModification).
   void MarkHeaderDirty();
-  // Reads bytes 5..752 through the I/O file and checks them; false with
+  // Reads bytes 5..2040 through the I/O file and checks them; false with
   // work error 29 and a report when they are not a sound header.
   bool LoadHeader();
-  // Writes the copy when dirty (748 bytes at 5), then clears the modify flag
-  // when this process set it.
+  // Writes the copy when dirty (bytes 5..2040 in one write), then clears the
+  // modify flag when this process set it. Nothing is written (and the flag
+  // stays set) once a page of the file could not be written back: the file
+  // on disk is then reported as damaged rather than marked sound.
   bool WriteHeader();
   // The generation counter this task last read or wrote.
   const ModifyCounter& Counter() const { return FCounter; }
@@ -79,6 +81,21 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   bool ModifyFlagSet() const { return FModifySet; }
   // The end of a write transaction: the next write checks the flag again.
   void EndOfWrite();
+
+  // ---- what a write transaction has put into the file so far ----
+  // A write transaction keeps its changes in the task's cache and in the
+  // header copy until it ends; until then only the modify flag and pages
+  // appended at the end (zero-filled, to reserve their space before any
+  // page refers to them) reach the file. So a transaction that is taken back
+  // leaves the file as it was: the appended pages are cut off again and the
+  // modify flag is cleared. A page written back earlier (a long exclusive
+  // hold, a rebuild) makes the file half written: the flag then stays set.
+  // Called when a write transaction (or an exclusive hold) begins.
+  void BeginWrites();
+  // Something other than the flag and reserved pages went into the file.
+  void NoteWrittenInPlace() { FWroteInPlace = true; }
+  // A page appended at `position` was reserved on disk by this transaction.
+  void NoteReservedPage(int32_t position);
 
   // Header lock counter and modification marks.
   cHeaderModifyData FModify{this};
@@ -176,6 +193,9 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   int32_t FFileSize = 0;
   int32_t FPages = 0;
   std::unordered_map<int32_t, int32_t> FFullDupPages;  // page -> next page
+  bool FWroteInPlace = false;
+  bool FStoreFailed = false;
+  int32_t FReservedFrom = -1;  // the first page this transaction appended
 };
 
 // Checks a header copy against the rules of the format and the file's size;

@@ -27,6 +27,7 @@ bool DosFile::Create() {
   }
   FReadOnly = false;
   FLockCount = 0;
+  if (FUncheckedHolds > 0) platform::SetMandatoryLockCheck(FHandle, false);
   return true;
 }
 
@@ -46,7 +47,16 @@ bool DosFile::DoOpen(int32_t function) {
     return false;
   }
   FLockCount = 0;
+  if (FUncheckedHolds > 0) platform::SetMandatoryLockCheck(FHandle, false);
   return true;
+}
+
+void DosFile::HoldUnchecked(bool take) {
+  const bool was = FUncheckedHolds > 0;
+  if (take) ++FUncheckedHolds;
+  else if (FUncheckedHolds > 0) --FUncheckedHolds;
+  const bool now = FUncheckedHolds > 0;
+  if (was != now && IsOpen()) platform::SetMandatoryLockCheck(FHandle, !now);
 }
 
 bool DosFile::Close() {

@@ -65,6 +65,12 @@ class DosFile {
   bool LockRegion(int32_t start, int32_t length, bool exclusive);
   // Releases exactly that region; the lock count drops by one in any case.
   bool UnlockRegion(int32_t start, int32_t length);
+  // Reads and writes ask the platform whether another handle holds a
+  // conflicting region lock (one system call each) unless at least one
+  // unchecked hold is in force: the index file layer takes one while its
+  // own transaction lock keeps every other handle's locks off the file's
+  // bytes. Holds survive the handle's reopening.
+  void HoldUnchecked(bool take);
 
   bool IsOpen() const { return FHandle != platform::kInvalidFileHandle; }
   int32_t LockCount() const { return FLockCount; }
@@ -82,4 +88,5 @@ class DosFile {
   platform::FileHandle FHandle = platform::kInvalidFileHandle;
   int32_t FLockCount = 0;
   bool FReadOnly = false;
+  int32_t FUncheckedHolds = 0;
 };

@@ -275,6 +275,10 @@ int32_t MulFileSize(DosFileVar& var) {
   return e == nullptr ? -1 : e->file->Size();
 }
 
+void MulHoldUnchecked(DosFileVar& var, bool take) {
+  if (MulIsOpen(var)) A::Entry(var)->file->HoldUnchecked(take);
+}
+
 bool MulLock(DosFileVar& var, int32_t start, int32_t length, bool exclusive) {
   MulDosEntry* e = Begin(var, kFnMulLock);
   return e != nullptr && e->file->LockRegion(start, length, exclusive);
@@ -300,6 +304,15 @@ int32_t MulTaskHandleCount(int32_t task) { return FindTaskEntry(task).open_handl
 bool MulTaskHasOpen(int32_t task, const AnsiString& name) {
   AnsiString expanded = engine_text::ExpandFileNameP(name);
   return !expanded.empty() && FindEntry(task, IdentityKey(expanded)) != nullptr;
+}
+
+bool MulAnyTaskHasOpen(const AnsiString& name) {
+  AnsiString expanded = engine_text::ExpandFileNameP(name);
+  if (expanded.empty()) return false;
+  const std::string key = IdentityKey(expanded);
+  for (const MulDosEntry& e : TheTable().entries)
+    if (e.key == key) return true;
+  return false;
 }
 
 int32_t MulCloseIdleHandles(int32_t task) {

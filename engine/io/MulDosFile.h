@@ -91,6 +91,10 @@ bool MulTruncate(DosFileVar& var, int32_t position);
 int32_t MulSeek(DosFileVar& var, SeekMethod method, int32_t position);
 // The file's size, -1 when not open.
 int32_t MulFileSize(DosFileVar& var);
+// Takes (or gives back) an unchecked hold on the file's handle (DosFile::
+// HoldUnchecked): while one is in force, its reads and writes do not probe
+// for other handles' region locks.
+void MulHoldUnchecked(DosFileVar& var, bool take);
 // Region locks of the file's handle (never waiting).
 bool MulLock(DosFileVar& var, int32_t start, int32_t length, bool exclusive);
 bool MulUnlock(DosFileVar& var, int32_t start, int32_t length);
@@ -107,6 +111,9 @@ int32_t MulLockCount(const DosFileVar& var);
 int32_t MulTaskHandleCount(int32_t task);
 // Whether the task has the file of that name open (any opening).
 bool MulTaskHasOpen(int32_t task, const AnsiString& name);
+// Whether any task of the process has it open (its handle may be closed to
+// make room meanwhile).
+bool MulAnyTaskHasOpen(const AnsiString& name);
 // Closes the handles of the task's files that hold no region lock (the
 // files stay open and their handles are opened again on next use); answers
 // how many were closed.

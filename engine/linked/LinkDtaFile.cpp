@@ -7,6 +7,7 @@
 
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
+#include "engine/index/cIdxIdKey.h"
 #include "engine/io/FileErrors.h"
 
 namespace {
@@ -32,11 +33,37 @@ LinkDtaFile::~LinkDtaFile() { LinkDtaFile::Done(); }
 
 bool LinkDtaFile::OpenLinked(const AnsiString& shared_name, const AnsiString& local_name) {
   if (!DataFile::Open(shared_name)) return false;
-  ScopedShowFlag quiet(FTask, false);
-  FLocalOpen = FLocal->Open(local_name);
+  {
+    ScopedShowFlag quiet(FTask, false);
+    FLocalOpen = FLocal->Open(local_name);
+  }
   // A missing local part is allowed: it is linked later.
-  if (!FLocalOpen) SetErrorSilently(FTask, 0, 0);
-  return true;
+  if (!FLocalOpen) {
+    SetErrorSilently(FTask, 0, 0);
+    return true;
+  }
+  return LocalHasSharedLayout();
+}
+
+bool LinkDtaFile::LocalHasSharedLayout() {
+  const idx::IdxHeader& shared = Identity()->Header();
+  const idx::IdxHeader& local = FLocal->Identity()->Header();
+  bool same = shared.rec_len == local.rec_len && shared.max_keys == local.max_keys &&
+              shared.file_type == local.file_type;
+  for (int k = 0; same && k < shared.max_keys; ++k) {
+    const IdxKeyDescriptor& a = shared.keys[static_cast<size_t>(k)];
+    const IdxKeyDescriptor& b = local.keys[static_cast<size_t>(k)];
+    same = a.offset == b.offset && a.length == b.length && a.kind == b.kind;
+  }
+  if (same) return true;
+  const AnsiString local_name = FLocal->DataName();
+  ShowError(Log(), "Lokale Datei passt nicht zur gemeinsamen Datei (Satzl\xE4nge, Art oder Schl\xFC" "ssel)\r\n" +
+                       local_name + "\r\n" + DataName(),
+            "LinkDtaFile.OpenLinkFile");
+  FLocal->Close();
+  FLocalOpen = false;
+  SetFileError(FTask, local_name, false, kWeLocalOpenFailed, kFnLinkOpenLocal);
+  return false;
 }
 
 bool LinkDtaFile::NeedLocal(int32_t function) {
@@ -111,14 +138,16 @@ bool LinkDtaFile::SetFilter(int32_t filter_no, AnsiStringView start, char kind, 
 void LinkDtaFile::Close() {
   DataFile::Close();
   const ErrorPair shared = GetErrorPair(FTask);
+  ErrorPair local{0, 0};
   FShadow = false;
   if (FLocalOpen) {
     SetErrorSilently(FTask, 0, 0);
     FLocal->Close();
+    local = GetErrorPair(FTask);
     FLocalOpen = false;
   }
   FLocal->ClearFilters();
-  SetErrorSilently(FTask, kFnLinkClose, shared.code);
+  SetErrorSilently(FTask, kFnLinkClose, shared.code != 0 ? shared.code : local.code);
 }
 
 bool LinkDtaFile::Read(void* buffer, int32_t* position) {
@@ -194,6 +223,7 @@ bool LinkDtaFile::OpenLinkFile(const AnsiString& local_name) {
     return false;
   }
   FLocalOpen = true;
+  if (!LocalHasSharedLayout()) return false;
   // The filters set so far apply to the new part too.
   FLocal->FFilters = FFilters;
   FLocal->FFilters.ResetBounds();

@@ -27,8 +27,13 @@
 //   equal main keys count once; on other keys every record counts, so a
 //   count agrees with what the merged reads return.
 //
+// - The local part must have the shared part's layout (record length, file
+//   kind, keys with their offsets, lengths and kinds): one of another layout
+//   would cut or misread records, so it is reported and not linked.
+//
 // Work errors: 34 (local part needed), 35 (local part already open), 36
-// (local part cannot be opened), 21, 23, and those of the parts.
+// (local part cannot be opened, or of another layout), 21, 23, and those of
+// the parts.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +48,8 @@ class LinkDtaFile : public DataFile {
   ~LinkDtaFile() override;
 
   // Opens the shared part (its failure is the answer), then the local part;
-  // a local part that cannot be opened is left closed without error.
+  // a local part that does not exist or cannot be opened is left closed
+  // without error, one of another layout fails the open (work error 36).
   bool OpenLinked(const AnsiString& shared_name, const AnsiString& local_name);
   DataFile& Local() { return *FLocal; }
 
@@ -108,6 +114,9 @@ class LinkDtaFile : public DataFile {
 
   // Work error 34 with the function when the local part is not open.
   bool NeedLocal(int32_t function);
+  // Whether the opened local part has the shared part's layout; when not,
+  // it is reported and closed again, with work error 36.
+  bool LocalHasSharedLayout();
   // Both parts read their next record (the local part only when open).
   void ReadBothNext();
   // Every start and merged walk: the shadow test, merge states, buffers and

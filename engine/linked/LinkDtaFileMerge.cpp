@@ -71,8 +71,11 @@ bool LinkDtaFile::HiddenByLocal(const void* shared_record) {
 bool LinkDtaFile::StartBoth(const void* buffer, int key, int mode) {
   if (!CheckOpen(kFnDtaStart)) return false;
   if (key < 1 || key > MaxKeys()) {
-    SetFileError(FTask, DataName(), false, kWeKeyNotStarted, kFnDtaStart);
-    return false;
+    // Neither part reads on from where it was; the range error is raised.
+    FShared.state = kExhausted;
+    FLocalPart.state = kExhausted;
+    if (FLocalOpen) FLocal->ResetPosition();
+    RequireKey(key);
   }
   PrepareStart(key);
   // Each part's own start (the shared part's is DataFile's, not this

@@ -10,9 +10,10 @@ constexpr uint32_t kErrorNotSupported = 50;
 
 }  // namespace
 
-cFileMap::cFileMap(int32_t file_handle, uint32_t size, const AnsiString& name)
+cFileMap::cFileMap(int32_t file_handle, uint32_t size, const AnsiString& name,
+                   const platform::MachineObjectScope& scope)
     : FFileHandle(file_handle), FSize(size), FName(name),
-      FMappingName(engine_text::SanitizeName("QELMap_" + name)) {
+      FMappingName(engine_text::SanitizeName("QELMap_" + name)), FScope(scope) {
   Open();
 }
 
@@ -22,7 +23,7 @@ void cFileMap::Open() {
   uint32_t error = 0;
   if (FFileHandle != -1) {
     error = kErrorNotSupported;  // only paging-file memory is mapped by name
-  } else if (!FMap.Open(AnsiToUtf8(FMappingName), FSize)) {
+  } else if (!FMap.Open(AnsiToUtf8(FMappingName), FSize, FScope)) {
     error = platform::GetLastError();
   }
   if (error != 0) {

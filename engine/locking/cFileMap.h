@@ -20,8 +20,10 @@ class EFileMap : public Exception {
 
 class cFileMap {
  public:
-  // Stores the values and opens the mapping; raises EFileMap on failure.
-  cFileMap(int32_t file_handle, uint32_t size, const AnsiString& name);
+  // Stores the values and opens the mapping in the scope (namespace and
+  // group, platform/ipc/named_object.h); raises EFileMap on failure.
+  cFileMap(int32_t file_handle, uint32_t size, const AnsiString& name,
+           const platform::MachineObjectScope& scope = platform::DefaultObjectScope());
   virtual ~cFileMap();
   cFileMap(const cFileMap&) = delete;
   cFileMap& operator=(const cFileMap&) = delete;
@@ -41,5 +43,6 @@ class cFileMap {
   AnsiString FName;
   AnsiString FMappingName;
   bool FCreated = false;
+  platform::MachineObjectScope FScope;
   platform::SharedMemory FMap;
 };

@@ -76,17 +76,36 @@ int cLockArray::Find(int32_t value) {
 
 // ---- cMapLockArray ----
 
-cMapLockArray::cMapLockArray(const AnsiString& name)
-    : FMutex(name), FMap(-1, 2 * kSlots * sizeof(int32_t), name) {
+cMapLockArray::cMapLockArray(const AnsiString& name, const platform::MachineObjectScope& scope)
+    : FMutex(name, true, false, scope), FMap(-1, 3 * kSlots * sizeof(int32_t), name, scope) {
   FMutex.FDefaultWait = kTableMutexWait;
   AnsiString marks = engine_text::SanitizeName("QELMap_" + name);
-  if (!FMarks.Open(AnsiToUtf8(marks)))
+  if (!FMarks.Open(AnsiToUtf8(marks), scope) || !TakeProcessMark())
     throw EFileMap(AnsiToUnicode("Error " + std::to_string(platform::GetLastError()) + " on Create Map " + name +
                                  " Handle:0"));
 }
 
+bool cMapLockArray::TakeProcessMark() {
+  TableGuard guard(*this);
+  const int64_t mark = FMarks.TakeAny(kProcessMarkBase, kProcessMarks);
+  if (mark < 0) return false;
+  FOwnerId = static_cast<int32_t>(mark - kProcessMarkBase + 1);
+  // Whoever held this mark before has gone: what it still holds is free.
+  std::array<bool, kSlots + 1> cleared{};
+  for (int k = 1; k <= kSlots; ++k) {
+    if (Get(k) != 0 && std::atomic_ref<int32_t>(*Owner(k)).load() == FOwnerId) {
+      Set(k, 0);
+      cleared[k] = true;
+    }
+  }
+  guard.Unlock();
+  for (int k = 1; k <= kSlots; ++k)
+    if (cleared[k]) WakeWaiters(k);
+  return true;
+}
+
 cMapLockArray::~cMapLockArray() {
-  // Slots this process still holds are freed (their marks go with the file).
+  // Slots this table still holds are freed (its mark goes with the file).
   try {
     if (FMutex.Wait(kTableMutexWait)) {
       std::array<bool, kSlots + 1> cleared{};
@@ -112,6 +131,9 @@ void cMapLockArray::CheckIndex(int index) const {
 int32_t* cMapLockArray::Slot(int index) const { return static_cast<int32_t*>(FMap.View()) + (index - 1); }
 int32_t* cMapLockArray::Sleepers(int index) const {
   return static_cast<int32_t*>(FMap.View()) + kSlots + (index - 1);
+}
+int32_t* cMapLockArray::Owner(int index) const {
+  return static_cast<int32_t*>(FMap.View()) + 2 * kSlots + (index - 1);
 }
 
 int32_t cMapLockArray::Get(int index) {
@@ -147,24 +169,22 @@ void cMapLockArray::WaitWhileHolding(int index, int32_t value) const {
 bool cMapLockArray::HolderAlive(int index) const {
   CheckIndex(index);
   if (FOurs[index] != 0) return true;
-  return FMarks.HeldElsewhere(static_cast<uint32_t>(index));
+  const int32_t owner = std::atomic_ref<int32_t>(*Owner(index)).load();
+  if (owner <= 0) return FMarks.HeldElsewhere(static_cast<uint32_t>(index));
+  if (owner == FOwnerId) return false;  // ours, but this table did not add it: left by a dead holder of our mark
+  return FMarks.HeldElsewhere(kProcessMarkBase + static_cast<uint32_t>(owner - 1));
 }
 
 void cMapLockArray::ClearSlot(int index) {
   Set(index, 0);
-  if (FOurs[index] != 0) {
-    FMarks.Drop(static_cast<uint32_t>(index));
-    FOurs[index] = 0;
-  }
+  FOurs[index] = 0;
 }
 
 bool cMapLockArray::Add(int32_t value) {
   for (int k = 1; k <= kSlots; ++k) {
     if (Get(k) != 0) continue;
-    // The mark first: whoever sees the value also sees a live holder. A mark
-    // still held elsewhere (its slot freed by another process) makes the
-    // slot unusable until that holder drops it or dies.
-    if (!FMarks.Take(static_cast<uint32_t>(k))) continue;
+    // The owner first: whoever sees the value also sees a live holder.
+    std::atomic_ref<int32_t>(*Owner(k)).store(FOwnerId);
     FOurs[k] = value;
     Set(k, value);
     return true;
@@ -178,13 +198,9 @@ bool cMapLockArray::Remove(int32_t value) {
     ClearSlot(k);
     return true;
   }
-  // Not in the table (freed by someone else): drop our own mark for it.
-  for (int j = 1; j <= kSlots; ++j) {
-    if (FOurs[j] == value) {
-      FMarks.Drop(static_cast<uint32_t>(j));
-      FOurs[j] = 0;
-    }
-  }
+  // Not in the table (freed by someone else): forget it.
+  for (int j = 1; j <= kSlots; ++j)
+    if (FOurs[j] == value) FOurs[j] = 0;
   return false;
 }
 

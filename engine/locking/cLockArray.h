@@ -7,17 +7,31 @@
 // transaction on that file (of any process or task) waits until the slot is
 // free again.
 //
-// Table layout (160 bytes, little-endian): slot k (k = 1..20) is the int32 at
+// Table layout (240 bytes, little-endian): slot k (k = 1..20) is the int32 at
 // byte 4 * (k - 1); 0 = free. After the slots, at byte 80 + 4 * (k - 1), the
 // number of processes sleeping on slot k (WaitWhileHolding), so that a
-// release wakes sleepers only when there are any. Fresh memory is zero.
+// release wakes sleepers only when there are any. At byte 160 + 4 * (k - 1)
+// the owner of slot k: 1 + the number of its holder's process mark (below),
+// 0 when the holder keeps a mark of the slot itself. Fresh memory is zero.
 //
-// Slots carry no owner. So that a process that dies holding a slot does not
-// block that file for good (POSIX shared memory outlives its processes), each
-// holder also keeps a liveness mark for its slot (platform LivenessMarks,
-// "QELMap_QELVornixsLock" + ".marks"), taken before the slot is written and
-// dropped after it is cleared, both under the mutex. A slot whose mark nobody
-// holds belongs to a dead process and is reclaimed under the mutex.
+// The table, its mutex and its marks carry the scope of the record lock
+// file of the process's tasks (platform/ipc/named_object.h: a namespace
+// made of the lock file's device and inode, and its group), so every
+// program and user on that data folder meets the same table, whatever its
+// platform root, and the installation's group may use it.
+//
+// So that a process that dies holding a slot does not block that file for
+// good (POSIX shared memory outlives its processes), each table holds a
+// liveness mark of its own for its whole life (platform LivenessMarks,
+// "QELMap_QELVornixsLock" + ".marks": byte kProcessMarkBase + m, the first
+// free m from a start made of the process id), and writes 1 + m as the owner
+// of every slot it takes, before the slot, under the mutex. A slot whose
+// owner's mark nobody holds belongs to a dead process and is reclaimed under
+// the mutex. A mark is taken only when its last holder has gone (ended or
+// died): the slots still naming it are a dead holder's, and the new holder
+// frees them before it takes any slot. So a transaction costs no system call
+// for the mark (it used to take and drop a mark of its slot: two each).
+// A slot whose owner is 0 falls back to the mark of the slot itself.
 #pragma once
 
 #include <array>
@@ -57,9 +71,14 @@ class cLockArray {
 // The lock table in shared memory. One per process (see engine/locking/LockTable.h).
 class cMapLockArray : public cLockArray {
  public:
-  // Maps the table and opens its mutex and marks (raises EFileMap or
-  // EMutexExcept when it cannot).
-  explicit cMapLockArray(const AnsiString& name = "QELVornixsLock");
+  // Where the process marks start in the mark file, and how many there are.
+  static constexpr uint32_t kProcessMarkBase = 4096;
+  static constexpr uint32_t kProcessMarks = 1u << 22;
+
+  // Maps the table and opens its mutex and marks in the scope (raises
+  // EFileMap or EMutexExcept when it cannot).
+  explicit cMapLockArray(const AnsiString& name = "QELVornixsLock",
+                         const platform::MachineObjectScope& scope = platform::DefaultObjectScope());
   ~cMapLockArray() override;
 
   // Index 1..20, else EListError.
@@ -91,12 +110,18 @@ class cMapLockArray : public cLockArray {
  private:
   int32_t* Slot(int index) const;
   int32_t* Sleepers(int index) const;
+  int32_t* Owner(int index) const;
+  // Takes this table's process mark and frees the slots a dead holder of
+  // that mark left (under the mutex); false when no mark could be had.
+  bool TakeProcessMark();
   void CheckIndex(int index) const;
   void ClearSlot(int index);
 
   cMutex FMutex;
   cFileMap FMap;
   platform::LivenessMarks FMarks;
+  // 1 + the number of this table's process mark (0: none).
+  int32_t FOwnerId = 0;
   // The value each slot held when this table added it (0: not ours).
   std::array<int32_t, kSlots + 1> FOurs{};
 };

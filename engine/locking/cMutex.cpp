@@ -4,11 +4,13 @@
 #include "engine/base/EngineText.h"
 #include "platform/win_error.h"
 
-cMutex::cMutex(const AnsiString& name, bool /*open_when_denied*/, bool initially_owned) : FName(name) {
+cMutex::cMutex(const AnsiString& name, bool /*open_when_denied*/, bool initially_owned,
+               const platform::MachineObjectScope& scope)
+    : FName(name) {
   // Opening an existing mutex needs no rights beyond those of its lock file,
   // so the "open when denied" second attempt of the named-object API has no
   // separate path here.
-  if (!FMutex.Open(AnsiToUtf8(engine_text::SanitizeName("Mut_" + name))))
+  if (!FMutex.Open(AnsiToUtf8(engine_text::SanitizeName("Mut_" + name)), scope))
     throw EMutexExcept(AnsiToUnicode("MutexCreate failed " + name + " " + std::to_string(platform::GetLastError())));
   if (initially_owned) Wait(FDefaultWait);
 }

@@ -19,10 +19,12 @@ class EMutexExcept : public Exception {
 
 class cMutex {
  public:
-  // Opens or creates the mutex; raises EMutexExcept "MutexCreate failed " +
+  // Opens or creates the mutex in the scope (namespace and group,
+  // platform/ipc/named_object.h); raises EMutexExcept "MutexCreate failed " +
   // name + " " + error when it cannot. With initially_owned it is taken at
   // once (waiting the default time).
-  cMutex(const AnsiString& name, bool open_when_denied = true, bool initially_owned = false);
+  cMutex(const AnsiString& name, bool open_when_denied = true, bool initially_owned = false,
+         const platform::MachineObjectScope& scope = platform::DefaultObjectScope());
   // Releases the mutex when held, then closes it.
   ~cMutex();
   cMutex(const cMutex&) = delete;

@@ -35,4 +35,6 @@ class cTransActionData {
   bool FBoost = false;
   // A long-held exclusive transaction started by a caller.
   bool FExternal = false;
+  // The transaction holds the task's changed pages back until it ends.
+  bool FHoldsWriteBack = false;
 };

@@ -11,7 +11,13 @@
 // removed task off (engine/tasks/cTaskList.h).
 //
 // A counter's name is a file name in the lock folder: a name with a path
-// separator, a drive or ".." is refused (read -1, change false).
+// separator, a drive or ".." is refused (read -1, change false). The
+// counters a caller names (GetSemaphorVal, AddSemaphorVal: ReadNamed,
+// AddNamed) are never one of the engine's own files - the record lock file
+// and its ".ALK", "curusers.lok", task lock files (".LOK"), index files, a
+// data file with its index beside it, a file a task has open - nor an
+// existing file that is no counter (longer than 4 bytes); "VORNIXS.APP" may
+// be read but is changed only by the registrations.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +39,13 @@ class cSemaphors {
   static bool Write(const AnsiString& lock_file, const AnsiString& name, int32_t value, bool set);
   // The counter file's full name, empty for a name that is refused.
   static AnsiString FileName(const AnsiString& lock_file, const AnsiString& name);
+
+  // A caller's counter: Read and Write(add), refused (-1, false, with a log
+  // line) for a name that is not a counter of its own (see above).
+  static int32_t ReadNamed(const AnsiString& lock_file, const AnsiString& name);
+  static bool AddNamed(const AnsiString& lock_file, const AnsiString& name, int32_t delta);
+  // Whether a caller may use the name as a counter (changing it: `change`).
+  static bool IsCallersCounter(const AnsiString& lock_file, const AnsiString& name, bool change);
 };
 
 // The folder of a file name, with its trailing separator; and a name that is

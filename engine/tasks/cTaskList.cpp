@@ -194,27 +194,45 @@ int32_t cTaskList::CreateNewTask(int32_t task, const AnsiString& lock_file, bool
     ShowError(Log(), "Ung\xFCltiges Lockfile", "CreateNewTask");
     return kTaskBadLockFile;
   }
+  // The machine-wide lock table belongs to the lock file (which exists now):
+  // every program on this data folder meets the same table.
+  if (FTasks.empty()) SetLockTableScope(FFirstLockFile);
   TakeWorkError(task);
   cUserLoginHandler& users = cUserLoginHandler::Instance();
-  vars->SetUserId(users.Login(task, vars->RecordLockFile(), FFirstLockFile,
-                              user.empty() ? DefaultUserName() : user,
-                              computer.empty() ? DefaultComputerName() : computer,
-                              program.empty() ? DefaultProgramName() : program));
+  bool counted = false;
+  const int32_t id = users.Login(task, vars->RecordLockFile(), FFirstLockFile, user.empty() ? DefaultUserName() : user,
+                                 computer.empty() ? DefaultComputerName() : computer,
+                                 program.empty() ? DefaultProgramName() : program, &counted);
   TakeWorkError(task);
-  cTaskVars& added = *vars;
+  // No task without its slot: one whose slot cannot be had is not registered
+  // (and counts nowhere).
+  if (id == cUserLoginHandler::kLoginFailed) {
+    Log()->error("InitIdxForProcess: keine Anmeldung in " + cUserLoginHandler::SlotFileName(FFirstLockFile));
+    return kTaskFailed;
+  }
+  // A program that took the only-one-app lock while this one logged in:
+  // this one stays out (the lock's holder saw no slot of it).
+  if (OnlyOneAppHeldFor(lock_file)) {
+    users.Logout(task, vars->RecordLockFile(), FFirstLockFile, id);
+    TakeWorkError(task);
+    return kTaskOnlyOneApp;
+  }
+  vars->SetUserId(id > 0 ? id : -1);
+  // A read-only user file gives no slot and no count of slots: counted by one.
+  if (id == cUserLoginHandler::kReadOnlyNoSlot) counted = cSemaphors::Write(FFirstLockFile, kActiveAppCounter, 1, false);
+  vars->SetCounted(counted);
   FTasks.emplace(task, std::move(vars));
-  const int32_t active = users.ActiveUsers();
-  added.SetCounted(active == -1 ? cSemaphors::Write(FFirstLockFile, kActiveAppCounter, 1, false)
-                                : cSemaphors::Write(FFirstLockFile, kActiveAppCounter, active, true));
   return kTaskOk;
 }
 
 void cTaskList::RemoveTask(int32_t task) {
   cTaskVars& vars = GetTask(task);
   CloseTaskFiles(task);
+  bool counted_off = false;
   if (vars.UserId() != -1) {
     try {
-      cUserLoginHandler::Instance().Logout(task, vars.RecordLockFile(), vars.LockFileName(), vars.UserId());
+      counted_off =
+          cUserLoginHandler::Instance().Logout(task, vars.RecordLockFile(), vars.LockFileName(), vars.UserId());
     } catch (const std::exception& e) {
       Log()->error("Logout " + MessageOf(e));
     }
@@ -228,7 +246,7 @@ void cTaskList::RemoveTask(int32_t task) {
     SetOnlyOneAppHeld(false);
   }
   FTasks.erase(task);  // record locks, task lock files and cache end with it
-  if (counted && !cSemaphors::Write(lock_file, kActiveAppCounter, -1, false))
+  if (counted && !counted_off && !cSemaphors::Write(lock_file, kActiveAppCounter, -1, false))
     Log()->error("RemoveTask: " + AnsiString(kActiveAppCounter) + " nicht gezaehlt");
 }
 
@@ -237,6 +255,16 @@ bool cTaskList::SetOnlyOneApp(int32_t task, int64_t wait) {
   cTaskVars& vars = GetTask(task);
   if (cSemaphors::Read(vars.LockFileName(), kActiveAppCounter) != 1) return false;
   if (!vars.TaskLockFiles().Create(kOnlyOneAppLock, wait)) return false;
+  // The counter can be wrong (a program that died, a counter changed by
+  // hand): no other slot may be active. Checked while the lock is held, so
+  // a program that registers meanwhile sees it and stays out.
+  if (cUserLoginHandler::Instance().OthersActive(task, vars.RecordLockFile(), vars.LockFileName(), vars.UserId()) >
+      0) {
+    TakeWorkError(task);
+    vars.TaskLockFiles().Free(kOnlyOneAppLock);
+    return false;
+  }
+  TakeWorkError(task);
   t_holds_only_one_app = true;
   SetOnlyOneAppHeld(true);
   return true;
@@ -262,9 +290,11 @@ bool cTaskList::CreateNewLockFile(int32_t task) {
     TakeWorkError(task);
     return false;
   }
-  vars.SetUserId(cUserLoginHandler::Instance().Login(task, vars.RecordLockFile(), vars.LockFileName(),
-                                                     DefaultUserName(), DefaultComputerName(),
-                                                     DefaultProgramName()));
+  bool counted = false;
+  const int32_t id = cUserLoginHandler::Instance().Login(task, vars.RecordLockFile(), vars.LockFileName(),
+                                                         DefaultUserName(), DefaultComputerName(),
+                                                         DefaultProgramName(), &counted);
+  vars.SetUserId(id > 0 ? id : -1);
   TakeWorkError(task);
   return true;
 }

@@ -16,7 +16,14 @@
 // The only-one-app lock: a thread that holds it is the installation's only
 // user (registration from anywhere answers -103, and the index layer skips
 // its checks against other processes). It is the task lock file "VORNIXS"
-// ("VORNIXS.LOK") and is granted only while "VORNIXS.APP" reads 1.
+// ("VORNIXS.LOK") and is granted only while "VORNIXS.APP" reads 1 and no
+// other slot of "curusers.lok" is active (the counter alone can be wrong).
+//
+// A task exists only with its slot in "curusers.lok" (unless that file is
+// read-only): a registration whose login cannot be had (tried again while
+// other programs hold the user file) fails with kTaskFailed, and the
+// counter of active applications is set from the slots only, never from a
+// failed step.
 //
 // One process-wide list, used by one calling thread at a time (the only-one-
 // app mark is kept per thread).
@@ -117,7 +124,8 @@ class cTaskList {
 
   // The only-one-app lock (SetOnlyOneApp with kOnlyOneAppWait, LockDLLBrisko
   // with kBriskoWait): false when this thread holds it already, "VORNIXS.APP"
-  // does not read 1, or "VORNIXS.LOK" is not had within the wait.
+  // does not read 1, "VORNIXS.LOK" is not had within the wait, or another
+  // slot of "curusers.lok" is active.
   bool SetOnlyOneApp(int32_t task, int64_t wait);
   // ClearOnlyOneApp, ClearDLLBrisko: false when this thread does not hold
   // it or the lock file cannot be released.

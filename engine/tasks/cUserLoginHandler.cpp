@@ -8,6 +8,7 @@
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/EngineText.h"
+#include "engine/base/Ticks.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/LockFile.h"
@@ -41,34 +42,52 @@ AnsiString ExceptionMessage(const std::exception& e) {
 // The open, locked user file and its slots.
 struct UserFile {
   cEngineWin32File file;
-  bool read_only = false;
   std::vector<cUserSlot> slots;
 };
 
-// Steps 1 to 3: open (else read-only, else nothing) and lock byte 0.
-// Answers false when the file cannot be had; read_only tells the second case.
-bool OpenUserFile(const AnsiString& name, UserFile* f, const char* who) {
+enum class UserFileState {
+  kLocked,    // open for writing, byte 0 locked, slots read
+  kReadOnly,  // it can only be read: nobody gets a slot
+  kBusy,      // byte 0 was not had within the wait: others are at it
+  kFailed,    // it cannot be used at all (a folder, no access)
+};
+
+// Steps 1 to 4 of a login or logout: open (else read-only, else nothing),
+// lock byte 0 and read the slots.
+UserFileState OpenUserFile(const AnsiString& name, UserFile* f, const char* who) {
   try {
     f->file.OpenAlways(name, cUserLoginHandler::kWait);
   } catch (const std::exception&) {
     try {
       f->file.OpenRead(name, cUserLoginHandler::kWait);
-      f->read_only = true;
+      return UserFileState::kReadOnly;
     } catch (const std::exception&) {
-      return false;
+      Log()->error(AnsiString("cUserLoginHandler.") + who + ": cannot open " + name);
+      return UserFileState::kFailed;
     }
-    return false;
   }
   try {
     f->file.LockRegion(0, 1, cUserLoginHandler::kWait);
   } catch (const std::exception&) {
     Log()->error(AnsiString("cUserLoginHandler.") + who + ": cannot lockExklusive");
-    return false;
+    return UserFileState::kBusy;
   }
   const int64_t size = f->file.Size();
   AnsiString bytes = size > 0 ? f->file.ReadText(static_cast<uint32_t>(size)) : AnsiString();
   f->slots = cUserLoginHandler::DecodeSlots(bytes);
-  return true;
+  return UserFileState::kLocked;
+}
+
+// Opens and locks the user file, trying again while others hold it, for at
+// most kLoginPeriod.
+UserFileState OpenUserFileWaiting(const AnsiString& name, UserFile* f, const char* who) {
+  const uint32_t start = EngineTickCount();
+  for (;;) {
+    const UserFileState state = OpenUserFile(name, f, who);
+    if (state != UserFileState::kBusy || TicksSince(start) > cUserLoginHandler::kLoginPeriod) return state;
+    f->file.Close();
+    platform::PauseBetweenAttempts();
+  }
 }
 
 // Whether the slot's user key is held by a living task: this task tries to
@@ -134,12 +153,19 @@ AnsiString cUserLoginHandler::EncodeSlots(const std::vector<cUserSlot>& slots) {
 }
 
 int32_t cUserLoginHandler::Login(int32_t task, LockFile& lock, const AnsiString& lock_file, const AnsiString& user,
-                                 const AnsiString& computer, const AnsiString& program) {
+                                 const AnsiString& computer, const AnsiString& program, bool* counted) {
+  *counted = false;
   try {
     UserFile f;
-    if (!OpenUserFile(SlotFileName(lock_file), &f, "Login")) {
-      if (f.read_only) FActiveUsers = -1;
-      return -1;
+    switch (OpenUserFileWaiting(SlotFileName(lock_file), &f, "Login")) {
+      case UserFileState::kReadOnly:
+        FActiveUsers = -1;
+        return kReadOnlyNoSlot;
+      case UserFileState::kBusy:
+      case UserFileState::kFailed:
+        return kLoginFailed;
+      case UserFileState::kLocked:
+        break;
     }
     std::vector<cUserSlot> kept;
     int32_t highest = 0;
@@ -158,7 +184,7 @@ int32_t cUserLoginHandler::Login(int32_t task, LockFile& lock, const AnsiString&
       return std::any_of(kept.begin(), kept.end(), [&](const cUserSlot& s) { return s.UserKey() == mine.UserKey(); });
     };
     while (taken()) ++mine.instance;
-    int32_t result = -1;
+    int32_t result = kLoginFailed;
     if (!lock.LockSatz(kUserKeyFileNo, mine.UserKey())) {
       TakeWorkError(task);
       ShowError(Log(), "Cannot Lock", "cUsers.Login");
@@ -167,26 +193,27 @@ int32_t cUserLoginHandler::Login(int32_t task, LockFile& lock, const AnsiString&
       f.slots = kept;
       Rewrite(f);
       result = mine.id;
+      FActiveUsers = static_cast<int32_t>(kept.size());
+      // Counted while the slots are locked, so the count is the slots'.
+      *counted = cSemaphors::Write(lock_file, kActiveAppCounter, FActiveUsers, true);
     }
-    FActiveUsers = static_cast<int32_t>(kept.size());
     f.file.UnlockRegion(0, 1);
     f.file.Close();
     return result;
   } catch (const std::exception& e) {
     Log()->error("cUserLoginHandler.Login");
     Log()->error(ExceptionMessage(e));
-    return -1;
+    return kLoginFailed;
   }
 }
 
-void cUserLoginHandler::Logout(int32_t task, LockFile& lock, const AnsiString& lock_file, int32_t id) {
-  if (id == -1) return;
+bool cUserLoginHandler::Logout(int32_t task, LockFile& lock, const AnsiString& lock_file, int32_t id) {
+  if (id < 1) return false;
   try {
     UserFile f;
-    if (!OpenUserFile(SlotFileName(lock_file), &f, "Logout")) {
-      if (f.read_only) FActiveUsers = -1;
-      return;
-    }
+    const UserFileState state = OpenUserFileWaiting(SlotFileName(lock_file), &f, "Logout");
+    if (state == UserFileState::kReadOnly) FActiveUsers = -1;
+    if (state != UserFileState::kLocked) return false;
     // The task's own slot is its own: only the others are probed (a probe
     // of its own key through its own lock file would relocate the lock).
     std::vector<cUserSlot> kept;
@@ -209,10 +236,38 @@ void cUserLoginHandler::Logout(int32_t task, LockFile& lock, const AnsiString& l
     f.slots = kept;
     Rewrite(f);
     FActiveUsers = static_cast<int32_t>(kept.size());
+    const bool counted = cSemaphors::Write(lock_file, kActiveAppCounter, FActiveUsers, true);
     f.file.UnlockRegion(0, 1);
     f.file.Close();
+    return counted;
   } catch (const std::exception& e) {
     Log()->error("cUserLoginHandler.Logout");
     Log()->error(ExceptionMessage(e));
+    return false;
+  }
+}
+
+int32_t cUserLoginHandler::OthersActive(int32_t task, LockFile& lock, const AnsiString& lock_file, int32_t own_id) {
+  try {
+    UserFile f;
+    switch (OpenUserFileWaiting(SlotFileName(lock_file), &f, "OthersActive")) {
+      case UserFileState::kReadOnly:
+        return -1;
+      case UserFileState::kBusy:
+      case UserFileState::kFailed:
+        return 1;  // cannot tell: taken as others being there
+      case UserFileState::kLocked:
+        break;
+    }
+    int32_t others = 0;
+    for (const cUserSlot& s : f.slots)
+      if (s.id != own_id && SlotActive(task, lock, s)) ++others;
+    f.file.UnlockRegion(0, 1);
+    f.file.Close();
+    return others;
+  } catch (const std::exception& e) {
+    Log()->error("cUserLoginHandler.OthersActive");
+    Log()->error(ExceptionMessage(e));
+    return 1;
   }
 }

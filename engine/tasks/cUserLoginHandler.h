@@ -52,12 +52,29 @@ class cUserLoginHandler {
   static cUserLoginHandler& Instance();
   static void Free();
 
-  // Logs the task's user in: answers the new slot's id, or -1 when the task
-  // got no slot (user file read-only or not to be had, lock not had).
+  // How long a login or logout tries again while other programs hold the
+  // user file (milliseconds of the engine's clock).
+  static constexpr uint32_t kLoginPeriod = 60000;
+  // Login's answers besides a slot id (1 and up).
+  static constexpr int32_t kReadOnlyNoSlot = -1;  // the user file is read-only: no task gets a slot
+  static constexpr int32_t kLoginFailed = -2;     // no slot could be had: the registration fails
+
+  // Logs the task's user in: answers the new slot's id, kReadOnlyNoSlot or
+  // kLoginFailed. While others hold the user file the login is tried again
+  // for kLoginPeriod. With the slot, the counter of active applications is
+  // set to the number of active slots while the user file is still locked
+  // (*counted: that worked), so it never comes from a failed step.
   int32_t Login(int32_t task, LockFile& lock, const AnsiString& lock_file, const AnsiString& user,
-                const AnsiString& computer, const AnsiString& program);
-  // Gives the slot up (nothing for id -1).
-  void Logout(int32_t task, LockFile& lock, const AnsiString& lock_file, int32_t id);
+                const AnsiString& computer, const AnsiString& program, bool* counted);
+  // Gives the slot up (nothing for an id below 1) and sets the counter of
+  // active applications to the slots left; true when the task was counted
+  // off that way.
+  bool Logout(int32_t task, LockFile& lock, const AnsiString& lock_file, int32_t id);
+  // The number of active slots other than own_id, probed one by one (the
+  // counter of active applications can be wrong, the slots cannot): -1 when
+  // the user file is read-only; an answer above 0 when the user file cannot
+  // be had.
+  int32_t OthersActive(int32_t task, LockFile& lock, const AnsiString& lock_file, int32_t own_id);
   // The number of active users after the last login or logout; -1 when the
   // user file was read-only.
   int32_t ActiveUsers() const { return FActiveUsers; }

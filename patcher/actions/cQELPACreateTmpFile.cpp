@@ -1,9 +1,34 @@
 #include "patcher/actions/cQELPACreateTmpFile.h"
 
+#include "core/logging/cScriboLogger.h"
 #include "core/strings/Conversions.h"
+#include "core/strings/Paths.h"
+#include "dataset/names/cNameServer.h"
 #include "patcher/files/cPatchFile.h"
+#include "patcher/records/DBMSClass.h"
+#include "patcher/records/cKeyDataLst.h"
+#include "patcher/report/PatchFailure.h"
 #include "patcher/script/EQELPatch.h"
 #include "patcher/script/cPatchTokenReader.h"
+#include "patcher/temp/TempFileReplacement.h"
+#include "patcher/temp/cPatchTempFiles.h"
+#include "patcher/worker/cPatchFileWorker.h"
+#include "platform/win_error.h"
+
+namespace {
+
+constexpr char16_t kCreateFailed[] = u"Fehler beim Erzeugen der Temporären Datei";
+
+// The engine file number of the worker's input; -1 when it has none.
+int32_t InputFileNo(cPatchFileWorker& worker) {
+  DBMSClass* input = worker.inpFile() != nullptr ? worker.inpFile()->getDBFile() : nullptr;
+  if (input == nullptr) return -1;
+  const int32_t number = input->GetFileNo();
+  input->TakeLastError();
+  return number;
+}
+
+}  // namespace
 
 cQELPACreateTmpFile::cQELPACreateTmpFile(cPatchTokenReader& reader)
     : cQELPatchAction(reader),
@@ -26,3 +51,121 @@ cQELPACreateTmpFile::cQELPACreateTmpFile(cPatchTokenReader& reader)
 }
 
 cQELPACreateTmpFile::~cQELPACreateTmpFile() = default;
+
+// ---- Before the records -------------------------------------------------------
+
+bool cQELPACreateTmpFile::beforePatch(cPatchFileWorker& worker, bool& doThisPatch) {
+  const bool result = cQELPatchAction::beforePatch(worker, doThisPatch);
+  if (!doThisPatch) return result;
+  releaseTempFile();
+
+  const String folder = ExtractFilePath(worker.inpFile()->makeFullFileName());
+  const String name =
+      FTempCreateName.empty() ? cPatchTempFiles::freeName(folder) : cNameServer::MakeName(folder, FTempCreateName);
+  const bool existed = !name.empty() && cPatchTempFiles::dataOrIndexExists(name);
+  const bool created = !name.empty() && createTempFile(worker, name);
+  if (!name.empty() && (created || !existed)) cPatchTempFiles::getInstance()->registerFile(name);
+
+  if (created) {
+    FFirstPatch = true;
+    FTempFileName = name;
+    FTempFile = worker.inpFile()->getCloneWithName(ExtractFileName(name));
+    if (FTempFile == nullptr || !FTempFile->openWorkFile(worker.patchTestVal())) doThisPatch = false;
+    return result;
+  }
+  ShowPatchFailure(worker.patchTestVal(), String(kCreateFailed) + u" " + name, platform::GetLastError());
+  try {
+    if (cScriboLogger* logger = PatchLogger()) logger->fatal(kCreateFailed, {TVarRec(u"Dateiname=" + name)});
+  } catch (...) {
+    // The log is no reason to fail.
+  }
+  doThisPatch = false;
+  return result;
+}
+
+void cQELPACreateTmpFile::releaseTempFile() {
+  if (!FTempFileName.empty() && FTempFile != nullptr) {
+    const String name = FTempFile->makeFullFileName();
+    FTempFile.reset();
+    if (FActionAfter != tfaaNone) cPatchTempFiles::getInstance()->eraseFile(name);
+  }
+  FTempFileName.clear();
+}
+
+bool cQELPACreateTmpFile::createTempFile(cPatchFileWorker& worker, const String& name) {
+  DBMSClass file;
+  for (int32_t i = 0; i < FKeyCount; ++i) {
+    const cQELPATmpFileKey& key = FKeys[static_cast<size_t>(i)];
+    file.AddKey(key.pos, key.len, String(), static_cast<uint8_t>(key.keyArt));
+  }
+  const int32_t fileNo = FFileNummer != 0 ? FFileNummer : InputFileNo(worker);
+  const bool created = file.CreateEngineFile(name, FRecLen, true, true, FVersion, DBFileArtOfTmpFileType(FFileType),
+                                             fileNo);
+  file.TakeLastError();
+  return created;
+}
+
+// ---- Records --------------------------------------------------------------------
+
+bool cQELPACreateTmpFile::patchRecord(cPatchFileWorker& worker, bool& /*doWrite*/) {
+  if (FFirstPatch) {
+    FFirstPatch = false;
+    if (FActionBefore == tfabSetAsDestFile && FTempFile != nullptr) {
+      FTempFile = worker.swapOutFile(std::move(FTempFile));
+      FSwapped = true;
+    }
+  }
+  return true;
+}
+
+void cQELPACreateTmpFile::swapBack(cPatchFileWorker& worker) {
+  if (!FSwapped) return;
+  FTempFile = worker.swapOutFile(std::move(FTempFile));
+  FSwapped = false;
+}
+
+// ---- After the records ----------------------------------------------------------
+
+bool cQELPACreateTmpFile::afterPatch(cPatchFileWorker& worker, bool /*failed*/) {
+  if (FTempFileName.empty()) return true;
+  swapBack(worker);
+  if (FTempFile != nullptr) FTempFile->freeDBFile();
+  FTempFile.reset();
+
+  TTmpFileActionAfter after = FActionAfter;
+  // Records that did not run leave the file unfilled: it never replaces the
+  // input.
+  if (after == tfaaRename && !worker.recordsRun()) after = tfaaErase;
+  switch (after) {
+    case tfaaRename:
+      replaceInputFile(worker);
+      break;
+    case tfaaErase:
+      cPatchTempFiles::getInstance()->eraseFile(FTempFileName);
+      FTempFileName.clear();
+      break;
+    default:
+      break;  // kept until the run ends
+  }
+  return true;
+}
+
+void cQELPACreateTmpFile::replaceInputFile(cPatchFileWorker& worker) {
+  const String original = worker.inpFile()->makeFullFileName();
+  const int32_t fileNo = InputFileNo(worker);
+  worker.inpFile()->freeDBFile();
+  if (worker.outFile() != nullptr) worker.outFile()->freeDBFile();
+  ReplaceByTempFile(worker.patchTestVal(), original, FTempFileName, fileNo);
+}
+
+bool cQELPACreateTmpFile::cleanUpPatch(cPatchFileWorker& worker, bool failed) {
+  swapBack(worker);
+  // A failed work file passes no afterPatch: the temporary file is closed
+  // here, so that the run's end can erase it (an open engine file cannot be
+  // deleted).
+  if (failed && FTempFile != nullptr) {
+    FTempFile->freeDBFile();
+    FTempFile.reset();
+  }
+  return true;
+}

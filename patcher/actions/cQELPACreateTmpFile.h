@@ -13,8 +13,32 @@
 //   name     the temporary file's name (not quotable); empty: a free name
 //            in the input file's folder
 //
-// This holds what the script says; creating, filling and replacing the file
-// belong to the item run.
+// Per work file (whose records are to run):
+//
+//   beforePatch  releases a temporary file left from the previous work file
+//                (erased unless the after-action is tfaaNone), then creates
+//                the new one: the name joined to the input file's folder,
+//                or the first free numbered name there
+//                (cPatchTempFiles::freeName); keys, record length, version,
+//                kind and file number (the input's when 0) from the script.
+//                The file is registered for erasing when it was created, or
+//                when no file of its name existed before. Created, it is
+//                opened as a clone of the input; not created, the failure
+//                is reported ("Fehler beim Erzeugen der Temporären Datei
+//                <name>") and the records of the work file are skipped.
+//   patchRecord  at the first record after a creation, with
+//                tfabSetAsDestFile, the temporary file takes the worker's
+//                output's place, so the following actions write into it.
+//   afterPatch   the output swapped back, the temporary file closed; then
+//                tfaaRename replaces the input file by it (four renames
+//                with undo, patcher/temp/TempFileReplacement.h), tfaaErase
+//                erases it, tfaaNone keeps it until the run ends. When the
+//                records of the work file did not run (an action after this
+//                one excluded it), the input is never replaced by the
+//                unfilled file: with tfaaRename the file is erased instead.
+//   cleanUpPatch a work file that failed while the temporary file stood in
+//                for the output gets its own output back, and the temporary
+//                file is closed (the run's end erases it).
 #pragma once
 
 #include <array>
@@ -37,6 +61,11 @@ class cQELPACreateTmpFile : public cQELPatchAction {
   explicit cQELPACreateTmpFile(cPatchTokenReader& reader);
   ~cQELPACreateTmpFile() override;
 
+  bool beforePatch(cPatchFileWorker& worker, bool& doThisPatch) override;
+  bool patchRecord(cPatchFileWorker& worker, bool& doWrite) override;
+  bool afterPatch(cPatchFileWorker& worker, bool failed) override;
+  bool cleanUpPatch(cPatchFileWorker& worker, bool failed) override;
+
   TTmpFileActionBefore actionBefore() const { return FActionBefore; }
   TTmpFileActionAfter actionAfter() const { return FActionAfter; }
   int32_t recLen() const { return FRecLen; }
@@ -46,6 +75,8 @@ class cQELPACreateTmpFile : public cQELPatchAction {
   int32_t keyCount() const { return FKeyCount; }
   const cQELPATmpFileKey& key(int32_t index) const { return FKeys.at(static_cast<size_t>(index)); }
   const String& tempCreateName() const { return FTempCreateName; }
+  // The current temporary file's full name (empty when none).
+  const String& tempFileName() const { return FTempFileName; }
 
  protected:
   TTmpFileActionBefore FActionBefore;
@@ -62,4 +93,13 @@ class cQELPACreateTmpFile : public cQELPatchAction {
   String FTempFileName;
   std::unique_ptr<cPatchFile> FTempFile;
   bool FFirstPatch = false;
+  // Whether FTempFile holds the item's own output (the temporary file
+  // stands in for it).
+  bool FSwapped = false;
+
+ private:
+  void releaseTempFile();
+  bool createTempFile(cPatchFileWorker& worker, const String& name);
+  void swapBack(cPatchFileWorker& worker);
+  void replaceInputFile(cPatchFileWorker& worker);
 };

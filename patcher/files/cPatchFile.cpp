@@ -9,6 +9,7 @@
 #include "core/strings/Paths.h"
 #include "core/text/codec.h"
 #include "dataset/names/cNameServer.h"
+#include "engine/api/vornix32.h"
 #include "patcher/files/cQELPatchDB.h"
 #include "patcher/files/cQELPatchFixedLen.h"
 #include "patcher/files/cQELPatchTextFile.h"
@@ -166,15 +167,31 @@ void cPatchFile::freeDBFile() {
 // ---- Records --------------------------------------------------------------------
 
 bool cPatchFile::readFirst() {
+  FLastReadResult = DBMSClass::kErrNeedsOpen;
   if (!FDBFile) return false;
   FDBFile->ReadFirst();
-  return FDBFile->TakeLastError() == 0;
+  FLastReadResult = FDBFile->TakeLastError();
+  return FLastReadResult == 0;
 }
 
 bool cPatchFile::readNext() {
+  FLastReadResult = DBMSClass::kErrNeedsOpen;
   if (!FDBFile) return false;
   FDBFile->ReadNext();
-  return FDBFile->TakeLastError() == 0;
+  FLastReadResult = FDBFile->TakeLastError();
+  return FLastReadResult == 0;
+}
+
+bool cPatchFile::isEndOfRecords(int32_t result) {
+  return result == idxResNoRecord || result == idxResNotFound || result == DBMSClass::kErrEndOfText ||
+         result == DBMSClass::kErrShortRecord;
+}
+
+int32_t cPatchFile::getRecCount() {
+  if (!FDBFile) return 0;
+  const int32_t count = FDBFile->GetRecCount();
+  FDBFile->TakeLastError();
+  return count;
 }
 
 void cPatchFile::writeRec(const String& patchName) {

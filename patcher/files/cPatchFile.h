@@ -109,8 +109,16 @@ class cPatchFile {
   // ---- Records ----
 
   // ReadFirst / ReadNext of the record file; whether no error was taken.
+  // The result taken is kept (lastReadResult; 0 after a record was read,
+  // -3 without record file).
   bool readFirst();
   bool readNext();
+  int32_t lastReadResult() const { return FLastReadResult; }
+  // Whether a read result only says that no further record exists (the end
+  // of an engine walk or range, of a text or of a sequential file).
+  static bool isEndOfRecords(int32_t result);
+  // The record count of the current work file (0 without one).
+  int32_t getRecCount();
   void writeRec(const String& patchName);
   virtual uint8_t* getBuffer();
   virtual int32_t getRecLength();
@@ -145,4 +153,5 @@ class cPatchFile {
   bool FIsInputFile;
   bool FSkipIfInpFileDoesntExist;
   std::unique_ptr<DBMSClass> FDBFile;
+  int32_t FLastReadResult = 0;
 };

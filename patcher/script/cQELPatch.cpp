@@ -2,6 +2,27 @@
 
 #include "core/strings/Conversions.h"
 #include "patcher/script/cPatchReader.h"
+#include "patcher/temp/cPatchTempFiles.h"
+#include "patcher/worker/PatchProgress.h"
+
+namespace {
+
+// Closes the progress window when the run ends, also by an exception.
+class ProgressDone {
+ public:
+  ProgressDone() = default;
+  ~ProgressDone() {
+    try {
+      PatchProgress::done();
+    } catch (...) {
+      // Closing a window is no reason to fail.
+    }
+  }
+  ProgressDone(const ProgressDone&) = delete;
+  ProgressDone& operator=(const ProgressDone&) = delete;
+};
+
+}  // namespace
 
 cQELPatch::cQELPatch(const String& patchFileName) : FPatchFileName(patchFileName) {
   cPatchReader reader(patchFileName);
@@ -10,4 +31,18 @@ cQELPatch::cQELPatch(const String& patchFileName) : FPatchFileName(patchFileName
     if (!reader.hasDataInSection()) break;
     Add(new cQELPatchEle(std::make_unique<cQELPatchItem>(reader)));
   }
+}
+
+void cQELPatch::doPatch(bool onlyExistingDBs, const cPStringList& existingFiles) {
+  ProgressDone done;
+  PatchProgress::initPatches(itemCount());
+  for (int32_t i = 0; i < itemCount(); ++i) {
+    getItem(i)->doPatch(onlyExistingDBs, existingFiles);
+    PatchProgress::incPatches();
+  }
+  cPatchTempFiles::getInstance()->eraseAllFiles();
+}
+
+void cQELPatch::writeAllPatchDones() {
+  for (int32_t i = 0; i < itemCount(); ++i) getItem(i)->SetisExecuted(true);
 }

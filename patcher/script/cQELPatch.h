@@ -6,6 +6,12 @@
 // whole script is read when the object is made: a script error (an unknown
 // action or field operation, a bad bit number or key count, a bad literal)
 // raises, and nothing of the script runs.
+//
+// doPatch runs the items in order (cQELPatchItem::doPatch) behind the
+// progress reports: number of items, then one step after each. After the
+// last item every temporary file of the run is erased (cPatchTempFiles).
+// The progress window is closed in every case; an exception passes on and
+// leaves the temporary files registered.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +31,8 @@ class cQELPatchEle : public cUrLstElement {
   std::unique_ptr<cQELPatchItem> FPatch;
 };
 
+class cPStringList;
+
 class cQELPatch : public cList {
  public:
   explicit cQELPatch(const String& patchFileName);
@@ -32,6 +40,10 @@ class cQELPatch : public cList {
   const String& patchFileName() const { return FPatchFileName; }
   int32_t itemCount() const { return Count(); }
   cQELPatchItem* getItem(int32_t index) const { return ItemAs<cQELPatchEle>(index)->patch(); }
+
+  void doPatch(bool onlyExistingDBs, const cPStringList& existingFiles);
+  // Records every item as done, in order, without running it.
+  void writeAllPatchDones();
 
  private:
   String FPatchFileName;

@@ -1,8 +1,17 @@
 #include "patcher/script/cQELPatchItem.h"
 
+#include "core/lists/cPStringList.h"
 #include "core/strings/Conversions.h"
+#include "core/text/case_map.h"
+#include "patcher/bookkeeping/cPatchInfo.h"
+#include "patcher/files/cPatchFile.h"
+#include "patcher/report/PatchFailure.h"
 #include "patcher/script/cPatchReader.h"
 #include "patcher/script/cPatchTokenReader.h"
+#include "patcher/worker/PatchProgress.h"
+#include "patcher/worker/cPatchFileWorker.h"
+#include "platform/ui_hooks.h"
+#include "platform/win_error.h"
 
 namespace {
 
@@ -34,4 +43,92 @@ cQELPatchItem::cQELPatchItem(cPatchReader& reader) {
     action->setComment(reader.readString(u"Comment" + number));
     Add(action.release());
   }
+}
+
+// ---- The run -------------------------------------------------------------------
+
+std::unique_ptr<cPatchFileWorker> cQELPatchItem::createPatchWorker() const {
+  // The input first: an output that follows the input follows this one.
+  std::unique_ptr<cPatchFile> input =
+      cPatchFile::getInstance(true, FSkipIfInpFileDoesntExist, FInpFile->recLen(), FInpFile->fileType(),
+                              FInpFile->pathType(), FInpFile->fileName());
+  std::unique_ptr<cPatchFile> output =
+      cPatchFile::getInstance(false, FSkipIfInpFileDoesntExist, FOutFile->recLen(), FOutFile->fileType(),
+                              FOutFile->pathType(), FOutFile->fileName());
+  return std::make_unique<cPatchFileWorker>(FTestVal, std::move(input), std::move(output));
+}
+
+bool cQELPatchItem::GetisExecuted() const { return !cPatchInfo::getInstance()->shouldExecutePatch(FTestVal); }
+
+void cQELPatchItem::SetisExecuted(bool done) { cPatchInfo::getInstance()->writeHaveDonePatch(FTestVal, done); }
+
+const std::vector<String>& cQELPatchItem::getAllSourceFileNames() {
+  if (!FSourceFileNames) {
+    std::vector<String> names;
+    createPatchWorker()->getAllSourceFileNames(names);
+    FSourceFileNames = std::move(names);
+  }
+  return *FSourceFileNames;
+}
+
+void cQELPatchItem::doPatch(bool onlyExistingDBs, const cPStringList& existingFiles) {
+  if (GetisExecuted()) return;
+  {
+    std::unique_ptr<cPatchFileWorker> worker = createPatchWorker();
+    bool failed = false;
+    bool opened = worker->initForFirstPatch();
+    while (worker->hasDirs() && !failed) {
+      if (opened) failed = runWorkFile(*worker, onlyExistingDBs, existingFiles);
+      PatchProgress::incRecord();
+      platform::ProcessMessages();
+      if (failed) break;
+      opened = worker->initForNextPatch();
+    }
+    // Closed here, so that a failing close (a write buffer that cannot be
+    // written) raises instead of being lost in a destructor.
+    worker->outFile()->freeDBFile();
+    worker->inpFile()->freeDBFile();
+  }
+  SetisExecuted(true);
+}
+
+bool cQELPatchItem::runWorkFile(cPatchFileWorker& worker, bool onlyExistingDBs, const cPStringList& existingFiles) {
+  bool doThisPatch = true;
+  if (onlyExistingDBs) {
+    const String name = LowerCase(worker.inpFile()->makeFullFileName());
+    if (existingFiles.LastIndexOf(name) < 0) {
+      cPatchInfo::getInstance()->writeCannotPatch(FTestVal, name);
+      doThisPatch = false;
+    }
+  }
+  bool failed = false;
+  for (int32_t i = 0; i < actionCount() && !failed; ++i)
+    if (!getAction(i)->doBeforePatch(worker, doThisPatch)) failed = true;
+
+  worker.setRecordsRun(doThisPatch && !failed);
+  if (doThisPatch && !failed) failed = runRecords(worker);
+
+  if (!failed)
+    for (int32_t i = 0; i < actionCount(); ++i) getAction(i)->doAfterPatch(worker, failed);
+  for (int32_t i = 0; i < actionCount(); ++i) getAction(i)->doCleanUpPatch(worker, failed);
+  return failed;
+}
+
+bool cQELPatchItem::runRecords(cPatchFileWorker& worker) {
+  bool failed = false;
+  bool read = worker.inpFile()->readFirst();
+  while (read && !failed) {
+    bool doWrite = true;
+    for (int32_t i = 0; i < actionCount() && !failed; ++i)
+      if (!getAction(i)->doPatch(worker, doWrite)) failed = true;
+    if (!failed && doWrite) worker.outFile()->writeRec(FTestVal);
+    PatchProgress::incRecord();
+    if (!failed) read = worker.inpFile()->readNext();
+  }
+  const int32_t result = worker.inpFile()->lastReadResult();
+  if (!failed && !cPatchFile::isEndOfRecords(result)) {
+    ShowPatchFailure(FTestVal, u"readRec failed: " + IntToString(result), platform::GetLastError());
+    failed = true;
+  }
+  return failed;
 }

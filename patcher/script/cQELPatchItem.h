@@ -14,10 +14,34 @@
 //              empty one (at most Action9998)
 //   Filter<N>  optional filter of action N ("type,pos,len,from,to")
 //   Comment<N> description of action N
+//
+// The run of an item (doPatch), when the done list does not hold it:
+//
+//   For every pass of the worker (cPatchFileWorker: sub paths, work files)
+//   whose input and output are open:
+//     1. with onlyExistingDBs, an input file that is not in the script's
+//        list of existing files is recorded as missing (cPatchInfo) and its
+//        records are skipped;
+//     2. beforePatch of every action in order until one answers false (the
+//        item fails);
+//     3. when the records are to run: each input record through doPatch of
+//        every action in order until one answers false (the item fails);
+//        when all answered true and none cleared doWrite, the output record
+//        is written; a read that ends with anything but "no further
+//        record" is reported ("readRec failed: <code>") and fails the item,
+//        so a damaged input is never replaced by a part of it;
+//     4. afterPatch of every action when the item has not failed;
+//     5. cleanUpPatch of every action, always.
+//   After each pass: progress, messages pumped. A failed item passes no
+//   further work file. The work files are closed, and the item is recorded
+//   as done, also when it failed. An exception ends the run: the item is
+//   not recorded.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "core/lists/cList.h"
 #include "core/text/text.h"
@@ -25,6 +49,8 @@
 #include "patcher/script/cQELPatchFile.h"
 
 class cPatchReader;
+class cPatchFileWorker;
+class cPStringList;
 
 class cQELPatchItem : public cList {
  public:
@@ -41,12 +67,32 @@ class cQELPatchItem : public cList {
   int32_t actionCount() const { return Count(); }
   cQELPatchAction* getAction(int32_t index) const { return ItemAs<cQELPatchAction>(index); }
 
+  // Runs the item (above); existingFiles is the script's list of existing
+  // input files (used with onlyExistingDBs).
+  void doPatch(bool onlyExistingDBs, const cPStringList& existingFiles);
+  // The worker: the input patch file from "InpFile" and the output from
+  // "OutFile", both with the item's skip flag.
+  std::unique_ptr<cPatchFileWorker> createPatchWorker() const;
+
+  // Whether the done list holds the item; recording it.
+  bool GetisExecuted() const;
+  void SetisExecuted(bool done);
+
+  // The lower-case full names of the item's input files (computed once).
+  const std::vector<String>& getAllSourceFileNames();
+
  private:
+  // One work file (steps 1 to 5); answers whether the item failed.
+  bool runWorkFile(cPatchFileWorker& worker, bool onlyExistingDBs, const cPStringList& existingFiles);
+  // The records of the work file; answers whether the item failed.
+  bool runRecords(cPatchFileWorker& worker);
+
   String FTestVal;
   String FComment;
   bool FSkipIfInpFileDoesntExist = false;
   std::unique_ptr<cQELPatchFile> FInpFile;
   std::unique_ptr<cQELPatchFile> FOutFile;
+  std::optional<std::vector<String>> FSourceFileNames;
 };
 
 // The highest number of an item section and of an action key.

@@ -1,6 +1,8 @@
 #include "patcher/worker/cPatchFileWorker.h"
 
 #include "patcher/files/cPatchFile.h"
+#include "patcher/files/cQELPatchPathes.h"
+#include "patcher/worker/PatchProgress.h"
 
 namespace {
 
@@ -38,6 +40,64 @@ std::unique_ptr<cPatchFile> cPatchFileWorker::swapOutFile(std::unique_ptr<cPatch
 String cPatchFileWorker::curSubPath() const {
   if (FSubPathIdx < 0 || FSubPathIdx >= static_cast<int32_t>(FSubPathes.size())) return String();
   return FSubPathes[static_cast<size_t>(FSubPathIdx)];
+}
+
+// ---- The walk ------------------------------------------------------------------
+
+TQELPatchPathes cPatchFileWorker::inpPathType() const { return FInpFile->orgPathType(); }
+
+TQELPatchPathes cPatchFileWorker::outPathType() const { return FOutFile->orgPathType(); }
+
+bool cPatchFileWorker::walksSubPathes() const {
+  return cQELPatchPathes::needSubPath(inpPathType()) || cQELPatchPathes::needSubPath(outPathType());
+}
+
+bool cPatchFileWorker::initForFirstPatch() {
+  cQELPatchPathes::loadSubPathes(inpPathType(), outPathType(), FSubPathes);
+  FSubPathIdx = 0;
+  if (walksSubPathes()) PatchProgress::initDirs(static_cast<int32_t>(FSubPathes.size()));
+  return openWorkFiles();
+}
+
+bool cPatchFileWorker::openWorkFiles() {
+  const String subPath = curSubPath();
+  if (!FInpFile->initWorkFile(FPatchTestVal, subPath)) return false;
+  if (!FOutFile->initWorkFile(FPatchTestVal, subPath)) return false;
+  PatchProgress::initFiles(static_cast<int32_t>(FInpFile->GetfileNames().fileNames().size()));
+  PatchProgress::initRecords(FInpFile->getRecCount());
+  return true;
+}
+
+bool cPatchFileWorker::initForNextPatch() {
+  if (FInpFile->incWorkFile(FPatchTestVal, false)) {
+    PatchProgress::incFiles();
+    PatchProgress::initRecords(FInpFile->getRecCount());
+    return FOutFile->incWorkFile(FPatchTestVal, true);
+  }
+  ++FSubPathIdx;
+  PatchProgress::incDirs();
+  if (FSubPathIdx < static_cast<int32_t>(FSubPathes.size()) && walksSubPathes()) return openWorkFiles();
+  return false;
+}
+
+bool cPatchFileWorker::hasDirs() const {
+  if (FSubPathIdx == 0) return true;
+  return FSubPathIdx < static_cast<int32_t>(FSubPathes.size()) && walksSubPathes();
+}
+
+void cPatchFileWorker::getAllSourceFileNames(std::vector<String>& list) {
+  list.clear();
+  cQELPatchPathes::loadSubPathes(inpPathType(), outPathType(), FSubPathes);
+  const bool inputNeedsSubPath = cQELPatchPathes::needSubPath(inpPathType());
+  cPatchFileNames& names = FInpFile->GetfileNames();
+  if (FSubPathes.empty() && !inputNeedsSubPath) {
+    names.getFileNamesOfSubPath(String(), list);
+    return;
+  }
+  for (const String& subPath : FSubPathes) {
+    names.getFileNamesOfSubPath(subPath, list);
+    if (!inputNeedsSubPath) break;
+  }
 }
 
 ScopedPatchFileSwap::ScopedPatchFileSwap(cPatchFileWorker& worker, Side side, std::unique_ptr<cPatchFile>& file)

@@ -10,9 +10,27 @@
 // ownership always lies in exactly one place; ScopedOutFileSwap undoes a
 // swap also when an exception leaves the scope.
 //
-// This holds the state the actions use; the walk over sub paths, work files
-// and records (initForFirstPatch, initForNextPatch, hasDirs) belongs to the
-// item run.
+// The walk over sub paths and work files (the item run drives it, record
+// by record in between):
+//
+//   initForFirstPatch  loads the sub paths for the input's and the output's
+//                      path types (an output that follows the input counts
+//                      with the input's), index 0; when one of the two types
+//                      needs sub paths, progress: number of directories;
+//                      then opens the work files of the current sub path.
+//   initForNextPatch   the next input file of the same sub path (wildcard
+//                      names; the output advances too, staying on its last
+//                      name), else the next sub path when the item walks
+//                      sub paths; false when nothing is left.
+//   hasDirs            true for the first pass, then while the index lies
+//                      inside the sub paths and the item walks them.
+//
+// Opening the work files of a sub path: the input's initWorkFile at the
+// current sub path (empty text outside the list); when the input is open,
+// the output's; when both are open, progress: number of files (the input's
+// names) and number of records (the input's count). Answers whether both
+// are open. An input whose file is missing with the skip flag set is not
+// opened and passed over without a report.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +38,7 @@
 #include <vector>
 
 #include "core/text/text.h"
+#include "patcher/script/PatchTypes.h"
 #include "patcher/worker/PatchRecord.h"
 
 class cPatchFile;
@@ -51,12 +70,34 @@ class cPatchFileWorker {
   void setSubPathIdx(int32_t index) { FSubPathIdx = index; }
   String curSubPath() const;
 
+  // The walk (above).
+  bool initForFirstPatch();
+  bool initForNextPatch();
+  bool hasDirs() const;
+  // Whether the item walks sub paths (one of its path types needs them).
+  bool walksSubPathes() const;
+
+  // The lower-case full names of the input files the item would open: per
+  // sub path when the input's path type needs them, else those of the
+  // first (or, without sub paths, of the input's own sub path).
+  void getAllSourceFileNames(std::vector<String>& list);
+
+  // Whether the records of the current work file ran (the item run sets it
+  // after beforePatch; action 10 replaces the input only when they did).
+  bool recordsRun() const { return FRecordsRun; }
+  void setRecordsRun(bool value) { FRecordsRun = value; }
+
  private:
+  bool openWorkFiles();
+  TQELPatchPathes inpPathType() const;
+  TQELPatchPathes outPathType() const;
+
   String FPatchTestVal;
   std::unique_ptr<cPatchFile> FInpFile;
   std::unique_ptr<cPatchFile> FOutFile;
   std::vector<String> FSubPathes;
   int32_t FSubPathIdx = 0;
+  bool FRecordsRun = false;
 };
 
 // Puts a file in place of the worker's input or output for the life of the

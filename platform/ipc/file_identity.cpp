@@ -9,7 +9,7 @@
 
 namespace platform {
 
-bool GetFileIdentity(const std::string& path, FileIdentity* identity) {
+bool GetFileIdentityAndGroup(const std::string& path, FileIdentity* identity, int64_t* group) {
   std::string native;
   if (!ResolvePath(path, &native)) return false;
   struct stat st {};
@@ -19,7 +19,13 @@ bool GetFileIdentity(const std::string& path, FileIdentity* identity) {
   }
   identity->device = static_cast<uint64_t>(st.st_dev);
   identity->inode = static_cast<uint64_t>(st.st_ino);
+  *group = static_cast<int64_t>(st.st_gid);
   return true;
+}
+
+bool GetFileIdentity(const std::string& path, FileIdentity* identity) {
+  int64_t group = 0;
+  return GetFileIdentityAndGroup(path, identity, &group);
 }
 
 }  // namespace platform

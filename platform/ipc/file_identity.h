@@ -18,5 +18,7 @@ struct FileIdentity {
 // The identity of the file a Windows-form or native UTF-8 path names (links
 // followed); false (2 or 3) when it does not exist.
 bool GetFileIdentity(const std::string& path, FileIdentity* identity);
+// The same, and the file's group (from the same look-up).
+bool GetFileIdentityAndGroup(const std::string& path, FileIdentity* identity, int64_t* group);
 
 }  // namespace platform

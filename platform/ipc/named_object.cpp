@@ -12,8 +12,11 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 #include "platform/clock.h"
+#include "platform/ipc/file_identity.h"
+#include "platform/path.h"
 #include "platform/root.h"
 #include "platform/win_error.h"
 
@@ -29,11 +32,23 @@ std::string ObjectFilePath(const std::string& object_name, const char* suffix) {
   return MachineObjectFolder() + object_name + suffix;
 }
 
+// A new object's rights: 0660 whatever the umask (which must not take the
+// group's rights away), and the scope's group.
+void GiveToScope(int fd, const MachineObjectScope& scope) {
+  if (scope.group >= 0) {
+    // Allowed when the creator belongs to the group; else the object keeps
+    // the creator's group.
+    const int given = ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(scope.group));
+    (void)given;
+  }
+  ::fchmod(fd, kObjectMode);
+}
+
 // Opens (creating with 0660 when missing) a lock file.
-int OpenLockFile(const std::string& path) {
+int OpenLockFile(const std::string& path, const MachineObjectScope& scope) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kObjectMode);
   if (fd >= 0) {
-    ::fchmod(fd, kObjectMode);  // the umask must not take the group's rights away
+    GiveToScope(fd, scope);
     return fd;
   }
   if (errno != EEXIST) return -1;
@@ -67,12 +82,30 @@ bool UnlockByte(int fd, off_t start) {
 
 }  // namespace
 
-std::string MachineObjectName(const std::string& name) {
+MachineObjectScope DefaultObjectScope() {
+  MachineObjectScope scope;
+  scope.name_space = MachineNamespace();
+  return scope;
+}
+
+bool SharedFileObjectScope(const std::string& path, MachineObjectScope* scope) {
+  FileIdentity identity;
+  int64_t group = 0;
+  if (!GetFileIdentityAndGroup(path, &identity, &group)) return false;
+  char text[48];
+  std::snprintf(text, sizeof text, "d%llxi%llx", static_cast<unsigned long long>(identity.device),
+                static_cast<unsigned long long>(identity.inode));
+  scope->name_space = text;
+  scope->group = group;
+  return true;
+}
+
+std::string MachineObjectName(const std::string& name, const MachineObjectScope& scope) {
   if (name.empty()) {
     SetLastError(kErrorInvalidName);
     return "";
   }
-  std::string space = MachineNamespace();
+  const std::string& space = scope.name_space;
   std::string out = "/";
   if (!space.empty()) out += space + "_";
   for (char c : name) out += (c == '/' || c == '\0') ? '_' : c;
@@ -85,9 +118,9 @@ std::string MachineObjectName(const std::string& name) {
 
 // ---- SharedMemory ----
 
-bool SharedMemory::Open(const std::string& name, size_t size) {
+bool SharedMemory::Open(const std::string& name, size_t size, const MachineObjectScope& scope) {
   Close();
-  std::string object = MachineObjectName(name);
+  std::string object = MachineObjectName(name, scope);
   if (object.empty()) return false;
   if (size == 0) {
     SetLastError(kErrorInvalidParameter);
@@ -98,7 +131,7 @@ bool SharedMemory::Open(const std::string& name, size_t size) {
     fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kObjectMode);
     if (fd >= 0) {
       created_ = true;
-      ::fchmod(fd, kObjectMode);
+      GiveToScope(fd, scope);
       break;
     }
     if (errno != EEXIST) break;
@@ -163,11 +196,11 @@ struct SharedMutexBlock {
 
 }  // namespace
 
-bool NamedMutex::Open(const std::string& name) {
+bool NamedMutex::Open(const std::string& name, const MachineObjectScope& scope) {
   Close();
-  std::string object = MachineObjectName(name);
+  std::string object = MachineObjectName(name, scope);
   if (object.empty()) return false;
-  int fd = OpenLockFile(ObjectFilePath(object, ".mutex"));
+  int fd = OpenLockFile(ObjectFilePath(object, ".mutex"), scope);
   if (fd < 0) {
     SetLastErrorFromErrno(errno);
     return false;
@@ -263,11 +296,11 @@ bool NamedMutex::Release() {
 
 // ---- LivenessMarks ----
 
-bool LivenessMarks::Open(const std::string& name) {
+bool LivenessMarks::Open(const std::string& name, const MachineObjectScope& scope) {
   Close();
-  std::string object = MachineObjectName(name);
+  std::string object = MachineObjectName(name, scope);
   if (object.empty()) return false;
-  fd_ = OpenLockFile(ObjectFilePath(object, ".marks"));
+  fd_ = OpenLockFile(ObjectFilePath(object, ".marks"), scope);
   if (fd_ < 0) {
     SetLastErrorFromErrno(errno);
     return false;
@@ -283,6 +316,18 @@ void LivenessMarks::Close() {
 bool LivenessMarks::Take(uint32_t index) { return fd_ >= 0 && TryLockByte(fd_, static_cast<off_t>(index)); }
 
 bool LivenessMarks::Drop(uint32_t index) { return fd_ >= 0 && UnlockByte(fd_, static_cast<off_t>(index)); }
+
+int64_t LivenessMarks::TakeAny(uint32_t first, uint32_t count) {
+  if (fd_ < 0 || count == 0) return -1;
+  const uint32_t start = static_cast<uint32_t>(::getpid()) % count;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t index = first + (start + i) % count;
+    if (TryLockByte(fd_, static_cast<off_t>(index))) return index;
+    if (GetLastError() != kErrorLockViolation) return -1;
+  }
+  SetLastError(kErrorLockViolation);
+  return -1;
+}
 
 bool LivenessMarks::HeldElsewhere(uint32_t index) const {
   if (fd_ < 0) return false;

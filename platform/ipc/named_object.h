@@ -5,10 +5,18 @@
 // it is unlinked, and POSIX has no named mutex at all. This layer gives the
 // engine what it relies on:
 //
-// - Names: "/" + namespace + name, where the namespace comes from the platform
-//   root (platform/root.h: parallel tests never meet each other's objects) and
-//   "/" in the name becomes "_". Lock files of the same name live in
-//   MachineObjectFolder(). Objects are created with mode 0660.
+// - Names: "/" + namespace + "_" + name ("/" in the name becomes "_"). Lock
+//   files of the same name live in MachineObjectFolder(). The namespace and
+//   the group of the objects are their scope (MachineObjectScope): the
+//   objects that guard a shared file take the scope of that file - a
+//   namespace made of its device and inode, so that every program and user
+//   that works on that file meets the same objects whatever its platform
+//   root, and files in other folders (parallel tests) never meet - and its
+//   group, so that every user of an installation's group can use them. The
+//   default scope is the platform root's namespace (platform/root.h) and the
+//   creator's group. Objects are created with mode 0660 (whatever the umask)
+//   and given the scope's group; a creator that may not give that group
+//   leaves its own.
 // - SharedMemory: shm_open + mmap, grown to the asked size by every opener
 //   before it maps (so nobody maps a short object and faults), zero-filled
 //   when new.
@@ -37,9 +45,24 @@
 
 namespace platform {
 
-// The POSIX object name of a machine-wide name ("/" + namespace + name);
-// empty when the name is empty or too long (last error 206).
-std::string MachineObjectName(const std::string& name);
+// Where machine-wide objects live and whom they belong to.
+struct MachineObjectScope {
+  std::string name_space;  // "" for the default objects
+  int64_t group = -1;      // the group new objects take; -1: the creator's
+  bool operator==(const MachineObjectScope&) const = default;
+};
+
+// The platform root's scope: its namespace, the creator's group.
+MachineObjectScope DefaultObjectScope();
+// The scope of the objects that guard the file of that (Windows-form or
+// native) path: namespace "d<device>i<inode>" (hexadecimal), the file's
+// group. False (2 or 3) when the file does not exist.
+bool SharedFileObjectScope(const std::string& path, MachineObjectScope* scope);
+
+// The POSIX object name of a machine-wide name ("/" + namespace + "_" +
+// name, or "/" + name in the empty namespace); empty when the name is empty
+// or too long (last error 206).
+std::string MachineObjectName(const std::string& name, const MachineObjectScope& scope = DefaultObjectScope());
 
 class SharedMemory {
  public:
@@ -50,7 +73,7 @@ class SharedMemory {
 
   // Opens the object of that name, creating it (mode 0660) when missing, and
   // maps `size` bytes for reading and writing.
-  bool Open(const std::string& name, size_t size);
+  bool Open(const std::string& name, size_t size, const MachineObjectScope& scope = DefaultObjectScope());
   void Close();
   void* View() const { return view_; }
   size_t Size() const { return size_; }
@@ -71,7 +94,7 @@ class NamedMutex {
   NamedMutex& operator=(const NamedMutex&) = delete;
 
   // Opens (creating when missing) the mutex of that name.
-  bool Open(const std::string& name);
+  bool Open(const std::string& name, const MachineObjectScope& scope = DefaultObjectScope());
   // Releases the mutex when owned and closes it.
   void Close();
   // Waits at most `milliseconds` of the scaled clock; true when this object
@@ -95,11 +118,15 @@ class LivenessMarks {
   LivenessMarks& operator=(const LivenessMarks&) = delete;
 
   // Opens (creating when missing) the mark file of that name.
-  bool Open(const std::string& name);
+  bool Open(const std::string& name, const MachineObjectScope& scope = DefaultObjectScope());
   void Close();
   // Takes mark `index` (never waits); false with 33 when another holds it.
   bool Take(uint32_t index);
   bool Drop(uint32_t index);
+  // Takes a free mark of first .. first + count - 1, trying them in turn
+  // from a place chosen by the process id (so that processes seldom try the
+  // same ones); answers its index, or -1 (33) when every one is held.
+  int64_t TakeAny(uint32_t first, uint32_t count);
   // Whether another open mark file (any process) holds mark `index`.
   bool HeldElsewhere(uint32_t index) const;
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/env.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/timer_host.h"
 #include "platform/ui_hooks.h"
@@ -78,6 +79,13 @@ struct ModuleEnd {
 void ReleaseCreatedApplication() { ReleaseApplication(); }
 
 }  // namespace
+
+bool ApplicationPossible() {
+  if (QCoreApplication::instance() != nullptr) return true;
+  for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
+    if (!platform::EnvironmentValue(name).empty()) return true;
+  return false;
+}
 
 QApplication* EnsureApplication() {
   QCoreApplication* existing = QCoreApplication::instance();

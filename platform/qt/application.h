@@ -28,6 +28,12 @@ namespace platform::qt {
 // nothing when a QCoreApplication without widgets exists.
 QApplication* EnsureApplication();
 
+// Whether this process has a QApplication or can make one: a display
+// (DISPLAY, WAYLAND_DISPLAY) or a Qt platform (QT_QPA_PLATFORM) is named in
+// the environment. Without any of them making a QApplication ends the
+// process, so a library that may run in a host without windows asks first.
+bool ApplicationPossible();
+
 // Removes this module's hooks (the previous ones come back) and stops its
 // timers; then deletes the QApplication when this module created it.
 void ReleaseApplication();

@@ -203,22 +203,27 @@ TEST_F(Win32FileTest, AWaitingLockUsesLittleCpuAndGivesUpAfterItsPeriod) {
   std::printf("peer waited for a lock 60000 ms of its clock: %.0f ms real, %.0f ms CPU\n", real_ms, cpu_ms);
 }
 
+// The waiter keeps trying while the lock is held and has it once the holder
+// lets go, long before its own time-out (60000 ms: a minute of real time, so
+// that a busy machine cannot make it give up). No timing of the hold itself:
+// the order of events is awaited.
 TEST_F(Win32FileTest, AWaiterGetsTheLockSoonAfterTheHolderLetsGo) {
   qeltest::PeerProcess peer(kPeer);
-  ASSERT_EQ(peer.Ask("scale 0.01"), "OK");  // 60000 ms of its clock: 600 ms real
   cWin32File holder;
   holder.OpenReadWrite(name_, 0);
   holder.Lock(0, 10, -1);
   ASSERT_EQ(peer.Ask("openrw " + path_ + " 0").substr(0, 2), "OK");
+  // The peer finds it held ...
+  EXPECT_EQ(qeltest::SplitWords(peer.Ask("lock 5 1 -1")).at(0), "ERR");
+  // ... waits for it without an answer while it stays held ...
   ASSERT_TRUE(peer.Send("lock 5 1 60000"));
-  // Hold the lock a while, then let go; the peer must get it at once.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(peer.Receive(100), "") << "the waiter got a lock that was held";
+  // ... and has it after the release, well before its time-out.
   holder.Unlock(0, 10);
   auto words = qeltest::SplitWords(peer.ReadAnswer("lock"));
   ASSERT_EQ(words.size(), 3u);
   EXPECT_EQ(words[0], "OK");
-  EXPECT_GE(std::stod(words[1]), 40.0);
-  EXPECT_LT(std::stod(words[1]), 400.0);
+  EXPECT_LT(std::stod(words[1]), 30000.0);
   EXPECT_THROW(holder.Lock(5, 1, -1), EWin32FileLock);
 }
 

@@ -10,6 +10,7 @@
 #include "core/text/codec.h"
 #include "engine/api/vornix32.h"
 #include "engine/cache/cIdxCache.h"
+#include "engine/base/VornixsExceptions.h"
 #include "engine/data/DataFile.h"
 #include "engine/io/FileErrors.h"
 #include "platform/clock.h"
@@ -280,10 +281,16 @@ TEST_F(DataFileTest, AnExceptionInsideAnOperationIsReportedAndFailsOnlyThatOpera
   auto f = Open(path());
   Write(*f, Rec("AAAA"));
   std::string r = Rec("AAAA");
-  EXPECT_FALSE(f->StartGroeGleich(r.data(), 61)) << "a key number the file does not have";
+  EXPECT_FALSE(f->ChangeKey(61, "XXXX", r.data())) << "a key number the file does not have";
   EXPECT_EQ(TakeWorkError(kTask), kWeTransactionFailed);
-  EXPECT_TRUE(env_.Reported("Function\t\tDataFile.Start"));
+  EXPECT_TRUE(env_.Reported("Function\t\tDataFile.ChangeKey"));
   EXPECT_TRUE(env_.Reported("GetKeyData mit Key ausserhalb des Bereiches. Key: 61"));
+  // A start with such a key is raised to the caller (the export answers
+  // -105), and no position is left from before.
+  ASSERT_TRUE(f->StartGroeGleich(r.data(), 1));
+  EXPECT_THROW(f->StartGroeGleich(r.data(), 61), EVornixs);
+  EXPECT_FALSE(f->ReadNext(r.data(), nullptr));
+  EXPECT_EQ(TakeWorkError(kTask), kWeEndOfFile);
   ASSERT_TRUE(f->Read(r.data(), nullptr)) << "the file goes on working";
   Write(*f, Rec("BBBB"));
   EXPECT_EQ(f->GetRecCount(), 2);
@@ -309,6 +316,19 @@ TEST_F(DataFileTest, AnExclusiveHoldGivesAnotherProcessATurnEvery200Ms) {
   EXPECT_TRUE(f->HoldsExclusive()) << "the hold is taken again";
   EXPECT_EQ(f->GetRecCount(), 1) << "and sees what the peer wrote";
   f->UnLockFileExclusivExt();
+}
+
+TEST_F(DataFileTest, AProcessKilledInsideTheExclusiveHoldFreesItAtOnce) {
+  Create(path(), TwoKeys());
+  auto f = Open(path());
+  AsyncPeer peer(Helper("idx_peer"));
+  ASSERT_EQ(peer.Ask("open " + path("ADR.idx")), "OK");
+  ASSERT_EQ(peer.Ask("exclusive w"), "OK");
+  peer.Kill();
+  const uint64_t start = platform::TickCount64();
+  Write(*f, Rec("AAAA"));
+  EXPECT_LT(platform::TickCount64() - start, 5000u) << "the dead holder's slot is taken back at once";
+  EXPECT_EQ(f->GetRecCount(), 1);
 }
 
 TEST_F(DataFileTest, TwoFilesWithOneFileNumberAreShownWithTheQuestionToGoOn) {

@@ -2,6 +2,7 @@
 // network record and share test, and the logging binding.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/base/EngineLog.h"
@@ -142,7 +143,26 @@ TEST(KeyHelpers, DescriptorEntriesPerPageAndBytes) {
 
 TEST(Network, ShareTestPassesOnALocalDiskAndLeavesNoFile) {
   EngineEnv env;
+  // A temporary folder of its own: other tests running meanwhile make and
+  // remove their own "QEL" files in the machine's.
+  qeltest::TempDir own_tmp;
+  struct TmpDir {
+    std::string old;
+    bool had = false;
+    explicit TmpDir(const std::string& folder) {
+      if (const char* value = std::getenv("TMPDIR")) {
+        old = value;
+        had = true;
+      }
+      ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TmpDir() {
+      if (had) ::setenv("TMPDIR", old.c_str(), 1);
+      else ::unsetenv("TMPDIR");
+    }
+  } tmp_dir(own_tmp.path());
   std::string tmp = platform::GetTempPath();
+  ASSERT_EQ(tmp, own_tmp.path() + "/");
   auto count_qel = [&] {
     int n = 0;
     for (const auto& e : std::filesystem::directory_iterator(tmp))

@@ -190,14 +190,14 @@ TEST_F(FrameTest, EachExportTranslatesTheWorkErrorsOfItsRow) {
        [&](FrameTest&) { return IdxChangeKey(kTask, linked, 2, "BB", rec("0001")); }, idxResLocalNotOpen},
       {"equal start of a missing key", [&](FrameTest&) { return IdxStartGleich(kTask, file, rec("0009"), 1); },
        idxResNotFound},
-      {"start of a key that does not exist (reported)",
+      {"start of a key that does not exist (the range error)",
        [&](FrameTest&) {
          SetEngineSilent(true);
          const int32_t result = IdxStartGroesser(kTask, file, rec(""), 9);
          SetEngineSilent(false);
          return result;
        },
-       idxResNoRecord},
+       idxResException},
       {"read next at the end",
        [&](FrameTest&) {
          IdxStartGroesser(kTask, file, rec("0004"), 1);

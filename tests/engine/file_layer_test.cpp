@@ -205,6 +205,45 @@ TEST(OpenFileTable, AReadInsideAnotherTasksExclusiveLockFailsWithSixteen) {
   MulClose(b);
 }
 
+TEST(OpenFileTable, UncheckedHoldsSkipTheProbeForOthersLocksAndOutliveAReopen) {
+  EngineEnv env;
+  qeltest::WriteFileBytes(env.file("L.DAT"), std::string(100, 'x'));
+  DosFileVar a, b, b2;
+  ASSERT_TRUE(MulReset(a, kTask, env.file("L.DAT"), false));
+  ASSERT_TRUE(MulReset(b, kTask + 1, env.file("L.DAT"), false));
+  ASSERT_TRUE(MulReset(b2, kTask + 1, env.file("L.DAT"), false)) << "a second opening shares the handle";
+  ASSERT_TRUE(MulLock(a, 10, 20, true));
+
+  // Two holds of two openings on one handle: the probe is back only when both are given back.
+  MulHoldUnchecked(b, true);
+  MulHoldUnchecked(b2, true);
+  EXPECT_EQ(ReadAt(b, 15, 1), "x");
+  MulHoldUnchecked(b2, false);
+  EXPECT_EQ(ReadAt(b, 15, 1), "x") << "one hold is still in force";
+  EXPECT_EQ(TakeWorkError(kTask + 1), 0);
+  MulHoldUnchecked(b, false);
+  EXPECT_EQ(ReadAt(b, 15, 1), "");
+  EXPECT_EQ(TakeWorkError(kTask + 1), kWeLocked);
+
+  // The hold belongs to the engine's file, so a handle closed for room and reopened keeps it.
+  MulHoldUnchecked(b, true);
+  std::vector<std::unique_ptr<DosFileVar>> others;
+  for (int i = 0; i < kMaxHandlesPerTask; ++i) {
+    std::string name = env.file("F" + std::to_string(i) + ".DAT");
+    qeltest::WriteFileBytes(name, "f");
+    others.push_back(std::make_unique<DosFileVar>());
+    ASSERT_TRUE(MulReset(*others.back(), kTask + 1, name, false)) << i;
+  }
+  EXPECT_FALSE(MulHandleIsOpen(b)) << "closed to make room";
+  EXPECT_EQ(ReadAt(b, 15, 1), "x") << "reopened without the probe";
+  EXPECT_EQ(TakeWorkError(kTask + 1), 0);
+  MulHoldUnchecked(b, false);
+  for (auto& v : others) MulClose(*v);
+  MulClose(a);
+  MulClose(b);
+  MulClose(b2);
+}
+
 TEST(OpenFileTable, AtOneHundredHandlesTheOldestIdleOneIsClosedAndReopenedOnUse) {
   EngineEnv env;
   std::vector<std::unique_ptr<DosFileVar>> vars;

@@ -42,7 +42,8 @@ class IndexTransactionTest : public ::testing::Test {
     NetworkRecord::Instance().SetInstalled(network);
     IdxFile f(&cache_);
     ASSERT_TRUE(f.Open(path()));
-    peer.Send("run " + std::to_string(each) + " B");
+    // The peer writes its keys, then waits until it has seen ours too.
+    peer.Send("run " + std::to_string(each) + " B " + std::to_string(2 * each));
     int last = -1;
     for (int i = 0; i < each; ++i) {
       {
@@ -63,9 +64,22 @@ class IndexTransactionTest : public ::testing::Test {
         last = count;
       }
     }
-    std::string answer = peer.Receive(60000);
+    std::string answer = peer.Receive(90000);
     ASSERT_EQ(answer.substr(0, 3), "OK ") << answer;
     EXPECT_GT(std::stoi(answer.substr(3)), 0) << "the peer saw our changes and reloaded";
+    // The peer may have been scheduled only after our last transaction: the
+    // next one sees all its keys (it opened the file before we wrote, we
+    // opened it before it wrote, so each of them sees the other's through a
+    // reload).
+    {
+      IdxTransaction t(f, false);
+      ASSERT_TRUE(t.Ok());
+      ASSERT_TRUE(f.Start(1, std::string(10, '\0'), kStartGreaterEqual));
+      int count = 0;
+      while (f.Next() >= 0) ++count;
+      TakeWorkError(kTask);
+      EXPECT_EQ(count, 2 * each);
+    }
     EXPECT_GT(f.Identity()->FReloads, 0) << "we saw the peer's changes and reloaded";
     f.Close();
     EXPECT_EQ(peer.Ask("close"), "OK");

@@ -30,18 +30,23 @@ std::string Fix(const std::string& key1, const std::string& key2) { return Recor
 std::string Var(const std::string& data) { return VarRecord(20, data); }
 
 // Another handle that holds a shared lock on a range of a file: writes of
-// the engine's own handle into the range fail (mandatory locking), reads
-// still succeed.
+// the engine's own handle into the range fail (mandatory locking, probed
+// for the engine's handles too while the hold lasts: nothing in the system
+// locks a data file, so the engine skips the probe), reads still succeed.
 class RangeHold {
  public:
   RangeHold(const std::string& path, uint64_t offset, uint64_t length) {
+    platform::ForceMandatoryLockCheckForTests(true);
     handle_ = platform::CreateFile(path, platform::kGenericRead | platform::kGenericWrite,
                                    platform::kFileShareRead | platform::kFileShareWrite, platform::kOpenExisting,
                                    platform::kFileAttributeNormal);
     EXPECT_NE(handle_, platform::kInvalidFileHandle);
     EXPECT_TRUE(platform::LockFile(handle_, offset, length, false));
   }
-  ~RangeHold() { platform::CloseHandle(handle_); }
+  ~RangeHold() {
+    platform::CloseHandle(handle_);
+    platform::ForceMandatoryLockCheckForTests(false);
+  }
 
  private:
   platform::FileHandle handle_;
@@ -181,18 +186,23 @@ TEST_F(RecordsTest, VariableLengthSlotsCarryUsedLengthAndCapacityAndAreNeverReus
   EXPECT_EQ(HexDump(bytes().substr(12, 10)), "00 00 0A 00 00 00 00 00 00 00");
   EXPECT_EQ(HexDump(bytes().substr(32)), "10 00 10 00 42 42 42 42 32 32 6C 6F 6E 67 65 72");
   // Shorter: in place, the capacity kept.
-  rec = Var("BBBB2");
+  rec = Var("BBBB23");
   ASSERT_TRUE(file_->ReWrite(rec.data(), false, &position)) << TakeWorkError(kTask);
   EXPECT_EQ(position, 32);
-  EXPECT_EQ(HexDump(bytes().substr(32, 9)), "09 00 10 00 42 42 42 42 32");
+  EXPECT_EQ(HexDump(bytes().substr(32, 10)), "0A 00 10 00 42 42 42 42 32 33");
   EXPECT_EQ(bytes().size(), 48u);
   EXPECT_EQ(Entries(1), (EntryList{{"BBBB", 32}, {"CCCC", 22}}));
-  EXPECT_EQ(Entries(2), (EntryList{{std::string("2\0", 2), 32}, {"33", 22}}));
+  EXPECT_EQ(Entries(2), (EntryList{{"23", 32}, {"33", 22}}));
   rec = Var("BBBB");
   ASSERT_TRUE(file_->Read(rec.data(), &position));
-  EXPECT_EQ(U16At(rec, 0), 9);
+  EXPECT_EQ(U16At(rec, 0), 10);
   EXPECT_EQ(U16At(rec, 2), 16);
-  EXPECT_EQ(rec.substr(4, 5), "BBBB2");
+  EXPECT_EQ(rec.substr(4, 6), "BBBB23");
+  // Shorter than its keys (key 2 at 8..9 cut): refused, the record stays.
+  rec = Var("BBBB2");
+  EXPECT_FALSE(file_->ReWrite(rec.data(), false, &position));
+  EXPECT_EQ(TakeWorkError(kTask), kWeRecordTooShort);
+  EXPECT_EQ(HexDump(bytes().substr(32, 10)), "0A 00 10 00 42 42 42 42 32 33");
 }
 
 TEST_F(RecordsTest, AVariableLengthRecordMustHoldItsPrefixAndFitTheRecordLength) {
@@ -377,7 +387,7 @@ TEST_F(RecordsTest, NoRecordIsWrittenBeyondTwoGigabytes) {
   Make('I');
   Write(Fix("AAAA", "11"));
   file_->Close();
-  std::filesystem::resize_file(data(), 2147483647LL - 4);  // sparse
+  std::filesystem::resize_file(data(), 2147483647LL - 7);  // sparse, whole records
   file_ = std::make_unique<DataFile>(&cache_, nullptr);
   ASSERT_TRUE(file_->Open(Utf8ToAnsi(data())));
   std::string rec = Fix("BBBB", "22");
@@ -393,7 +403,7 @@ TEST_F(RecordsTest, NoRecordIsWrittenBeyondTwoGigabytes) {
   EXPECT_EQ(std::filesystem::file_size(data()), 2147483648ULL + 8) << "nothing written, nothing wrapped";
 }
 
-TEST_F(RecordsTest, AFreedPositionBeyondTheFileIsReportedAndUsed) {
+TEST_F(RecordsTest, AFreedPositionBeyondTheFileIsReportedAsDamageAndNotUsed) {
   Make('I');
   Write(Fix("AAAA", "11"));
   Write(Fix("BBBB", "22"));
@@ -404,9 +414,12 @@ TEST_F(RecordsTest, AFreedPositionBeyondTheFileIsReportedAndUsed) {
   }
   std::filesystem::resize_file(data(), 8);  // cut behind the engine's back
   env_.Clear();
-  EXPECT_EQ(Write(Fix("DDDD", "44")), 16);
-  EXPECT_TRUE(env_.Reported("Seekpos gr\xC3\xB6sser Dateigr\xC3\xB6sse!")) << "the consistency report";
-  EXPECT_EQ(bytes().substr(16), "DDDD44..");
+  std::string rec = Fix("DDDD", "44");
+  EXPECT_FALSE(file_->Write(rec.data(), nullptr));
+  EXPECT_EQ(TakeWorkError(kTask), kWeIndexDamaged);
+  EXPECT_TRUE(env_.Reported("Freigegebener Satz an Position 16 ausserhalb der Datei"));
+  EXPECT_EQ(bytes(), "AAAA11..") << "nothing written";
+  EXPECT_EQ(Entries(1), (EntryList{{"AAAA", 0}})) << "nothing keyed";
 }
 
 TEST_F(RecordsTest, ADamagedLengthIsReportedAndNeverReadOrWrittenBeyondTheRecord) {

@@ -29,30 +29,16 @@ using qeltest::PeerProcess;
 const std::string kLibrary = std::string(QEL_PROGRAM_FOLDER) + "/libTarnwick.so";
 const std::string kHarness = std::string(QEL_TEST_HELPER_DIR) + "/setup_harness";
 
-TEST(TarnwickLibrary, DefinesExactlyTheExportsOfItsParts) {
-  const std::set<std::string> expected = [] {
-    const std::vector<std::string> words = qeltest::Words(
-        "QELSetupUseWndHnd, QELSetupInitialize, QELSetupInitializeExt, QELSetupSetInstallDirectory, "
-        "QELSetupHasQELPath, QELSetupGetInstalledProgType, QELSetupIsUpdate, QELSetupCanInstall, "
-        "QELSetupMustTestVersion, QELSetupShouldCopyTarifJahrManuel, QELSetupGetDornakeDir, QELSetupGetBlDatDir, "
-        "QELSetupGetProgPath, QELSetupMakeStrPath, "
-        "QELSetupAddEraseFileAction, QELSetupAddEraseDirectoryAction, QELSetupAddEraseFilesInDir, "
-        "QELSetupAddCopyFileAction, QELSetupAddCreateDirectoryAction, QELSetupAddCopyFileInDirAction, "
-        "QELSetupExecNextAction, QELSetupResetExecAction, QELSetupExecActionsWithProgressDlg, "
-        "QELSetupSetSetupTarifJahr, QELSetupGetAllTarifJahre, QELSetupGetAllTarifJahreExt, "
-        "QELSetupSetAutoRegister, QELSetupSetAutoRegisterExt, QELSetupLinkIniFiles, QELSetupIniGetNetEntry");
-    return std::set<std::string>(words.begin(), words.end());
-  }();
-  ASSERT_EQ(expected.size(), 30u);
-  EXPECT_EQ(qeltest::DefinedDynamicSymbols(kLibrary), expected);
-
-  // Every one of them is declared in the header's list of 54.
+TEST(TarnwickLibrary, DefinesExactlyTheDeclaredExports) {
   std::set<std::string> declared;
 #define QEL_DECLARED(name) declared.insert(#name);
   QEL_TARNWICK_EXPORTS(QEL_DECLARED)
 #undef QEL_DECLARED
-  EXPECT_EQ(declared.size(), 54u);
-  for (const std::string& name : expected) EXPECT_TRUE(declared.count(name)) << name;
+  ASSERT_EQ(declared.size(), 54u);
+  EXPECT_EQ(qeltest::DefinedDynamicSymbols(kLibrary), declared);
+  for (const char* name : {"QELSetupUseWndHnd", "QELSetupGetAdressMandanten", "QELSetupVorxLockExklExt",
+                           "QELGetAlreadyInstalledCaps", "QELSetupInstallQELServiceExt", "QELSetupIsRegisteredAsDefApp"})
+    EXPECT_TRUE(declared.count(name)) << name;
 }
 
 TEST(TarnwickLibrary, LiesBesideTheEngineInTheProgramFolder) {
@@ -107,7 +93,7 @@ TEST(TarnwickLibrary, TheHarnessChecksCallsAgainstTheDeclarations) {
             "ERR argument 1 of QELSetupMakeStrPath: \"s8:%E2%86%92\" is no s8")
       << "an arrow is not";
   EXPECT_EQ(harness.Ask("QELSetupInitializeExt u8:5 s8"), "OK 1") << "a null text";
-  EXPECT_EQ(harness.Ask("QELSetupVorxGetHandle"), "ERR QELSetupVorxGetHandle is not exported by the library");
+  EXPECT_EQ(harness.Ask("QELSetupVorxGetHandle i32:1"), "ERR QELSetupVorxGetHandle takes 0 arguments: no arguments");
   EXPECT_EQ(harness.Ask("IdxOpen i32:1"), "ERR IdxOpen is no export of the installer library");
   EXPECT_EQ(harness.Ask("# a comment"), "# a comment");
 }

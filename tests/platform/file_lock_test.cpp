@@ -259,3 +259,22 @@ TEST_F(FileLockTest, ThreadsShareTheHandleTable) {
 }
 
 }  // namespace
+
+TEST_F(FileLockTest, AHandleWithoutTheMandatoryCheckIgnoresOthersLocksButNotItsOwnSharedOnes) {
+  FileHandle a = Open(), b = Open();
+  ASSERT_EQ(Lock(a, 10, 5, true), 0u);
+  ASSERT_TRUE(SetMandatoryLockCheck(b, false));
+  EXPECT_EQ(ReadAt(b, 12, 1), 0u) << "no probe: the transfer goes through";
+  EXPECT_EQ(WriteAt(b, 14, 1), 0u);
+  ASSERT_EQ(Lock(b, 30, 5, false), 0u);
+  EXPECT_EQ(WriteAt(b, 31, 1), 33u) << "a range it holds only shared still blocks its own writes";
+  EXPECT_EQ(ReadAt(a, 12, 1), 0u);
+  EXPECT_EQ(WriteAt(a, 32, 1), 33u) << "the other handle keeps its check";
+
+  ASSERT_TRUE(SetMandatoryLockCheck(b, true));
+  EXPECT_EQ(ReadAt(b, 12, 1), 33u) << "switched on again, the probe is back";
+  EXPECT_EQ(WriteAt(b, 14, 1), 33u);
+  EXPECT_FALSE(SetMandatoryLockCheck(kInvalidFileHandle, false));
+  CloseHandle(a);
+  CloseHandle(b);
+}

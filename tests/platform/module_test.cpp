@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/module.h"
@@ -113,6 +115,64 @@ TEST_F(ModuleLoad, RefusesRelativeMissingWritableAndNonLibraryFiles) {
     EXPECT_EQ(platform::LoadModule(c.path), nullptr) << c.path;
     EXPECT_EQ(platform::GetLastError(), c.error) << c.path;
   }
+}
+
+// Engine code is loaded only when nobody but root and the user can change
+// it: the file and every folder up to "/".
+TEST_F(ModuleLoad, RefusesAFileOrFolderThatOthersCanChange) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files and folders to another user";
+  constexpr uid_t kOther = 41001;
+  // A copy of the library in a folder of the given rights and owner.
+  auto place = [&](const std::string& folder, mode_t mode, uid_t owner) {
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
+    EXPECT_EQ(::chown(folder.c_str(), owner, 0), 0);
+    const std::string file = folder + "/libQELTESTMOD.so";
+    qeltest::WriteFileBytes(file, qeltest::ReadFileBytes(library_));
+    EXPECT_EQ(::chmod(file.c_str(), 0755), 0);
+    return file;
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+    bool loads;
+  };
+  const std::string other_owned = place(dir_.file("own"), 0755, 0);
+  ASSERT_EQ(::chown(other_owned.c_str(), kOther, kOther), 0);
+  const std::string nested = dir_.file("open") + "/inner";
+  place(nested, 0755, 0);
+  ASSERT_EQ(::chmod(dir_.file("open").c_str(), 0777), 0);
+  const Case cases[] = {
+      {"a file another user owns", other_owned, false},
+      {"a folder everybody may write", place(dir_.file("world"), 0777, 0), false},
+      {"a folder above that everybody may write", nested + "/libQELTESTMOD.so", false},
+      {"a folder another user owns", place(dir_.file("theirs"), 0755, kOther), false},
+      {"a sticky folder everybody may write, owned by root", place(dir_.file("sticky"), 01777, 0), true},
+      {"a folder the group may write", place(dir_.file("group"), 0775, 0), true},
+  };
+  for (const Case& c : cases) {
+    platform::SetLastError(0);
+    platform::ModuleHandle module = platform::LoadModule(c.file);
+    if (c.loads) {
+      EXPECT_NE(module, nullptr) << c.what << ": " << platform::GetLastError();
+      if (module != nullptr) {
+        EXPECT_EQ(platform::ModuleFileName(module), c.file) << c.what;
+        EXPECT_TRUE(platform::FreeModule(module));
+      }
+    } else {
+      EXPECT_EQ(module, nullptr) << c.what;
+      EXPECT_EQ(platform::GetLastError(), platform::kErrorAccessDenied) << c.what;
+    }
+  }
+  // A link in a folder everybody may write to a library in a safe one: what
+  // is loaded is the file the link led to when it was opened, checked as it
+  // is (its own folders).
+  const std::string link = dir_.file("world") + "/libLINKED.so";
+  std::filesystem::create_symlink(library_, link);
+  platform::ModuleHandle module = platform::LoadModule(link);
+  ASSERT_NE(module, nullptr) << platform::GetLastError();
+  EXPECT_EQ(platform::ModuleFileName(module), library_);
+  EXPECT_TRUE(platform::FreeModule(module));
 }
 
 }  // namespace

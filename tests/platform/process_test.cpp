@@ -77,6 +77,36 @@ TEST_F(Process, WaitTimesOutAndTerminateEnds) {
   EXPECT_FALSE(platform::WaitForProcess(process, 0, &code));  // already reaped
 }
 
+TEST(ProcessOutput, WhatTheProgramWritesAndItsExitCode) {
+  std::string output;
+  uint32_t code = 0;
+  ASSERT_TRUE(platform::RunProcessForOutput("/bin/sh", {"-c", "printf 'a\\nb'; exit 3"}, 5000, &output, &code));
+  EXPECT_EQ(output, "a\nb");
+  EXPECT_EQ(code, 3u);
+
+  // Standard input is empty, not the caller's: a reader ends at once.
+  ASSERT_TRUE(platform::RunProcessForOutput("/bin/sh", {"-c", "cat; echo done"}, 5000, &output, &code));
+  EXPECT_EQ(output, "done\n");
+  EXPECT_EQ(code, 0u);
+
+  // More than a pipe holds arrives whole.
+  ASSERT_TRUE(platform::RunProcessForOutput("/bin/sh", {"-c", "head -c 200000 /dev/zero"}, 5000, &output, &code));
+  EXPECT_EQ(output.size(), 200000u);
+
+  EXPECT_FALSE(platform::RunProcessForOutput("/nonexistent/tool", {}, 5000, &output, &code));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorFileNotFound);
+}
+
+TEST(ProcessOutput, AProgramThatDoesNotEndInTimeIsKilled) {
+  std::string output;
+  uint32_t code = 0;
+  EXPECT_FALSE(platform::RunProcessForOutput("/bin/sh", {"-c", "echo started; exec sleep 30"}, 100, &output, &code));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorWaitTimeout);
+  // One that closes its output and goes on running is waited for only as long.
+  EXPECT_FALSE(platform::RunProcessForOutput("/bin/sh", {"-c", "exec sleep 30 > /dev/null"}, 100, &output, &code));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorWaitTimeout);
+}
+
 TEST(ProcessParameters, SplitFollowsTheCommandLineRules) {
   struct Case {
     const char* text;

@@ -93,7 +93,7 @@ void WriteCatalogue(const std::vector<std::string>& catalogueNames) {
 
 void CreateRecordFile(const TestTable& table, const String& dataFile) {
   std::filesystem::create_directories(std::filesystem::path(NativePath(dataFile)).parent_path());
-  cQELDBDefFile def(dataFile, dftNormal, 1, table.fileNo, table.recLen);
+  cQELDBDefFile def(dataFile, static_cast<TQELDefFileTypes>(table.defFileType), 1, table.fileNo, table.recLen);
   for (const TestKey& key : table.keys) def.AddKey(key.pos, key.len, Utf8ToUnicode(key.name), key.kind);
   def.Save();
   const int32_t result = QELDefaultDatabase()->CreateDBMS(dataFile);

@@ -41,6 +41,7 @@ struct TestTable {
   int32_t fileType = 0;
   int32_t compPos = 0;
   int32_t compLen = 0;
+  int32_t defFileType = 0;  // of the definition file: 0 "I", 1 "V" (variable length)
 };
 
 TestTable ArtikelTable();

@@ -6,15 +6,18 @@
 //   insert <key> <value> <position>             delete <key> <value> <position>
 //   find <key> <value>          -> OK <position>
 //   count <key>                 -> OK <records of the key>
-//   run <n> <prefix>            -> OK <reloads>: n write transactions, each
+//   run <n> <prefix> [<total>]  -> OK <reloads>: n write transactions, each
 //        inserting "<prefix><i>" (key 1, 10 bytes) and a key-2 value, each
 //        followed by a read transaction that finds it (and now and then
-//        counts key 1)
+//        counts key 1); then read transactions until key 1 has <total>
+//        records (the other writer's are there too; at most 60 s)
 //   exclusive w|r               unexclusive
 //   exit
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "core/text/codec.h"
 #include "engine/cache/cIdxCache.h"
@@ -88,8 +91,9 @@ std::string Run(const std::string& line) {
   }
   if (cmd == "run") {
     int n = 0;
+    int total = 0;
     std::string prefix;
-    in >> n >> prefix;
+    in >> n >> prefix >> total;
     int last_count = -1;
     for (int i = 0; i < n; ++i) {
       {
@@ -108,6 +112,17 @@ std::string Run(const std::string& line) {
         if (count <= last_count) return "ERR count " + std::to_string(count);
         last_count = count;
       }
+    }
+    // However the two processes were scheduled, this one sees every change
+    // of the other before it answers.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      IdxTransaction t(*g_file, false);
+      if (!t.Ok()) return Error();
+      const int count = Count(1);
+      if (count >= total) break;
+      if (std::chrono::steady_clock::now() > until) return "ERR count " + std::to_string(count);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return "OK " + std::to_string(g_file->Identity()->FReloads);
   }

@@ -10,7 +10,8 @@
 // and checks what it reads, locks others' records for a moment, and appends
 // to its log before and after each change. A restarted worker (incarnation
 // > 0) takes its records' state from the file and its versions from its
-// log. Exit code 0 when done, 1 after a fault (logged as "E ..."), 3 when
+// log. Every call of the engine is timed: one that lasts a lock time-out is
+// a fault. Exit code 0 when done, 1 after a fault (logged as "E ..."), 3 when
 // the engine refused a change because the index is marked damaged (logged
 // as "F ...").
 #include <fcntl.h>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "engine/api/vornix32.h"
+#include "platform/clock.h"
 #include "tests/engine/support/stress_harness.h"
 
 using namespace enginetest;
@@ -71,6 +73,20 @@ bool AnyMarkedDamaged() {
   std::_Exit(1);
 }
 
+// Runs one call of the engine and answers its result. A call that lasted a
+// lock time-out of the engine waited for a lock nobody let go: a fault
+// however busy the machine is (legitimate waits are for others' short
+// transactions).
+template <typename Call>
+int32_t Timed(const char* what, Call call) {
+  const uint64_t begun = platform::TickCount64();
+  const int32_t rc = call();
+  const uint64_t took = platform::TickCount64() - begun;
+  if (took >= kStressLockTimeoutMs)
+    Fault(std::string(what) + " waited " + std::to_string(took) + " ms, as long as a lock time-out");
+  return rc;
+}
+
 struct Own {
   bool present = false;
   int64_t version = 0;  // of the present record
@@ -84,7 +100,7 @@ class Worker {
   ~Worker() { Close(); }
 
   void Open(const std::string& folder) {
-    file_ = IdxOpen(task_, (folder + "/STRESS.DAT").c_str());
+    file_ = Timed("IdxOpen", [&] { return IdxOpen(task_, (folder + "/STRESS.DAT").c_str()); });
     if (file_ <= 0) Failed("IdxOpen", file_);
   }
   void Close() {
@@ -117,7 +133,7 @@ class Worker {
     for (const auto& [id, change] : begun) {
       std::string b = Buffer(id);
       Own& own = own_[id];
-      int32_t rc = IdxRead(task_, file_, b.data());
+      int32_t rc = Timed("IdxRead", [&] { return IdxRead(task_, file_, b.data()); });
       if (rc == idxResOk) {
         int got = 0;
         int64_t version = 0;
@@ -171,7 +187,7 @@ class Worker {
   // Takes the record lock of the id: false when another holds it (-7).
   bool Lock(int id) {
     std::string b = Buffer(id);
-    int32_t rc = IdxLockRec(task_, file_, b.data());
+    int32_t rc = Timed("IdxLockRec", [&] { return IdxLockRec(task_, file_, b.data()); });
     if (rc == idxResOk) return true;
     if (rc == idxResLocked) {
       ++busy_;
@@ -181,7 +197,7 @@ class Worker {
   }
   void Unlock(int id) {
     std::string b = Buffer(id);
-    int32_t rc = IdxUnlockRec(task_, file_, b.data());
+    int32_t rc = Timed("IdxUnlockRec", [&] { return IdxUnlockRec(task_, file_, b.data()); });
     if (rc != idxResOk) Failed("IdxUnlockRec of " + std::to_string(id), rc);
   }
 
@@ -192,9 +208,11 @@ class Worker {
     char op = !own.present ? 'W' : dice < 70 ? 'R' : 'X';
     Log("I " + std::to_string(id) + " " + std::to_string(v) + " " + op);
     std::string record = op == 'X' ? Buffer(id) : StressRecord(id, v, worker_);
-    int32_t rc = op == 'W'   ? IdxWrite(task_, file_, record.data())
-                 : op == 'R' ? IdxRewrite(task_, file_, record.data())
-                             : IdxDelete(task_, file_, record.data());
+    int32_t rc = Timed("a change", [&] {
+      return op == 'W'   ? IdxWrite(task_, file_, record.data())
+             : op == 'R' ? IdxRewrite(task_, file_, record.data())
+                         : IdxDelete(task_, file_, record.data());
+    });
     if (rc != idxResOk) Failed(std::string("change ") + op + " of " + std::to_string(id), rc);
     Log("D " + std::to_string(id) + " " + std::to_string(v) + " " + op);
     own.next = v + 1;
@@ -206,7 +224,7 @@ class Worker {
   // Reads the record of the id and checks it; the own records exactly.
   void ReadByKey1(int id) {
     std::string b = Buffer(id);
-    int32_t rc = IdxRead(task_, file_, b.data());
+    int32_t rc = Timed("IdxRead", [&] { return IdxRead(task_, file_, b.data()); });
     ++reads_;
     bool found = rc == idxResOk;
     if (!found && rc != idxResNotFound) Failed("IdxRead of " + std::to_string(id), rc);
@@ -233,11 +251,11 @@ class Worker {
     std::string b(kStressRecLen, '\0');
     b.replace(kStressKey2Offset, value.size(), value);
     ++reads_;
-    int32_t rc = IdxStartGleich(task_, file_, b.data(), 2);
+    int32_t rc = Timed("IdxStartGleich", [&] { return IdxStartGleich(task_, file_, b.data(), 2); });
     if (rc == idxResNotFound) return;
     if (rc != idxResOk) Failed("IdxStartGleich on key 2", rc);
     int steps = 0;
-    while ((rc = IdxReadNext(task_, file_, b.data())) == idxResOk) {
+    while ((rc = Timed("IdxReadNext", [&] { return IdxReadNext(task_, file_, b.data()); })) == idxResOk) {
       if (b.compare(kStressKey2Offset, kStressKey2Length, value) != 0) break;
       CheckRecord(b, -1, "read by key 2");
       if (++steps > ids_) Fault("endless walk on key 2");
@@ -290,7 +308,9 @@ int main(int argc, char** argv) {
   // A task of its own: a user slot in curusers.lok, a count in VORNIXS.APP.
   const std::string lock = folder + "/LOCK.DAT";
   const std::string program = "stress_worker" + std::to_string(worker);
-  int32_t rc = InitIdxForProcessExt(task, lock.c_str(), network ? 1 : 0, "stress", "stresshost", program.c_str());
+  int32_t rc = Timed("InitIdxForProcessExt", [&] {
+    return InitIdxForProcessExt(task, lock.c_str(), network ? 1 : 0, "stress", "stresshost", program.c_str());
+  });
   if (rc != idxResOk) {
     if (AnyMarkedDamaged()) Damaged("registration: " + std::to_string(rc));
     Fault("InitIdxForProcessExt answered " + std::to_string(rc));

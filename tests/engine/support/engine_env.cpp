@@ -49,6 +49,7 @@ EngineEnv::~EngineEnv() {
   engine_log::cScriboLoggers::Instance().Bind(engine_log::LogLibraryEntryPoints());
   platform::SetMessageBoxHandler(nullptr);
   RemoveMachineObjects();
+  RemoveMachineObjectsOfFiles(dir_.path());
 }
 
 const std::vector<Box>& EngineEnv::boxes() const { return g_boxes; }
@@ -72,8 +73,9 @@ bool EngineEnv::Logged(const std::string& level, const std::string& text) const 
   return false;
 }
 
-void RemoveMachineObjects() {
-  std::string space = platform::MachineNamespace();
+namespace {
+
+void RemoveMachineObjectsIn(const std::string& space) {
   if (space.empty()) return;  // never touch the default objects
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(platform::MachineObjectFolder(), ec)) {
@@ -82,11 +84,26 @@ void RemoveMachineObjects() {
   }
 }
 
+}  // namespace
+
+void RemoveMachineObjects() { RemoveMachineObjectsIn(platform::MachineNamespace()); }
+
+void RemoveMachineObjectsOfFiles(const std::string& folder) {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    platform::MachineObjectScope scope;
+    if (platform::SharedFileObjectScope(it->path().string(), &scope)) RemoveMachineObjectsIn(scope.name_space);
+  }
+}
+
 std::vector<std::string> LockTableHandles() {
-  // The object names without their leading "/": the shared memory, the
-  // mutex file and the mark file all start with one of them.
-  const std::string names[] = {platform::MachineObjectName("QELMap_QELVornixsLock").substr(1),
-                               platform::MachineObjectName("Mut_QELVornixsLock").substr(1)};
+  // The object names in any namespace (the platform root's, or that of the
+  // lock file of the process's tasks): the shared memory, the mutex file and
+  // the mark file all carry one of them.
+  const std::string names[] = {"_QELMap_QELVornixsLock", "_Mut_QELVornixsLock", "/QELMap_QELVornixsLock",
+                               "/Mut_QELVornixsLock"};
   auto ours = [&](const std::string& text) {
     for (const std::string& name : names)
       if (text.find(name) != std::string::npos) return true;

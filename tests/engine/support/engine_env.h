@@ -47,8 +47,10 @@ class EngineEnv {
 };
 
 // Removes the machine-wide objects (shared memory, mutex and mark files) of
-// the current platform root.
+// the current platform root, and those guarding any file in a folder (the
+// lock table of a lock file there).
 void RemoveMachineObjects();
+void RemoveMachineObjectsOfFiles(const std::string& folder);
 
 // The descriptors and memory mappings this process holds of the lock table
 // of local mode under the current platform root (its shared memory, mutex

@@ -29,6 +29,7 @@
 #include "engine/io/FileErrors.h"
 #include "engine/keys/KeyDescriptor.h"
 #include "engine/net/NetworkRecord.h"
+#include "platform/clock.h"
 #include "tests/engine/support/index_checker.h"
 
 extern char** environ;
@@ -372,9 +373,11 @@ StressResult RunStress(const StressOptions& o) {
     return all;
   };
   auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  const double max_seconds =
+      o.max_seconds > 0 ? o.max_seconds : 8 * (kStressLockTimeoutMs / 1000.0) * platform::TimeScale();
   bool overtime = false;
   while (!survivors_done()) {
-    if (elapsed() > o.max_seconds) {
+    if (elapsed() > max_seconds) {
       overtime = true;
       break;
     }
@@ -391,8 +394,7 @@ StressResult RunStress(const StressOptions& o) {
       v = Start(o, 0, 1 << 30, ++incarnation, log_of(0));
     } else {
       // Nothing to do but wait for the workers.
-      for (auto& p : workers) Reap(p, true);
-      overtime = elapsed() > o.max_seconds;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
   if (o.crash) {
@@ -404,7 +406,7 @@ StressResult RunStress(const StressOptions& o) {
     }
   }
   if (overtime) {
-    result.faults.push_back("the workers did not finish within " + std::to_string(o.max_seconds) + " s");
+    result.faults.push_back("the workers did not finish within " + std::to_string(max_seconds) + " s");
     for (auto& p : workers)
       if (!Reap(p, false)) {
         kill(p.pid, SIGKILL);

@@ -7,7 +7,8 @@
 // owns the records whose id modulo the number of workers is its number and
 // writes, rewrites and deletes only those, always under the record's lock;
 // and it reads every record by key 1 and key 2 and locks others' records
-// for a moment. Each worker keeps a log of its own:
+// for a moment. Every call of the engine is timed on the scaled clock: one
+// that lasts a lock time-out is a fault. Each worker keeps a log of its own:
 //
 //   S <incarnation>         the worker started
 //   I <id> <version> <op>   before a change (op W write, R rewrite, X delete)
@@ -55,9 +56,11 @@ struct StressOptions {
   int ops_per_worker = 1500;   // operations of each worker that is not killed
   bool crash = false;          // kill worker 0 at random moments
   uint64_t seed = 1;
-  // Bound on the run of the surviving workers in real seconds: waiting for a
-  // lock time-out of the engine (60 s) would pass it.
-  double max_seconds = 40;
+  // Bound on the run of the surviving workers in real seconds; 0: eight lock
+  // time-outs of the engine on the scaled clock (a hang guard: a busy machine
+  // slows the run a lot, to minutes). A worker that waits for a lock time-out is
+  // caught by the worker itself (see kStressLockTimeoutMs).
+  double max_seconds = 0;
 };
 
 struct StressResult {
@@ -89,6 +92,11 @@ constexpr int kStressKey1Length = 16;
 constexpr int kStressKey2Offset = 16;
 constexpr int kStressKey2Length = 8;
 constexpr int32_t kStressFileNo = 4242;
+// The shortest lock time-out of the engine (milliseconds of the scaled
+// clock): a call of a worker that takes as long waited for a lock that was
+// never let go (a lock of a dead worker left behind, or a dead lock), and is
+// a fault however the machine is loaded.
+constexpr uint64_t kStressLockTimeoutMs = 60000;
 
 std::string StressKey1(int id);
 std::string StressKey2(int id, int64_t version);

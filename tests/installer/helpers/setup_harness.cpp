@@ -1,9 +1,11 @@
-// setup_harness: calls the exports of the installer support library by name,
-// the way an installer script does, one call a line.
+// setup_harness: calls the exports of the installer support library and of
+// the patcher by name, the way an installer script does, one call a line.
 //
-//   setup_harness /absolute/path/libTarnwick.so  < calls
+//   setup_harness /absolute/path/libTarnwick.so [/absolute/path/libMendra32.so ...] < calls
 //
-// The library is loaded by absolute path (platform::LoadModule). Each line
+// The libraries are loaded by absolute path (platform::LoadModule), in the
+// order given; a call goes to the first library that defines the export.
+// Each line
 // of standard input is one call: the export's name, then one token per
 // argument, the argument's kind and its value:
 //
@@ -20,8 +22,8 @@
 // Texts are written in UTF-8 with "%" and two hexadecimal digits for a byte
 // that cannot stand in a line ("%20" a blank, "%25" a percent sign, "%0D%0A"
 // CR LF). Each call is checked against the export's declaration in
-// installer/api/tarnwick.h (the number and kinds of its arguments) before it
-// is made, and answered with one line:
+// installer/api/tarnwick.h or patcher/api/mendra32.h (the number and kinds
+// of its arguments) before it is made, and answered with one line:
 //
 //   OK                 a call without result
 //   OK <n>             a 32-bit result
@@ -30,7 +32,9 @@
 //                      or arguments that do not fit the declaration
 //
 // Empty lines and lines starting with "#" are answered as they are (a
-// script's comments show in its output). "exit" or the end of the input
+// script's comments show in its output). "boxes <file>" appends the
+// harness's standard error from then on to the file (a library's boxes
+// without a screen are written there) and answers "OK". "exit" or the end of the input
 // ends the harness. It serves as the second process of the library's tests
 // (tests/testsupport/peer_process.h) and runs the demo's installer script.
 #include <cerrno>
@@ -45,13 +49,14 @@
 
 #include "core/text/codec.h"
 #include "installer/api/tarnwick_exports.h"
+#include "patcher/api/mendra32_exports.h"
 #include "platform/module.h"
 #include "platform/win_error.h"
 #include "tests/testsupport/peer_process.h"
 
 namespace {
 
-platform::ModuleHandle g_library = nullptr;
+std::vector<platform::ModuleHandle> g_libraries;
 
 // ---- Texts in a line --------------------------------------------------------
 
@@ -244,7 +249,7 @@ struct Entry {
 };
 
 #define QEL_HARNESS_ENTRY(name) {#name, &Export<decltype(::name)>::Call},
-const Entry kExports[] = {QEL_TARNWICK_EXPORTS(QEL_HARNESS_ENTRY)};
+const Entry kExports[] = {QEL_TARNWICK_EXPORTS(QEL_HARNESS_ENTRY) QEL_MENDRA32_EXPORTS(QEL_HARNESS_ENTRY)};
 #undef QEL_HARNESS_ENTRY
 
 std::string Run(const std::string& input) {
@@ -254,9 +259,16 @@ std::string Run(const std::string& input) {
   if (words.empty()) return line;
   const std::string name = words[0];
   words.erase(words.begin());
+  if (name == "boxes" && words.size() == 1) {
+    if (std::freopen(words[0].c_str(), "a", stderr) == nullptr) return "ERR cannot open " + words[0];
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    return "OK";
+  }
   for (const Entry& e : kExports) {
     if (name != e.name) continue;
-    void* symbol = platform::GetModuleSymbol(g_library, e.name);
+    void* symbol = nullptr;
+    for (platform::ModuleHandle library : g_libraries)
+      if (symbol == nullptr) symbol = platform::GetModuleSymbol(library, e.name);
     if (symbol == nullptr) return "ERR " + name + " is not exported by the library";
     return e.call(e.name, symbol, words);
   }
@@ -266,16 +278,19 @@ std::string Run(const std::string& input) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: setup_harness /absolute/path/libTarnwick.so < calls\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: setup_harness /absolute/path/libTarnwick.so [more libraries] < calls\n");
     return 2;
   }
-  g_library = platform::LoadModule(argv[1]);
-  if (g_library == nullptr) {
-    std::fprintf(stderr, "setup_harness: cannot load %s (error %u)\n", argv[1], platform::GetLastError());
-    return 2;
+  for (int i = 1; i < argc; ++i) {
+    platform::ModuleHandle library = platform::LoadModule(argv[i]);
+    if (library == nullptr) {
+      std::fprintf(stderr, "setup_harness: cannot load %s (error %u)\n", argv[i], platform::GetLastError());
+      return 2;
+    }
+    g_libraries.push_back(library);
   }
   qeltest::ServeCommands(Run);
-  platform::FreeModule(g_library);
+  for (auto it = g_libraries.rbegin(); it != g_libraries.rend(); ++it) platform::FreeModule(*it);
   return 0;
 }

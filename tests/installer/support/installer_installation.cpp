@@ -7,6 +7,8 @@
 #include "core/config/QELInFGl.h"
 #include "core/config/cQELRegConfig.h"
 #include "installer/actions/cSetupActions.h"
+#include "installer/components/QELComponents.h"
+#include "installer/engine/ClsQELSetupVornixs.h"
 #include "installer/frame/InstallerWindow.h"
 #include "installer/ini/ClsInnoSetupIniFile.h"
 #include "installer/ini/ShortPath.h"
@@ -40,6 +42,8 @@ void InstallerInstallation::Fresh() {
   tarnwick::cSetupActions::getInstance().Clear();
   tarnwick::SetInstallerWindow(0);
   tarnwick::SetShortPathFunction(nullptr);
+  tarnwick::cCompList::freeInstance();
+  tarnwick::ResetVornixsState();
 }
 
 std::string InstallerInstallation::OnC(const std::string& relative) const { return drive_c_.file(relative); }

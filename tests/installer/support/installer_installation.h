@@ -2,9 +2,9 @@
 // root of its own, the drive C: mapped to a temporary folder, and (unless
 // asked for none) the registry naming "C:\DORNAKE\BLDAT" as the data folder,
 // which then exists. The library's process-wide state (installation state,
-// setup tariff year, action queue, installer window, shortener) and the
-// configuration caches it reads through are fresh at the start and dropped
-// at the end.
+// setup tariff year, action queue, installer window, shortener, component
+// list, engine task and engine test) and the configuration caches it reads
+// through are fresh at the start and dropped at the end.
 #pragma once
 
 #include <string>

@@ -80,19 +80,6 @@ CheckPtr Or(std::vector<CheckPtr> members) {
   return c;
 }
 
-std::vector<CheckPtr> One(CheckPtr c) {
-  std::vector<CheckPtr> v;
-  v.push_back(std::move(c));
-  return v;
-}
-
-std::vector<CheckPtr> Two(CheckPtr a, CheckPtr b) {
-  std::vector<CheckPtr> v;
-  v.push_back(std::move(a));
-  v.push_back(std::move(b));
-  return v;
-}
-
 class CheckKinds : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,69 +108,69 @@ TEST_F(CheckKinds, EachKindPassesAndFailsWithItsText) {
   const String ini = ctx_.Exe(u"app.ini");
   const std::u16string iniHead = u"IniDatei-Wert Datei=" + ini + u" Section=Sec Key=";
   const std::vector<Case> cases = {
-      {"data folder exists", [] { return One(QELDir()); }, true, u""},
-      {"administrator not needed", [] { return One(Admin(false)); }, true, u""},
-      {"administrator as root", [] { return One(Admin(true)); }, geteuid() == 0,
+      {"data folder exists", [] { return CheckList(QELDir()); }, true, u""},
+      {"administrator not needed", [] { return CheckList(Admin(false)); }, true, u""},
+      {"administrator as root", [] { return CheckList(Admin(true)); }, geteuid() == 0,
        geteuid() == 0 ? u"" : u"Der angemeldete Benutzer ist kein Administrator"},
-      {"write rights: existing file", [] { return One(WriteRights(u"present.txt")); }, true, u""},
-      {"write rights: new file", [] { return One(WriteRights(u"new.txt")); }, true, u""},
-      {"write rights: folder missing", [] { return One(WriteRights(u"nodir\\new.txt")); }, false,
+      {"write rights: existing file", [] { return CheckList(WriteRights(u"present.txt")); }, true, u""},
+      {"write rights: new file", [] { return CheckList(WriteRights(u"new.txt")); }, true, u""},
+      {"write rights: folder missing", [] { return CheckList(WriteRights(u"nodir\\new.txt")); }, false,
        u"Die Datei " + ctx_.Exe(u"nodir\\new.txt") + u" kann nicht erzeugt werden"},
-      {"write rights: a folder is no file", [] { return One(WriteRights(u"sub")); }, false,
+      {"write rights: a folder is no file", [] { return CheckList(WriteRights(u"sub")); }, false,
        u"Die Datei " + ctx_.Exe(u"sub") + u" kann nicht erzeugt werden"},
-      {"write rights: probe", [] { return One(WriteRights(u"")); }, true, u""},
-      {"must exist: present", [] { return One(FileExists(secMustExist, u"present.txt")); }, true, u""},
-      {"must exist: first missing", [] { return One(FileExists(secMustExist, u"missing.txt;present.txt")); }, false,
+      {"write rights: probe", [] { return CheckList(WriteRights(u"")); }, true, u""},
+      {"must exist: present", [] { return CheckList(FileExists(secMustExist, u"present.txt")); }, true, u""},
+      {"must exist: first missing", [] { return CheckList(FileExists(secMustExist, u"missing.txt;present.txt")); }, false,
        u"Datei " + ctx_.Exe(u"missing.txt") + u" ist nicht vorhanden"},
-      {"must exist: the later failure's text", [] { return One(FileExists(secMustExist, u"m1.txt;m2.txt")); },
+      {"must exist: the later failure's text", [] { return CheckList(FileExists(secMustExist, u"m1.txt;m2.txt")); },
        false, u"Datei " + ctx_.Exe(u"m2.txt") + u" ist nicht vorhanden"},
-      {"must exist: a folder is no file", [] { return One(FileExists(secMustExist, u"sub")); }, false,
+      {"must exist: a folder is no file", [] { return CheckList(FileExists(secMustExist, u"sub")); }, false,
        u"Datei " + ctx_.Exe(u"sub") + u" ist nicht vorhanden"},
-      {"must exist: a link is followed", [] { return One(FileExists(secMustExist, u"link.txt")); }, true, u""},
-      {"must exist: a dangling link", [] { return One(FileExists(secMustExist, u"dangling.txt")); }, false,
+      {"must exist: a link is followed", [] { return CheckList(FileExists(secMustExist, u"link.txt")); }, true, u""},
+      {"must exist: a dangling link", [] { return CheckList(FileExists(secMustExist, u"dangling.txt")); }, false,
        u"Datei " + ctx_.Exe(u"dangling.txt") + u" ist nicht vorhanden"},
-      {"must not exist: present", [] { return One(FileExists(secDontExist, u"present.txt")); }, false,
+      {"must not exist: present", [] { return CheckList(FileExists(secDontExist, u"present.txt")); }, false,
        u"Datei " + ctx_.Exe(u"present.txt") + u" existiert bereits"},
-      {"must not exist: missing", [] { return One(FileExists(secDontExist, u"missing.txt")); }, true, u""},
-      {"no existence test", [] { return One(FileExists(secNone, u"missing.txt")); }, true, u""},
-      {"other existence value", [] { return One(FileExists(static_cast<TSetupExistCheck>(7), u"missing.txt")); },
+      {"must not exist: missing", [] { return CheckList(FileExists(secDontExist, u"missing.txt")); }, true, u""},
+      {"no existence test", [] { return CheckList(FileExists(secNone, u"missing.txt")); }, true, u""},
+      {"other existence value", [] { return CheckList(FileExists(static_cast<TSetupExistCheck>(7), u"missing.txt")); },
        true, u""},
-      {"ini must: equal", [] { return One(IniEntry(secMustExist, u"app.ini", u"Sec", u"Key", u"Wert")); }, true, u""},
-      {"ini must: names without case", [] { return One(IniEntry(secMustExist, u"app.ini", u"sec", u"KEY", u"Wert")); },
+      {"ini must: equal", [] { return CheckList(IniEntry(secMustExist, u"app.ini", u"Sec", u"Key", u"Wert")); }, true, u""},
+      {"ini must: names without case", [] { return CheckList(IniEntry(secMustExist, u"app.ini", u"sec", u"KEY", u"Wert")); },
        true, u""},
       {"ini must: one pair of quotes dropped",
-       [] { return One(IniEntry(secMustExist, u"app.ini", u"Sec", u"Quoted", u"Wert")); }, true, u""},
-      {"ini must: 8-bit value", [] { return One(IniEntry(secMustExist, u"app.ini", u"Sec", u"Umlaut", u"Grüße")); }, true,
+       [] { return CheckList(IniEntry(secMustExist, u"app.ini", u"Sec", u"Quoted", u"Wert")); }, true, u""},
+      {"ini must: 8-bit value", [] { return CheckList(IniEntry(secMustExist, u"app.ini", u"Sec", u"Umlaut", u"Grüße")); }, true,
        u""},
-      {"ini must: value case regarded", [] { return One(IniEntry(secMustExist, u"app.ini", u"Sec", u"Key", u"wert")); },
+      {"ini must: value case regarded", [] { return CheckList(IniEntry(secMustExist, u"app.ini", u"Sec", u"Key", u"wert")); },
        false, iniHead + u"Key Gewünschter Wert=wert stimmt nicht mit dem gefundenen Wert Wert überein!"},
-      {"ini must: file missing", [] { return One(IniEntry(secMustExist, u"none.ini", u"Sec", u"Key", u"Wert")); }, false,
+      {"ini must: file missing", [] { return CheckList(IniEntry(secMustExist, u"none.ini", u"Sec", u"Key", u"Wert")); }, false,
        u"IniDatei-Wert Datei=" + ctx_.Exe(u"none.ini") +
            u" Section=Sec Key=Key Gewünschter Wert=Wert stimmt nicht mit dem gefundenen Wert  überein!"},
-      {"ini must not: set", [] { return One(IniEntry(secDontExist, u"app.ini", u"Sec", u"Key", u"Wert")); }, false,
+      {"ini must not: set", [] { return CheckList(IniEntry(secDontExist, u"app.ini", u"Sec", u"Key", u"Wert")); }, false,
        iniHead + u"Key Gewünschter Wert=Wert ist bereits gesetzt!"},
-      {"ini must not, empty value: key missing", [] { return One(IniEntry(secDontExist, u"app.ini", u"Sec", u"No", u"")); },
+      {"ini must not, empty value: key missing", [] { return CheckList(IniEntry(secDontExist, u"app.ini", u"Sec", u"No", u"")); },
        false, iniHead + u"No Gewünschter Wert= ist bereits gesetzt!"},
       {"ini must not, empty value: key empty",
-       [] { return One(IniEntry(secDontExist, u"app.ini", u"Sec", u"Empty", u"")); }, false,
+       [] { return CheckList(IniEntry(secDontExist, u"app.ini", u"Sec", u"Empty", u"")); }, false,
        iniHead + u"Empty Gewünschter Wert= ist bereits gesetzt!"},
-      {"ini must not, empty value: key set", [] { return One(IniEntry(secDontExist, u"app.ini", u"Sec", u"Key", u"")); },
+      {"ini must not, empty value: key set", [] { return CheckList(IniEntry(secDontExist, u"app.ini", u"Sec", u"Key", u"")); },
        true, u""},
-      {"ini: no test", [] { return One(IniEntry(secNone, u"app.ini", u"Sec", u"Key", u"x")); }, true, u""},
-      {"link to a missing set", [] { return One(Link(999)); }, true, u""},
-      {"link to a failing set", [] { return One(Link(900)); }, false,
+      {"ini: no test", [] { return CheckList(IniEntry(secNone, u"app.ini", u"Sec", u"Key", u"x")); }, true, u""},
+      {"link to a missing set", [] { return CheckList(Link(999)); }, true, u""},
+      {"link to a failing set", [] { return CheckList(Link(900)); }, false,
        u"Datei " + ctx_.Exe(u"linked.txt") + u" ist nicht vorhanden"},
       {"or: the second passes",
-       [] { return One(Or(Two(FileExists(secMustExist, u"a.txt"), FileExists(secMustExist, u"present.txt")))); },
+       [] { return CheckList(Or(CheckList(FileExists(secMustExist, u"a.txt"), FileExists(secMustExist, u"present.txt")))); },
        true, u""},
       {"or: both fail",
-       [] { return One(Or(Two(FileExists(secMustExist, u"a.txt"), FileExists(secMustExist, u"b.txt")))); }, false,
+       [] { return CheckList(Or(CheckList(FileExists(secMustExist, u"a.txt"), FileExists(secMustExist, u"b.txt")))); }, false,
        u"Datei " + ctx_.Exe(u"b.txt") + u" ist nicht vorhanden"},
   };
 
   cSetupInstallCheckList built;
-  built.AddSet(MakeSet(900, u"Verlinkt", One(FileExists(secMustExist, u"linked.txt"))));
-  built.AddSet(MakeSet(950, u"Selbst", One(Link(950))));
+  built.AddSet(MakeSet(900, u"Verlinkt", CheckList(FileExists(secMustExist, u"linked.txt"))));
+  built.AddSet(MakeSet(950, u"Selbst", CheckList(Link(950))));
   for (size_t i = 0; i < cases.size(); ++i)
     built.AddSet(MakeSet(static_cast<int32_t>(i + 1), Utf8ToUnicode(cases[i].what), cases[i].checks()));
   std::unique_ptr<cSetupInstallCheckList> list = WrittenAndRead(built);
@@ -220,7 +207,7 @@ TEST_F(CheckKinds, MissingDataFolderNamesIt) {
                                      missing));
   ReleaseCheckSingletons();
   cSetupInstallCheckList list;
-  list.AddSet(MakeSet(1, u"QEL", One(QELDir())));
+  list.AddSet(MakeSet(1, u"QEL", CheckList(QELDir())));
   const Outcome o = Evaluate(list, 1, sctUpdate, &item_);
   EXPECT_FALSE(o.success);
   // "ni dcht" as the system has always written it.

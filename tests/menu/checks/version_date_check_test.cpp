@@ -29,14 +29,7 @@ constexpr TSetupCheckTypes kAll = kAllSetupCheckTypes;
 std::unique_ptr<cSetupInstChkVersDate> VersDate(TSetupRecommendation recommendation, TSetupRefType refType,
                                                 const std::u16string& refValue, const std::u16string& files,
                                                 int32_t compareType = 0) {
-  auto c = std::make_unique<cSetupInstChkVersDate>();
-  c->FCheckType = kAll;
-  c->FReccomendation = recommendation;
-  c->FRefValueTyp = refType;
-  c->FRefValue = refValue;
-  c->FDestName = Files(sptBrellock, files);
-  c->FCompareType = compareType;
-  return c;
+  return VersDateCheck(recommendation, refType, refValue, sptBrellock, files, compareType);
 }
 
 // Sets the file's last write time (seconds since 1970 UTC and nanoseconds).

@@ -119,6 +119,7 @@ TEST(ExpertCodeInPrograms, NoBuiltProgramHoldsTheClearCode) {
   const std::string ascii = UnicodeToUtf8(kOldCode);
   const std::string utf16 = Utf16Bytes(kOldCode);
   const std::string hashPiece = Utf16Bytes(u"36725d36e7eddd71");
+  const std::string dialogCaption = Utf16Bytes(u"Passwort für Expertenmodus");
   std::string programs = QEL_CODE_FREE_PROGRAMS;
   int searched = 0;
   for (size_t start = 0; start <= programs.size();) {
@@ -131,9 +132,13 @@ TEST(ExpertCodeInPrograms, NoBuiltProgramHoldsTheClearCode) {
     ASSERT_GT(bytes.size(), 10000u) << program;
     EXPECT_EQ(bytes.find(ascii), std::string::npos) << program;
     EXPECT_EQ(bytes.find(utf16), std::string::npos) << program;
-    // The built-in hash is there (the program was searched, not a stub).
-    EXPECT_NE(bytes.find(hashPiece), std::string::npos) << program;
-    ++searched;
+    // A program with the access-code dialog (its caption) holds the built-in
+    // hash (it was searched, not a stub); the probe always does. The menu
+    // program is searched from its first build, before its window (and with
+    // it the dialog) is part of it.
+    const bool holdsDialog = bytes.find(dialogCaption) != std::string::npos;
+    if (holdsDialog) EXPECT_NE(bytes.find(hashPiece), std::string::npos) << program;
+    searched += holdsDialog ? 1 : 0;
   }
   EXPECT_GE(searched, 1);
 }

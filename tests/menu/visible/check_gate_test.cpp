@@ -28,9 +28,9 @@ class CheckGate : public ::testing::Test {
       std::filesystem::create_symlink(QEL_ARG_RECORDER, path);
     }
     folder_.Installed("ok.txt");
-    folder_.AddSet(1, Checks(MustExist(u"missing.txt")));
-    folder_.AddSet(2, Checks(MustExist(u"ok.txt")));
-    folder_.AddSet(3, Checks(MustExist(u"missing.txt", SetupCheckTypeBit(sctNew))));
+    folder_.AddSet(1, CheckList(MustExist(u"missing.txt")));
+    folder_.AddSet(2, CheckList(MustExist(u"ok.txt")));
+    folder_.AddSet(3, CheckList(MustExist(u"missing.txt", SetupCheckTypeBit(sctNew))));
     folder_.WriteCheckList();
     folder_.WriteMenu({
         {1, -1, u"Fällt", u"A\\SETUP.EXE /S", 1, 0, u"Échoue"},

@@ -24,13 +24,8 @@ namespace {
 
 std::unique_ptr<cSetupInstallCheck> Version(TSetupRecommendation recommendation, TSetupRefType refType,
                                             const std::u16string& refValue, const std::u16string& installed) {
-  auto c = std::make_unique<cSetupInstChkVersDate>();
-  c->FCheckType = kAllSetupCheckTypes;
-  c->FReccomendation = recommendation;
-  c->FRefValueTyp = refType;
-  c->FRefValue = refValue;
-  c->FDestName = menutest::Files(sptNone, installed);  // relative to the working folder
-  return c;
+  // Installed files relative to the working folder.
+  return menutest::VersDateCheck(recommendation, refType, refValue, sptNone, installed);
 }
 
 class SuggestionProgram : public ::testing::Test {

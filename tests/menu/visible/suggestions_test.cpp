@@ -20,9 +20,9 @@ class Suggestions : public ::testing::Test {
   void SetUp() override {
     folder_.InstalledVersion("old.exe", 22, 1, 0, 6);
     folder_.InstalledVersion("same.exe", 22, 1, 0, 7);
-    folder_.AddSet(1, Checks(NewerThan(u"22.1.0.7", u"old.exe")));
-    folder_.AddSet(2, Checks(NewerThan(u"22.1.0.7", u"same.exe")));
-    folder_.AddSet(3, Checks(MustExist(u"missing.txt"), NewerThan(u"22.1.0.7", u"old.exe")));
+    folder_.AddSet(1, CheckList(NewerThan(u"22.1.0.7", u"old.exe")));
+    folder_.AddSet(2, CheckList(NewerThan(u"22.1.0.7", u"same.exe")));
+    folder_.AddSet(3, CheckList(MustExist(u"missing.txt"), NewerThan(u"22.1.0.7", u"old.exe")));
     folder_.WriteCheckList();
   }
   void TearDown() override { cMenuMenuAndChecks::releaseInstance(); }

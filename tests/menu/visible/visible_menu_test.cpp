@@ -26,8 +26,8 @@ class VisibleMenu : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.Installed("ok.txt");
-    folder_.AddSet(1, Checks(MustExist(u"missing.txt")));  // fails
-    folder_.AddSet(2, Checks(MustExist(u"ok.txt")));       // passes
+    folder_.AddSet(1, CheckList(MustExist(u"missing.txt")));  // fails
+    folder_.AddSet(2, CheckList(MustExist(u"ok.txt")));       // passes
   }
   std::vector<int32_t> Visible(const std::vector<Entry>& entries) {
     folder_.WriteMenu(entries);

@@ -267,7 +267,7 @@ bool ProcessEventsUntil(const std::function<bool()>& condition, int milliseconds
 TEST_F(MainWindowTest, TheSuggestionWindowOpensOnceAfterTheFirstPaint) {
   // One entry whose setup is newer than the installed program: a suggestion.
   folder_.InstalledVersion("old.exe", 22, 1, 0, 6);
-  folder_.AddSet(1, visibletest::Checks(visibletest::NewerThan(u"22.1.0.7", u"old.exe")));
+  folder_.AddSet(1, visibletest::CheckList(visibletest::NewerThan(u"22.1.0.7", u"old.exe")));
   folder_.WriteCheckList();
   folder_.WriteMenu({{1, -1, u"Setup A", u"A\\SETUP.EXE /A", 1}});
   dialogtest::DialogDriver driver;

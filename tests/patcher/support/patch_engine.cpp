@@ -62,4 +62,18 @@ int32_t PatchEngine::CreateFile(const std::string& name, int32_t recLen, const s
   return maker.TakeLastError();
 }
 
+std::string PatchEngine::MakeKeyFile(const std::string& name, const std::vector<std::string>& keys, int32_t fileNo) {
+  const int32_t created = CreateFile(name, 20, "0,4,1", fileNo);
+  if (created != 0) return "IdxCreate " + name + ": " + std::to_string(created);
+  DBMSClass file;
+  if (!file.Open(Utf8ToUnicode(name))) return "open " + name + ": " + std::to_string(file.TakeLastError());
+  for (const std::string& key : keys) {
+    file.FillRecord(' ');
+    file.PutText(key, 0, 4);
+    file.PutText("t" + key.substr(1), 10, 4);
+    if (!file.Write()) return "write " + key + ": " + std::to_string(file.TakeLastError());
+  }
+  return file.Close() ? std::string() : "close " + name;
+}
+
 }  // namespace patchtest

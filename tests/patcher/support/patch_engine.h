@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/api/vornix32.h"
 #include "platform/module.h"
@@ -38,6 +39,10 @@ class PatchEngine {
   // engine's result.
   static int32_t CreateFile(const std::string& name, int32_t recLen, const std::string& keys, int32_t fileNo = 1,
                             int32_t version = 1, int32_t fileArt = 0);
+  // Creates an engine file of 20-byte records (key 1 the bytes 0..3) with
+  // one record per key: the key, and "t" and the key's last three
+  // characters at 10..13 ("K001" -> "t001"). Answers "" or what failed.
+  static std::string MakeKeyFile(const std::string& name, const std::vector<std::string>& keys, int32_t fileNo);
 
  private:
   std::string path_;

@@ -8,6 +8,7 @@
 #include "core/strings/Paths.h"
 #include "core/text/codec.h"
 #include "menu/checks/SetupCheckRegistration.h"
+#include "menu/checks/cSetupInstChkVersDate.h"
 #include "menu/checks/cSetupInstallCheckData.h"
 #include "menu/checks/cStreamIO.h"
 #include "menu/translate/cMenuTranslater.h"
@@ -46,6 +47,19 @@ cSetupFileName Files(uint8_t pathType, const std::u16string& names) {
   files.FPathTyp = pathType;
   files.FFileName = names;
   return files;
+}
+
+std::unique_ptr<cSetupInstChkVersDate> VersDateCheck(TSetupRecommendation recommendation, TSetupRefType refType,
+                                                     const std::u16string& refValue, uint8_t pathType,
+                                                     const std::u16string& files, int32_t compareType) {
+  auto c = std::make_unique<cSetupInstChkVersDate>();
+  c->FCheckType = kAllSetupCheckTypes;
+  c->FReccomendation = recommendation;
+  c->FRefValueTyp = refType;
+  c->FRefValue = refValue;
+  c->FDestName = Files(pathType, files);
+  c->FCompareType = compareType;
+  return c;
 }
 
 std::unique_ptr<cSetupInstallChecks> MakeSet(int32_t idx, const std::u16string& name,

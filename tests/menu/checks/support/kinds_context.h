@@ -12,12 +12,14 @@
 
 #include "core/text/text.h"
 #include "menu/checks/TSetupCheckType.h"
+#include "menu/checks/TSetupVersDateTypes.h"
 #include "menu/checks/cSetupFileName.h"
 #include "menu/checks/cSetupInstallCheck.h"
 #include "menu/checks/cSetupInstallCheckList.h"
 #include "tests/testsupport/temp_dir.h"
 
 class cMenuItem;
+class cSetupInstChkVersDate;
 
 namespace menutest {
 
@@ -50,6 +52,20 @@ void ReleaseCheckSingletons();
 
 // Files of a check under a path type.
 cSetupFileName Files(uint8_t pathType, const std::u16string& names);
+
+// The checks a set is made of, in this order.
+template <typename... Checks>
+std::vector<std::unique_ptr<cSetupInstallCheck>> CheckList(Checks... checks) {
+  std::vector<std::unique_ptr<cSetupInstallCheck>> list;
+  (list.push_back(std::move(checks)), ...);
+  return list;
+}
+
+// A version/date check, run in every run type, of the files under the path
+// type against the reference.
+std::unique_ptr<cSetupInstChkVersDate> VersDateCheck(TSetupRecommendation recommendation, TSetupRefType refType,
+                                                     const std::u16string& refValue, uint8_t pathType,
+                                                     const std::u16string& files, int32_t compareType = 0);
 
 // A check set of the checks given (the set owns them).
 std::unique_ptr<cSetupInstallChecks> MakeSet(int32_t idx, const std::u16string& name,

@@ -30,25 +30,7 @@ CheckPtr MustExist(const std::u16string& file, TSetupCheckTypes types) {
 }
 
 CheckPtr NewerThan(const std::u16string& version, const std::u16string& file) {
-  auto c = std::make_unique<cSetupInstChkVersDate>();
-  c->FCheckType = kAllSetupCheckTypes;
-  c->FReccomendation = srByVersion;
-  c->FRefValueTyp = srtValue;
-  c->FRefValue = version;
-  c->FDestName = menutest::Files(sptBrellock, file);
-  return c;
-}
-
-std::vector<CheckPtr> Checks(CheckPtr a) {
-  std::vector<CheckPtr> v;
-  v.push_back(std::move(a));
-  return v;
-}
-
-std::vector<CheckPtr> Checks(CheckPtr a, CheckPtr b) {
-  std::vector<CheckPtr> v = Checks(std::move(a));
-  v.push_back(std::move(b));
-  return v;
+  return menutest::VersDateCheck(srByVersion, srtValue, version, sptBrellock, file);
 }
 
 MenuFolder::MenuFolder() {

@@ -64,7 +64,7 @@ class MenuFolder {
   cSetupInstallCheckList checks_;
 };
 
-std::vector<CheckPtr> Checks(CheckPtr a);
-std::vector<CheckPtr> Checks(CheckPtr a, CheckPtr b);
+// The checks a set is made of.
+using menutest::CheckList;
 
 }  // namespace visibletest

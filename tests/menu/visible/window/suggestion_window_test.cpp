@@ -26,8 +26,8 @@ class SuggestionWindow : public ::testing::Test {
       std::filesystem::create_symlink(QEL_ARG_RECORDER, path);
     }
     folder_.InstalledVersion("old.exe", 22, 1, 0, 6);
-    folder_.AddSet(1, Checks(NewerThan(u"22.1.0.7", u"old.exe")));
-    folder_.AddSet(2, Checks(NewerThan(u"22.1.0.5", u"old.exe")));
+    folder_.AddSet(1, CheckList(NewerThan(u"22.1.0.7", u"old.exe")));
+    folder_.AddSet(2, CheckList(NewerThan(u"22.1.0.5", u"old.exe")));
     folder_.WriteCheckList();
   }
   void TearDown() override { cMenuMenuAndChecks::releaseInstance(); }

@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""System calls per exported engine call, one operation at a time.
+
+Loads the engine's library (ctypes), fills a record file of the record
+benchmark's shape (100-byte records, a 16-byte main key, an 8-byte secondary
+key) and runs each operation alone under `strace -c -f`, so that the counts
+of one operation are not mixed with those of another. Prints, per operation,
+the system calls per call in total and the most frequent ones.
+
+Usage: bench/records/syscalls_per_call.py <libVORNIX32MT.so> [--records=N]
+       [--calls=N] [--network] [--hold]
+Needs strace. The work folder is a fresh one under /tmp, removed afterwards.
+"""
+import argparse
+import ctypes
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+RECORD = 100
+OPS = ["insert", "read", "read-next", "rewrite", "delete"]
+
+
+def definition_text():
+    lines = ["0,16,A", "16,8,A"] + ["0,0,A"] * 58
+    lines += ["100,Recordl\xe4nge", "2,Anz. verwendete Keys", "4711,Filenummer", "I,Dateityp", "1,Fileversion"]
+    return ("\r\n".join(lines) + "\r\n").encode("cp1252")
+
+
+def record(i, version=0):
+    key = b"%016d" % i
+    sec = b"%08d" % ((i * 7919 + version) % 5000)
+    payload = bytes((97 + (i * 31 + k + version) % 26) for k in range(RECORD - 24))
+    return key + sec + payload
+
+
+def worker(args):
+    """Runs one operation (args.op) on the prepared folder: the strace target."""
+    lib = ctypes.CDLL(args.library)
+    task = 4711
+    lib.IdxVorxSetDoMsgBoxLogSilent(1)
+    if lib.InitIdxForProcess(task, (args.folder + "/VORNIXS.LCK").encode(), 1 if args.network else 0) != 0:
+        sys.exit("InitIdxForProcess failed")
+    data = (args.folder + "/RECORDS.DAT").encode()
+    f = lib.IdxOpen(task, data)
+    if f <= 0:
+        sys.exit("IdxOpen failed")
+    buf = ctypes.create_string_buffer(RECORD)
+    rng = random.Random(7)
+    n, calls = args.records, args.calls
+    held = False
+
+    def hold(i, write):
+        nonlocal held
+        if not args.hold or i % 1000:
+            return
+        if held:
+            lib.IdxDangerUnLockFileExclusiv(task, f)
+        held = lib.IdxDangerLockFileExclusiv(task, f, 1 if write else 0) != 0
+
+    failures = 0
+    if args.op == "insert":
+        for i in range(calls):
+            hold(i, True)
+            buf.raw = record(n + i)
+            failures += lib.IdxWrite(task, f, buf) != 0
+    elif args.op == "read":
+        for i in range(calls):
+            hold(i, False)
+            buf.raw = record(rng.randrange(n))[:16] + bytes(RECORD - 16)
+            failures += lib.IdxRead(task, f, buf) != 0
+    elif args.op == "read-next":
+        buf.raw = bytes(RECORD)
+        if args.hold:
+            end = ctypes.create_string_buffer(b"\xff" * 16)
+            lib.IdxBoostStart(task, f, 1, buf, end)
+            buf.raw = bytes(RECORD)
+        failures += lib.IdxStartGroeGleich(task, f, buf, 1) != 0
+        for i in range(calls):
+            failures += lib.IdxReadNext(task, f, buf) != 0
+        if args.hold:
+            lib.IdxBoostEnd(task, 0)
+    elif args.op == "rewrite":
+        for i in range(calls):
+            hold(i, True)
+            buf.raw = record(rng.randrange(n), 1)
+            failures += lib.IdxRewrite(task, f, buf) != 0
+    elif args.op == "delete":
+        ids = rng.sample(range(n), calls)
+        for i, k in enumerate(ids):
+            hold(i, True)
+            buf.raw = record(k)[:16] + bytes(RECORD - 16)
+            failures += lib.IdxDelete(task, f, buf) != 0
+    if held:
+        lib.IdxDangerUnLockFileExclusiv(task, f)
+    lib.IdxClose(task, f)
+    lib.QuitIdxForProcess(task)
+    if failures:
+        sys.exit("%s: %d failures" % (args.op, failures))
+
+
+def prepare(args):
+    lib = ctypes.CDLL(args.library)
+    task = 4711
+    lib.IdxVorxSetDoMsgBoxLogSilent(1)
+    lib.InitIdxForProcess(task, (args.folder + "/VORNIXS.LCK").encode(), 1 if args.network else 0)
+    with open(args.folder + "/RECORDS.def", "wb") as out:
+        out.write(definition_text())
+    data = (args.folder + "/RECORDS.DAT").encode()
+    if lib.IdxCreate(task, data) != 0:
+        sys.exit("IdxCreate failed")
+    f = lib.IdxOpen(task, data)
+    buf = ctypes.create_string_buffer(RECORD)
+    lib.IdxDangerLockFileExclusiv(task, f, 1)
+    for i in range(args.records):
+        if i % 1000 == 0:
+            lib.IdxDangerUnLockFileExclusiv(task, f)
+            lib.IdxDangerLockFileExclusiv(task, f, 1)
+        buf.raw = record(i)
+        lib.IdxWrite(task, f, buf)
+    lib.IdxDangerUnLockFileExclusiv(task, f)
+    lib.IdxClose(task, f)
+    lib.QuitIdxForProcess(task)
+
+
+def summary(path, calls):
+    counts = {}
+    for line in open(path):
+        parts = line.split()
+        if len(parts) >= 5 and parts[-1] not in ("syscall", "total") and parts[3].isdigit():
+            counts[parts[-1]] = int(parts[3])
+    return counts
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("library")
+    p.add_argument("--records", type=int, default=20000)
+    p.add_argument("--calls", type=int, default=2000)
+    p.add_argument("--network", action="store_true")
+    p.add_argument("--hold", action="store_true")
+    p.add_argument("--op")
+    p.add_argument("--folder")
+    args = p.parse_args()
+    if args.op:
+        worker(args)
+        return
+    base = tempfile.mkdtemp(prefix="qel-syscalls-")
+    os.environ["QEL_PLATFORM_ROOT"] = base + "/root"
+    os.makedirs(base + "/root")
+    try:
+        args.folder = base
+        prepare(args)
+        # The counts of an empty run (load, open, close) are taken off.
+        flags = (["--network"] if args.network else []) + (["--hold"] if args.hold else [])
+        common = [sys.executable, __file__, args.library, "--folder", base, "--records", str(args.records)] + flags
+
+        def traced(op, calls):
+            out = base + "/strace-" + op
+            subprocess.run(["strace", "-c", "-f", "-o", out] + common + ["--op", op, "--calls", str(calls)],
+                           check=True)
+            return summary(out, calls)
+
+        mode = ("network" if args.network else "local") + (", hold/boost" if args.hold else "")
+        print("system calls per exported call (%s, %d records, %d calls each):" % (mode, args.records, args.calls))
+        for op in OPS:
+            base_counts = traced(op, 0)
+            counts = traced(op, args.calls)
+            per = {k: (v - base_counts.get(k, 0)) / args.calls for k, v in counts.items()}
+            per = {k: v for k, v in per.items() if v >= 0.05}
+            total = sum(per.values())
+            top = ", ".join("%s %.1f" % (k, v) for k, v in sorted(per.items(), key=lambda kv: -kv[1]))
+            print("  %-10s %5.1f  (%s)" % (op, total, top))
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

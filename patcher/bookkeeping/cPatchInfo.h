@@ -1,0 +1,63 @@
+// The done list "PATCHINF.INI" in the program folder (MakeExeName of the
+// current name server), process-wide.
+//
+// "PATCHINF.INI" (Windows-1252 ini file, written through the profile
+// functions, every write on disk at once):
+//
+//   [DonePatches]   <TestVal>=1         the item has been done
+//   [MissingFiles]  <date time>=<TestVal>-<lower-case full input name>
+//                                       an input file that a run limited to
+//                                       existing files met but had not
+//                                       listed as existing
+//
+// The key of "MissingFiles" is the local date and time as "dd.mm.yyyy
+// hh:nn:ss" (FormatDateTime "c"); while that key holds a value, "_1", "_2"
+// ... is appended to it.
+//
+// An item "DoAlways" (exact case) runs on every call and is never recorded.
+// A write that fails raises EIniFileException naming the file, which ends
+// the run.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "core/base/DateUtils.h"
+#include "core/text/text.h"
+
+class TIniFile;
+
+class cPatchInfo {
+ public:
+  static cPatchInfo* getInstance();
+  ~cPatchInfo();
+  cPatchInfo(const cPatchInfo&) = delete;
+  cPatchInfo& operator=(const cPatchInfo&) = delete;
+
+  // True for "DoAlways", else when the key of "DonePatches" is missing or
+  // empty.
+  bool shouldExecutePatch(const String& testVal);
+  // Nothing for "DoAlways"; done writes <TestVal>=1, not done deletes the
+  // key.
+  void writeHaveDonePatch(const String& testVal, bool done);
+  void writeCannotPatch(const String& testVal, const String& fileName);
+
+  // The full name of "PATCHINF.INI" (the current name server's program
+  // folder).
+  static String fileName();
+
+  // The clock of the "MissingFiles" keys (tests pin it); an empty function
+  // restores the local time. Answers the previous one.
+  using Clock = std::function<TDateTime()>;
+  static Clock SetClock(Clock clock);
+
+  static constexpr char16_t kDoAlways[] = u"DoAlways";
+
+ private:
+  cPatchInfo() = default;
+  // The ini file over the current program folder's "PATCHINF.INI" (made
+  // again when the program folder changed).
+  TIniFile& iniFile();
+
+  std::unique_ptr<TIniFile> FIniFile;
+};

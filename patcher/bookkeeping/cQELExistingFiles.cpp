@@ -1,0 +1,48 @@
+#include "patcher/bookkeeping/cQELExistingFiles.h"
+
+#include "core/strings/Paths.h"
+#include "core/text/case_map.h"
+#include "core/text/codec.h"
+#include "patcher/script/cQELPatch.h"
+#include "platform/file.h"
+
+namespace {
+
+bool FileExists(const String& name) {
+  platform::FileAttributes attributes;
+  return platform::GetFileAttributes(UnicodeToUtf8(name), &attributes) && !attributes.is_directory;
+}
+
+}  // namespace
+
+void cQELExistingFilesEle::load(cQELPatch& script) {
+  FNames.Clear();
+  for (int32_t i = 0; i < script.itemCount(); ++i)
+    for (const String& name : script.getItem(i)->getAllSourceFileNames())
+      if (FileExists(name)) FNames.AddOnceExt(name);
+}
+
+cQELExistingFiles* cQELExistingFiles::getInstance() {
+  static cQELExistingFiles instance;
+  return &instance;
+}
+
+String cQELExistingFiles::keyOf(const cQELPatch& script) { return LowerCase(ExtractFileName(script.patchFileName())); }
+
+void cQELExistingFiles::loadAllFiles(cQELPatch& script) {
+  const String key = keyOf(script);
+  auto* element = static_cast<cQELExistingFilesEle*>(Find(key));
+  if (element == nullptr) {
+    element = new cQELExistingFilesEle(key);
+    Add(element);
+  }
+  element->load(script);
+}
+
+const cPStringList& cQELExistingFiles::getFileNames(cQELPatch& script, bool loadWhenMissing) {
+  const String key = keyOf(script);
+  if (auto* element = static_cast<cQELExistingFilesEle*>(Find(key))) return element->names();
+  if (!loadWhenMissing) return FEmptyFileNames;
+  loadAllFiles(script);
+  return static_cast<cQELExistingFilesEle*>(Find(key))->names();
+}

@@ -1,0 +1,31 @@
+#include "patcher/temp/PatchFileMove.h"
+
+#include "core/text/codec.h"
+#include "platform/file.h"
+#include "platform/win_error.h"
+
+namespace {
+
+// The run is single-threaded, as are its tests.
+PatchMoveFault g_fault;
+int32_t g_moves = 0;
+
+}  // namespace
+
+bool PatchMoveFile(const String& from, const String& to) {
+  if (g_fault) {
+    const uint32_t error = g_fault(++g_moves);
+    if (error != 0) {
+      platform::SetLastError(error);
+      return false;
+    }
+  }
+  return platform::MoveFile(UnicodeToUtf8(from), UnicodeToUtf8(to));
+}
+
+PatchMoveFault SetPatchMoveFault(PatchMoveFault fault) {
+  PatchMoveFault previous = std::move(g_fault);
+  g_fault = std::move(fault);
+  g_moves = 0;
+  return previous;
+}

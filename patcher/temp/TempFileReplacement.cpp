@@ -1,0 +1,109 @@
+#include "patcher/temp/TempFileReplacement.h"
+
+#include <array>
+
+#include "core/logging/cScriboLogger.h"
+#include "core/strings/Conversions.h"
+#include "core/strings/Paths.h"
+#include "core/text/codec.h"
+#include "patcher/records/DBMSClass.h"
+#include "patcher/report/PatchFailure.h"
+#include "patcher/temp/PatchFileMove.h"
+#include "patcher/temp/cPatchTempFiles.h"
+#include "platform/file.h"
+#include "platform/win_error.h"
+
+namespace {
+
+struct Move {
+  String label;  // "1" .. "4"
+  String text;   // the report text of the move
+  String from;
+  String to;
+  String undoLabel;  // "1-Undo" .. "3-Undo" (the fourth is never undone)
+};
+
+void Log(bool fatal, const String& message, std::vector<TVarRec> params) {
+  try {
+    cScriboLogger* logger = PatchLogger();
+    if (logger == nullptr) return;
+    if (fatal)
+      logger->fatal(message, std::move(params));
+    else
+      logger->info(message, std::move(params));
+  } catch (...) {
+    // The log is no reason to fail.
+  }
+}
+
+// One move; a failure is logged and its error kept.
+bool DoMove(const String& label, const String& from, const String& to, const String& original,
+            const String& backup, uint32_t& lastError) {
+  if (PatchMoveFile(from, to)) return true;
+  lastError = platform::GetLastError();
+  Log(true, u"Fatal: RenameFile " + label + u" ", {TVarRec(original), TVarRec(backup)});
+  return false;
+}
+
+// Writes the file number the original had into the new file.
+void KeepFileNumber(const String& patchName, const String& original, int32_t fileNo) {
+  DBMSClass file;
+  bool ok = file.Open(original) && file.SetNewFileNo(fileNo);
+  int32_t error = file.TakeLastError();
+  if (file.IsOpen()) {
+    ok = file.Close() && ok;
+    if (const int32_t closeError = file.TakeLastError(); error == 0) error = closeError;
+  }
+  if (!ok) ShowPatchFailure(patchName, u"SetNewFileNo " + IntToString(fileNo) + u": " + original,
+                            static_cast<uint32_t>(error));
+}
+
+}  // namespace
+
+bool ReplaceByTempFile(const String& patchName, const String& original, const String& temp, int32_t fileNo) {
+  const String backup = cPatchTempFiles::freeName(ExtractFilePath(temp));
+  Log(false, u"Datei wird ersetzt",
+      {TVarRec(u"O=" + original), TVarRec(u"T=" + temp), TVarRec(u"B=" + backup)});
+
+  const std::array<Move, 4> moves = {{
+      {u"1", u"rename-1 (DAT): " + original + u"=>" + backup, SetFileExt(original, u"DAT"),
+       SetFileExt(backup, u"DAT"), u"1-Undo"},
+      {u"2", u"rename-2 (idx): " + original + u"=>" + backup, SetFileExt(original, u"idx"),
+       SetFileExt(backup, u"idx"), u"2-Undo"},
+      {u"3", u"rename-3 (DAT): " + temp + u"=>" + original, SetFileExt(temp, u"DAT"), SetFileExt(original, u"DAT"),
+       u"3-Undo"},
+      {u"4", u"rename-4 (idx): " + temp + u"=>" + original, SetFileExt(temp, u"idx"), SetFileExt(original, u"idx"),
+       String()},
+  }};
+
+  uint32_t lastError = 0;
+  size_t done = 0;
+  bool failed = false;
+  if (backup.empty()) {
+    // No free name beside the temporary file: nothing is moved.
+    lastError = platform::GetLastError();
+    failed = true;
+  }
+  while (!failed && done < moves.size()) {
+    const Move& move = moves[done];
+    if (!DoMove(move.label, move.from, move.to, original, backup, lastError)) {
+      failed = true;
+      break;
+    }
+    ++done;
+  }
+
+  if (!failed) {
+    platform::DeleteFile(UnicodeToUtf8(SetFileExt(backup, u"DAT")));
+    platform::DeleteFile(UnicodeToUtf8(SetFileExt(backup, u"idx")));
+    KeepFileNumber(patchName, original, fileNo);
+    return true;
+  }
+
+  for (size_t i = done; i-- > 0;) {
+    const Move& move = moves[i];
+    DoMove(move.undoLabel, move.to, move.from, original, backup, lastError);
+  }
+  ShowPatchFailure(patchName, moves[done].text, lastError);
+  return false;
+}

@@ -1,0 +1,35 @@
+// The replacement of an input file by the temporary file of action 10.
+//
+// O is the input file's full name, T the temporary file's name, B the first
+// free numbered name in T's folder (cPatchTempFiles::freeName); "X.ext" is
+// X with its extension replaced. Both files must be closed. Before the
+// first move the patch logger gets an info entry "Datei wird ersetzt" with
+// O, T and B as parameters, so that a process ended between the moves
+// leaves a note of where the original lies. Then four moves:
+//
+//   1  "rename-1 (DAT): " O "=>" B    O.DAT -> B.DAT
+//   2  "rename-2 (idx): " O "=>" B    O.idx -> B.idx
+//   3  "rename-3 (DAT): " T "=>" O    T.DAT -> O.DAT
+//   4  "rename-4 (idx): " T "=>" O    T.idx -> O.idx
+//
+// All four moved: B.DAT and B.idx are deleted, and O, opened as an engine
+// file, gets the file number it had (SetNewFileNo); the answer is true.
+//
+// A move fails: no later one is tried; the moves before it are undone, last
+// first ("3-Undo" O.DAT -> T.DAT, "2-Undo" B.idx -> O.idx, "1-Undo" B.DAT
+// -> O.DAT), each tried also when one before it failed. Every failed move
+// writes a fatal entry "Fatal: RenameFile <label> " (labels "1" to "4",
+// "1-Undo" to "3-Undo") with O and B as parameters. The failure is
+// reported (ShowPatchFailure) with the text of the move that failed and the
+// Windows error of the last failed move; the answer is false. When every
+// undo moved, O.DAT and O.idx are the original files again and T is as it
+// was.
+//
+// Every move passes PatchMoveFile (patcher/temp/PatchFileMove.h).
+#pragma once
+
+#include <cstdint>
+
+#include "core/text/text.h"
+
+bool ReplaceByTempFile(const String& patchName, const String& original, const String& temp, int32_t fileNo);

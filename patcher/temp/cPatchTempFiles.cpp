@@ -1,0 +1,86 @@
+#include "patcher/temp/cPatchTempFiles.h"
+
+#include <algorithm>
+
+#include "core/strings/Conversions.h"
+#include "core/strings/Paths.h"
+#include "core/text/case_map.h"
+#include "core/text/codec.h"
+#include "dataset/names/cNameServer.h"
+#include "platform/file.h"
+
+namespace {
+
+bool Exists(const String& name) {
+  platform::FileAttributes attributes;
+  return platform::GetFileAttributes(UnicodeToUtf8(name), &attributes);
+}
+
+// Whether a new file of that name could be made: the probe is created
+// exclusively (shared for reading, deleted when closed) and closed at once.
+bool CanCreate(const String& name) {
+  const platform::FileHandle probe =
+      platform::CreateFile(UnicodeToUtf8(name), platform::kGenericRead, platform::kFileShareRead,
+                           platform::kCreateNew, platform::kFileFlagDeleteOnClose);
+  if (probe == platform::kInvalidFileHandle) return false;
+  platform::CloseHandle(probe);
+  return true;
+}
+
+void DeleteIfThere(const String& name) { platform::DeleteFile(UnicodeToUtf8(name)); }
+
+}  // namespace
+
+cPatchTempFiles* cPatchTempFiles::getInstance() {
+  // Made after the first file names were resolved (a run opens its files
+  // first), so it goes before the platform's path cache at the module's end.
+  static cPatchTempFiles instance;
+  return &instance;
+}
+
+cPatchTempFiles::~cPatchTempFiles() { eraseAllFiles(); }
+
+void cPatchTempFiles::registerFile(const String& name) { FFileNames.push_back(LowerCase(SetFileExt(name, u"dat"))); }
+
+void cPatchTempFiles::eraseFile(const String& name) {
+  const String dataFile = SetFileExt(name, u"DAT");
+  const String key = LowerCase(dataFile);
+  const auto found = std::find(FFileNames.begin(), FFileNames.end(), key);
+  if (found != FFileNames.end()) FFileNames.erase(found);
+  DeleteIfThere(dataFile);
+  DeleteIfThere(SetFileExt(name, u"idx"));
+}
+
+void cPatchTempFiles::eraseAllFiles() {
+  while (!FFileNames.empty()) {
+    const String name = FFileNames.back();
+    FFileNames.pop_back();
+    try {
+      DeleteIfThere(SetFileExt(name, u"DAT"));
+      DeleteIfThere(SetFileExt(name, u"idx"));
+    } catch (...) {
+      // Erasing what is left is best effort.
+    }
+  }
+}
+
+String cPatchTempFiles::freeName(const String& folder) {
+  static constexpr const char16_t* kExtensions[] = {u".idx", u".dat", u".def", u".IDX", u".DAT", u".DEF"};
+  for (int32_t i = 0; i < kMaxFreeNameNumber; ++i) {
+    const String base = cNameServer::MakeName(folder, IntToString(i));
+    bool free = true;
+    for (const char16_t* extension : kExtensions) {
+      const String candidate = base + extension;
+      if (Exists(candidate) || !CanCreate(candidate)) {
+        free = false;
+        break;
+      }
+    }
+    if (free) return base + u".DAT";
+  }
+  return String();
+}
+
+bool cPatchTempFiles::dataOrIndexExists(const String& name) {
+  return Exists(SetFileExt(name, u"DAT")) || Exists(SetFileExt(name, u"idx"));
+}

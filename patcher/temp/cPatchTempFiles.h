@@ -1,0 +1,58 @@
+// The register of temporary engine files (action 10), process-wide.
+//
+// Each registered file is kept as its full name in lower case with the
+// extension "dat" (the same name may be registered more than once). A file
+// is registered only when its creation succeeded, or when no file of its
+// name (data file or index) existed before the attempt: a database that a
+// script named as temporary file is never erased by the register.
+//
+// Erasing a name deletes its data file (extension "DAT") and its index
+// (extension "idx"); a missing file is no error. The run erases every
+// registered file at its end (eraseAllFiles); files of a run that ended by
+// an exception stay registered until the module ends, when the register
+// erases what is left.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/text/text.h"
+
+class cPatchTempFiles {
+ public:
+  // The register (created on first use). At the module's end it erases
+  // every name still registered.
+  static cPatchTempFiles* getInstance();
+
+  ~cPatchTempFiles();
+  cPatchTempFiles(const cPatchTempFiles&) = delete;
+  cPatchTempFiles& operator=(const cPatchTempFiles&) = delete;
+
+  void registerFile(const String& name);
+  // Removes the name (extension "DAT") from the register when present and
+  // deletes the data file and the index.
+  void eraseFile(const String& name);
+  // Erases every registered name, from the last to the first; errors are
+  // ignored.
+  void eraseAllFiles();
+
+  const std::vector<String>& fileNames() const { return FFileNames; }
+
+  // The first free numbered name in a folder: for i = 0, 1, 2 ... the names
+  // i.idx, i.dat, i.def, i.IDX, i.DAT, i.DEF are tested in this order; a
+  // name is taken when the file exists or cannot be created as a new file
+  // (the probe creates it exclusively, deleted on close, and closes it at
+  // once). The first i whose six names are all free gives folder\i.DAT.
+  // A folder where no name is free below kMaxFreeNameNumber (a folder that
+  // is missing or cannot be written) gives empty text.
+  static String freeName(const String& folder);
+  static constexpr int32_t kMaxFreeNameNumber = 10000;
+
+  // Whether the data file or the index of the name exists.
+  static bool dataOrIndexExists(const String& name);
+
+ private:
+  cPatchTempFiles() = default;
+
+  std::vector<String> FFileNames;
+};

@@ -1,0 +1,15 @@
+# Read by ctest after the discovered engine tests (see CMakeLists.txt here).
+#
+# Each multi-process stress run keeps four busy worker processes: it counts
+# as four of ctest's slots, and only one runs at a time, so that under
+# `ctest -j` they do not starve each other (or the tests beside them). On a
+# machine busy with other work a run takes minutes: its time-out is above
+# the harness's own hang guard (eight lock time-outs, 480 s).
+foreach(test IN ITEMS FourWritersKeepEveryCommittedChange AWriterKilledAtRandomLosesNothingOfTheOthers)
+  set_tests_properties("Modes/StressTest.${test}/Local  # GetParam() = false"
+                       "Modes/StressTest.${test}/Network  # GetParam() = true"
+                       PROPERTIES RESOURCE_LOCK engine_stress PROCESSORS 4 TIMEOUT 900)
+endforeach()
+# Twenty-five programs registering at once.
+set_tests_properties("RegistrationLoadTest.ManyProgramsRegisteringAtOnceEachGetTheirSlotAndCount"
+                     PROPERTIES PROCESSORS 4)

@@ -1,0 +1,65 @@
+// A program of a user of a shared installation (the shared-users tests start
+// it under another user and group). Calls the engine's exports, one command
+// a line, answering one line:
+//
+//   register <task> <lock file>    -> the result of InitIdxForProcessExt (local mode)
+//   create <task> <data file>      -> IdxCreate (from the definition file beside it)
+//   open <task> <data file>        -> the file's ident, or the failure
+//   write <task> <file> <key>      -> IdxWrite of a 16-byte record with key 1 <key>
+//   read <task> <file> <key>       -> IdxRead of it
+//   hold <task> <file>             -> IdxDangerLockFileExclusiv for writing
+//   release <task> <file>          -> IdxDangerUnLockFileExclusiv ("0")
+//   quit <task>                    -> QuitIdxForProcess
+//   scale <s>    silent    network 0|1    exit
+#include <sstream>
+#include <string>
+
+#include "engine/api/vornix32.h"
+#include "tests/engine/support/peer_settings.h"
+#include "tests/testsupport/peer_process.h"
+
+namespace {
+
+std::string Record(const std::string& key) {
+  std::string rec(16, '.');
+  rec.replace(0, key.size() < 4 ? key.size() : 4, key.substr(0, 4));
+  return rec;
+}
+
+std::string Run(const std::string& line) {
+  std::istringstream in(line);
+  std::string cmd;
+  in >> cmd;
+  if (enginetest::RunSettingCommand(cmd, in)) return "OK";
+  int32_t task = 0, file = 0;
+  std::string text;
+  in >> task;
+  if (cmd == "register") {
+    in >> text;
+    return std::to_string(InitIdxForProcessExt(task, text.c_str(), 0, "SHARED", "PC", "PEER"));
+  }
+  if (cmd == "create" || cmd == "open") {
+    in >> text;
+    return std::to_string(cmd == "create" ? IdxCreate(task, text.c_str()) : IdxOpen(task, text.c_str()));
+  }
+  if (cmd == "quit") return std::to_string(QuitIdxForProcess(task));
+  in >> file;
+  if (cmd == "write" || cmd == "read") {
+    in >> text;
+    std::string rec = Record(text);
+    return std::to_string(cmd == "write" ? IdxWrite(task, file, rec.data()) : IdxRead(task, file, rec.data()));
+  }
+  if (cmd == "hold") return std::to_string(IdxDangerLockFileExclusiv(task, file, 1));
+  if (cmd == "release") {
+    IdxDangerUnLockFileExclusiv(task, file);
+    return "0";
+  }
+  return "unknown command";
+}
+
+}  // namespace
+
+int main() {
+  qeltest::ServeCommands(Run);
+  return 0;
+}

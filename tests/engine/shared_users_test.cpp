@@ -1,0 +1,135 @@
+// Two users of one workstation work on one data folder of their group, each
+// with a platform root of their own (the default root is a folder in each
+// user's home). The machine-wide lock table of local mode must be the same
+// for both (its namespace comes from the shared lock file, not from the
+// root) and usable by both (its objects take the group of the lock file,
+// mode 0660): a transaction of one keeps the other out, and after it the
+// other goes on.
+//
+// Runs the helper program under two numeric test users with setpriv (no
+// accounts needed); skipped with a message where the test does not run as
+// root or setpriv is missing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/root.h"
+#include "tests/engine/support/datafile_fixture.h"
+#include "tests/engine/support/engine_env.h"
+#include "tests/testsupport/peer_process.h"
+
+using namespace enginetest;
+
+namespace {
+
+constexpr uid_t kUserA = 41001;
+constexpr uid_t kUserB = 41002;
+constexpr gid_t kSharedGroup = 41100;
+const char* const kSetpriv = "/usr/bin/setpriv";
+
+class SharedUsersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to start programs as two test users";
+    if (::access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "needs " << kSetpriv;
+    const std::string top = env_.dir().path();
+    ::chmod(top.c_str(), 0755);  // the users reach their folders (names are matched without case)
+    data_ = top + "/data";
+    std::filesystem::create_directory(data_);
+    // The installation's data folder: the group's, with the setgid bit so
+    // that what is made in it takes the group.
+    ASSERT_EQ(::chown(data_.c_str(), 0, kSharedGroup), 0);
+    ASSERT_EQ(::chmod(data_.c_str(), 02770), 0);
+    WriteDefinition(data_ + "/ADR.DAT", Definition('I', 16, {{0, 4, kaAlphaNumerisch}}));
+    old_umask_ = ::umask(0002);  // a group installation's umask
+  }
+  void TearDown() override {
+    a_.reset();
+    b_.reset();
+    if (old_umask_ != static_cast<mode_t>(-1)) ::umask(old_umask_);
+    std::error_code ec;
+    for (const std::string& object : UsersObjects()) std::filesystem::remove(object, ec);
+  }
+
+  // The machine-wide objects of the lock table that the test users made.
+  static std::vector<std::string> UsersObjects() {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::MachineObjectFolder(), ec)) {
+      struct stat st {};
+      if (entry.path().string().find("QELVornixsLock") == std::string::npos ||
+          ::stat(entry.path().c_str(), &st) != 0 || (st.st_uid != kUserA && st.st_uid != kUserB))
+        continue;
+      found.push_back(entry.path().string());
+    }
+    return found;
+  }
+
+  // The helper as the user, with a platform root of the user's own.
+  std::unique_ptr<qeltest::PeerProcess> StartAs(uid_t user) {
+    const std::string root = env_.dir().path() + "/root" + std::to_string(user);
+    std::filesystem::create_directory(root);
+    EXPECT_EQ(::chown(root.c_str(), user, user), 0);
+    const char* old_root = std::getenv("QEL_PLATFORM_ROOT");
+    const std::string saved = old_root != nullptr ? old_root : "";
+    ::setenv("QEL_PLATFORM_ROOT", root.c_str(), 1);
+    auto peer = std::make_unique<qeltest::PeerProcess>(
+        kSetpriv, std::vector<std::string>{"--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
+                                           "--groups=" + std::to_string(kSharedGroup), "--",
+                                           Helper("shared_user_peer")});
+    ::setenv("QEL_PLATFORM_ROOT", saved.c_str(), 1);
+    EXPECT_EQ(peer->Ask("silent"), "OK");
+    EXPECT_EQ(peer->Ask("scale 0.01"), "OK");  // a wait of 60 s is 0.6 s
+    return peer;
+  }
+
+  EngineEnv env_;
+  std::string data_;
+  mode_t old_umask_ = static_cast<mode_t>(-1);
+  std::unique_ptr<qeltest::PeerProcess> a_, b_;
+};
+
+}  // namespace
+
+TEST_F(SharedUsersTest, TwoUsersWithRootsOfTheirOwnShareOneLockTable) {
+  const std::string lock = data_ + "/LOCK.DAT";
+  const std::string file = data_ + "/ADR.DAT";
+  a_ = StartAs(kUserA);
+  b_ = StartAs(kUserB);
+  ASSERT_EQ(a_->Ask("register 1 " + lock), "0");
+  ASSERT_EQ(a_->Ask("create 1 " + file), "0");
+  const std::string fa = a_->Ask("open 1 " + file);
+  ASSERT_GT(std::stoi(fa), 0);
+  ASSERT_EQ(a_->Ask("write 1 " + fa + " 0001"), "0");
+  ASSERT_EQ(b_->Ask("register 2 " + lock), "0");
+  const std::string fb = b_->Ask("open 2 " + file);
+  ASSERT_GT(std::stoi(fb), 0);
+
+  // A holds the file: B's change waits and gives up.
+  ASSERT_EQ(a_->Ask("hold 1 " + fa), "-1");
+  EXPECT_EQ(b_->Ask("write 2 " + fb + " 0002"), "-9") << "B must not change the file while A holds it";
+  ASSERT_EQ(a_->Ask("release 1 " + fa), "0");
+  // Now B goes on, and each sees the other's records.
+  EXPECT_EQ(b_->Ask("write 2 " + fb + " 0002"), "0") << "B can use the lock table that A made";
+  EXPECT_EQ(a_->Ask("read 1 " + fa + " 0002"), "0");
+  EXPECT_EQ(b_->Ask("read 2 " + fb + " 0001"), "0");
+
+  // One table for both, its objects the group's with rights 0660.
+  int found = 0;
+  for (const std::string& object : UsersObjects()) {
+    struct stat st {};
+    ASSERT_EQ(::stat(object.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, kSharedGroup) << object;
+    EXPECT_EQ(st.st_mode & 07777, 0660u) << object;
+    ++found;
+  }
+  EXPECT_EQ(found, 3) << "the table, its mutex and its marks, once";
+  EXPECT_EQ(a_->Ask("quit 1"), "0");
+  EXPECT_EQ(b_->Ask("quit 2"), "0");
+}

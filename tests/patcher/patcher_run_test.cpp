@@ -1,0 +1,491 @@
+// The run of patch scripts on engine files the real engine creates (loaded
+// by path from the build tree's program folder): the item loop over sub
+// paths, work files and records, action 10's temporary file with the four
+// renames and their undo (a seam fails the k-th move; a second process
+// holds a file), the done list "PATCHINF.INI" and the existing-file lists.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/lists/cPStringList.h"
+#include "core/text/case_map.h"
+#include "patcher/bookkeeping/cPatchInfo.h"
+#include "patcher/bookkeeping/cQELExistingFiles.h"
+#include "patcher/records/DBMSClass.h"
+#include "patcher/script/cQELPatch.h"
+#include "patcher/temp/PatchFileMove.h"
+#include "patcher/temp/cPatchTempFiles.h"
+#include "tests/patcher/support/patch_engine.h"
+#include "tests/patcher/support/patch_installation.h"
+#include "tests/patcher/support/patch_test_support.h"
+#include "tests/testsupport/peer_process.h"
+#include "tests/testsupport/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using patchtest::BoxRecorder;
+using patchtest::PatchEngine;
+using patchtest::U16;
+using patchtest::U8;
+
+// Switches a move fault on for its life.
+class ScopedMoveFault {
+ public:
+  explicit ScopedMoveFault(PatchMoveFault fault) { SetPatchMoveFault(std::move(fault)); }
+  ~ScopedMoveFault() { SetPatchMoveFault(nullptr); }
+};
+
+class PatchRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine_.ok()) << engine_.error();
+    fs::create_directories(inst_.OnC("OFF"));
+  }
+  void TearDown() override { cPatchTempFiles::getInstance()->eraseAllFiles(); }
+
+  // An engine file of 20-byte records on C: ("OFF/ADRESS.DAT"): key 1 the
+  // bytes 0..3, the text of each record at 10..13.
+  void MakeFile(const std::string& relative, const std::vector<std::string>& keys, int32_t fileNo = 7) {
+    const std::string name = inst_.OnC(relative);
+    fs::create_directories(fs::path(name).parent_path());
+    ASSERT_EQ(PatchEngine::MakeKeyFile(name, keys, fileNo), "");
+  }
+
+  struct FileState {
+    std::vector<std::string> records;  // "key:text" in key order
+    int32_t recLen = 0;
+    int32_t fileNo = 0;
+    bool opened = false;
+  };
+  FileState State(const std::string& relative) {
+    FileState state;
+    DBMSClass file;
+    if (!file.Open(U16(inst_.OnC(relative)))) {
+      file.TakeLastError();
+      return state;
+    }
+    state.opened = true;
+    state.recLen = file.GetRecLength();
+    state.fileNo = file.GetFileNo();
+    bool ok = file.ReadFirst();
+    while (ok) {
+      state.records.push_back(file.GetText(0, 4) + ":" + file.GetText(10, 4));
+      ok = file.ReadNext();
+    }
+    file.TakeLastError();
+    file.Close();
+    return state;
+  }
+
+  // Writes the script to C:\PROG\<name> and runs it.
+  std::string Script(const std::string& text, const std::string& name = "TEST.INI") {
+    inst_.Write("PROG/" + name, text);
+    return inst_.OnC("PROG/" + name);
+  }
+  void Run(const std::string& script, bool onlyExisting = false) {
+    cQELPatch patch(U16(script));
+    const cPStringList& existing = cQELExistingFiles::getInstance()->getFileNames(patch, false);
+    patch.doPatch(onlyExisting, existing);
+  }
+
+  std::vector<std::string> Folder(const std::string& relative) { return qeltest::FolderNames(inst_.OnC(relative)); }
+  std::string PatchInfo() { return qeltest::ReadFileBytes(inst_.OnC("PROG/PATCHINF.INI")); }
+
+  patchtest::PatchInstallation inst_;
+  qeltest::TempDir lock_;
+  PatchEngine engine_{lock_.path()};
+  BoxRecorder boxes_;
+};
+
+// Rebuilds C:\OFF\ADRESS.DAT into a temporary file of 30-byte records with
+// key 1 unchanged and a second key over the text, file number kept (0).
+const char kRebuild[] =
+    "[Patch0]\r\nTestVal=DoAlways\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n"
+    "Action0=10,0,0,30,0,0,3,2,0,4,1,10,4,1,\r\nAction1=2\r\n";
+
+TEST_F(PatchRun, TheTemporaryFileReplacesTheInputKeepingItsFileNumber) {
+  MakeFile("OFF/ADRESS.DAT", {"K001", "K002", "K003"}, 7);
+  patchtest::PatchLogLines log;
+  Run(Script(kRebuild));
+
+  const FileState after = State("OFF/ADRESS.DAT");
+  ASSERT_TRUE(after.opened);
+  EXPECT_EQ(after.recLen, 30);
+  EXPECT_EQ(after.fileNo, 7);
+  EXPECT_EQ(after.records, (std::vector<std::string>{"K001:t001", "K002:t002", "K003:t003"}));
+  // Only the new file is left: no backup, no temporary file, none registered.
+  EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}));
+  EXPECT_TRUE(cPatchTempFiles::getInstance()->fileNames().empty());
+  EXPECT_TRUE(inst_.FailureLines().empty());
+  EXPECT_TRUE(boxes_.boxes.empty());
+  // Where the original lay was logged before the first move.
+  EXPECT_EQ(log.Count(u"Datei wird ersetzt"), 1);
+  EXPECT_EQ(log.Count(u"O=C:\\OFF\\ADRESS.DAT, T=C:\\OFF\\0.DAT, B=C:\\OFF\\1.DAT"), 1);
+}
+
+TEST_F(PatchRun, AFailedMoveIsUndoneAndReported) {
+  struct Case {
+    int failAt;              // the move that fails
+    std::string text;        // the start of the failure line's report text
+    std::vector<int> moved;  // the moves made (numbers as the seam counts)
+  };
+  const std::string o = "C:\\OFF\\ADRESS.DAT", t = "C:\\OFF\\0.DAT", b = "C:\\OFF\\1.DAT";
+  const std::vector<Case> cases = {
+      {1, "rename-1 (DAT): " + o + "=>" + b, {1}},
+      {2, "rename-2 (idx): " + o + "=>" + b, {1, 2, 3}},
+      {3, "rename-3 (DAT): " + t + "=>" + o, {1, 2, 3, 4, 5}},
+      {4, "rename-4 (idx): " + t + "=>" + o, {1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("move " + std::to_string(c.failAt));
+    fs::remove_all(inst_.OnC("OFF"));
+    fs::create_directories(inst_.OnC("OFF"));
+    fs::remove(inst_.OnC("PROG/patchfai.txt"));
+    MakeFile("OFF/ADRESS.DAT", {"K001", "K002"}, 9);
+    std::vector<int> moves;
+    {
+      ScopedMoveFault fault([&](int32_t n) -> uint32_t {
+        moves.push_back(n);
+        return n == c.failAt ? 32u : 0u;
+      });
+      Run(Script(kRebuild));
+    }
+    EXPECT_EQ(moves, c.moved) << "the moves before the failed one are undone, nothing after it is tried";
+    const FileState after = State("OFF/ADRESS.DAT");
+    ASSERT_TRUE(after.opened);
+    EXPECT_EQ(after.recLen, 20) << "the original is back";
+    EXPECT_EQ(after.fileNo, 9);
+    EXPECT_EQ(after.records, (std::vector<std::string>{"K001:t001", "K002:t002"}));
+    EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}))
+        << "no B.*, and the temporary file erased at the run's end";
+    const std::vector<std::string> lines = inst_.FailureLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("DoAlways " + c.text + " 32 ", 0), 0u) << lines[0] << "\n" << c.text;
+  }
+}
+
+TEST_F(PatchRun, AFailedUndoLeavesWhatTheLogSays) {
+  MakeFile("OFF/ADRESS.DAT", {"K001"}, 9);
+  patchtest::PatchLogLines log;
+  {
+    // Move 3 fails, then its undo chain: 2-Undo (move 4) fails too, 1-Undo
+    // (move 5) is tried all the same.
+    ScopedMoveFault fault([](int32_t n) -> uint32_t { return n == 3 ? 32u : n == 4 ? 5u : 0u; });
+    Run(Script(kRebuild));
+  }
+  EXPECT_EQ(log.Count(u"Fatal: RenameFile 3 "), 1);
+  EXPECT_EQ(log.Count(u"Fatal: RenameFile 2-Undo "), 1);
+  EXPECT_EQ(log.Count(u"Fatal: RenameFile 1-Undo "), 0);
+  // The original data file is back, its index still lies under B ("1.idx"),
+  // as the log's B names it.
+  EXPECT_EQ(log.Count(u"B=C:\\OFF\\1.DAT"), 1);
+  EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"1.idx", "ADRESS.DAT"}));
+  const std::vector<std::string> lines = inst_.FailureLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("rename-3 (DAT): "), std::string::npos);
+  EXPECT_NE(lines[0].find(" 5 "), std::string::npos) << "the error of the last failed move: " << lines[0];
+}
+
+TEST_F(PatchRun, AnIndexHeldByAnotherProcessStopsTheSecondMove) {
+  MakeFile("OFF/ADRESS.DAT", {"K001", "K002"}, 9);
+  qeltest::PeerProcess peer(std::string(QEL_ENGINE_HELPER_DIR) + "/engine_peer");
+  ASSERT_EQ(peer.Ask("reset 0 1 " + inst_.OnC("OFF/ADRESS.idx")), "OK");
+  Run(Script(kRebuild));
+  const std::vector<std::string> lines = inst_.FailureLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("DoAlways rename-2 (idx): ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" 32 "), std::string::npos) << lines[0];
+  EXPECT_EQ(peer.Ask("close 0"), "OK");
+  EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"})) << "move 1 undone";
+  EXPECT_EQ(State("OFF/ADRESS.DAT").recLen, 20);
+}
+
+TEST_F(PatchRun, AFileAnotherProcessHoldsThroughTheEngineIsNotMoved) {
+  MakeFile("OFF/ADRESS.DAT", {"K001"}, 9);
+  fs::create_directories(inst_.OnC("LOCK"));
+  qeltest::PeerProcess holder(std::string(QEL_TEST_HELPER_DIR) + "/patch_engine_holder", {inst_.OnC("LOCK")});
+  ASSERT_EQ(holder.Ask("hold " + inst_.OnC("OFF/ADRESS.DAT")), "ok");
+  std::vector<int> moves;
+  {
+    ScopedMoveFault count([&](int32_t n) -> uint32_t {
+      moves.push_back(n);
+      return 0;
+    });
+    Run(Script(kRebuild));
+  }
+  EXPECT_EQ(moves, std::vector<int>{1}) << "the first move is refused, nothing else is tried";
+  const std::vector<std::string> lines = inst_.FailureLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("DoAlways rename-1 (DAT): ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" 32 "), std::string::npos) << lines[0];
+  EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}));
+}
+
+// Lists the offer folder at the first record of a run.
+class FolderAtFirstRecord : public patchtest::ProgressRecorder {
+ public:
+  explicit FolderAtFirstRecord(std::string folder) : folder_(std::move(folder)) {}
+  void incRecord() override {
+    if (seen.empty()) seen = qeltest::FolderNames(folder_);
+  }
+  std::vector<std::string> seen;
+
+ private:
+  std::string folder_;
+};
+
+TEST_F(PatchRun, ATemporaryFileWithoutNameTakesTheFirstFreeNumber) {
+  MakeFile("OFF/ADRESS.DAT", {"K001"});
+  inst_.Write("OFF/0.DAT", "not a database");
+  FolderAtFirstRecord progress(inst_.OnC("OFF"));
+  // tfaaNone keeps the file until the run ends.
+  Run(Script(
+      "[Patch0]\r\nTestVal=T1\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n"
+      "Action0=10,0,2,30,0,0,1,1,0,4,1,\r\nAction1=2\r\n"));
+  EXPECT_EQ(progress.seen, (std::vector<std::string>{"0.DAT", "1.DAT", "1.idx", "ADRESS.DAT", "ADRESS.idx"}))
+      << "0 is taken by the file that exists";
+  EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"0.DAT", "ADRESS.DAT", "ADRESS.idx"}))
+      << "1.* erased at the run's end; 0.DAT, not registered, stays";
+  EXPECT_EQ(qeltest::ReadFileBytes(inst_.OnC("OFF/0.DAT")), "not a database");
+}
+
+TEST_F(PatchRun, ANamedTemporaryFileThatExistsIsNeverErased) {
+  MakeFile("OFF/ADRESS.DAT", {"K001"});
+  // The script names the input itself as temporary file: its creation fails
+  // (the run holds the file open), so the records are skipped and the
+  // register leaves the database alone at the run's end.
+  Run(Script(
+      "[Patch0]\r\nTestVal=T1\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n"
+      "Action0=10,0,1,30,0,0,1,1,0,4,1,ADRESS.DAT\r\nAction1=2\r\n"));
+  EXPECT_EQ(State("OFF/ADRESS.DAT").records, std::vector<std::string>{"K001:t001"});
+  EXPECT_EQ(State("OFF/ADRESS.DAT").recLen, 20);
+  EXPECT_TRUE(cPatchTempFiles::getInstance()->fileNames().empty());
+  const std::vector<std::string> lines = inst_.FailureLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Fehler beim Erzeugen der Tempor"), std::string::npos) << lines[0];
+}
+
+// Lists the offer folder whenever the next work file of an item starts.
+class FolderAtNextFile : public patchtest::ProgressRecorder {
+ public:
+  explicit FolderAtNextFile(std::string folder) : folder_(std::move(folder)) {}
+  void incFiles() override { seen.push_back(qeltest::FolderNames(folder_)); }
+  std::vector<std::vector<std::string>> seen;
+
+ private:
+  std::string folder_;
+};
+
+TEST_F(PatchRun, EraseAfterTheRecordsLeavesNothingForTheNextWorkFile) {
+  // Input: every "A?.DAT" of the offer folder; output a fixed file. The
+  // temporary file, erased after each work file, is the records' output, so
+  // OUT.DAT stays empty.
+  MakeFile("OFF/A1.DAT", {"K001"});
+  MakeFile("OFF/A2.DAT", {"K002"});
+  MakeFile("OFF/OUT.DAT", {});
+  const std::vector<std::string> files = {"A1.DAT", "A1.idx", "A2.DAT", "A2.idx", "OUT.DAT", "OUT.idx"};
+  FolderAtNextFile progress(inst_.OnC("OFF"));
+  Run(Script(
+      "[Patch0]\r\nTestVal=T1\r\nInpFile=A?.DAT,0,0,0\r\nOutFile=OUT.DAT,0,0,0\r\n"
+      "Action0=10,0,1,30,0,0,1,1,0,4,1,\r\nAction1=2\r\n"));
+  ASSERT_EQ(progress.seen.size(), 1u);
+  EXPECT_EQ(progress.seen[0], files) << "the first work file's temporary file is gone when the second starts";
+  EXPECT_EQ(Folder("OFF"), files);
+  EXPECT_TRUE(State("OFF/OUT.DAT").records.empty());
+  EXPECT_TRUE(cPatchTempFiles::getInstance()->fileNames().empty());
+}
+
+TEST_F(PatchRun, AWildcardInputWritesEveryMatchIntoOneOutput) {
+  MakeFile("OFF/A1.DAT", {"K001", "K002"});
+  MakeFile("OFF/A2.DAT", {"K003"});
+  MakeFile("OFF/A3.DAT", {"K004", "K005"});
+  MakeFile("OFF/OUT.DAT", {});
+  patchtest::ProgressRecorder progress;
+  Run(Script("[Patch0]\r\nTestVal=W\r\nInpFile=A?.DAT,0,0,0\r\nOutFile=OUT.DAT,0,0,0\r\nAction0=2\r\n"));
+  EXPECT_EQ(State("OFF/OUT.DAT").records,
+            (std::vector<std::string>{"K001:t001", "K002:t002", "K003:t003", "K004:t004", "K005:t005"}));
+  int files = 0;
+  for (const std::string& call : progress.calls) files += call == "incFiles" ? 1 : 0;
+  EXPECT_EQ(files, 2);
+  EXPECT_EQ(progress.calls.front(), "initPatches 1");
+  EXPECT_EQ(progress.calls.back(), "done");
+}
+
+TEST_F(PatchRun, PassesFollowThePathTypesNotTheNumberOfTariffYears) {
+  // Types 0/0: one pass although there are two tariff years.
+  MakeFile("OFF/ONE.DAT", {"K001"});
+  MakeFile("OFF/ONEOUT.DAT", {});
+  // Type 1 (offer folder of each tariff year): one pass per year.
+  MakeFile("OFF/21/ART.DAT", {"K021"});
+  MakeFile("OFF/21/ARTOUT.DAT", {});
+  MakeFile("OFF/22/ART.DAT", {"K022"});
+  MakeFile("OFF/22/ARTOUT.DAT", {});
+  patchtest::ProgressRecorder progress;
+  Run(Script(
+      "[Patch0]\r\nTestVal=P0\r\nInpFile=ONE.DAT,0,0,0\r\nOutFile=ONEOUT.DAT,0,0,0\r\nAction0=2\r\n"
+      "[Patch1]\r\nTestVal=P1\r\nInpFile=ART.DAT,1,0,0\r\nOutFile=ARTOUT.DAT,1,0,0\r\nAction0=2\r\n"));
+  EXPECT_EQ(State("OFF/ONEOUT.DAT").records, std::vector<std::string>{"K001:t001"});
+  EXPECT_EQ(State("OFF/21/ARTOUT.DAT").records, std::vector<std::string>{"K021:t021"});
+  EXPECT_EQ(State("OFF/22/ARTOUT.DAT").records, std::vector<std::string>{"K022:t022"});
+  int dirs = 0, initDirs = 0;
+  for (const std::string& call : progress.calls) {
+    dirs += call == "incDirs" ? 1 : 0;
+    initDirs += call.rfind("initDirs", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(initDirs, 1) << "only the item that walks the years reports them";
+  EXPECT_EQ(dirs, 3) << "one step after the pass of item 0, one per year of item 1";
+}
+
+TEST_F(PatchRun, ThreeTariffYearsMakeThreePassesAndAMissingYearIsSkipped) {
+  inst_.Reload("Jahr3=23\r\n");  // continues the section [TarifJahr]
+  MakeFile("OFF/21/ART.DAT", {"K021"});
+  MakeFile("OFF/21/ARTOUT.DAT", {});
+  MakeFile("OFF/23/ART.DAT", {"K023"});
+  MakeFile("OFF/23/ARTOUT.DAT", {});
+  // Skip flag set: year 22 has no input and is passed over without a report.
+  Run(Script(
+      "[Patch0]\r\nTestVal=P1\r\nFlags=1\r\nInpFile=ART.DAT,1,0,0\r\nOutFile=ARTOUT.DAT,1,0,0\r\nAction0=2\r\n"));
+  EXPECT_EQ(State("OFF/21/ARTOUT.DAT").records, std::vector<std::string>{"K021:t021"});
+  EXPECT_EQ(State("OFF/23/ARTOUT.DAT").records, std::vector<std::string>{"K023:t023"});
+  EXPECT_TRUE(inst_.FailureLines().empty());
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(PatchRun, AFalseAnswerAtTheFifthRecordEndsTheItemWhichIsRecordedDone) {
+  MakeFile("OFF/IN.DAT", {"K001", "K002", "K003", "K004", "K005", "K006", "K007"});
+  MakeFile("OFF/OUT.DAT", {});
+  patchtest::ProgressRecorder progress;
+  // Action 1 answers false for a bit beyond the record (bit 1000 of a
+  // 20-byte record); its filter lets it run on K005 only.
+  Run(Script(
+      "[Patch0]\r\nTestVal=F5\r\nInpFile=IN.DAT,0,0,0\r\nOutFile=OUT.DAT,0,0,0\r\n"
+      "Action0=2\r\nAction1=1,1000,1\r\nFilter1=0,0,4,K005,K005\r\n"));
+  EXPECT_EQ(State("OFF/OUT.DAT").records,
+            (std::vector<std::string>{"K001:t001", "K002:t002", "K003:t003", "K004:t004"}));
+  int records = 0;
+  for (const std::string& call : progress.calls) records += call == "incRecord" ? 1 : 0;
+  EXPECT_EQ(records, 5 + 1) << "five records read, then the step after the work file";
+  EXPECT_NE(PatchInfo().find("F5=1"), std::string::npos) << "recorded although it failed";
+}
+
+TEST_F(PatchRun, AfterPatchIsSkippedButCleanUpRunsWhenAnItemFails) {
+  MakeFile("OFF/IN.DAT", {"K001", "K002", "K003", "K004", "K005", "K006"});
+  // tfabSetAsDestFile with tfaaRename: a failing record must leave the
+  // input as it is (no afterPatch, so no replacement) and the item's own
+  // output back in place (cleanUpPatch), the temporary file erased at the
+  // run's end.
+  Run(Script(
+      "[Patch0]\r\nTestVal=F5\r\nInpFile=IN.DAT,0,0,0\r\nOutFile=IN.DAT,5,0,0\r\n"
+      "Action0=10,0,0,30,0,0,1,1,0,4,1,\r\nAction1=2\r\nAction2=1,1000,1\r\nFilter2=0,0,4,K005,K005\r\n"));
+  const FileState after = State("OFF/IN.DAT");
+  EXPECT_EQ(after.recLen, 20) << "not replaced";
+  EXPECT_EQ(after.records.size(), 6u);
+  EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"IN.DAT", "IN.idx"}));
+}
+
+TEST_F(PatchRun, DeletingTheLastRecordStillEndsInTheReplacement) {
+  MakeFile("OFF/ADRESS.DAT", {"K001", "K002", "K003"}, 9);
+  // Action 6 deletes the record with the greatest key (and suppresses its
+  // output record): "no further record" after it ends the walk as success,
+  // so afterPatch runs and the temporary file replaces the input.
+  Run(Script(
+      "[Patch0]\r\nTestVal=D\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n"
+      "Action0=10,0,0,30,0,0,1,1,0,4,1,\r\nAction1=6\r\nFilter1=0,0,4,K003,K003\r\nAction2=2\r\n"));
+  const FileState after = State("OFF/ADRESS.DAT");
+  EXPECT_EQ(after.recLen, 30);
+  EXPECT_EQ(after.fileNo, 9);
+  EXPECT_EQ(after.records, (std::vector<std::string>{"K001:t001", "K002:t002"}));
+  EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}));
+  EXPECT_TRUE(inst_.FailureLines().empty());
+  EXPECT_NE(PatchInfo().find("D=1"), std::string::npos);
+}
+
+TEST_F(PatchRun, AnExcludedWorkFileIsNeverReplacedByTheUnfilledTemporaryFile) {
+  MakeFile("OFF/ADRESS.DAT", {"K001", "K002"}, 9);
+  // Action 10 creates its file, then action 9 excludes the work file (its
+  // version 1 is not greater than 1): no record runs, and the empty file
+  // must not take the input's place.
+  Run(Script(
+      "[Patch0]\r\nTestVal=X\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n"
+      "Action0=10,0,0,30,0,0,1,1,0,4,1,\r\nAction1=9,1,4\r\nAction2=2\r\n"));
+  const FileState after = State("OFF/ADRESS.DAT");
+  EXPECT_EQ(after.recLen, 20);
+  EXPECT_EQ(after.records, (std::vector<std::string>{"K001:t001", "K002:t002"}));
+  EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}));
+  EXPECT_TRUE(inst_.FailureLines().empty());
+}
+
+TEST_F(PatchRun, TheDoneListRunsAnItemOnceAndDoAlwaysEveryTime) {
+  MakeFile("OFF/IN.DAT", {"K001"});
+  MakeFile("OFF/OUT.DAT", {});
+  const std::string script = Script(
+      "[Patch0]\r\nTestVal=A\r\nInpFile=IN.DAT,0,0,0\r\nOutFile=OUT.DAT,0,0,0\r\nAction0=2\r\n"
+      "[Patch1]\r\nTestVal=DoAlways\r\nInpFile=IN.DAT,0,0,0\r\nOutFile=OUT.DAT,0,0,0\r\nAction0=2\r\n"
+      "Action1=4,1,2,0,10,4,'XXXX',\r\n");
+  Run(script);
+  EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nA=1\r\n");
+  // Between the runs the output is emptied; only DoAlways writes it again.
+  fs::remove(inst_.OnC("OFF/OUT.DAT"));
+  fs::remove(inst_.OnC("OFF/OUT.idx"));
+  MakeFile("OFF/OUT.DAT", {});
+  Run(script);
+  EXPECT_EQ(State("OFF/OUT.DAT").records, std::vector<std::string>{"K001:XXXX"});
+  EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nA=1\r\n");
+}
+
+TEST_F(PatchRun, MissingFilesGetTheirOwnKeyWithinOneSecond) {
+  cPatchInfo::SetClock([] { return EncodeDateTime(TDateTimeParts{2026, 12, 11, 9, 5, 0, 0}); });
+  for (const char* name : {"c:\\off\\a.dat", "c:\\off\\b.dat", "c:\\off\\c.dat"})
+    cPatchInfo::getInstance()->writeCannotPatch(u"P1", U16(name));
+  cPatchInfo::SetClock(nullptr);
+  EXPECT_EQ(PatchInfo(),
+            "[MissingFiles]\r\n11.12.2026 09:05:00=P1-c:\\off\\a.dat\r\n"
+            "11.12.2026 09:05:00_1=P1-c:\\off\\b.dat\r\n11.12.2026 09:05:00_2=P1-c:\\off\\c.dat\r\n");
+}
+
+TEST_F(PatchRun, OnlyFilesThatExistedWhenListedArePatched) {
+  MakeFile("OFF/A1.DAT", {"K001"});
+  MakeFile("OFF/OUT.DAT", {});
+  inst_.Write("X/Update.ini",
+              "[Patch0]\r\nTestVal=DoAlways\r\nInpFile=A?.DAT,0,0,0\r\nOutFile=OUT.DAT,0,0,0\r\nAction0=2\r\n");
+  {
+    cQELPatch listed(U16(inst_.OnC("X/Update.ini")));
+    cQELExistingFiles::getInstance()->loadAllFiles(listed);
+  }
+  // The same script under another folder and case shares the list; A2 was
+  // made after the listing: opened, recorded missing, not patched.
+  MakeFile("OFF/A2.DAT", {"K002"});
+  inst_.Write("Y/UPDATE.INI", qeltest::ReadFileBytes(inst_.OnC("X/Update.ini")));
+  cPatchInfo::SetClock([] { return EncodeDateTime(TDateTimeParts{2026, 12, 11, 9, 5, 0, 0}); });
+  Run(inst_.OnC("Y/UPDATE.INI"), true);
+  cPatchInfo::SetClock(nullptr);
+  EXPECT_EQ(State("OFF/OUT.DAT").records, std::vector<std::string>{"K001:t001"});
+  EXPECT_EQ(PatchInfo(), "[MissingFiles]\r\n11.12.2026 09:05:00=DoAlways-c:\\off\\a2.dat\r\n");
+}
+
+TEST_F(PatchRun, WithoutAListingNothingIsPatchedAndEveryInputIsMissing) {
+  MakeFile("OFF/A1.DAT", {"K001"});
+  MakeFile("OFF/OUT.DAT", {});
+  Run(Script("[Patch0]\r\nTestVal=N\r\nInpFile=A1.DAT,0,0,0\r\nOutFile=OUT.DAT,0,0,0\r\nAction0=2\r\n",
+             "NEVERLISTED.INI"),
+      true);
+  EXPECT_TRUE(State("OFF/OUT.DAT").records.empty());
+  EXPECT_NE(PatchInfo().find("=N-c:\\off\\a1.dat\r\n"), std::string::npos);
+  EXPECT_NE(PatchInfo().find("N=1"), std::string::npos);
+}
+
+TEST_F(PatchRun, WritingAllDonesTouchesNoDatabase) {
+  const std::string script = Script("[Patch0]\r\nTestVal=A\r\nInpFile=NONE.DAT,0,0,0\r\nOutFile=NONE.DAT,0,0,0\r\n"
+                                    "Action0=2\r\n[Patch1]\r\nTestVal=B\r\nInpFile=NONE.DAT,0,0,0\r\n"
+                                    "OutFile=NONE.DAT,0,0,0\r\nAction0=2\r\n[Patch2]\r\nTestVal=DoAlways\r\n");
+  cQELPatch(U16(script)).writeAllPatchDones();
+  EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nA=1\r\nB=1\r\n");
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// Ini files and registry hives that the users of an installation's group
+// share: a rewrite keeps the file's group and rights (and its owner where
+// the writer may give it), the lock file beside it takes the rights of the
+// file it guards, and what a writer that was killed left behind is cleared
+// by the next writer.
+//
+// The group cases run the writer under two numeric test users with setpriv
+// (no accounts needed) and are skipped with a message where the test does
+// not run as root or setpriv is missing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "tests/testsupport/temp_dir.h"
+
+namespace {
+
+constexpr uid_t kUserA = 41001;
+constexpr uid_t kUserB = 41002;
+constexpr gid_t kSharedGroup = 41100;
+const char* const kSetpriv = "/usr/bin/setpriv";
+
+std::string Writer() { return std::string(QEL_TEST_HELPER_DIR) + "/config_writer"; }
+
+struct stat Stat(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// Runs the writer as the user (umask 022: the users' default) and answers its
+// exit code.
+int WriteAs(uid_t user, const std::string& file, const std::string& prefix) {
+  const mode_t old = ::umask(022);
+  const std::vector<std::string> args = {"--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
+                                         "--groups=" + std::to_string(kSharedGroup), "--", Writer(), "profile",
+                                         file, "Setup", prefix, "2"};
+  platform::ProcessId process = 0;
+  const bool started = platform::StartProcess(kSetpriv, args, "", &process);
+  ::umask(old);
+  uint32_t exit_code = 255;
+  EXPECT_TRUE(started && platform::WaitForProcess(process, 20000, &exit_code));
+  return static_cast<int>(exit_code);
+}
+
+class ProfileGroupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as two test users";
+    if (::access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "needs " << kSetpriv;
+    ::chmod(dir_.path().c_str(), 0755);
+    // The group's folder (without the setgid bit: new files there take
+    // their writer's group), and its main ini file, made by the installer.
+    shared_ = dir_.file("BLDAT");
+    std::filesystem::create_directory(shared_);
+    ASSERT_EQ(::chown(shared_.c_str(), 0, kSharedGroup), 0);
+    ASSERT_EQ(::chmod(shared_.c_str(), 0770), 0);
+    ini_ = shared_ + "/BLINIT.INI";
+    qeltest::WriteFileBytes(ini_, "[Login]\r\nEXEPfad=\r\n");
+    ASSERT_EQ(::chown(ini_.c_str(), 0, kSharedGroup), 0);
+    ASSERT_EQ(::chmod(ini_.c_str(), 0664), 0);
+  }
+
+  qeltest::TempDir dir_;
+  std::string shared_;
+  std::string ini_;
+};
+
+}  // namespace
+
+TEST_F(ProfileGroupTest, UsersOfTheGroupTakeTurnsWritingTheSharedIniFile) {
+  ASSERT_EQ(WriteAs(kUserA, ini_, "A"), 0);
+  struct stat st = Stat(ini_);
+  EXPECT_EQ(st.st_gid, kSharedGroup) << "the file stays the group's";
+  EXPECT_EQ(st.st_mode & 07777, 0664u) << "with its rights";
+  const struct stat lock = Stat(shared_ + "/.BLINIT.INI.lock");
+  EXPECT_EQ(lock.st_gid, kSharedGroup);
+  EXPECT_EQ(lock.st_mode & 07777, 0664u) << "the lock file takes the rights of the file it guards";
+  // The other user of the group goes on, and the first one again.
+  ASSERT_EQ(WriteAs(kUserB, ini_, "B"), 0);
+  ASSERT_EQ(WriteAs(kUserA, ini_, "C"), 0);
+  st = Stat(ini_);
+  EXPECT_EQ(st.st_gid, kSharedGroup);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  const std::string text = qeltest::ReadFileBytes(ini_);
+  for (const char* key : {"A0=0", "A1=1", "B0=0", "B1=1", "C0=0", "C1=1", "EXEPfad="})
+    EXPECT_NE(text.find(key), std::string::npos) << key;
+}
+
+TEST_F(ProfileGroupTest, ARewriteByRootKeepsOwnerGroupAndRights) {
+  ASSERT_EQ(::chown(ini_.c_str(), kUserA, kSharedGroup), 0);
+  ASSERT_TRUE(platform::WritePrivateProfileString("Login", "Benutzer", "AB", ini_));
+  const struct stat st = Stat(ini_);
+  EXPECT_EQ(st.st_uid, kUserA);
+  EXPECT_EQ(st.st_gid, kSharedGroup);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  // A registry hive the same way.
+  qeltest::ScopedPlatformRoot root;
+  ASSERT_TRUE(platform::RegSetString(platform::RegHive::kLocalMachine, "Software\\Qelmont Systems\\Config", "Dir",
+                                     shared_));
+  const std::string hive = root.path() + "/registry/HKEY_LOCAL_MACHINE.reg";
+  ASSERT_EQ(::chown(hive.c_str(), kUserA, kSharedGroup), 0);
+  ASSERT_EQ(::chmod(hive.c_str(), 0660), 0);
+  ASSERT_TRUE(platform::RegSetString(platform::RegHive::kLocalMachine, "Software\\Qelmont Systems\\Config",
+                                     "WorkStation", "7"));
+  const struct stat hive_st = Stat(hive);
+  EXPECT_EQ(hive_st.st_uid, kUserA);
+  EXPECT_EQ(hive_st.st_gid, kSharedGroup);
+  EXPECT_EQ(hive_st.st_mode & 07777, 0660u);
+}
+
+// A writer killed while it writes leaves its new content's file behind
+// (".<name>." and six random characters); the next writer of that file (who
+// holds the lock, so nobody else is at it) clears it, and nothing else.
+TEST(ProfileKilledWriter, TheNextWriterClearsWhatAKilledWriterLeft) {
+  qeltest::TempDir dir;
+  const std::string ini = dir.file("BIG.INI");
+  qeltest::WriteFileBytes(ini, "[Data]\r\nKey=1\r\n");
+  const std::string left = ".BIG.INI.x7Gq2Z";
+  const std::vector<std::string> kept = {".BIG.INI.old", "BIG.INI.Ab12Cd", ".OTHER.INI.Ab12Cd", ".BIG.INI.Ab12C"};
+  qeltest::WriteFileBytes(dir.file(left), std::string(100000, 'x'));
+  for (const std::string& name : kept) qeltest::WriteFileBytes(dir.file(name), "keep");
+  ASSERT_TRUE(platform::WritePrivateProfileString("Setup", "Next", "1", ini));
+  const std::vector<std::string> names = qeltest::FolderNames(dir.path());
+  EXPECT_EQ(std::count(names.begin(), names.end(), left), 0) << "the killed writer's file is cleared";
+  for (const std::string& name : kept) EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+  EXPECT_NE(qeltest::ReadFileBytes(ini).find("Next=1"), std::string::npos);
+  EXPECT_NE(qeltest::ReadFileBytes(ini).find("Key=1"), std::string::npos);
+
+  // A registry hive the same way.
+  qeltest::ScopedPlatformRoot root;
+  ASSERT_TRUE(platform::RegSetString(platform::RegHive::kLocalMachine, "Software\\Qelmont Systems\\Config", "A", "1"));
+  const std::string hives = root.path() + "/registry";
+  const std::string hive_left = hives + "/.HKEY_LOCAL_MACHINE.reg.Q1w2E3";
+  qeltest::WriteFileBytes(hive_left, std::string(1000, 'x'));
+  ASSERT_TRUE(platform::RegSetString(platform::RegHive::kLocalMachine, "Software\\Qelmont Systems\\Config", "B", "2"));
+  EXPECT_FALSE(std::filesystem::exists(hive_left));
+}
