@@ -61,6 +61,20 @@ bool StagedFile::Create(const std::string& native_target) {
   return true;
 }
 
+bool StagedFile::KeepOwnerAndGroup(uint32_t uid, uint32_t gid) {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  if (st.st_uid == uid && st.st_gid == gid) return true;
+  if (fchown(fd_, uid, gid) == 0) return true;
+  if (st.st_gid == gid) return true;
+  if (fchown(fd_, static_cast<uid_t>(-1), gid) == 0) return true;
+  SetLastErrorFromErrno(errno);
+  return false;
+}
+
 bool StagedFile::Write(const void* data, size_t size) {
   if (fd_ < 0) {
     SetLastError(kErrorInvalidHandle);

@@ -40,6 +40,10 @@ class StagedFile {
   // Creates the temporary file beside the target; the target's folder must
   // exist (else 3).
   bool Create(const std::string& native_target);
+  // Gives the staged file the owner and group of the file it replaces, as far
+  // as this user may (else the group alone; a user that may change neither
+  // fails with the system's error).
+  bool KeepOwnerAndGroup(uint32_t uid, uint32_t gid);
   // Appends bytes (the file must be created and not finished).
   bool Write(const void* data, size_t size);
   // Sets the permission bits (07777), flushes the data to disk and closes the
