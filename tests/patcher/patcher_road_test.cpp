@@ -7,10 +7,10 @@
 // the queue and the header copy (the tenant table's header), takes its
 // engine task with the exclusive lock, writes the tenants read from the
 // table into the main ini file and lends the task to DoExtExtPatch, which
-// reads the same table for its tenants, then releases it: each tenant's address file is
-// rebuilt with a longer record (save copy, temporary file with the new
-// layout replacing the file, records copied, a new field set). A second run
-// changes nothing.
+// reads the same table for its tenants, then releases it: each tenant's
+// address file is rebuilt with a longer record (save copy, temporary file
+// with the new layout replacing the file, records copied, a new field set).
+// A second run changes nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
