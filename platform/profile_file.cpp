@@ -14,23 +14,12 @@
 
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/staged_file.h"
 #include "platform/win_error.h"
 
 namespace platform {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // A link is replaced at its target, so that an installation that links its
 // ini file elsewhere keeps the link.
@@ -44,7 +33,9 @@ std::string FollowLink(const std::string& path) {
 
 // The files that take the new content of a target before it is renamed over
 // it: ".<name>." and six characters (mkostemp's).
-std::string TempPattern(const std::string& target) { return FolderOf(target) + "/." + NameOf(target) + ".XXXXXX"; }
+std::string TempPattern(const std::string& target) {
+  return NativeFolderOf(target) + "/." + NativeNameOf(target) + ".XXXXXX";
+}
 
 bool IsTempNameOf(const std::string& entry, const std::string& target_name) {
   const std::string head = "." + target_name + ".";
@@ -113,7 +104,7 @@ WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes) 
 
 bool ReplaceFileAtomically(const std::string& native_path, const std::string& bytes) {
   const std::string target = FollowLink(native_path);
-  const std::string folder = FolderOf(target);
+  const std::string folder = NativeFolderOf(target);
   struct stat folder_st;
   if (stat(folder.c_str(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode)) {
     SetLastError(kErrorPathNotFound);
@@ -190,19 +181,19 @@ bool ReplaceFileAtomically(const std::string& native_path, const std::string& by
 
 void RemoveLeftTemporaryFiles(const std::string& native_path) {
   const std::string target = FollowLink(native_path);
-  const std::string name = NameOf(target);
-  DIR* dir = opendir(FolderOf(target).c_str());
+  const std::string name = NativeNameOf(target);
+  DIR* dir = opendir(NativeFolderOf(target).c_str());
   if (dir == nullptr) return;
   std::vector<std::string> left;
   while (const dirent* entry = readdir(dir))
-    if (IsTempNameOf(entry->d_name, name)) left.push_back(FolderOf(target) + "/" + entry->d_name);
+    if (IsTempNameOf(entry->d_name, name)) left.push_back(NativeFolderOf(target) + "/" + entry->d_name);
   closedir(dir);
   for (const std::string& path : left) unlink(path.c_str());
 }
 
 std::string UpdateLockPath(const std::string& native_path) {
   const std::string target = FollowLink(native_path);
-  return FolderOf(target) + "/." + NameOf(target) + ".lock";
+  return NativeFolderOf(target) + "/." + NativeNameOf(target) + ".lock";
 }
 
 FileUpdateLock::~FileUpdateLock() { Release(); }
