@@ -159,30 +159,16 @@ TEST_F(PatchEngineFiles, FieldNamesComeFromTheHeaderOfTheSetFileName) {
   EXPECT_EQ(file->getFieldName(0, 4), u"");
 }
 
-// The tenant table as the dataset layer's tests build record files: NR
-// (key), DBName; its header "NEWDBHDR\TST\DBNRDATA.DBH" in the catalogue.
-qeltest::TestTable TenantTable() {
-  qeltest::TestTable t;
-  t.catalogueName = "DBNRDATA";
-  t.recLen = 30;
-  t.fileNo = 4720;
-  t.keys = {{0, 6, u'A', "NUMMER"}};
-  t.fieldLines = {"NR,0,6,0,,0,0,4,,", "DBName,6,24,0,,0,0,1,,"};
-  return t;
-}
-
 const char16_t kTenantFile[] = u"C:\\ADR\\DBNRDATA.DAT";
 
-// Writes the records (NR, DBName) through the dataset layer's connection.
+// Writes records (NR, DBName) of the tenant table (qeltest::TenantTable)
+// through the dataset layer's connection.
 void WriteTenants(const std::vector<std::pair<int, std::string>>& records) {
   const int32_t task = QELDefaultDatabase()->hVornixs();
   const int32_t handle = vorx::IdxOpenStr(task, kTenantFile);
   ASSERT_GT(handle, 0);
   for (const auto& [nr, name] : records) {
-    std::vector<uint8_t> record(30, ' ');
-    const std::string digits = std::to_string(1000000 + nr).substr(1);
-    std::copy(digits.begin(), digits.end(), record.begin());
-    std::copy(name.begin(), name.end(), record.begin() + 6);
+    std::vector<uint8_t> record = qeltest::TenantRecord(nr, name);
     ASSERT_EQ(vorx::IdxWrite(task, handle, record.data()), 0);
   }
   vorx::IdxClose(task, handle);
@@ -191,7 +177,7 @@ void WriteTenants(const std::vector<std::pair<int, std::string>>& records) {
 // The default source (no list put in place) reads the real table through
 // the dataset layer: every record in table order, a blank name kept.
 TEST_F(PatchEngineFiles, TheDefaultTenantSourceReadsTheTenantTable) {
-  const qeltest::TestTable table = TenantTable();
+  const qeltest::TestTable table = qeltest::TenantTable();
   qeltest::WriteCatalogue({table.catalogueName});
   qeltest::WriteHeaderFile(table);
   qeltest::CreateRecordFile(table, kTenantFile);
@@ -214,7 +200,7 @@ TEST_F(PatchEngineFiles, TheDefaultTenantSourceReadsTheTenantTable) {
 // Without the table the item cannot walk its tenants: an EPath naming the
 // table, and nothing in the list.
 TEST_F(PatchEngineFiles, AMissingTenantTableStopsTheWalkNamingTheTable) {
-  const qeltest::TestTable table = TenantTable();
+  const qeltest::TestTable table = qeltest::TenantTable();
   qeltest::WriteCatalogue({table.catalogueName});
   qeltest::WriteHeaderFile(table);
   std::vector<String> tenants;
