@@ -7,9 +7,8 @@
 #include "core/text/codec.h"
 #include "dataset/engine/TQELDatabase.h"
 #include "dataset/engine/qelvornixs.h"
-#include "dataset/framework/TField.h"
 #include "dataset/names/cNameServer.h"
-#include "dataset/table/TQELTable.h"
+#include "dataset/table/AdrRootTenants.h"
 #include "installer/engine/ClsQELSetupVornixs.h"
 #include "installer/frame/EngineUse.h"
 #include "installer/frame/ExportFrame.h"
@@ -19,7 +18,6 @@ namespace tarnwick {
 
 namespace {
 
-const char16_t kAdrRootTable[] = u"DBNRDATA.DAT";
 const char16_t kAdrDBs[] = u"AdrDBs";
 const char16_t kAdrDBFileNo[] = u"AdrDBFileNo";
 
@@ -69,16 +67,12 @@ void cMandanten::write2IniFile() {
 }
 
 void cMandanten::readFromAdrTable() {
-  const String file = NameServer().MakeAdrRootName(kAdrRootTable);
+  const String file = NameServer().MakeAdrRootName(kAdrRootTableName);
   if (!FileExistsReconnect(file)) return;
   FMandanten.Clear();
   try {
     EnsureEngineBound();
-    TQELTable table;
-    table.InitForAdrRootTable(kAdrRootTable, true);
-    TField* name = table.FieldByName(u"DBName");
-    for (table.First(); !table.Eof(); table.Next()) FMandanten.Add(name->AsString());
-    table.Close();
+    for (const String& name : ReadAdrRootTenants()) FMandanten.Add(name);
     removeEmptyEntries();
   } catch (const Exception& e) {
     // No part of a list: the ini section stands in for the whole.

@@ -1,24 +1,17 @@
 #include "patcher/files/cQELPatchPathes.h"
 
-#include <memory>
-
+#include "core/base/Exception.h"
 #include "core/base/StringList.h"
 #include "core/config/QELInFGl.h"
 #include "core/config/cUserIniFile.h"
 #include "core/strings/Paths.h"
 #include "core/text/codec.h"
-#include "dataset/fields/TQELFld.h"
-#include "dataset/fields/TQELFlds.h"
-#include "dataset/headers/cQELHdr.h"
 #include "dataset/names/cNameServer.h"
-#include "engine/api/vornix32.h"
+#include "dataset/table/AdrRootTenants.h"
 #include "patcher/files/EPath.h"
-#include "patcher/records/DBMSClass.h"
 #include "platform/file.h"
 
 namespace {
-
-constexpr char16_t kTenantTable[] = u"DBNRDATA.DAT";
 
 cQELPatchPathes::TenantSource& TenantSourceSlot() {
   static cQELPatchPathes::TenantSource source;
@@ -140,18 +133,11 @@ cQELPatchPathes::TenantSource cQELPatchPathes::SetTenantSource(TenantSource sour
 }
 
 void cQELPatchPathes::ReadTenantsFromTable(std::vector<String>& list) {
-  const String name = cNameServer::NameServer()->MakeAdrRootName(kTenantTable);
-  cDBHdr* header = cQELHdr::getInstance()->GetWholeHeader(name);
-  TQELFlds fields;
-  fields.DefineFields(name, *header, header->RecordLen(), false, false);
-  const TQELFld* dbName = fields.FieldByName(u"DBName");
-  DBMSClass table;
-  if (!table.Open(name))
-    throw EPath(u"cQELPatchPathes.loadTenants: Kann Datei nicht öffnen: " + name + u" (" +
-                AsciiToUnicode(std::to_string(table.TakeLastError())) + u")");
-  for (bool ok = table.ReadFirst(); ok; ok = table.ReadNext())
-    list.push_back(dbName->GetAsString(table.RecordBuffer()));
-  const int32_t error = table.TakeLastError();
-  if (error != idxResNoRecord)
-    throw EPath(u"cQELPatchPathes.loadTenants: Lesefehler " + AsciiToUnicode(std::to_string(error)) + u" in " + name);
+  try {
+    for (String& name : ReadAdrRootTenants()) list.push_back(std::move(name));
+  } catch (const Exception& e) {
+    // The item cannot walk its tenants: the run ends with the table's name.
+    throw EPath(u"cQELPatchPathes.loadTenants: Kann Datei nicht lesen: " +
+                cNameServer::NameServer()->MakeAdrRootName(kAdrRootTableName) + u" (" + e.Message() + u")");
+  }
 }

@@ -25,7 +25,7 @@
 //   Tariff years      the keys of section "TarifJahr" of the main ini file,
 //                     each replaced by its value, in key order
 //   Tenants           the field "DBName" of every record of "DBNRDATA.DAT"
-//                     in the address folder, in key order (TenantSource)
+//                     in the address folder, in table order (TenantSource)
 //   Catalogue folders the folders of MakeBLName("\Sys\Kat") whose names
 //                     hold no "." (Windows' "*."), except "0000", by name
 #pragma once
@@ -65,12 +65,16 @@ class cQELPatchPathes {
   static void loadTenants(std::vector<String>& list);
   static void loadCatalogueFolders(std::vector<String>& list);
 
-  // Where the tenants come from: a function that fills the list. The
-  // default reads "DBNRDATA.DAT" of the address folder through the
-  // record-file layer, field "DBName" of its database header, in key order.
+  // Where the tenants come from: a function that fills the list (tests put
+  // a list in place). The default is ReadTenantsFromTable.
   using TenantSource = std::function<void(std::vector<String>&)>;
   // Installs a source (an empty function: the default) and answers the
   // previous one.
   static TenantSource SetTenantSource(TenantSource source);
+  // Appends the tenants of the address root table, read through the
+  // dataset layer (dataset/table/AdrRootTenants.h: every record in table
+  // order, blank names kept) on its default database, which a run has
+  // connected. Raises EPath naming the table when it cannot be read; the
+  // list is then unchanged.
   static void ReadTenantsFromTable(std::vector<String>& list);
 };

@@ -28,25 +28,6 @@ const char kIni[] =
     "[Network]\r\nLockFile=C:\\DORNAKE\\BRELLOCK\\LOCK.DAT\r\n"
     "[LOGIN]\r\nAdrPfad=C:\\DORNAKE\\BLDAT\\ADRVER\r\n";
 
-// The address root table: NR (key), DBName.
-qeltest::TestTable DbNrTable(const std::string& nameField = "DBName") {
-  qeltest::TestTable t;
-  t.catalogueName = "DBNRDATA";
-  t.recLen = 30;
-  t.fileNo = 4720;
-  t.keys = {{0, 6, u'A', "NUMMER"}};
-  t.fieldLines = {"NR,0,6,0,,0,0,4,,", nameField + ",6,24,0,,0,0,1,,"};
-  return t;
-}
-
-std::vector<uint8_t> DbNrRecord(int32_t nr, const std::string& name) {
-  std::vector<uint8_t> record(30, ' ');
-  const std::string digits = std::to_string(1000000 + nr).substr(1);
-  std::copy(digits.begin(), digits.end(), record.begin());
-  std::copy(name.begin(), name.end(), record.begin() + 6);
-  return record;
-}
-
 class Tenants : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,7 +42,7 @@ class Tenants : public ::testing::Test {
   // own connection, which is ended again.
   // The header file is "NEWDBHDR\TST\<header>.DBH" (the layer keeps a header
   // it read for the process, so another layout needs a file of its own).
-  void Table(const std::vector<std::string>& names, const qeltest::TestTable& table = DbNrTable(),
+  void Table(const std::vector<std::string>& names, const qeltest::TestTable& table = qeltest::TenantTable(),
              const std::string& header = "DBNRDATA") {
     inst_.MainIni(kIni);
     inst_.DataFile("NEWDBHDR/CATALOG.INI",
@@ -72,7 +53,7 @@ class Tenants : public ::testing::Test {
     const int32_t handle = vorx::IdxOpenStr(task, kDbNrData);
     ASSERT_GT(handle, 0);
     for (size_t i = 0; i < names.size(); ++i) {
-      std::vector<uint8_t> record = DbNrRecord(static_cast<int32_t>(i + 1), names[i]);
+      std::vector<uint8_t> record = qeltest::TenantRecord(static_cast<int32_t>(i + 1), names[i]);
       ASSERT_EQ(vorx::IdxWrite(task, handle, record.data()), 0);
     }
     vorx::IdxClose(task, handle);
@@ -124,7 +105,7 @@ TEST_F(Tenants, AFailingTableGivesTheIniListNotAPart) {
   // A table without the field "DBName": the read fails after the open. (The
   // layer keeps the layout it read for a file for the process's life, so this
   // test needs a process of its own, as ctest gives each test.)
-  Table({"A", "B"}, DbNrTable("NAME"), "NONAME");
+  Table({"A", "B"}, qeltest::TenantTable("NAME"), "NONAME");
   inst_.MainIni(std::string(kIni) + "[AdrDBs]\r\n0=X\r\n1=Y\r\n");
   EXPECT_STREQ(QELSetupGetAdressMandanten(), "X\r\nY\r\n");
   EXPECT_FALSE(QELDefaultDatabase()->Connected());

@@ -1,7 +1,8 @@
 // Patch files over engine files on the real engine: the walk over tariff
 // years, an output that follows its input and rewrites its records, save
 // copies of files the engine holds open (here and in another process), the
-// field names of a file's header, and the tenants of "DBNRDATA.DAT".
+// field names of a file's header, and the tenants of "DBNRDATA.DAT" read
+// through the dataset layer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,10 +10,16 @@
 #include <vector>
 
 #include "core/text/codec.h"
+#include "dataset/engine/TQELDatabase.h"
+#include "dataset/engine/VORXTYP.h"
+#include "dataset/engine/VornixEntries.h"
+#include "dataset/engine/qelvornixs.h"
 #include "dataset/fields/TQELFlds.h"
+#include "patcher/files/EPath.h"
 #include "patcher/files/cPatchFile.h"
 #include "patcher/files/cQELPatchPathes.h"
 #include "patcher/records/DBMSClass.h"
+#include "tests/dataset/support/table_files.h"
 #include "tests/patcher/support/patch_engine.h"
 #include "tests/patcher/support/patch_installation.h"
 #include "tests/patcher/support/patch_test_support.h"
@@ -152,24 +159,60 @@ TEST_F(PatchEngineFiles, FieldNamesComeFromTheHeaderOfTheSetFileName) {
   EXPECT_EQ(file->getFieldName(0, 4), u"");
 }
 
-TEST_F(PatchEngineFiles, TheTenantsAreTheNamesInDbnrdata) {
-  inst_.Write("DORNAKE/BLDAT/NEWDBHDR/CATALOG.INI",
-              "[Path-List]\r\nDBNRDATA=HDR,Mandanten\r\n[DBNRDATA]\r\nDBNRDATA=HDR\\DBNRDATA.DBH,Mandanten\r\n");
-  WriteHeader(inst_, "DBNRDATA", {"NR,0,4", "DBName,4,8"});
-  MakeFile("ADR/DBNRDATA.DAT", {});
-  {
-    DBMSClass table;
-    ASSERT_TRUE(table.Open(U(inst_.OnC("ADR/DBNRDATA.DAT"))));
-    for (auto [nr, name] : {std::pair{"0002", "ZWEITE"}, {"0001", "ERSTE"}}) {
-      table.FillRecord(' ');
-      table.PutText(nr, 0, 4);
-      table.PutText(name, 4, 8);
-      ASSERT_TRUE(table.Write());
-    }
+const char16_t kTenantFile[] = u"C:\\ADR\\DBNRDATA.DAT";
+
+// Writes records (NR, DBName) of the tenant table (qeltest::TenantTable)
+// through the dataset layer's connection.
+void WriteTenants(const std::vector<std::pair<int, std::string>>& records) {
+  const int32_t task = QELDefaultDatabase()->hVornixs();
+  const int32_t handle = vorx::IdxOpenStr(task, kTenantFile);
+  ASSERT_GT(handle, 0);
+  for (const auto& [nr, name] : records) {
+    std::vector<uint8_t> record = qeltest::TenantRecord(nr, name);
+    ASSERT_EQ(vorx::IdxWrite(task, handle, record.data()), 0);
   }
-  std::vector<String> tenants;
+  vorx::IdxClose(task, handle);
+}
+
+// The default source (no list put in place) reads the real table through
+// the dataset layer: every record in table order, a blank name kept.
+TEST_F(PatchEngineFiles, TheDefaultTenantSourceReadsTheTenantTable) {
+  const qeltest::TestTable table = qeltest::TenantTable();
+  qeltest::WriteCatalogue({table.catalogueName});
+  qeltest::WriteHeaderFile(table);
+  qeltest::CreateRecordFile(table, kTenantFile);
+  WriteTenants({{2, "ZWEITE"}, {3, ""}, {1, "ERSTE"}});
+
+  std::vector<String> tenants{u"old"};
   cQELPatchPathes::loadSubPathes(appAbsPath, appCurAdrMandant, tenants);
-  EXPECT_EQ(tenants, (std::vector<String>{u"ERSTE", u"ZWEITE"}));
+  EXPECT_EQ(tenants, (std::vector<String>{u"ERSTE", u"ZWEITE", u""}));
+
+  // A list put in place stands in for the table until the default is back.
+  cQELPatchPathes::SetTenantSource([](std::vector<String>& list) { list = {u"TEST"}; });
+  cQELPatchPathes::loadSubPathes(appAdrMandant, appAdrMandant, tenants);
+  EXPECT_EQ(tenants, (std::vector<String>{u"TEST"}));
+  cQELPatchPathes::SetTenantSource(nullptr);
+  cQELPatchPathes::loadSubPathes(appAdrMandant, appAdrMandant, tenants);
+  EXPECT_EQ(tenants.size(), 3u);
+  QELDefaultDatabase()->SetConnected(false);
+}
+
+// Without the table the item cannot walk its tenants: an EPath naming the
+// table, and nothing in the list.
+TEST_F(PatchEngineFiles, AMissingTenantTableStopsTheWalkNamingTheTable) {
+  const qeltest::TestTable table = qeltest::TenantTable();
+  qeltest::WriteCatalogue({table.catalogueName});
+  qeltest::WriteHeaderFile(table);
+  std::vector<String> tenants;
+  try {
+    cQELPatchPathes::loadSubPathes(appAdress, appAdress, tenants);
+    ADD_FAILURE() << "no tenant table, yet no error";
+  } catch (const EPath& e) {
+    EXPECT_TRUE(e.Message().starts_with(u"cQELPatchPathes.loadTenants: Kann Datei nicht lesen: C:\\ADR\\DBNRDATA.DAT ("))
+        << U8(e.Message());
+  }
+  EXPECT_TRUE(tenants.empty());
+  QELDefaultDatabase()->SetConnected(false);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 // links the ini files (before the first engine call, as the engine's
 // callers search their configuration once), queues copies of the delivered
 // tenant databases, the tenant table "DBNRDATA.DAT" and the engine, runs
-// the queue, takes its engine task with the exclusive lock and lends it to
-// DoExtExtPatch, then releases it: each tenant's address file is
-// rebuilt with a longer record (save copy, temporary file with the new
-// layout replacing the file, records copied, a new field set). A second run
-// changes nothing.
+// the queue and the header copy (the tenant table's header), takes its
+// engine task with the exclusive lock, writes the tenants read from the
+// table into the main ini file and lends the task to DoExtExtPatch, which
+// reads the same table for its tenants, then releases it: each tenant's
+// address file is rebuilt with a longer record (save copy, temporary file
+// with the new layout replacing the file, records copied, a new field set).
+// A second run changes nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,17 +42,19 @@ struct Tenant {
 };
 const std::vector<Tenant> kTenants = {{"MAND1", 21, {"K001", "K002", "K003"}}, {"MAND2", 22, {"K101", "K102"}}};
 
-// The tenant table's header (field "DBName" at 4, 8 bytes) in the catalogue
-// of the data folder.
-void WriteTenantHeader(patchtest::PatchInstallation& inst) {
-  inst.Write("DORNAKE/BLDAT/NEWDBHDR/CATALOG.INI",
-             "[Path-List]\r\nDBNRDATA=HDR,Mandanten\r\n[DBNRDATA]\r\nDBNRDATA=HDR\\DBNRDATA.DBH,Mandanten\r\n");
+// The tenant table's header (field "DBName" at 4, 8 bytes) and the
+// catalogue naming it, delivered where a setup unpacks new headers
+// ("TMPDBHDR" of the data folder); the setup's header copy puts them into
+// "NEWDBHDR", where the dataset layer finds them when the tenants are read.
+void DeliverTenantHeader(patchtest::PatchInstallation& inst) {
+  inst.Write("DORNAKE/BLDAT/TMPDBHDR/CATALOG.INI",
+             "[Path-List]\r\nDBNRDATA=,Mandanten\r\n[DBNRDATA]\r\nDBNRDATA=DBNRDATA.DBH,Mandanten\r\n");
   std::string text =
       "XRDBHDR01.15\r\nADRVER\\DBNRDATA.DAT\r\n0\r\nX.MAK\r\n0\r\n0\r\n0\r\n0\r\n0\r\nc1\r\nc2\r\nc3\r\n"
       "DBNRDATA.DBH\r\ncVater\r\nX\r\ncX\r\n";
   for (const char* field : {"NR,0,4", "DBName,4,8"}) text += std::string(field) + ",0,,0,0,1,\r\n";
   text += "@@@\r\n1\r\n2\r\n3\r\n4\r\n1\r\n1,NR\r\n";
-  inst.Write("DORNAKE/BLDAT/NEWDBHDR/HDR/DBNRDATA.DBH", text);
+  inst.Write("DORNAKE/BLDAT/TMPDBHDR/DBNRDATA.DBH", text);
 }
 
 class PatchRoad : public ::testing::Test {
@@ -58,9 +62,9 @@ class PatchRoad : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(inst_.OnC("LOCK"));
     fs::create_directories(inst_.OnC("ADR"));
-    WriteTenantHeader(inst_);
-    // The delivery: the tenant table, each tenant's address file of 20-byte
-    // records, and the engine.
+    // The delivery: the tenant table and its header, each tenant's address
+    // file of 20-byte records, and the engine.
+    DeliverTenantHeader(inst_);
     PatchEngine engine(inst_.OnC("LOCK"));
     ASSERT_TRUE(engine.ok()) << engine.error();
     MakeFile("SETUP/ADR/DBNRDATA.DAT", 1, [&](DBMSClass& file) {
@@ -150,12 +154,20 @@ TEST_F(PatchRoad, ASetupCopiesTheTenantsDatabasesAndThePatchRebuildsTheirAddress
     EXPECT_EQ(setup.Ask("QELSetupExecActionsWithProgressDlg"), "OK 3")
         << "the queue ran to its end without a failure: " << (fs::exists(boxes) ? qeltest::ReadFileBytes(boxes) : "");
     for (const Tenant& t : kTenants) ASSERT_TRUE(fs::exists(inst_.OnC("ADR/" + t.name + "/ADRESS.idx")));
+    // The header copy: the tenant table's header and catalogue in place.
+    EXPECT_EQ(setup.Ask("QELSetupCopyDBHeaders h:0"), "OK 3");
+    ASSERT_TRUE(fs::exists(inst_.OnC("DORNAKE/BLDAT/NEWDBHDR/DBNRDATA.DBH")));
+    EXPECT_FALSE(fs::exists(inst_.OnC("DORNAKE/BLDAT/TMPDBHDR")));
 
     // The setup's engine task (55443322) with the exclusive lock, lent to
     // the patcher for the run: the patcher registers no task of its own
     // (which the lock would refuse) and leaves the setup's alive.
     EXPECT_EQ(setup.Ask("QELSetupVorxGetHandle"), "OK 55443322");
     EXPECT_EQ(setup.Ask("QELSetupVorxLockExklExt"), "OK 1");
+    // The tenants from the table into the main ini file, on the lent task.
+    EXPECT_EQ(setup.Ask("QELUpdateBlInitMandanten"), "OK");
+    const std::string ini = qeltest::ReadFileBytes(inst_.OnC("DORNAKE/BLDAT/BLINIT.INI"));
+    EXPECT_NE(ini.find("[AdrDBs]\r\n0=MAND1\r\n1=MAND2\r\n"), std::string::npos) << ini;
     EXPECT_EQ(setup.Ask("DoExtExtPatch h:0 i32:55443322 s8:C:\\PROG\\ADRUPD.INI u8:0"), "OK");
     EXPECT_EQ(setup.Ask("QELSetupVorxGetHandle"), "OK 55443322") << "the task is still the setup's";
     EXPECT_EQ(setup.Ask("QELSetupVorxReleaseHandle"), "OK");

@@ -36,6 +36,16 @@ TestTable AutoIncTable() {
   return t;
 }
 
+TestTable TenantTable(const std::string& nameField) {
+  TestTable t;
+  t.catalogueName = "DBNRDATA";
+  t.recLen = 30;
+  t.fileNo = 4720;
+  t.keys = {{0, 6, u'A', "NUMMER"}};
+  t.fieldLines = {"NR,0,6,0,,0,0,4,,", nameField + ",6,24,0,,0,0,1,,"};
+  return t;
+}
+
 TestTable PackedTable() {
   TestTable t;
   t.catalogueName = "PACKED";
@@ -113,6 +123,15 @@ std::vector<uint8_t> ArtikelRecord(int32_t nr, const std::string& name, const st
   std::copy(digits, digits + 8, record.begin() + 30);
   const auto value = static_cast<uint32_t>(menge);
   for (int i = 0; i < 4; ++i) record[38 + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+  return record;
+}
+
+std::vector<uint8_t> TenantRecord(int32_t nr, const std::string& name) {
+  std::vector<uint8_t> record(30, ' ');
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%06d", nr);
+  std::copy(digits, digits + 6, record.begin());
+  for (size_t i = 0; i < name.size() && i < 24; ++i) record[6 + i] = static_cast<uint8_t>(name[i]);
   return record;
 }
 

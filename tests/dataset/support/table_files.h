@@ -11,6 +11,9 @@
 //   PREIS    30   8  7, 2 decimals           TAFFloat
 //   MENGE    38   4  5 binary                TAFBinLong
 //   FREI     42   6  1                       TAFStr
+// DBNRDATA, the address root table of the tenants (record length 30, file
+// number 4720): NR 0..5 (key 1 "NUMMER"), DBName 6..29 (the name field's
+// name can be changed, for a table without "DBName").
 // AUTOINC (record length 24): NR 0..3 binary auto-increment (TAFBinLong,
 // key 1), NAME 4..23.
 // PACKED (record length 248, file type 2 = PK-packed area 40..247): NR 2..7
@@ -47,6 +50,7 @@ struct TestTable {
 TestTable ArtikelTable();
 TestTable AutoIncTable();
 TestTable PackedTable();
+TestTable TenantTable(const std::string& nameField = "DBName");
 
 // The header file text of a table.
 std::string HeaderFileText(const TestTable& table);
@@ -68,5 +72,8 @@ void CreateRecordFile(const TestTable& table, const String& dataFile);
 // as its stored text (2 decimals), MENGE big-endian, FREI blanks.
 std::vector<uint8_t> ArtikelRecord(int32_t nr, const std::string& name, const std::string& gruppe, double preis = 0,
                                    int32_t menge = 0);
+
+// A DBNRDATA record: NR as 6 digits, the name blank-padded.
+std::vector<uint8_t> TenantRecord(int32_t nr, const std::string& name);
 
 }  // namespace qeltest
