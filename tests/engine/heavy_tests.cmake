@@ -10,6 +10,7 @@ foreach(test IN ITEMS FourWritersKeepEveryCommittedChange AWriterKilledAtRandomL
                        "Modes/StressTest.${test}/Network  # GetParam() = true"
                        PROPERTIES RESOURCE_LOCK engine_stress PROCESSORS 4 TIMEOUT 900)
 endforeach()
-# Twenty-five programs registering at once.
+# Twenty-five programs registering at once: never beside a stress run, whose
+# workers would hold the machine's cores past the programs' login period.
 set_tests_properties("RegistrationLoadTest.ManyProgramsRegisteringAtOnceEachGetTheirSlotAndCount"
-                     PROPERTIES PROCESSORS 4)
+                     PROPERTIES RESOURCE_LOCK engine_stress PROCESSORS 4)
