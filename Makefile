@@ -20,11 +20,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 demo: build
-	@if [ -x $(BUILD)/demo/qel_demo ]; then \
-	  ./scripts/run-demo $(BUILD); \
-	else \
-	  echo "The demo arrives with the record engine: for now the build and its tests are all there is."; \
-	fi
+	./scripts/run-demo $(BUILD)
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_BENCH=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS)

@@ -14,23 +14,12 @@
 
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/staged_file.h"
 #include "platform/win_error.h"
 
 namespace platform {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // A link is replaced at its target, so that an installation that links its
 // ini file elsewhere keeps the link.
@@ -43,40 +32,12 @@ std::string FollowLink(const std::string& path) {
 }
 
 // The files that take the new content of a target before it is renamed over
-// it: ".<name>." and six characters (mkostemp's).
-std::string TempPattern(const std::string& target) { return FolderOf(target) + "/." + NameOf(target) + ".XXXXXX"; }
-
+// it (platform::StagedFile): ".<name>." and six characters (mkostemp's).
 bool IsTempNameOf(const std::string& entry, const std::string& target_name) {
   const std::string head = "." + target_name + ".";
   if (entry.size() != head.size() + 6 || entry.compare(0, head.size(), head) != 0) return false;
   for (size_t i = head.size(); i < entry.size(); ++i)
     if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
-  return true;
-}
-
-// The replacement of a file keeps what it belonged to: its owner where this
-// process may give it (as root), and its group, so that the other users of
-// an installation's group keep their access. False when the group cannot be
-// kept (this user is not in it): the file would be taken from its group.
-bool KeepOwnerAndGroup(int fd, const struct stat& old_st) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return false;
-  if (st.st_uid == old_st.st_uid && st.st_gid == old_st.st_gid) return true;
-  if (fchown(fd, old_st.st_uid, old_st.st_gid) == 0) return true;
-  if (st.st_gid == old_st.st_gid) return true;
-  return fchown(fd, static_cast<uid_t>(-1), old_st.st_gid) == 0;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
   return true;
 }
 
@@ -113,96 +74,50 @@ WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes) 
 
 bool ReplaceFileAtomically(const std::string& native_path, const std::string& bytes) {
   const std::string target = FollowLink(native_path);
-  const std::string folder = FolderOf(target);
-  struct stat folder_st;
-  if (stat(folder.c_str(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode)) {
-    SetLastError(kErrorPathNotFound);
-    return false;
-  }
-  mode_t mode = 0666;  // narrowed by the umask below when the file is new
-  bool existed = false;
   struct stat old_st;
-  if (stat(target.c_str(), &old_st) == 0) {
-    if (!S_ISREG(old_st.st_mode)) {
-      SetLastError(kErrorAccessDenied);
-      return false;
-    }
-    mode = old_st.st_mode & 07777;
-    existed = true;
-  }
-
-  // A file that another handle holds without write sharing is in use (a
-  // writer at work, or a reader that lets nobody write): Windows would refuse
-  // to write it, and so do we. The probe stays open until the new content is
-  // in place, so that nobody can open the file denying writers in between.
-  FileHandle probe = kInvalidFileHandle;
-  if (existed) {
-    probe = CreateFile(target, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete, kOpenExisting,
-                       kFileAttributeNormal);
-    if (probe == kInvalidFileHandle) return false;
-  }
-  struct ProbeCloser {
-    FileHandle& handle;
-    ~ProbeCloser() {
-      if (handle == kInvalidFileHandle) return;
-      const uint32_t err = GetLastError();
-      CloseHandle(handle);
-      SetLastError(err);
-    }
-  } probe_closer{probe};
-
-  std::string temp = TempPattern(target);
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    SetLastErrorFromErrno(errno);
+  const bool existed = stat(target.c_str(), &old_st) == 0;
+  if (existed && !S_ISREG(old_st.st_mode)) {
+    SetLastError(kErrorAccessDenied);
     return false;
   }
-  if (!existed) {
-    mode_t mask = umask(0);
+  StagedFile staged;
+  if (!staged.Create(target)) return false;  // 3 when the folder is missing
+  // The replacement keeps what the file belonged to: its owner where this
+  // process may give it (as root), and its group, so that the other users of
+  // an installation's group keep their access. A user outside that group
+  // would take the file from it: refused.
+  if (existed && !staged.KeepOwnerAndGroup(old_st.st_uid, old_st.st_gid)) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  mode_t mode = 0;
+  if (existed) {
+    mode = old_st.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = !existed || KeepOwnerAndGroup(fd, old_st);
-  int err = ok ? 0 : EACCES;
-  ok = ok && fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-  if (!ok && err == 0) err = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    SetLastErrorFromErrno(err);
-    return false;
-  }
-  // Make the rename itself durable; a failure here loses nothing.
-  int dir_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    fsync(dir_fd);
-    close(dir_fd);
-  }
-  return true;
+  // Commit refuses (32) while another handle holds the file without write
+  // sharing; the staged file is then discarded and the file left as it was.
+  return staged.Write(bytes.data(), bytes.size()) && staged.Finish(mode) && staged.Commit();
 }
 
 void RemoveLeftTemporaryFiles(const std::string& native_path) {
   const std::string target = FollowLink(native_path);
-  const std::string name = NameOf(target);
-  DIR* dir = opendir(FolderOf(target).c_str());
+  const std::string name = NativeNameOf(target);
+  DIR* dir = opendir(NativeFolderOf(target).c_str());
   if (dir == nullptr) return;
   std::vector<std::string> left;
   while (const dirent* entry = readdir(dir))
-    if (IsTempNameOf(entry->d_name, name)) left.push_back(FolderOf(target) + "/" + entry->d_name);
+    if (IsTempNameOf(entry->d_name, name)) left.push_back(NativeFolderOf(target) + "/" + entry->d_name);
   closedir(dir);
   for (const std::string& path : left) unlink(path.c_str());
 }
 
 std::string UpdateLockPath(const std::string& native_path) {
   const std::string target = FollowLink(native_path);
-  return FolderOf(target) + "/." + NameOf(target) + ".lock";
+  return NativeFolderOf(target) + "/." + NativeNameOf(target) + ".lock";
 }
 
 FileUpdateLock::~FileUpdateLock() { Release(); }

@@ -35,6 +35,7 @@
 #include "dataset/fields/TQELFld.h"
 #include "dataset/fields/TQELFlds.h"
 #include "dataset/table/TQELTable.h"
+#include "bench/dataset/bench_installation.h"
 #include "tests/dataset/support/dataset_installation.h"
 #include "tests/dataset/support/table_files.h"
 
@@ -71,19 +72,8 @@ class Bench {
 
  private:
   Bench() {
-    std::string path;
-    if (const char* env = std::getenv("QEL_BENCH_ENGINE"); env && *env) path = env;
-#ifdef QEL_ENGINE_LIBRARY
-    if (path.empty()) path = QEL_ENGINE_LIBRARY;
-#endif
-    inst_ = std::make_unique<qeltest::DatasetInstallation>();
-    inst_->MainIni("[Network]\r\nLockFile=C:\\DATEN\\LOCK.DAT\r\nMultiApp=1\r\n");
-    std::filesystem::create_directories(inst_->OnC("DATEN"));
-    if (path.empty() || !vorx::LoadEngineLibrary(path)) {
-      why_ = "engine library not loaded: " + path;
-      return;
-    }
-    vorx::IdxVorxSetDoMsgBoxLogSilent(1);
+    inst_ = qelbench::OpenBenchInstallation(why_);
+    if (!why_.empty()) return;
     qeltest::WriteCatalogue({"ARTIKEL"});
     qeltest::WriteHeaderFile(qeltest::ArtikelTable());
     read_ = FreshTable();

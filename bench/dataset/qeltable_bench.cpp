@@ -29,6 +29,7 @@
 #include "dataset/engine/VornixEntries.h"
 #include "dataset/engine/qelvornixs.h"
 #include "dataset/table/TQELTable.h"
+#include "bench/dataset/bench_installation.h"
 #include "tests/dataset/support/dataset_installation.h"
 #include "tests/dataset/support/table_files.h"
 
@@ -68,19 +69,8 @@ class Bench {
 
  private:
   Bench() {
-    std::string path;
-    if (const char* env = std::getenv("QEL_BENCH_ENGINE"); env && *env) path = env;
-#ifdef QEL_ENGINE_LIBRARY
-    if (path.empty()) path = QEL_ENGINE_LIBRARY;
-#endif
-    inst_ = std::make_unique<qeltest::DatasetInstallation>();
-    inst_->MainIni("[Network]\r\nLockFile=C:\\DATEN\\LOCK.DAT\r\nMultiApp=1\r\n");
-    std::filesystem::create_directories(inst_->OnC("DATEN"));
-    if (path.empty() || !vorx::LoadEngineLibrary(path)) {
-      why_ = "engine library not loaded: " + path;
-      return;
-    }
-    vorx::IdxVorxSetDoMsgBoxLogSilent(1);
+    inst_ = qelbench::OpenBenchInstallation(why_);
+    if (!why_.empty()) return;
     qeltest::WriteCatalogue({"ARTIKEL", "BLOBS"});
     qeltest::WriteHeaderFile(qeltest::ArtikelTable());
     qeltest::WriteHeaderFile(BlobTable());

@@ -153,17 +153,23 @@ void TQELTable::EditRangeEnd() { BeginKeyEdit(kiRangeEnd, false); }
 void TQELTable::SetKeyFields(TKeyIndex KeyIndex, const KeyValues& Values) {
   CheckIndexFields();
   TKeyBuffer& buffer = KeyBuffer(KeyIndex);
-  TKeyBuffer* previous = CurrentKeyBuffer();
-  const bool wasModified = Modified();
-  SetCurrentKeyBuffer(&buffer);
-  const TDataSetState saved = SetTempState(dsSetKey);
-  try {
+  EditKeyBufferWith(buffer, [&] {
     InitKeyBuffer(buffer, SettingOf(KeyIndex));
     SetModified(false);
     const int32_t count = std::min<int32_t>(static_cast<int32_t>(Values.size()), IndexFieldCount());
     for (int32_t i = 0; i < count; ++i) GetIndexField(i)->SetValue(Values[static_cast<size_t>(i)]);
     buffer.FieldCount = static_cast<int16_t>(count);
     buffer.Modified = Modified();
+  });
+}
+
+void TQELTable::EditKeyBufferWith(TKeyBuffer& Buffer, const std::function<void()>& Fill) {
+  TKeyBuffer* previous = CurrentKeyBuffer();
+  const bool wasModified = Modified();
+  SetCurrentKeyBuffer(&Buffer);
+  const TDataSetState saved = SetTempState(dsSetKey);
+  try {
+    Fill();
   } catch (...) {
     RestoreState(saved);
     SetCurrentKeyBuffer(previous);

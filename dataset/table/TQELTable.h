@@ -215,6 +215,10 @@ class TQELTable : public TQELDataSet {
   void MasterChanged();
   void MasterDisabled();
   void SetMasterKeyFields(TKeyBuffer& Buffer);
+  // Runs Fill with Buffer as the current key buffer in the set-key state, and
+  // puts back the previous buffer, state and modified flag afterwards, also
+  // when Fill raises.
+  void EditKeyBufferWith(TKeyBuffer& Buffer, const std::function<void()>& Fill);
   bool SearchNearest(bool Greater);
   // The alias entry of the table in its database (TAPDatabase).
   const cQELDataBaseEntry* AliasEntry(bool ExceptIfEmpty);

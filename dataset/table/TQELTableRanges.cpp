@@ -158,26 +158,14 @@ void TQELTable::flushCommandQueue() { QELTable()->flushCommandQueue(); }
 // ---- The master link ----
 
 void TQELTable::SetMasterKeyFields(TKeyBuffer& Buffer) {
-  TKeyBuffer* previous = CurrentKeyBuffer();
-  const bool wasModified = Modified();
-  SetCurrentKeyBuffer(&Buffer);
-  const TDataSetState saved = SetTempState(dsSetKey);
-  try {
+  EditKeyBufferWith(Buffer, [&] {
     InitKeyBuffer(Buffer, ksStart);
     Buffer.Modified = true;
     const std::vector<TField*>& master = FMasterLink.Fields();
     const int32_t count = std::min<int32_t>(static_cast<int32_t>(master.size()), IndexFieldCount());
     for (int32_t i = 0; i < count; ++i) GetIndexField(i)->SetValue(master[static_cast<size_t>(i)]->Value());
     Buffer.FieldCount = static_cast<int16_t>(count);
-  } catch (...) {
-    RestoreState(saved);
-    SetCurrentKeyBuffer(previous);
-    SetModified(wasModified);
-    throw;
-  }
-  RestoreState(saved);
-  SetCurrentKeyBuffer(previous);
-  SetModified(wasModified);
+  });
 }
 
 void TQELTable::MasterChanged() {

@@ -135,7 +135,10 @@ TEST_F(SuggestionProgram, TheDialogLanguageOfMenuIniGivesTheCaption) {
 
 TEST_F(SuggestionProgram, WithoutTheModeNothingIsWritten) {
   WriteMenu(kMenu);
+  // Without the mode the menu opens its window; with no screen it says so
+  // and ends.
   EXPECT_EQ(Run("doUpdate=0 fileSystem=local vorschlagCheck=0 vorschlagCheckFileName='" + out_.file("v.txt") + "'"),
-            0);
+            2);
+  EXPECT_NE(Stderr().find("no display for the main window"), std::string::npos);
   EXPECT_FALSE(fs::exists(out_.file("v.txt")));
 }

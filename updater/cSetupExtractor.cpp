@@ -1,0 +1,173 @@
+#include "updater/cSetupExtractor.h"
+
+#include <memory>
+
+#include "core/cmdline/cQELCommandLineV2.h"
+#include "core/text/codec.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/module.h"
+#include "platform/path.h"
+#include "platform/process.h"
+#include "platform/staged_file.h"
+#include "platform/ui_hooks.h"
+#include "platform/win_error.h"
+#include "platform/zip_reader.h"
+#include "updater/UpdateItemTarget.h"
+
+namespace {
+
+constexpr uint32_t kWaitStepMs = 100;
+constexpr uint64_t kWaitLimitMs = 2000;
+
+void InfoBox(const String& text, const String& caption = String()) {
+  platform::MessageBox(text, caption, platform::kMbOk | platform::kMbIconInformation);
+}
+
+// The native folder of destDir; false when it cannot be resolved.
+bool NativeFolder(const String& destDir, std::string* native) {
+  return platform::ResolvePath(UnicodeToUtf8(destDir), native);
+}
+
+// One item on its way: staged beside its target until every item read soundly.
+struct PendingItem {
+  int64_t index;
+  String shownTarget;
+  std::string target;
+  std::unique_ptr<platform::StagedFile> staged;
+};
+
+// What staging an item came to.
+enum class StageResult { kStaged, kFolder, kItemFailed, kPackageDamaged };
+
+StageResult StageItem(platform::ZipReader& zip, int64_t index, const std::string& nativeDest, PendingItem* pending) {
+  platform::ZipItem item;
+  if (!zip.Item(index, &item)) return StageResult::kPackageDamaged;
+  if (!updateItemTarget(nativeDest, item.name, &pending->target)) return StageResult::kItemFailed;
+  if (item.is_link) return StageResult::kItemFailed;  // a link could point anywhere
+  if (item.is_folder) return platform::ForceDirectories(pending->target) ? StageResult::kFolder : StageResult::kItemFailed;
+  if (!platform::ForceDirectories(platform::NativeFolderOf(pending->target))) return StageResult::kItemFailed;
+  // The parents may have been links made meanwhile by an earlier item: check
+  // the target again now that they exist.
+  std::string again;
+  if (!updateItemTarget(nativeDest, item.name, &again) || again != pending->target) return StageResult::kItemFailed;
+  pending->staged = std::make_unique<platform::StagedFile>();
+  if (!pending->staged->Create(pending->target)) return StageResult::kItemFailed;
+  bool writeFailed = false;
+  const bool read = zip.ReadItem(index, [&](const char* data, size_t size) {
+    if (pending->staged->Write(data, size)) return true;
+    writeFailed = true;
+    return false;
+  });
+  if (!read) return writeFailed ? StageResult::kItemFailed : StageResult::kPackageDamaged;
+  if (!pending->staged->Finish(updateItemMode(item))) return StageResult::kItemFailed;
+  return StageResult::kStaged;
+}
+
+// Unpacks the package over the folder (see the header); false when the
+// package could not be opened or is damaged.
+bool UnpackPackage(const String& zipFile, const String& destDir, const std::string& nativeDest) {
+  platform::ZipReader zip;
+  if (!zip.Open(UnicodeToUtf8(zipFile)) || !zip.CheckAll()) return false;
+  std::vector<PendingItem> staged;
+  std::vector<int64_t> failed;
+  const int64_t count = zip.Count();
+  for (int64_t i = 0; i < count; ++i) {
+    PendingItem pending;
+    pending.index = i;
+    platform::ZipItem item;
+    pending.shownTarget = destDir + u"\\" + (zip.Item(i, &item) ? Utf8ToUnicode(item.name) : String());
+    switch (StageItem(zip, i, nativeDest, &pending)) {
+      case StageResult::kStaged:
+        staged.push_back(std::move(pending));
+        break;
+      case StageResult::kFolder:
+        break;
+      case StageResult::kItemFailed:
+        failed.push_back(i);
+        InfoBox(u"Cannot extract file " + Utf8ToUnicode(std::to_string(i)) + u" to " + pending.shownTarget, zipFile);
+        break;
+      case StageResult::kPackageDamaged:
+        return false;  // the staged files are discarded with `staged`
+    }
+  }
+  for (PendingItem& p : staged) {
+    if (!p.staged->Commit())
+      InfoBox(u"Cannot extract file " + Utf8ToUnicode(std::to_string(p.index)) + u" to " + p.shownTarget, zipFile);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool cSetupExtractor::waitForMenu(const String& destDir) {
+  std::string native;
+  if (!NativeFolder(destDir, &native)) return true;
+  const std::string program = platform::MapModulePath(native + "/MENU.EXE");
+  std::string resolved;
+  if (!platform::ResolvePath(program, &resolved)) return true;
+  platform::FileAttributes attributes;
+  if (!platform::GetFileAttributes(resolved, &attributes)) return true;  // no program file: nothing to wait for
+  const uint64_t start = platform::TickCount64();
+  for (;;) {
+    platform::FileHandle h = platform::CreateFile(resolved, platform::kGenericRead | platform::kGenericWrite, 0,
+                                                  platform::kOpenExisting, platform::kFileAttributeNormal);
+    if (h != platform::kInvalidFileHandle) {
+      platform::CloseHandle(h);
+      return true;
+    }
+    if (platform::GetLastError() == platform::kErrorFileNotFound) return true;
+    platform::Sleep(kWaitStepMs);
+    if (platform::TickCount64() - start > kWaitLimitMs) return false;
+  }
+}
+
+void cSetupExtractor::extractZipFile() {
+  cQELCommandLineV2& cmd = cQELCommandLineV2::getInstance();
+  extractZipFile(cmd.AsString(u"zipFile", u""), cmd.AsString(u"destDir", u""));
+}
+
+void cSetupExtractor::extractZipFile(const String& zipFile, const String& destDir) {
+  if (!waitForMenu(destDir)) platform::MessageBox(u"Cannot write to menu.exe", u"", platform::kMbOk);
+  if (zipFile.empty() || destDir.empty()) {
+    InfoBox(u"Tolvane.exe runas <zipFileName> <pathToBrellock>");
+    return;
+  }
+  std::string nativeZip;
+  platform::FileAttributes attributes;
+  if (!platform::ResolvePath(UnicodeToUtf8(zipFile), &nativeZip) ||
+      !platform::GetFileAttributes(nativeZip, &attributes)) {
+    InfoBox(u"ZipFile " + zipFile + u" not found!");
+    return;
+  }
+  std::string nativeDest;
+  if (!NativeFolder(destDir, &nativeDest) || !UnpackPackage(zipFile, destDir, nativeDest))
+    InfoBox(u"Cannot open zipFileName " + zipFile);
+  platform::DeleteFile(nativeZip);
+}
+
+std::vector<std::string> cSetupExtractor::menuRestartArguments(const String& embedded) {
+  // The parser takes its first word as the program path: put one in front.
+  cQELCommandLineV2 parser(false, false);
+  parser.loadFromPChar(u"menu " + embedded);
+  std::vector<std::string> args;
+  cQELCmdLineParaList& params = parser.Params();
+  for (int32_t i = 1; i < params.Count(); ++i) {
+    const cQELCmdLinePara* p = params.getItems(i);
+    if (p->FHasValue && p->FName == u"doUpdate") continue;
+    args.push_back(UnicodeToUtf8(p->FHasValue ? p->FName + u"=" + p->FValue : p->FName));
+  }
+  args.push_back("doUpdate=0");
+  return args;
+}
+
+bool cSetupExtractor::restartMenu(const String& destDir, const String& embedded) {
+  std::string native;
+  if (!NativeFolder(destDir, &native)) return false;
+  platform::ProcessId process = 0;
+  if (!platform::StartProcess(platform::MapModulePath(native + "/MENU.EXE"), menuRestartArguments(embedded), native,
+                              &process))
+    return false;
+  platform::ReleaseProcess(process);
+  return true;
+}

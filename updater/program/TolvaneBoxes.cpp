@@ -1,0 +1,39 @@
+#include "updater/program/TolvaneBoxes.h"
+
+#include "core/logging/cScribo.h"
+#include "platform/env.h"
+#include "platform/qt/application.h"
+#include "platform/ui_hooks.h"
+
+namespace {
+
+bool HasDesktop() {
+  const std::string qpa = platform::EnvironmentValue("QT_QPA_PLATFORM");
+  if (qpa == "offscreen" || qpa == "minimal") return false;
+  return !platform::EnvironmentValue("DISPLAY").empty() || !platform::EnvironmentValue("WAYLAND_DISPLAY").empty();
+}
+
+void LogBox(const std::u16string& text, const std::u16string& caption) {
+  if (cScribo* root = cScribo::GetScribo()) {
+    const String line = caption.empty() ? text : caption + u": " + text;
+    root->GetLogger(u"qel.setup.updater")->info(line);
+  }
+}
+
+}  // namespace
+
+void SetUpTolvaneBoxes() {
+  if (HasDesktop()) platform::qt::EnsureApplication();
+  // Whatever shows the box (the Qt handler or the headless default), it is
+  // logged first.
+  platform::MessageBoxHandler shown = platform::SetMessageBoxHandler({});
+  platform::SetMessageBoxHandler([shown](const std::u16string& text, const std::u16string& caption, uint32_t flags) {
+    LogBox(text, caption);
+    return shown ? shown(text, caption, flags) : platform::HeadlessMessageBox(text, caption, flags);
+  });
+}
+
+void ReleaseTolvaneBoxes() {
+  platform::SetMessageBoxHandler({});
+  platform::qt::ReleaseApplication();
+}
