@@ -154,8 +154,9 @@ TEST(cStack, PushPopPeekAndIndexChecks) {
 }
 
 TEST(cPool, KeepsUpToItsMaximumAndHandsOutTheLastReturnedFirst) {
-  cPool<std::string> pool(2);
+  // The counters outlive the pool: its destructor disposes of what it keeps.
   int created = 0, taken = 0, returned = 0, disposed = 0;
+  cPool<std::string> pool(2);
   pool.FOnCreated = [&](std::string*) { ++created; };
   pool.FOnTaken = [&](std::string*) { ++taken; };
   pool.FOnReturned = [&](std::string*) { ++returned; };
