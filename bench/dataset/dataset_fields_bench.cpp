@@ -23,13 +23,13 @@
 
 namespace {
 
-struct FormSpec {
+struct StoredForm {
   int32_t typ, len, nlen;
   double value;  // a value of the native kind (texts use their own)
 };
 
 // One representative field per stored form, in the order of the forms.
-const FormSpec kSpecs[] = {
+const StoredForm kForms[] = {
     {TAFStr, 30, 0, 0},        {TAFUpString, 30, 0, 0},    {TAFDownString, 30, 0, 0},  {TAFWideStr, 40, 0, 0},
     {TAFWideUpString, 40, 0, 0}, {TAFWideDownString, 40, 0, 0}, {TAFInt, 8, 0, -123456}, {TAFUInt, 8, 0, 1234567},
     {TAFFloat, 9, 2, -12345.67}, {TAFUFloat, 9, 2, 12345.67}, {TAFDatum, 8, 0, 738945},  {TAFKehrDatum, 8, 0, 738945},
@@ -39,7 +39,7 @@ const FormSpec kSpecs[] = {
     {TAFKeyDateTime, 8, 0, 738945.5 * kMSecsPerDay},
 };
 
-TQELFld MakeField(const FormSpec& s) {
+TQELFld MakeField(const StoredForm& s) {
   TQELFldParams p;
   p.RecLaenge = 64;
   p.Name = u"F";
@@ -50,8 +50,8 @@ TQELFld MakeField(const FormSpec& s) {
   return TQELFld(p);
 }
 
-// The native buffer of the field's kind holding the spec's value.
-std::vector<uint8_t> NativeValue(const TQELFld& f, const FormSpec& s) {
+// The native buffer of the field's kind holding the form's sample value.
+std::vector<uint8_t> NativeValue(const TQELFld& f, const StoredForm& s) {
   std::vector<uint8_t> buf(static_cast<size_t>(std::max(NativeDataSize(f.FieldType(), f.Size()), 8) + 64), 0);
   switch (f.FieldType()) {
     case ftString:
@@ -71,9 +71,9 @@ std::vector<uint8_t> NativeValue(const TQELFld& f, const FormSpec& s) {
 void SetLabel(benchmark::State& state, const TQELFld& f) { state.SetLabel(QELTypName(f.QELTyp())); }
 
 void BM_WriteForm(benchmark::State& state) {
-  const FormSpec& spec = kSpecs[state.range(0)];
-  const TQELFld f = MakeField(spec);
-  const std::vector<uint8_t> value = NativeValue(f, spec);
+  const StoredForm& form = kForms[state.range(0)];
+  const TQELFld f = MakeField(form);
+  const std::vector<uint8_t> value = NativeValue(f, form);
   std::vector<uint8_t> record(64, 0);
   for (auto _ : state) {
     f.SetNativeFld(false, record.data(), -1, -1, value.data());
@@ -84,9 +84,9 @@ void BM_WriteForm(benchmark::State& state) {
 }
 
 void BM_ReadForm(benchmark::State& state) {
-  const FormSpec& spec = kSpecs[state.range(0)];
-  const TQELFld f = MakeField(spec);
-  std::vector<uint8_t> value = NativeValue(f, spec);
+  const StoredForm& form = kForms[state.range(0)];
+  const TQELFld f = MakeField(form);
+  std::vector<uint8_t> value = NativeValue(f, form);
   std::vector<uint8_t> record(64, 0);
   f.SetNativeFld(false, record.data(), -1, -1, value.data());
   for (auto _ : state) {
@@ -97,8 +97,8 @@ void BM_ReadForm(benchmark::State& state) {
   state.counters["conv/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_WriteForm)->DenseRange(0, static_cast<int>(std::size(kSpecs)) - 1);
-BENCHMARK(BM_ReadForm)->DenseRange(0, static_cast<int>(std::size(kSpecs)) - 1);
+BENCHMARK(BM_WriteForm)->DenseRange(0, static_cast<int>(std::size(kForms)) - 1);
+BENCHMARK(BM_ReadForm)->DenseRange(0, static_cast<int>(std::size(kForms)) - 1);
 
 void BM_FilterThreeTerms(benchmark::State& state) {
   TQELFlds flds;
