@@ -29,6 +29,7 @@
 #include "engine/keys/KeyDescriptor.h"
 #include "engine/locking/cIdxLocking.h"
 #include "engine/locking/cTransActionData.h"
+#include "platform/ipc/file_identity.h"
 
 class cIdxIdKey;
 class cIdxIdKeyList;
@@ -77,6 +78,15 @@ void SetLockTableScope(const AnsiString& lock_file);
 // The shared objects stay for the other processes. The next LockObject
 // opens them again.
 void FreeLockObject();
+
+// Local mode: steps the file's generation in the lock table's mirror
+// (engine/locking/cGenerationTable.h); called before the file's header (its
+// generation counter) is written, and around the creation of a file over an
+// existing one. When the identity had seen the generation just before the
+// step, it has seen the step too: the change is its own. Nothing in network
+// mode.
+void StepIndexGeneration(cIdxIdKey& id);
+void StepIndexGeneration(const platform::FileIdentity& file);
 
 // Converts a file of the oldest header layout in place: -1 when converted or
 // when it is not of that layout, 0 when it cannot be read or written.
@@ -239,6 +249,7 @@ class IdxFile : public AbstractIdxFile {
   bool LockForTransaction(bool write);
   void UnlockTransaction(bool write, IdxFile* other);
   bool ReloadIfChanged(IdxFile* other);
+  bool ReloadIfCounterChanged(IdxFile* other);
   void ResetCursor();
 
   cIdxCache* FCache;

@@ -12,13 +12,55 @@
 #include "engine/io/FileErrors.h"
 #include "engine/keys/KeyHelpers.h"
 #include "engine/locking/cLockArray.h"
+#include "platform/ipc/file_identity.h"
 #include "engine/net/NetworkRecord.h"
 
 namespace {
 
 engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.uidxfile.idxfile"); }
 
+// The identity's entry in the process's generation mirror (looked up, and
+// added when missing, once per table object), -1 when the mirror is full.
+int32_t GenerationEntry(cMapLockArray& locks, cIdxIdKey& id) {
+  cGenerationTable& table = locks.Generations();
+  if (id.FGenTable != table.Serial()) {
+    id.FGenTable = table.Serial();
+    id.FGenEntry = table.Entry(id.FileId(), locks.Mutex());
+    id.FGenSeenValid = false;
+  }
+  return id.FGenEntry;
+}
+
 }  // namespace
+
+// ---- the generation mirror ----
+
+void StepIndexGeneration(cIdxIdKey& id) {
+  if (NetworkIsInstalled()) return;
+  try {
+    cMapLockArray& locks = LockObject();
+    const int32_t entry = GenerationEntry(locks, id);
+    if (entry < 0) return;
+    const uint64_t before = locks.Generations().Step(entry);
+    // Nobody stepped it between this task's last look and this step: what
+    // the step announces is this task's own change, which its cache holds.
+    if (id.FGenSeenValid && id.FGenSeen == before) id.FGenSeen = before + 1;
+    else id.FGenSeenValid = false;
+  } catch (const Exception&) {
+    // Without a lock table no transaction of this mode runs, so nobody
+    // relies on the mirror.
+  }
+}
+
+void StepIndexGeneration(const platform::FileIdentity& file) {
+  if (NetworkIsInstalled()) return;
+  try {
+    cMapLockArray& locks = LockObject();
+    const int32_t entry = locks.Generations().Entry(file, locks.Mutex());
+    if (entry >= 0) locks.Generations().Step(entry);
+  } catch (const Exception&) {
+  }
+}
 
 // ---- locks ----
 
@@ -62,7 +104,29 @@ void IdxFile::UnlockTransaction(bool write, IdxFile* other) {
 
 bool IdxFile::ReloadIfChanged(IdxFile* other) {
   cIdxIdKey& id = *FIdentity;
+  if (!FTableLocked) return ReloadIfCounterChanged(other);
+  // Local mode: every writer steps the file's generation in the mirror
+  // before it writes the header, under the slot this transaction now holds.
+  // The generation this task saw when it last read the counter, found
+  // again, means that no counter was written since: no read is needed.
+  cMapLockArray& locks = LockObject();
+  const int32_t entry = GenerationEntry(locks, id);
+  if (entry < 0) return ReloadIfCounterChanged(other);
+  const uint64_t generation = locks.Generations().Load(entry);
+  if (id.HeaderLoaded() && id.FGenSeenValid && id.FGenSeen == generation) return true;
+  id.FGenSeenValid = false;
+  if (!ReloadIfCounterChanged(other)) return false;
+  // What the counter said belongs to this generation or a later one (a
+  // later step makes the next transaction read the counter again).
+  id.FGenSeen = generation;
+  id.FGenSeenValid = true;
+  return true;
+}
+
+bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
+  cIdxIdKey& id = *FIdentity;
   uint8_t bytes[8];
+  ++id.FCounterReads;
   if (!ReadAt(idx::kCounterOffset, bytes, 8)) return false;
   ModifyCounter counter;
   counter.Load(bytes);

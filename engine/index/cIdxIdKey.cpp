@@ -212,6 +212,9 @@ bool cIdxIdKey::WriteHeader() {
     IdxFile* io = IoFile(true);
     uint8_t copy[idx::kHeaderCopySize];
     FHeader.Store(copy);
+    // Announced before it is written: a writer killed during the write has
+    // still made the readers look at the counter.
+    StepIndexGeneration(*this);
     if (!io->WriteAt(idx::kHeaderCopyOffset, copy, idx::kHeaderCopySize)) return false;
     FHeaderDirty = false;
     FCounter = FHeader.counter;

@@ -102,6 +102,17 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
 
   // How often a transaction found the file changed by another and reloaded.
   int32_t FReloads = 0;
+  // How often a transaction read the generation counter from the file.
+  int32_t FCounterReads = 0;
+
+  // ---- the generation mirror (local mode; IdxTransaction.cpp) ----
+  // The table object (its serial, 0: none yet) and entry of this file in the
+  // lock table's generation mirror (-1: none), and the generation that was
+  // current when this task last read or wrote the counter (valid or not).
+  uint64_t FGenTable = 0;
+  int32_t FGenEntry = -1;
+  uint64_t FGenSeen = 0;
+  bool FGenSeenValid = false;
 
   // ---- tree structure version: changes with every page change and reload ----
   uint64_t StructVersion() const { return FStructVersion; }

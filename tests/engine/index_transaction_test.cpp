@@ -409,3 +409,129 @@ TEST_F(IndexTransactionTest, RebuildingAnOpenFileEmptiesItAndStepsItsCounter) {
   EXPECT_EQ(after, expected) << "one step for the rebuild, one for its transaction";
   EXPECT_EQ(b[750], 'J');
 }
+
+TEST_F(IndexTransactionTest, InLocalModeTheCounterIsReadOnlyAfterAnotherWriterAnnouncedAChange) {
+  AsyncPeer peer(Helper("idx_peer"));
+  ASSERT_EQ(peer.Ask("open " + path()), "OK");
+  IdxFile f(&cache_);
+  ASSERT_TRUE(f.Open(path()));
+  {
+    IdxTransaction t(f, true);
+    for (int i = 10; i <= 200; i += 10) ASSERT_TRUE(f.Insert(1, NumberKey(i), i));  // one leaf
+  }
+  auto reads = [&] { return f.Identity()->FCounterReads; };
+  {
+    IdxTransaction t(f, false);
+    ASSERT_EQ(f.FindKey(1, NumberKey(50)), 50);  // the leaf is cached now
+  }
+  const int32_t base = reads();
+  const int32_t reloads = f.Identity()->FReloads;
+  {
+    IdxTransaction t(f, false);
+    EXPECT_EQ(f.FindKey(1, NumberKey(60)), 60);
+  }
+  {
+    IdxTransaction t(f, true);
+    ASSERT_TRUE(f.Insert(1, NumberKey(65), 65));
+  }
+  {
+    IdxTransaction t(f, false);
+    EXPECT_EQ(f.FindKey(1, NumberKey(65)), 65);
+  }
+  EXPECT_EQ(reads(), base) << "neither an unchanged file nor our own change needs the counter read";
+  EXPECT_EQ(f.Identity()->FReloads, reloads);
+
+  // The peer changes the very leaf we have cached, twice, between two of our calls.
+  ASSERT_EQ(peer.Ask("insert 1 " + NumberKey(55) + " 55"), "OK");
+  ASSERT_EQ(peer.Ask("delete 1 " + NumberKey(60) + " 60"), "OK");
+  {
+    IdxTransaction t(f, false);
+    EXPECT_EQ(f.FindKey(1, NumberKey(55)), 55) << "the peer's insert is seen";
+    EXPECT_LT(f.FindKey(1, NumberKey(60)), 0) << "the peer's delete is seen";
+    TakeWorkError(kTask);
+  }
+  EXPECT_EQ(reads(), base + 1);
+  EXPECT_EQ(f.Identity()->FReloads, reloads + 1);
+  {
+    IdxTransaction t(f, true);
+    ASSERT_TRUE(f.Insert(1, NumberKey(70 + 1), 71)) << "our write goes on the peer's tree";
+  }
+  EXPECT_EQ(peer.Ask("find 1 " + NumberKey(71)), "OK 71");
+  f.Close();
+  EXPECT_EQ(peer.Ask("close"), "OK");
+  IndexReport report = CheckIndexFile(path());
+  ASSERT_TRUE(report.ok()) << report.Summary();
+  EXPECT_EQ(report.records[0].size(), 22u);
+}
+
+TEST_F(IndexTransactionTest, AnAnnouncedChangeIsReadEvenWhenItsWriterDiedBeforeFinishingIt) {
+  // Two tasks of one process have identities of their own, so each learns
+  // of the other's changes as another process would.
+  cIdxCache other_cache{kTask + 1};
+  IdxFile reader(&other_cache);
+  IdxFile writer(&cache_);
+  ASSERT_TRUE(reader.Open(path()));
+  ASSERT_TRUE(writer.Open(path()));
+  {
+    IdxTransaction t(reader, false);
+    EXPECT_LT(reader.FindKey(1, NumberKey(1)), 0);
+    TakeWorkError(kTask + 1);
+  }
+  {
+    IdxTransaction t(writer, true);
+    ASSERT_TRUE(writer.Insert(1, NumberKey(1), 100));
+  }
+  {
+    IdxTransaction t(reader, false);
+    EXPECT_EQ(reader.FindKey(1, NumberKey(1)), 100) << "another task's change";
+  }
+  const int32_t reads = reader.Identity()->FCounterReads;
+  const int32_t reloads = reader.Identity()->FReloads;
+  // A writer announces its header write and dies before it ends: the
+  // header's counter on disk changed, nothing else.
+  StepIndexGeneration(reader.Identity()->FileId());
+  std::string bytes = qeltest::ReadFileBytes(path());
+  bytes[idx::kCounterOffset] = static_cast<char>(bytes[idx::kCounterOffset] + 1);
+  qeltest::WriteFileBytes(path(), bytes);
+  {
+    IdxTransaction t(reader, false);
+    ASSERT_TRUE(t.Ok());
+  }
+  EXPECT_EQ(reader.Identity()->FCounterReads, reads + 1);
+  EXPECT_EQ(reader.Identity()->FReloads, reloads + 1) << "the counter it read differs: the reader reloads";
+  reader.Close();
+  writer.Close();
+}
+
+TEST_F(IndexTransactionTest, AWriterKilledHalfWayLeavesTheModifyFlagForTheNextWriter) {
+  AsyncPeer peer(Helper("idx_peer"));
+  ASSERT_EQ(peer.Ask("open " + path()), "OK");
+  IdxFile f(&cache_);
+  ASSERT_TRUE(f.Open(path()));
+  {
+    IdxTransaction t(f, true);
+    ASSERT_TRUE(f.Insert(1, NumberKey(1), 100));
+  }
+  // The peer's change has set the flag; its pages and header never come.
+  ASSERT_EQ(peer.Ask("exclusive w"), "OK");
+  ASSERT_EQ(peer.Ask("insert 1 " + NumberKey(2) + " 200"), "OK");
+  peer.Kill();
+  EXPECT_EQ(qeltest::ReadFileBytes(path())[idx::kModifyFlagOffset], 1);
+  {
+    IdxTransaction t(f, false);
+    ASSERT_TRUE(t.Ok()) << "the dead writer's slot is free";
+    EXPECT_EQ(f.FindKey(1, NumberKey(1)), 100);
+    EXPECT_LT(f.FindKey(1, NumberKey(2)), 0) << "nothing of the unfinished change";
+    TakeWorkError(kTask);
+  }
+  try {
+    IdxTransaction t(f, true);
+    ASSERT_TRUE(t.Ok());
+    f.Insert(1, NumberKey(3), 300);
+    FAIL() << "no report";
+  } catch (const EVornixsFatal& e) {
+    EXPECT_NE(std::string(e.what()).find("File ist zerst"), std::string::npos) << e.what();
+  }
+  TakeWorkError(kTask);
+  f.Close();
+}

@@ -129,7 +129,7 @@ TEST_F(SharedUsersTest, TwoUsersWithRootsOfTheirOwnShareOneLockTable) {
     EXPECT_EQ(st.st_mode & 07777, 0660u) << object;
     ++found;
   }
-  EXPECT_EQ(found, 3) << "the table, its mutex and its marks, once";
+  EXPECT_EQ(found, 4) << "the table, its mutex, its marks and the files' generations, once";
   EXPECT_EQ(a_->Ask("quit 1"), "0");
   EXPECT_EQ(b_->Ask("quit 2"), "0");
 }

@@ -6,6 +6,7 @@
 #include "core/text/codec.h"
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
+#include "engine/index/IdxFile.h"
 #include "platform/ipc/named_object.h"
 #include "platform/root.h"
 #include "platform/ui_hooks.h"
@@ -48,6 +49,9 @@ EngineEnv::EngineEnv() {
 EngineEnv::~EngineEnv() {
   engine_log::cScriboLoggers::Instance().Bind(engine_log::LogLibraryEntryPoints());
   platform::SetMessageBoxHandler(nullptr);
+  // The process's lock table belongs to this root: the next test's peers
+  // meet the table of their own root, so this process must open that one.
+  FreeLockObject();
   RemoveMachineObjects();
   RemoveMachineObjectsOfFiles(dir_.path());
 }
