@@ -136,6 +136,7 @@ bool DataFile::ReCreateFile(const DefFileValues& values) {
   if (!CheckOpen(kFnDtaCreate)) return false;
   bool ok = false;
   RunTransaction(true, "DataFile.ReCreateFile", [&](cTransActionData&, bool& changed) {
+    Identity()->FDataSize = -1;
     if (!MulTruncate(FData, 0)) return;
     changed = true;
     IdxKeyTable keys = values.keys;

@@ -349,6 +349,12 @@ class DataFile : public IdxFile {
   // Data bytes at a position; fewer than n give work error 19.
   int32_t ReadData(int32_t position, void* buffer, int32_t n);
   bool WriteData(int32_t position, const void* buffer, int32_t n);
+  // The data file's size (-1 at 2 GiB or more, or on a failure). Under the
+  // transaction lock the size this task learned before is kept: every
+  // change of the data file is made under that lock, this task's own keep
+  // it up to date, and a transaction that finds another writer's change
+  // announced forgets it (IdxFile::ReloadIfChanged). Otherwise asked anew.
+  int32_t DataSize();
   // The used length (V and W) checked with the consistency reports 100, 101.
   void CheckUsedLength(uint16_t used);
   // Whether a variable-length record of this used length holds every key

@@ -52,7 +52,12 @@ bool DataFile::WriteData(int32_t position, const void* buffer, int32_t n) {
     return false;
   }
   int32_t put = MulWriteAt(FData, position, n, buffer);
-  if (put == n) return true;
+  cIdxIdKey& id = *Identity();
+  if (put == n) {
+    if (id.FDataSize >= 0 && position + n > id.FDataSize) id.FDataSize = position + n;
+    return true;
+  }
+  id.FDataSize = -1;
   if (PeekWorkError(FTask) == 0) SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaWriteBytes);
   return false;
 }
@@ -62,9 +67,19 @@ void DataFile::CheckUsedLength(uint16_t used) {
   else if (used > RecLength()) ShowReport(101, used, RecLength());
 }
 
+int32_t DataFile::DataSize() {
+  cIdxIdKey& id = *Identity();
+  if (!HoldsTransactionLock()) {
+    id.FDataSize = -1;
+    return MulFileSize(FData);
+  }
+  if (id.FDataSize < 0) id.FDataSize = MulFileSize(FData);
+  return id.FDataSize;
+}
+
 void DataFile::CheckPosition(int32_t position) {
   ErrorPair pair = GetErrorPair(FTask);
-  int32_t size = MulFileSize(FData);
+  int32_t size = DataSize();
   SetErrorPair(FTask, pair);
   if (size >= 0 && position > size) ShowReport(110, position, size);
 }
@@ -82,6 +97,7 @@ int32_t DataFile::WriteLength(const uint8_t* buffer) const {
 }
 
 void DataFile::RestoreData(int32_t position, const AnsiString& old_bytes, int32_t old_size) {
+  Identity()->FDataSize = -1;
   if (old_size >= 0) {
     MulTruncate(FData, old_size);
   } else if (!old_bytes.empty()) {
@@ -261,7 +277,7 @@ bool DataFile::DoWrite(uint8_t* buffer, int32_t* position, bool* changed) {
     if (PeekWorkError(FTask) != kWeNotFound) return false;
     SetErrorSilently(FTask, 0, 0);
   }
-  const int32_t size = MulFileSize(FData);
+  const int32_t size = DataSize();
   if (size < 0) {
     // A size of 2 GiB or more: no position is left for a record.
     if (PeekWorkError(FTask) == 0) SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaWriteBytes);
@@ -289,7 +305,9 @@ bool DataFile::DoWrite(uint8_t* buffer, int32_t* position, bool* changed) {
     SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaWriteBytes);
     return false;
   }
-  CheckPosition(pos);
+  // The position lies inside the file or at its end (checked against the
+  // size just learned, so no second size query).
+  if (pos > size) ShowReport(110, pos, size);
   bool inserted;
   {
     ScopedShowFlag quiet(FTask, false);
@@ -409,7 +427,7 @@ bool DataFile::ReWrite(void* buffer, bool insert_when_missing, int32_t* position
     // The record grew beyond its slot: it is written at the end and keyed
     // there; only then is the old slot given up.
     PutUInt16LE(rec + 2, static_cast<uint16_t>(length));
-    const int32_t size = MulFileSize(FData);
+    const int32_t size = DataSize();
     if (size < 0) {
       if (PeekWorkError(FTask) == 0) SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaWriteBytes);
       return;

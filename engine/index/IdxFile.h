@@ -86,6 +86,11 @@ void FreeLockObject();
 // step, it has seen the step too: the change is its own. Nothing in network
 // mode.
 void StepIndexGeneration(cIdxIdKey& id);
+// Local mode: whether the file's modify flag is known to be 0 without a
+// read (this task cleared it and the generation has not moved since).
+bool IndexFlagKnownClear(cIdxIdKey& id);
+// After this task cleared the flag: remembers it for IndexFlagKnownClear.
+void NoteIndexFlagCleared(cIdxIdKey& id);
 void StepIndexGeneration(const platform::FileIdentity& file);
 
 // Converts a file of the oldest header layout in place: -1 when converted or
@@ -111,6 +116,10 @@ class IdxFile : public AbstractIdxFile {
   void Close();
   bool IsOpen() const { return FIdentity != nullptr; }
   cIdxIdKey* Identity() const { return FIdentity; }
+  // Whether this opening holds the transaction lock (slot or region lock),
+  // or its identity is held exclusively: no other writer can change the
+  // file meanwhile.
+  bool HoldsTransactionLock() const;
   cIdxCache& Cache() { return *FCache; }
 
   // ---- header values (from the identity's copy) ----

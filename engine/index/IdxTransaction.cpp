@@ -52,6 +52,22 @@ void StepIndexGeneration(cIdxIdKey& id) {
   }
 }
 
+bool IndexFlagKnownClear(cIdxIdKey& id) {
+  if (NetworkIsInstalled() || !id.FFlagClearKnown) return false;
+  try {
+    cMapLockArray& locks = LockObject();
+    const int32_t entry = GenerationEntry(locks, id);
+    return entry >= 0 && id.FFlagClearKnown && locks.Generations().Load(entry) == id.FFlagClearGen;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+void NoteIndexFlagCleared(cIdxIdKey& id) {
+  id.FFlagClearKnown = !NetworkIsInstalled() && id.FGenSeenValid;
+  id.FFlagClearGen = id.FGenSeen;
+}
+
 void StepIndexGeneration(const platform::FileIdentity& file) {
   if (NetworkIsInstalled()) return;
   try {
@@ -102,19 +118,38 @@ void IdxFile::UnlockTransaction(bool write, IdxFile* other) {
   }
 }
 
+bool IdxFile::HoldsTransactionLock() const {
+  return FTableLocked || FLocking.Held() || (FIdentity != nullptr && FIdentity->FExclusiveMode != kExclNone);
+}
+
 bool IdxFile::ReloadIfChanged(IdxFile* other) {
   cIdxIdKey& id = *FIdentity;
-  if (!FTableLocked) return ReloadIfCounterChanged(other);
+  if (!FTableLocked) {
+    // Network mode: nothing of the mirror holds here.
+    id.FGenSeenValid = false;
+    id.FFlagClearKnown = false;
+    id.FDataSize = -1;
+    return ReloadIfCounterChanged(other);
+  }
   // Local mode: every writer steps the file's generation in the mirror
   // before it writes the header, under the slot this transaction now holds.
   // The generation this task saw when it last read the counter, found
   // again, means that no counter was written since: no read is needed.
   cMapLockArray& locks = LockObject();
   const int32_t entry = GenerationEntry(locks, id);
-  if (entry < 0) return ReloadIfCounterChanged(other);
+  if (entry < 0) {
+    id.FDataSize = -1;
+    return ReloadIfCounterChanged(other);
+  }
   const uint64_t generation = locks.Generations().Load(entry);
   if (id.HeaderLoaded() && id.FGenSeenValid && id.FGenSeen == generation) return true;
+  // Another writer announced a change: what this task knows of the file
+  // beyond the counter (the data file's size, that the flag is clear) is
+  // learned again. (A writer killed after appending a record but before its
+  // header leaves the counter as it was, and the generation stepped.)
   id.FGenSeenValid = false;
+  id.FFlagClearKnown = false;
+  id.FDataSize = -1;
   if (!ReloadIfCounterChanged(other)) return false;
   // What the counter said belongs to this generation or a later one (a
   // later step makes the next transaction read the counter again).

@@ -157,7 +157,12 @@ bool cIdxIdKey::BeginModification(bool replacing) {
   }
   IdxFile* io = IoFile(true);
   uint8_t flag = 0;
-  if (!io->ReadByteAt(idx::kModifyFlagOffset, &flag)) {
+  // The flag this task cleared at the end of its last write, with no change
+  // announced since, is still 0: it is not read again. Any other writer
+  // steps the generation before it sets the flag, a writer killed after
+  // that included, so then the flag is read as always.
+  const bool known_clear = !replacing && IndexFlagKnownClear(*this);
+  if (!known_clear && !io->ReadByteAt(idx::kModifyFlagOffset, &flag)) {
     FModifyState = kModifyRefused;
     ErrorPair pair = GetErrorPair(Task());
     io->FatalReport(115, 1, 0);  // "Set DirtyByte"
@@ -171,6 +176,10 @@ bool cIdxIdKey::BeginModification(bool replacing) {
     io->FatalReport(107, flag, 0);
     return false;
   }
+  // Announced before the flag is set, so no other task trusts a clear flag
+  // or a data file size it knew from before.
+  StepIndexGeneration(*this);
+  FFlagClearKnown = false;
   if (!io->WriteByteAt(idx::kModifyFlagOffset, 1)) {
     FModifyState = kModifyRefused;
     ErrorPair pair = GetErrorPair(Task());
@@ -228,6 +237,7 @@ bool cIdxIdKey::WriteHeader() {
       ok = false;
     } else {
       FModifySet = false;
+      NoteIndexFlagCleared(*this);
     }
   }
   FModify.ClearMarks();

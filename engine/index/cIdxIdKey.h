@@ -113,6 +113,17 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   int32_t FGenEntry = -1;
   uint64_t FGenSeen = 0;
   bool FGenSeenValid = false;
+  // The modify flag is known to be 0 while the generation is still
+  // FFlagClearGen: this task cleared it and nobody announced a change since
+  // (a writer steps the generation before it sets the flag).
+  bool FFlagClearKnown = false;
+  uint64_t FFlagClearGen = 0;
+
+  // ---- the data file's size (engine/data) ----
+  // As learned while this task held the transaction lock, -1 when unknown.
+  // Forgotten at the start of every transaction that cannot rule out
+  // another writer's change since (IdxFile::ReloadIfChanged).
+  int32_t FDataSize = -1;
 
   // ---- tree structure version: changes with every page change and reload ----
   uint64_t StructVersion() const { return FStructVersion; }

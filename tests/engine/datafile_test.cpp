@@ -13,6 +13,7 @@
 #include "engine/base/VornixsExceptions.h"
 #include "engine/data/DataFile.h"
 #include "engine/io/FileErrors.h"
+#include "engine/net/NetworkRecord.h"
 #include "platform/clock.h"
 #include "tests/engine/support/async_peer.h"
 #include "tests/engine/support/datafile_fixture.h"
@@ -362,4 +363,40 @@ TEST_F(DataFileTest, EightBitNamesReachTheFileSystemAsUtf8) {
   auto f = Open(data);
   Write(*f, Rec("AAAA"));
   EXPECT_NE(f->DataName().find('\xDC'), AnsiString::npos) << "upper-cased in Windows-1252";
+}
+
+TEST_F(DataFileTest, RecordsAnotherWriterAppendedAreNeverOverwrittenInBothModes) {
+  // Each task keeps the data file's size it learned under its lock; another
+  // task (as another process) that appends in between must make it learn the
+  // size again.
+  for (bool network : {false, true}) {
+    SCOPED_TRACE(network ? "network" : "local");
+    NetworkRecord::Instance().SetInstalled(network);
+    Create(path(), TwoKeys());
+    auto f = Open(path());
+    cIdxCache other_cache{kTask + 1};
+    DataFile g(&other_cache, nullptr);
+    ASSERT_TRUE(g.Open(A(path()))) << TakeWorkError(kTask + 1);
+    int32_t position = -1;
+    Write(*f, Rec("AAAA"), &position);
+    EXPECT_EQ(position, 0);
+    Write(*f, Rec("BBBB"), &position);
+    EXPECT_EQ(position, 16);
+    for (const char* key : {"CCCC", "DDDD"}) {
+      std::string rec = Rec(key);
+      ASSERT_TRUE(g.Write(rec.data(), &position)) << TakeWorkError(kTask + 1);
+    }
+    EXPECT_EQ(position, 48);
+    Write(*f, Rec("EEEE"), &position);
+    EXPECT_EQ(position, 64) << "after the other's records, not over them";
+    for (const char* key : {"AAAA", "BBBB", "CCCC", "DDDD", "EEEE"}) {
+      std::string rec = Rec(key, "");
+      ASSERT_TRUE(f->Read(rec.data(), nullptr)) << key;
+      EXPECT_EQ(rec, Rec(key)) << key;
+    }
+    EXPECT_EQ(f->GetRecCount(), 5);
+    g.Close();
+    f.reset();
+  }
+  NetworkRecord::Instance().SetInstalled(false);
 }

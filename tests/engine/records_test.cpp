@@ -413,8 +413,20 @@ TEST_F(RecordsTest, AFreedPositionBeyondTheFileIsReportedAsDamageAndNotUsed) {
     ASSERT_TRUE(file_->Delete(rec.data()));
   }
   std::filesystem::resize_file(data(), 8);  // cut behind the engine's back
+  // While open, the engine keeps the size it learned under its lock (only
+  // engine writers change the file, and they announce it): the cut shows
+  // when the freed slot cannot be read.
   env_.Clear();
   std::string rec = Fix("DDDD", "44");
+  EXPECT_FALSE(file_->Write(rec.data(), nullptr));
+  EXPECT_EQ(TakeWorkError(kTask), kWeIndexDamaged);
+  EXPECT_TRUE(env_.Reported("Freigegebener Satz an Position 16 nicht lesbar"));
+  EXPECT_EQ(bytes(), "AAAA11..") << "nothing written";
+  EXPECT_EQ(Entries(1), (EntryList{{"AAAA", 0}})) << "nothing keyed";
+  // Opened again, the size is learned anew: the position lies outside.
+  file_ = std::make_unique<DataFile>(&cache_, nullptr);
+  ASSERT_TRUE(file_->Open(Utf8ToAnsi(data()))) << TakeWorkError(kTask);
+  env_.Clear();
   EXPECT_FALSE(file_->Write(rec.data(), nullptr));
   EXPECT_EQ(TakeWorkError(kTask), kWeIndexDamaged);
   EXPECT_TRUE(env_.Reported("Freigegebener Satz an Position 16 ausserhalb der Datei"));
