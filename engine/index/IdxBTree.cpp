@@ -153,7 +153,9 @@ class IdxTree {
 
   bool Write(const Node& node) {
     if (node.m() > n2) return Damaged("Seite " + std::to_string(node.page) + " ueberfuellt");
-    std::vector<uint8_t> d(idx::kPageSize, 0);
+    // On the stack: a page-sized heap block per write costs more than the
+    // encoding (the allocator sorts its small free blocks at every large one).
+    std::array<uint8_t, idx::kPageSize> d{};
     PutUInt16LE(d.data(), static_cast<uint16_t>(node.m()));
     PutInt32LE(d.data() + 2, node.left);
     const int size = idx::EntrySize(L);
