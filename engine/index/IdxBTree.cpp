@@ -25,8 +25,43 @@ constexpr int kMaxDepth = 40;
 constexpr int64_t kBeforeAll = INT64_MIN;  // gap bound: before every position of a value
 constexpr int64_t kAfterAll = INT64_MAX;   // gap bound: after every position of a value
 
+// The key bytes of an entry. Keys of up to kInline bytes (most keys) are
+// kept in the entry itself, so that decoding a page or copying its entries
+// does not take a heap block per entry; longer keys are kept in a string.
+// Compared byte by byte as unsigned values (as the strings were).
+class EntryKey {
+ public:
+  static constexpr size_t kInline = 32;
+
+  EntryKey() = default;
+  EntryKey(const AnsiString& text) { assign(text.data(), text.size()); }  // NOLINT: an entry's value
+  void assign(const char* bytes, size_t n) {
+    size_ = n;
+    if (n <= kInline) {
+      std::memcpy(inline_, bytes, n);
+      long_.clear();
+    } else {
+      long_.assign(bytes, n);
+    }
+  }
+  const char* data() const { return size_ <= kInline ? inline_ : long_.data(); }
+  size_t size() const { return size_; }
+  operator AnsiString() const { return AnsiString(data(), size_); }  // NOLINT: the value as text
+  friend int Compare(const EntryKey& a, const EntryKey& b) {
+    int c = std::memcmp(a.data(), b.data(), std::min(a.size_, b.size_));
+    if (c != 0) return c;
+    return a.size_ < b.size_ ? -1 : (a.size_ > b.size_ ? 1 : 0);
+  }
+  friend bool operator>=(const EntryKey& a, const EntryKey& b) { return Compare(a, b) >= 0; }
+
+ private:
+  size_t size_ = 0;
+  char inline_[kInline] = {};
+  AnsiString long_;
+};
+
 struct Entry {
-  AnsiString key;
+  EntryKey key;
   int32_t right = 0;
   int32_t dup = 0;
   int32_t pos = 0;
