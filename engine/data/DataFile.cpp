@@ -136,6 +136,9 @@ bool DataFile::ReCreateFile(const DefFileValues& values) {
   if (!CheckOpen(kFnDtaCreate)) return false;
   bool ok = false;
   RunTransaction(true, "DataFile.ReCreateFile", [&](cTransActionData&, bool& changed) {
+    // Announced, and the modify flag set, before the data file is emptied:
+    // a re-creation killed half-way is noticed by every other task.
+    if (!Identity()->BeginModification(true)) return;
     Identity()->FDataSize = -1;
     if (!MulTruncate(FData, 0)) return;
     changed = true;

@@ -14,6 +14,7 @@
 #include "engine/net/NetworkRecord.h"
 #include "platform/clock.h"
 #include "tests/engine/support/async_peer.h"
+#include "tests/engine/support/datafile_fixture.h"
 #include "tests/engine/support/engine_env.h"
 #include "tests/engine/support/index_checker.h"
 #include "tests/engine/support/index_fixture.h"
@@ -424,7 +425,7 @@ TEST_F(IndexTransactionTest, InLocalModeTheCounterIsReadOnlyAfterAnotherWriterAn
     IdxTransaction t(f, false);
     ASSERT_EQ(f.FindKey(1, NumberKey(50)), 50);  // the leaf is cached now
   }
-  const int32_t base = reads();
+  const uint64_t base = reads();
   const int32_t reloads = f.Identity()->FReloads;
   {
     IdxTransaction t(f, false);
@@ -485,11 +486,11 @@ TEST_F(IndexTransactionTest, AnAnnouncedChangeIsReadEvenWhenItsWriterDiedBeforeF
     IdxTransaction t(reader, false);
     EXPECT_EQ(reader.FindKey(1, NumberKey(1)), 100) << "another task's change";
   }
-  const int32_t reads = reader.Identity()->FCounterReads;
+  const uint64_t reads = reader.Identity()->FCounterReads;
   const int32_t reloads = reader.Identity()->FReloads;
   // A writer announces its header write and dies before it ends: the
   // header's counter on disk changed, nothing else.
-  StepIndexGeneration(reader.Identity()->FileId());
+  ASSERT_TRUE(StepIndexGeneration(*writer.Identity()));
   std::string bytes = qeltest::ReadFileBytes(path());
   bytes[idx::kCounterOffset] = static_cast<char>(bytes[idx::kCounterOffset] + 1);
   qeltest::WriteFileBytes(path(), bytes);
@@ -534,4 +535,45 @@ TEST_F(IndexTransactionTest, AWriterKilledHalfWayLeavesTheModifyFlagForTheNextWr
   }
   TakeWorkError(kTask);
   f.Close();
+}
+
+TEST_F(IndexTransactionTest, ProgramsWhoseTasksNameDifferentLockFilesStillSeeEachOthersChanges) {
+  // Each program's lock table belongs to the lock file its first task
+  // named; the record file lies in a third folder. What tells a program
+  // that the file changed must belong to the file, not to a lock table.
+  const std::string top = env_.dir().path();
+  for (const char* folder : {"/a", "/b", "/data"}) std::filesystem::create_directory(top + folder);
+  const std::string file = top + "/data/ADR.DAT";
+  WriteDefinition(file, Definition('I', 16, {{0, 4, kaAlphaNumerisch}}));
+  AsyncPeer a(Helper("shared_user_peer"));
+  AsyncPeer b(Helper("shared_user_peer"));
+  for (AsyncPeer* peer : {&a, &b}) {
+    ASSERT_EQ(peer->Ask("silent"), "OK");
+    ASSERT_EQ(peer->Ask("scale 0.01"), "OK");
+  }
+  ASSERT_EQ(a.Ask("register 1 " + top + "/a/LOCK.DAT"), "0");
+  ASSERT_EQ(b.Ask("register 2 " + top + "/b/LOCK.DAT"), "0");
+  ASSERT_EQ(a.Ask("create 1 " + file), "0");
+  const std::string fa = a.Ask("open 1 " + file);
+  const std::string fb = b.Ask("open 2 " + file);
+  ASSERT_GT(std::stoi(fa), 0) << fa;
+  ASSERT_GT(std::stoi(fb), 0) << fb;
+  ASSERT_EQ(a.Ask("write 1 " + fa + " 0001"), "0");
+  ASSERT_EQ(b.Ask("read 2 " + fb + " 0001"), "0");
+  ASSERT_EQ(a.Ask("read 1 " + fa + " 0001"), "0");  // A's cache holds the leaf
+  // Changes of each, one after the other, seen by the other at its next call.
+  struct Program {
+    AsyncPeer& peer;
+    std::string task_and_file;
+  };
+  Program pa{a, "1 " + fa}, pb{b, "2 " + fb};
+  for (int i = 2; i <= 5; ++i) {
+    Program& writer = i % 2 == 0 ? pb : pa;
+    Program& reader = i % 2 == 0 ? pa : pb;
+    const std::string key = "000" + std::to_string(i);
+    ASSERT_EQ(writer.peer.Ask("write " + writer.task_and_file + " " + key), "0") << key;
+    EXPECT_EQ(reader.peer.Ask("read " + reader.task_and_file + " " + key), "0") << key << ": the other's insert";
+  }
+  EXPECT_EQ(a.Ask("quit 1"), "0");
+  EXPECT_EQ(b.Ask("quit 2"), "0");
 }
