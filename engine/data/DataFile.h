@@ -220,6 +220,11 @@ class DataFile : public IdxFile {
   // 13: replaces the record with the buffer's key 1; a missing record is
   // written as new when insert_when_missing, else work error 21.
   virtual bool ReWrite(void* buffer, bool insert_when_missing, int32_t* position);
+  // Test seam (process-wide; nullptr: none): called inside a rewrite that
+  // moves its record, right after the record was appended at the end of the
+  // data file and before its keys change (a test program ends there, as a
+  // writer killed at that moment would).
+  static void SetMovedRecordHookForTests(void (*hook)());
   // 14: deletes the record with the buffer's key 1; the buffer receives the
   // stored record, then zeros (V and W: zeros with the capacity word).
   virtual bool Delete(void* buffer);

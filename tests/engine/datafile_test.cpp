@@ -369,6 +369,9 @@ TEST_F(DataFileTest, RecordsAnotherWriterAppendedAreNeverOverwrittenInBothModes)
   // Each task keeps the data file's size it learned under its lock; another
   // task (as another process) that appends in between must make it learn the
   // size again.
+  struct LocalModeAtTheEnd {  // however the test ends, the next one runs in local mode
+    ~LocalModeAtTheEnd() { NetworkRecord::Instance().SetInstalled(false); }
+  } local_mode_at_the_end;
   for (bool network : {false, true}) {
     SCOPED_TRACE(network ? "network" : "local");
     NetworkRecord::Instance().SetInstalled(network);
@@ -398,5 +401,35 @@ TEST_F(DataFileTest, RecordsAnotherWriterAppendedAreNeverOverwrittenInBothModes)
     g.Close();
     f.reset();
   }
-  NetworkRecord::Instance().SetInstalled(false);
+}
+
+TEST_F(DataFileTest, AWriterKilledRightAfterAppendingAMovedRecordLeavesItsBytesAndItsChangeNoticed) {
+  Create(path(), Definition('V', 20, {{4, 4, kaAlphaNumerisch}}));
+  auto f = Open(path());
+  Write(*f, VarRecord(20, "AAAA11"));
+  Write(*f, VarRecord(20, "BBBB22"));  // this task knows the data file's size now
+  AsyncPeer peer(Helper("task_peer"));
+  ASSERT_EQ(peer.Ask("silent"), "OK");
+  ASSERT_EQ(peer.Ask("register 7 " + path("LOCK.DAT")), "OK 0");
+  ASSERT_EQ(peer.Ask("open 7 " + path()), "OK");
+  // The peer's record grows beyond its slot: appended at the end, then the
+  // peer dies before its keys change.
+  EXPECT_EQ(peer.Ask("diemoving 7 BBBB22longer"), "") << "the peer ended";
+  peer.Kill();
+  const std::string bytes = qeltest::ReadFileBytes(path());
+  ASSERT_EQ(bytes.size(), 36u);
+  EXPECT_EQ(qeltest::ReadFileBytes(path("ADR.idx"))[idx::kModifyFlagOffset], 1)
+      << "the modify flag was set before the append";
+  // This task must learn of the change: its next write finds the flag set
+  // and is refused, instead of putting a record over the dead writer's.
+  std::string rec = VarRecord(20, "CCCC33");
+  bool written = false;
+  try {
+    written = f->Write(rec.data(), nullptr);
+  } catch (const EVornixsFatal&) {
+  }
+  TakeWorkError(kTask);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(HexDump(qeltest::ReadFileBytes(path()).substr(20)), HexDump(bytes.substr(20)))
+      << "the dead writer's bytes at the old end remain";
 }

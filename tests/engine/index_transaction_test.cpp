@@ -13,6 +13,7 @@
 #include "engine/io/FileErrors.h"
 #include "engine/net/NetworkRecord.h"
 #include "platform/clock.h"
+#include "platform/ipc/named_object.h"
 #include "tests/engine/support/async_peer.h"
 #include "tests/engine/support/datafile_fixture.h"
 #include "tests/engine/support/engine_env.h"
@@ -25,6 +26,11 @@ using namespace enginetest;
 namespace {
 
 constexpr int32_t kTask = 51;
+
+// Where the shared memory of an index file's generation mark lies.
+std::string GenerationMarkPath(const cIdxIdKey& id) {
+  return "/dev/shm" + platform::MachineObjectName("QELMap_QELVornixsGen", platform::FileObjectScope(id.FileId(), -1));
+}
 
 class IndexTransactionTest : public ::testing::Test {
  protected:
@@ -576,4 +582,50 @@ TEST_F(IndexTransactionTest, ProgramsWhoseTasksNameDifferentLockFilesStillSeeEac
   }
   EXPECT_EQ(a.Ask("quit 1"), "0");
   EXPECT_EQ(b.Ask("quit 2"), "0");
+}
+
+TEST_F(IndexTransactionTest, AWriterThatCannotReachTheGenerationMarkChangesNothingAndTriesAgain) {
+  cIdxCache reader_cache{kTask + 1};
+  IdxFile reader(&reader_cache);
+  IdxFile writer(&cache_);
+  ASSERT_TRUE(reader.Open(path()));
+  ASSERT_TRUE(writer.Open(path()));
+  // Something else lies where the mark must be: nobody can map it.
+  const std::string mark = GenerationMarkPath(*writer.Identity());
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "shared memory does not lie in /dev/shm";
+  ASSERT_TRUE(std::filesystem::create_directory(mark)) << mark;
+  const std::string before = qeltest::ReadFileBytes(path());
+  {
+    IdxTransaction t(writer, true);
+    ASSERT_TRUE(t.Ok()) << "a transaction reads the counter instead";
+    EXPECT_FALSE(writer.Insert(1, NumberKey(1), 100)) << "a change nobody would be told of";
+    EXPECT_EQ(PeekWorkError(kTask), kWeLocked);
+  }
+  TakeWorkError(kTask);
+  EXPECT_TRUE(qeltest::ReadFileBytes(path()) == before) << "nothing written, no modify flag set";
+  EXPECT_TRUE(env_.Logged("error", "Generationsmarke nicht verfuegbar"));
+  {
+    IdxTransaction t(reader, false);
+    ASSERT_TRUE(t.Ok());
+    EXPECT_LT(reader.FindKey(1, NumberKey(1)), 0);
+    TakeWorkError(kTask + 1);
+  }
+  // The mark can be had again: the reader trusts it from now on (its cache
+  // holds the root), so the writer must step it at its next change.
+  std::filesystem::remove(mark);
+  {
+    IdxTransaction t(reader, false);
+    EXPECT_LT(reader.FindKey(1, NumberKey(2)), 0);
+    TakeWorkError(kTask + 1);
+  }
+  {
+    IdxTransaction t(writer, true);
+    ASSERT_TRUE(writer.Insert(1, NumberKey(2), 200)) << TakeWorkError(kTask);
+  }
+  {
+    IdxTransaction t(reader, false);
+    EXPECT_EQ(reader.FindKey(1, NumberKey(2)), 200) << "the writer's change after the mark came back";
+  }
+  reader.Close();
+  writer.Close();
 }

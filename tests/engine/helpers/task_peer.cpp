@@ -6,7 +6,11 @@
 //   setonly <task>     clearonly <task>                        -> OK 1|0
 //   open <task> <data file>      (one record file per task)
 //   lockrec <task> <key>         unlockrec <task> <key>
+//   diemoving <task> <data>      rewrites the variable-length record of that
+//                                data and ends the program (exit code 9) as
+//                                soon as the moved record is appended
 //   scale <s>    network 0|1    silent    exit
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -16,6 +20,7 @@
 #include "engine/data/DataFile.h"
 #include "engine/io/FileErrors.h"
 #include "engine/tasks/cTaskList.h"
+#include "tests/engine/support/datafile_fixture.h"
 #include "tests/engine/support/peer_settings.h"
 #include "tests/testsupport/peer_process.h"
 
@@ -62,6 +67,17 @@ std::string Run(const std::string& line) {
     rec.replace(0, key.size(), key);
     bool ok = cmd == "lockrec" ? it->second->LockRecord(rec.data()) : it->second->UnlockRecord(rec.data());
     return ok ? "OK" : "ERR " + std::to_string(TakeWorkError(task));
+  }
+  if (cmd == "diemoving") {
+    std::string data;
+    in >> data;
+    auto it = g_files.find(task);
+    if (it == g_files.end()) return "ERR -1";
+    DataFile::SetMovedRecordHookForTests([] { std::_Exit(9); });
+    std::string rec = enginetest::VarRecord(it->second->GetRecLength(), data);
+    bool ok = it->second->ReWrite(rec.data(), false, nullptr);
+    DataFile::SetMovedRecordHookForTests(nullptr);
+    return ok ? "OK not moved" : "ERR " + std::to_string(TakeWorkError(task));
   }
   return "ERR -1";
 }
