@@ -388,16 +388,34 @@ bool IdxFile::IsRootPage(int32_t position) const {
   return false;
 }
 
-bool IdxFile::UsableListPage(int32_t position, const cIndexPage& list) {
+namespace {
+
+// Kept with a list page whose values were all found plausible record
+// positions, for its bytes as they were then (any change of the bytes drops
+// it, cCacheSeite::Form).
+struct ListValuesChecked : cPageForm {};
+
+}  // namespace
+
+void IdxFile::KeepListChecked(cCacheSeite& cached) {
+  static const std::shared_ptr<const cPageForm> checked = std::make_shared<ListValuesChecked>();
+  cached.SetForm(checked);
+}
+
+bool IdxFile::UsableListPage(int32_t position, cCacheSeite& cached) {
   cIdxIdKey& id = *FIdentity;
   const idx::IdxHeader& h = id.Header();
+  const cIndexPage& list = cached.Buffer();
   // A list page is none of the pages the header names for something else,
   // links only to another page, and holds only what can be a record position.
   bool sound = id.ValidPage(position) && !IsRootPage(position) && position != h.dup_page &&
                position != h.free_head && list.Count() <= cIndexPage::kMaxValues &&
                list.NextPage() != position && (list.NextPage() == 0 || id.ValidPage(list.NextPage()));
-  for (uint32_t i = 0; sound && i < list.Count(); ++i) sound = PlausibleRecordPosition(list.Value(i));
+  // Up to 510 values: checked once, not at every push or pop.
+  const bool known = sound && dynamic_cast<const ListValuesChecked*>(cached.Form().get()) != nullptr;
+  for (uint32_t i = 0; sound && !known && i < list.Count(); ++i) sound = PlausibleRecordPosition(list.Value(i));
   if (!sound) id.ReportDamage("Liste geloeschter Saetze " + std::to_string(position), kFnIdxPages);
+  else if (!known) KeepListChecked(cached);
   return sound;
 }
 
@@ -419,9 +437,12 @@ bool IdxFile::AddDeletedPosition(int32_t position) {
     }
     ScopedCachePage page;
     if (!FCache->GetPage(&id, kPageDeleted, head, *page)) return false;
-    if (!UsableListPage(head, page->Page())) return false;
+    if (!UsableListPage(head, *page->Seite())) return false;
     id.ForgetDupPage(head);  // only a damaged file has a page of both kinds
-    if (page->Page().Push(position)) return true;
+    if (page->Page().Push(position)) {
+      if (PlausibleRecordPosition(position)) KeepListChecked(*page->Seite());
+      return true;
+    }
   }
   ScopedCachePage fresh;
   int32_t at = NewPage(kPageDeleted, *fresh);
@@ -458,9 +479,10 @@ int32_t IdxFile::TakeDeletedPosition() {
     ScopedCachePage page;
     if (!FCache->GetPage(&id, kPageDeleted, head, *page)) return -1;
     cIndexPage& list = page->Page();
-    if (!UsableListPage(head, list)) return -1;
+    if (!UsableListPage(head, *page->Seite())) return -1;
     id.ForgetDupPage(head);  // only a damaged file has a page of both kinds
     int32_t position = list.Count() > 0 ? list.Pop() : -1;
+    KeepListChecked(*page->Seite());  // what is left was checked
     if (list.Count() == 0) {
       h.del_list_head = list.NextPage();
       id.MarkHeaderDirty();

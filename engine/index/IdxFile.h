@@ -251,7 +251,11 @@ class IdxFile : public AbstractIdxFile {
   // false with a damage report (work error 28) when the page is not what
   // the list says.
   bool IsRootPage(int32_t position) const;
-  bool UsableListPage(int32_t position, const cIndexPage& list);
+  // The values of a list page are checked once for the page's bytes as they
+  // are (kept with the cached page); KeepListChecked after this task pushed
+  // a checked value or popped one spares the next use the same check.
+  bool UsableListPage(int32_t position, cCacheSeite& cached);
+  static void KeepListChecked(cCacheSeite& cached);
   // A free page: *next_page is its link to the next one.
   bool UsableFreePage(int32_t position, int32_t* next_page);
 

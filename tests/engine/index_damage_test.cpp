@@ -212,6 +212,12 @@ TEST_F(IndexDamageTest, DamagedPagesGiveWorkErrorTwentyEightAndAReport) {
          Put32(b, static_cast<size_t>(list), 9999);
          Put16(b, 751, 0);
        }},
+      {"deleted list value not a position",
+       [](std::string& b) {
+         int32_t list = Get32(b, 2033);
+         Put32(b, static_cast<size_t>(list) + 8, -5);  // the first value, checked when the page is first used
+         Put16(b, 751, 0);
+       }},
   };
   for (const Case& c : cases) {
     env_.Clear();

@@ -97,6 +97,26 @@ class IndexTransactionTest : public ::testing::Test {
     NetworkRecord::Instance().SetInstalled(false);
   }
 
+  void InsertOne(IdxFile& f, int key, int32_t position) {
+    IdxTransaction t(f, true);
+    ASSERT_TRUE(t.Ok()) << TakeWorkError(kTask);
+    ASSERT_TRUE(f.Insert(1, NumberKey(key), position)) << TakeWorkError(kTask);
+  }
+
+  // A write finds the modify flag an unfinished writer left set: report 107
+  // ("File ist zerstört! Bitte reorganisieren!") and no change.
+  void ExpectUnfinishedWriterReported(IdxFile& f, int key, int32_t position) {
+    try {
+      IdxTransaction t(f, true);
+      ASSERT_TRUE(t.Ok());
+      f.Insert(1, NumberKey(key), position);
+      FAIL() << "no report";
+    } catch (const EVornixsFatal& e) {
+      EXPECT_NE(std::string(e.what()).find("File ist zerst"), std::string::npos) << e.what();
+    }
+    TakeWorkError(kTask);
+  }
+
   EngineEnv env_;
   cIdxCache cache_{kTask};
 };
@@ -219,15 +239,7 @@ TEST_F(IndexTransactionTest, AModifyFlagLeftSetGivesReportOneHundredSevenAndChan
   qeltest::WriteFileBytes(path(), b);
   IdxFile f(&cache_);
   ASSERT_TRUE(f.Open(path()));
-  try {
-    IdxTransaction t(f, true);
-    ASSERT_TRUE(t.Ok());
-    f.Insert(1, NumberKey(1), 100);
-    FAIL() << "no report";
-  } catch (const EVornixsFatal& e) {
-    EXPECT_NE(std::string(e.what()).find("File ist zerst"), std::string::npos) << e.what();
-  }
-  TakeWorkError(kTask);
+  ExpectUnfinishedWriterReported(f, 1, 100);
   f.Close();
   std::string after = qeltest::ReadFileBytes(path());
   EXPECT_EQ(after, b) << "nothing was written";
@@ -515,10 +527,7 @@ TEST_F(IndexTransactionTest, AWriterKilledHalfWayLeavesTheModifyFlagForTheNextWr
   ASSERT_EQ(peer.Ask("open " + path()), "OK");
   IdxFile f(&cache_);
   ASSERT_TRUE(f.Open(path()));
-  {
-    IdxTransaction t(f, true);
-    ASSERT_TRUE(f.Insert(1, NumberKey(1), 100));
-  }
+  InsertOne(f, 1, 100);  // our write leaves the flag clear, and knows it
   // The peer's change has set the flag; its pages and header never come.
   ASSERT_EQ(peer.Ask("exclusive w"), "OK");
   ASSERT_EQ(peer.Ask("insert 1 " + NumberKey(2) + " 200"), "OK");
@@ -531,15 +540,7 @@ TEST_F(IndexTransactionTest, AWriterKilledHalfWayLeavesTheModifyFlagForTheNextWr
     EXPECT_LT(f.FindKey(1, NumberKey(2)), 0) << "nothing of the unfinished change";
     TakeWorkError(kTask);
   }
-  try {
-    IdxTransaction t(f, true);
-    ASSERT_TRUE(t.Ok());
-    f.Insert(1, NumberKey(3), 300);
-    FAIL() << "no report";
-  } catch (const EVornixsFatal& e) {
-    EXPECT_NE(std::string(e.what()).find("File ist zerst"), std::string::npos) << e.what();
-  }
-  TakeWorkError(kTask);
+  ExpectUnfinishedWriterReported(f, 3, 300);
   f.Close();
 }
 
