@@ -433,3 +433,27 @@ TEST_F(DataFileTest, AWriterKilledRightAfterAppendingAMovedRecordLeavesItsBytesA
   EXPECT_EQ(HexDump(qeltest::ReadFileBytes(path()).substr(20)), HexDump(bytes.substr(20)))
       << "the dead writer's bytes at the old end remain";
 }
+
+TEST_F(DataFileTest, AWriteThatCannotAnnounceItselfWritesNothingAndTheNextOneGoesOn) {
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "shared memory does not lie in /dev/shm";
+  Create(path(), TwoKeys());
+  const std::string mark = GenerationMarkPath(path("ADR.idx"));
+  ASSERT_TRUE(std::filesystem::create_directory(mark)) << "nobody can map the mark: " << mark;
+  auto f = Open(path());
+  const std::string data = qeltest::ReadFileBytes(path());
+  const std::string index = qeltest::ReadFileBytes(path("ADR.idx"));
+  std::string rec = Rec("AAAA");
+  EXPECT_FALSE(f->Write(rec.data(), nullptr));
+  EXPECT_EQ(TakeWorkError(kTask), kWeLocked);
+  EXPECT_TRUE(qeltest::ReadFileBytes(path()) == data && qeltest::ReadFileBytes(path("ADR.idx")) == index)
+      << "neither the record nor its keys nor the modify flag";
+  std::filesystem::remove(mark);
+  Write(*f, Rec("BBBB"));
+  EXPECT_EQ(f->GetRecCount(), 1);
+  rec = Rec("AAAA", "");
+  EXPECT_FALSE(f->Read(rec.data(), nullptr)) << "the refused record never comes";
+  TakeWorkError(kTask);
+  f.reset();
+  IndexReport report = CheckIndexFile(path("ADR.idx"));
+  EXPECT_TRUE(report.ok()) << report.Summary();
+}

@@ -13,7 +13,6 @@
 #include "engine/io/FileErrors.h"
 #include "engine/net/NetworkRecord.h"
 #include "platform/clock.h"
-#include "platform/ipc/named_object.h"
 #include "tests/engine/support/async_peer.h"
 #include "tests/engine/support/datafile_fixture.h"
 #include "tests/engine/support/engine_env.h"
@@ -26,11 +25,6 @@ using namespace enginetest;
 namespace {
 
 constexpr int32_t kTask = 51;
-
-// Where the shared memory of an index file's generation mark lies.
-std::string GenerationMarkPath(const cIdxIdKey& id) {
-  return "/dev/shm" + platform::MachineObjectName("QELMap_QELVornixsGen", platform::FileObjectScope(id.FileId(), -1));
-}
 
 class IndexTransactionTest : public ::testing::Test {
  protected:
@@ -592,8 +586,8 @@ TEST_F(IndexTransactionTest, AWriterThatCannotReachTheGenerationMarkChangesNothi
   ASSERT_TRUE(reader.Open(path()));
   ASSERT_TRUE(writer.Open(path()));
   // Something else lies where the mark must be: nobody can map it.
-  const std::string mark = GenerationMarkPath(*writer.Identity());
   if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "shared memory does not lie in /dev/shm";
+  const std::string mark = GenerationMarkPath(path());
   ASSERT_TRUE(std::filesystem::create_directory(mark)) << mark;
   const std::string before = qeltest::ReadFileBytes(path());
   {
@@ -626,6 +620,8 @@ TEST_F(IndexTransactionTest, AWriterThatCannotReachTheGenerationMarkChangesNothi
   {
     IdxTransaction t(reader, false);
     EXPECT_EQ(reader.FindKey(1, NumberKey(2)), 200) << "the writer's change after the mark came back";
+    EXPECT_LT(reader.FindKey(1, NumberKey(1)), 0) << "the refused change never comes";
+    TakeWorkError(kTask + 1);
   }
   reader.Close();
   writer.Close();

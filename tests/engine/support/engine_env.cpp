@@ -102,6 +102,12 @@ void RemoveMachineObjectsOfFiles(const std::string& folder) {
   }
 }
 
+std::string GenerationMarkPath(const std::string& index_path) {
+  platform::MachineObjectScope scope;
+  if (!platform::SharedFileObjectScope(index_path, &scope)) return "";
+  return "/dev/shm" + platform::MachineObjectName("QELMap_QELVornixsGen", scope);
+}
+
 std::vector<std::string> LockTableHandles() {
   // The object names in any namespace (the platform root's, or that of the
   // lock file of the process's tasks): the shared memory, the mutex file and
