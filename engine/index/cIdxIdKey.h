@@ -102,7 +102,7 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   cHeaderModifyData FModify{this};
 
   // How often a transaction found the file changed by another and reloaded.
-  int32_t FReloads = 0;
+  uint64_t FReloads = 0;
   // How often a transaction read the generation counter from the file.
   uint64_t FCounterReads = 0;
 

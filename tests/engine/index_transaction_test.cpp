@@ -81,7 +81,7 @@ class IndexTransactionTest : public ::testing::Test {
       TakeWorkError(kTask);
       EXPECT_EQ(count, 2 * each);
     }
-    EXPECT_GT(f.Identity()->FReloads, 0) << "we saw the peer's changes and reloaded";
+    EXPECT_GT(f.Identity()->FReloads, 0u) << "we saw the peer's changes and reloaded";
     f.Close();
     EXPECT_EQ(peer.Ask("close"), "OK");
     IndexReport report = CheckIndexFile(path());
@@ -134,7 +134,7 @@ TEST_F(IndexTransactionTest, ChangesOfAnotherProcessAreSeenAtTheNextTransaction)
   EXPECT_EQ(peer.Ask("insert 1 " + NumberKey(2) + " 200"), "OK");
   IdxTransaction t(f, false);
   EXPECT_EQ(f.FindKey(1, NumberKey(2)), 200) << "the cached pages were dropped";
-  EXPECT_EQ(f.Identity()->FReloads, 1);
+  EXPECT_EQ(f.Identity()->FReloads, 1u);
   EXPECT_NE(f.LastCounter(), f.Identity()->Counter());
 }
 
@@ -357,7 +357,7 @@ TEST_F(IndexTransactionTest, OpeningsOfOneFileShareAnIdentityPerTaskWhateverTheN
     IdxTransaction t(b, false);
     EXPECT_EQ(b.FindKey(1, NumberKey(9)), 900);
   }
-  EXPECT_EQ(a.Identity()->FReloads, 0) << "one identity: nothing to reload";
+  EXPECT_EQ(a.Identity()->FReloads, 0u) << "one identity: nothing to reload";
   cIdxCache other(kTask + 1);
   IdxFile c(&other);
   ASSERT_TRUE(c.Open(path()));
@@ -438,7 +438,7 @@ TEST_F(IndexTransactionTest, InLocalModeTheCounterIsReadOnlyAfterAnotherWriterAn
     ASSERT_EQ(f.FindKey(1, NumberKey(50)), 50);  // the leaf is cached now
   }
   const uint64_t base = reads();
-  const int32_t reloads = f.Identity()->FReloads;
+  const uint64_t reloads = f.Identity()->FReloads;
   {
     IdxTransaction t(f, false);
     EXPECT_EQ(f.FindKey(1, NumberKey(60)), 60);
@@ -499,7 +499,7 @@ TEST_F(IndexTransactionTest, AnAnnouncedChangeIsReadEvenWhenItsWriterDiedBeforeF
     EXPECT_EQ(reader.FindKey(1, NumberKey(1)), 100) << "another task's change";
   }
   const uint64_t reads = reader.Identity()->FCounterReads;
-  const int32_t reloads = reader.Identity()->FReloads;
+  const uint64_t reloads = reader.Identity()->FReloads;
   // A writer announces its header write and dies before it ends: the
   // header's counter on disk changed, nothing else.
   ASSERT_TRUE(StepIndexGeneration(*writer.Identity()));
