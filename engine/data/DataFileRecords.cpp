@@ -23,8 +23,6 @@ namespace {
 
 engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.dtafile"); }
 
-void (*g_moved_record_hook)() = nullptr;
-
 // Records of kinds V and W above this length are read in two steps (prefix,
 // then the used bytes); shorter ones in one read.
 constexpr int32_t kSingleReadLimit = 512;
@@ -46,8 +44,6 @@ int32_t DataFile::ReadData(int32_t position, void* buffer, int32_t n) {
   }
   return MulReadAt(FData, position, n, buffer);
 }
-
-void DataFile::SetMovedRecordHookForTests(void (*hook)()) { g_moved_record_hook = hook; }
 
 bool DataFile::WriteData(int32_t position, const void* buffer, int32_t n) {
   if (n <= 0) return true;
@@ -452,7 +448,7 @@ bool DataFile::ReWrite(void* buffer, bool insert_when_missing, int32_t* position
       undo();
       return;
     }
-    if (g_moved_record_hook != nullptr) g_moved_record_hook();
+    KillPointForTests("moved record appended");
     if (!DeleteKeys(stored, pos, 1, keys, &done)) {
       ShowReport(106, 0, PeekWorkError(FTask));
       undo();

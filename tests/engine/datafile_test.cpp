@@ -403,35 +403,46 @@ TEST_F(DataFileTest, RecordsAnotherWriterAppendedAreNeverOverwrittenInBothModes)
   }
 }
 
-TEST_F(DataFileTest, AWriterKilledRightAfterAppendingAMovedRecordLeavesItsBytesAndItsChangeNoticed) {
-  Create(path(), Definition('V', 20, {{4, 4, kaAlphaNumerisch}}));
-  auto f = Open(path());
-  Write(*f, VarRecord(20, "AAAA11"));
-  Write(*f, VarRecord(20, "BBBB22"));  // this task knows the data file's size now
-  AsyncPeer peer(Helper("task_peer"));
-  ASSERT_EQ(peer.Ask("silent"), "OK");
-  ASSERT_EQ(peer.Ask("register 7 " + path("LOCK.DAT")), "OK 0");
-  ASSERT_EQ(peer.Ask("open 7 " + path()), "OK");
-  // The peer's record grows beyond its slot: appended at the end, then the
-  // peer dies before its keys change.
-  EXPECT_EQ(peer.Ask("diemoving 7 BBBB22longer"), "") << "the peer ended";
-  peer.Kill();
-  const std::string bytes = qeltest::ReadFileBytes(path());
-  ASSERT_EQ(bytes.size(), 36u);
-  EXPECT_EQ(qeltest::ReadFileBytes(path("ADR.idx"))[idx::kModifyFlagOffset], 1)
-      << "the modify flag was set before the append";
-  // This task must learn of the change: its next write finds the flag set
-  // and is refused, instead of putting a record over the dead writer's.
-  std::string rec = VarRecord(20, "CCCC33");
-  bool written = false;
-  try {
-    written = f->Write(rec.data(), nullptr);
-  } catch (const EVornixsFatal&) {
+TEST_F(DataFileTest, AWriterKilledAfterItsFirstDataWriteLeavesItsChangeNoticedAndItsBytesAlone) {
+  // Another program dies right after its first change of the data file:
+  // this task, which knows the data file's size, must learn of the change
+  // (the modify flag set before that write refuses its next write) instead
+  // of writing at the size it knew.
+  struct Case {
+    const char* command;
+    size_t size_left;  // the data file as the dead writer left it
+  };
+  const Case cases[] = {
+      {"diemoving 7 BBBB22longer", 36},  // the grown record appended at the end
+      {"dierecreating 7", 0},            // the record file emptied
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    Create(path(), Definition('V', 20, {{4, 4, kaAlphaNumerisch}}));
+    auto f = Open(path());
+    Write(*f, VarRecord(20, "AAAA11"));
+    Write(*f, VarRecord(20, "BBBB22"));
+    AsyncPeer peer(Helper("task_peer"));
+    ASSERT_EQ(peer.Ask("silent"), "OK");
+    ASSERT_EQ(peer.Ask("register 7 " + path("LOCK.DAT")), "OK 0");
+    ASSERT_EQ(peer.Ask("open 7 " + path()), "OK");
+    EXPECT_EQ(peer.Ask(c.command), "") << "the peer ended";
+    peer.Kill();
+    const std::string bytes = qeltest::ReadFileBytes(path());
+    ASSERT_EQ(bytes.size(), c.size_left);
+    EXPECT_EQ(qeltest::ReadFileBytes(path("ADR.idx"))[idx::kModifyFlagOffset], 1)
+        << "the modify flag was set before the data file changed";
+    std::string rec = VarRecord(20, "CCCC33");
+    bool written = false;
+    try {
+      written = f->Write(rec.data(), nullptr);
+    } catch (const EVornixsFatal&) {
+    }
+    TakeWorkError(kTask);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(HexDump(qeltest::ReadFileBytes(path())), HexDump(bytes)) << "the data file as the dead writer left it";
+    f.reset();
   }
-  TakeWorkError(kTask);
-  EXPECT_FALSE(written);
-  EXPECT_EQ(HexDump(qeltest::ReadFileBytes(path()).substr(20)), HexDump(bytes.substr(20)))
-      << "the dead writer's bytes at the old end remain";
 }
 
 TEST_F(DataFileTest, AWriteThatCannotAnnounceItselfWritesNothingAndTheNextOneGoesOn) {
