@@ -9,6 +9,7 @@
 
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
+#include "engine/locking/cGenerationMark.h"
 #include "platform/ipc/named_object.h"
 #include "platform/root.h"
 #include "platform/ui_hooks.h"
@@ -66,7 +67,7 @@ void RemoveInput(const std::string& path) {
   platform::MachineObjectScope scope;
   std::error_code ec;
   if (platform::SharedFileObjectScope(path, &scope))
-    std::filesystem::remove("/dev/shm" + platform::MachineObjectName("QELMap_QELVornixsGen", scope), ec);
+    std::filesystem::remove("/dev/shm" + cGenerationMark::ObjectName(scope), ec);
   std::filesystem::remove(path, ec);
 }
 

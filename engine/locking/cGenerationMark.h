@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/locking/cFileMap.h"
 #include "platform/ipc/file_identity.h"
@@ -39,6 +40,9 @@ class cGenerationMark {
   uint64_t Load() const;
   // Steps the generation; answers the value before the step (only when open).
   uint64_t Step();
+  // The platform's name of the mark of a file of that scope (for tools and
+  // tests that remove it with the file).
+  static std::string ObjectName(const platform::MachineObjectScope& scope);
 
  private:
   uint64_t* Word() const { return static_cast<uint64_t*>(FMap->View()); }
