@@ -9,6 +9,8 @@
 
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
+#include "engine/locking/cGenerationMark.h"
+#include "platform/ipc/named_object.h"
 #include "platform/root.h"
 #include "platform/ui_hooks.h"
 
@@ -25,7 +27,9 @@ void RemoveFolder() {
   if (!space.empty())
     for (const auto& entry : std::filesystem::directory_iterator(platform::MachineObjectFolder(), ec))
       if (entry.path().filename().string().rfind(space + "_", 0) == 0) std::filesystem::remove(entry.path(), ec);
-  if (!g_folder.empty()) std::filesystem::remove_all(g_folder, ec);
+  if (g_folder.empty()) return;
+  for (const auto& entry : std::filesystem::directory_iterator(g_folder, ec)) RemoveInput(entry.path().string());
+  std::filesystem::remove_all(g_folder, ec);
 }
 }  // namespace
 
@@ -57,6 +61,14 @@ std::string WriteInput(const std::string& name, const uint8_t* data, size_t size
   out.close();
   Check(static_cast<bool>(out), "cannot write the input file");
   return path;
+}
+
+void RemoveInput(const std::string& path) {
+  platform::MachineObjectScope scope;
+  std::error_code ec;
+  if (platform::SharedFileObjectScope(path, &scope))
+    std::filesystem::remove("/dev/shm" + cGenerationMark::ObjectName(scope), ec);
+  std::filesystem::remove(path, ec);
 }
 
 void Check(bool ok, const char* what) {

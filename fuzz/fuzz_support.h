@@ -24,6 +24,11 @@ const std::string& WorkFolder();
 // Writes the bytes as the file `name` in the work folder; answers its path.
 std::string WriteInput(const std::string& name, const uint8_t* data, size_t size);
 
+// Removes an input file (or one the engine made from it) together with the
+// machine-wide objects that carry its scope (an index file's generation
+// mark), which would otherwise outlive it: each input is a new file.
+void RemoveInput(const std::string& path);
+
 // Ends the process with a message when `ok` is false: a found fault.
 void Check(bool ok, const char* what);
 

@@ -25,6 +25,8 @@ namespace {
 
 engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.dtafile"); }
 
+void (*g_kill_point_hook)(const char* point) = nullptr;
+
 // An exclusive hold older than this gives other processes a turn.
 constexpr uint32_t kExternalHoldTurnMs = 200;
 
@@ -132,12 +134,22 @@ bool DataFile::CreateFromDef(const AnsiString& name) {
                          values.file_no, values.file_vers, values.file_type);
 }
 
+void DataFile::SetKillPointHookForTests(void (*hook)(const char* point)) { g_kill_point_hook = hook; }
+
+void DataFile::KillPointForTests(const char* point) {
+  if (g_kill_point_hook != nullptr) g_kill_point_hook(point);
+}
+
 bool DataFile::ReCreateFile(const DefFileValues& values) {
   if (!CheckOpen(kFnDtaCreate)) return false;
   bool ok = false;
   RunTransaction(true, "DataFile.ReCreateFile", [&](cTransActionData&, bool& changed) {
+    // Announced, and the modify flag set, before the data file is emptied:
+    // a re-creation killed half-way is noticed by every other task.
+    if (!Identity()->BeginModification(true)) return;
     Identity()->FDataSize = -1;
     if (!MulTruncate(FData, 0)) return;
+    KillPointForTests("data file emptied");
     changed = true;
     IdxKeyTable keys = values.keys;
     for (int k = values.keys_used; k < idx::kMaxKeys; ++k) keys[static_cast<size_t>(k)].Clear();

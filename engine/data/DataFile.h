@@ -220,6 +220,12 @@ class DataFile : public IdxFile {
   // 13: replaces the record with the buffer's key 1; a missing record is
   // written as new when insert_when_missing, else work error 21.
   virtual bool ReWrite(void* buffer, bool insert_when_missing, int32_t* position);
+  // Test seam (process-wide; nullptr: none): called with the name of a
+  // point inside a change where a test program may end, as a writer killed
+  // at that moment would: "moved record appended" (a rewrite that moves its
+  // record, right after the append, before its keys change) and "data file
+  // emptied" (a re-creation, right after the data file was cut to 0).
+  static void SetKillPointHookForTests(void (*hook)(const char* point));
   // 14: deletes the record with the buffer's key 1; the buffer receives the
   // stored record, then zeros (V and W: zeros with the capacity word).
   virtual bool Delete(void* buffer);
@@ -348,6 +354,8 @@ class DataFile : public IdxFile {
   void UndoKeyChanges(std::vector<KeyChange>& done);
   // Data bytes at a position; fewer than n give work error 19.
   int32_t ReadData(int32_t position, void* buffer, int32_t n);
+  // Calls the test seam's hook at that point (SetKillPointHookForTests).
+  static void KillPointForTests(const char* point);
   bool WriteData(int32_t position, const void* buffer, int32_t n);
   // The data file's size (-1 at 2 GiB or more, or on a failure). Under the
   // transaction lock the size this task learned before is kept: every

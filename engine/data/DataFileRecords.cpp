@@ -433,6 +433,10 @@ bool DataFile::ReWrite(void* buffer, bool insert_when_missing, int32_t* position
       return;
     }
     const int32_t new_pos = size;
+    // The change is announced (and the index file's modify flag set) before
+    // the record is appended: a writer killed after the append must make
+    // every other task learn the data file's size again.
+    if (!Identity()->BeginModification()) return;
     auto undo = [&] {
       ErrorPair pair = GetErrorPair(FTask);
       SetErrorSilently(FTask, 0, 0);
@@ -444,6 +448,7 @@ bool DataFile::ReWrite(void* buffer, bool insert_when_missing, int32_t* position
       undo();
       return;
     }
+    KillPointForTests("moved record appended");
     if (!DeleteKeys(stored, pos, 1, keys, &done)) {
       ShowReport(106, 0, PeekWorkError(FTask));
       undo();

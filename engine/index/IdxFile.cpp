@@ -18,7 +18,6 @@
 #include "engine/keys/KeyHelpers.h"
 #include "engine/locking/cLockArray.h"
 #include "engine/net/NetworkRecord.h"
-#include "platform/file.h"
 
 namespace {
 
@@ -129,19 +128,10 @@ IdxFile::~IdxFile() {
 bool IdxFile::Create(int32_t task, const AnsiString& name, const IdxKeyTable& keys, int32_t rec_len,
                      uint8_t max_keys, int32_t file_no, int32_t file_vers, uint8_t file_type) {
   DosFileVar var;
-  // An index file is written anew in place: whoever has it open reads its
-  // counter again (stepped before and after, so that a writer killed
-  // half-way is noticed too). A new or empty file nobody has open as an
-  // index (it has no header to open).
-  platform::FileIdentity existing;
-  platform::FileAttributes attributes;
-  const std::string native = AnsiToUtf8(name);
-  const bool replaces = platform::GetFileAttributes(native, &attributes) && attributes.size > 0 &&
-                        platform::GetFileIdentity(native, &existing);
+  // The share modes refuse a file that anyone has open: nobody holds a
+  // cache of what is written here, so no generation is stepped.
   if (!MulRewrite(var, task, name)) return false;
-  if (replaces) StepIndexGeneration(existing);
   bool ok = WriteNewFile(var, MakeHeader(keys, rec_len, max_keys, file_no, file_vers, file_type));
-  if (replaces) StepIndexGeneration(existing);
   if (!ok && PeekWorkError(task) == 0) SetErrorSilently(task, kFnAbsWrite, kWeWriteError);
   MulClose(var);
   return ok && PeekWorkError(task) == 0;
@@ -167,8 +157,7 @@ bool IdxFile::RebuildHeader(const IdxKeyTable& keys, int32_t rec_len, uint8_t ma
   // The file is rewritten in place: a failure on the way leaves it half
   // written (its modify flag stays set).
   id.NoteWrittenInPlace();
-  StepIndexGeneration(id);
-  bool ok = MulTruncate(FFile, 0) && WriteNewFile(FFile, header);
+  bool ok = StepIndexGeneration(id) && MulTruncate(FFile, 0) && WriteNewFile(FFile, header);
   if (ok) ok = id.LoadHeader();
   if (ok) {
     // The new header carries the flag 0 of a fresh file: this write set it.
@@ -199,7 +188,8 @@ bool IdxFile::Open(const AnsiString& name) {
     return false;
   };
   platform::FileIdentity file_id;
-  if (!platform::GetFileIdentity(AnsiToUtf8(full), &file_id)) return fail(kWeNoIdentity);
+  int64_t file_group = -1;
+  if (!platform::GetFileIdentityAndGroup(AnsiToUtf8(full), &file_id, &file_group)) return fail(kWeNoIdentity);
   cIdxIdKeyList& list = cIdxIdKeyList::Of(*FCache);
   cIdxIdKey* id = list.Find(file_id);
   bool held_exclusively = id != nullptr && id->FExclusiveMode != kExclNone;
@@ -231,6 +221,7 @@ bool IdxFile::Open(const AnsiString& name) {
       number = 1;
     }
     id = list.Add(number, AnsiLowerCase(full), file_id);
+    id->FFileGroup = file_group;
     id->AddFile(this);
     FIdentity = id;
     id->PushOwner(this, false);

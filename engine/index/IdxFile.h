@@ -29,7 +29,6 @@
 #include "engine/keys/KeyDescriptor.h"
 #include "engine/locking/cIdxLocking.h"
 #include "engine/locking/cTransActionData.h"
-#include "platform/ipc/file_identity.h"
 
 class cIdxIdKey;
 class cIdxIdKeyList;
@@ -79,19 +78,20 @@ void SetLockTableScope(const AnsiString& lock_file);
 // opens them again.
 void FreeLockObject();
 
-// Local mode: steps the file's generation in the lock table's mirror
-// (engine/locking/cGenerationTable.h); called before the file's header (its
-// generation counter) is written, and around the creation of a file over an
-// existing one. When the identity had seen the generation just before the
-// step, it has seen the step too: the change is its own. Nothing in network
-// mode.
-void StepIndexGeneration(cIdxIdKey& id);
+// Local mode: steps the file's generation mark (engine/locking/
+// cGenerationMark.h); called under the transaction lock before anything of
+// a change reaches the file (before the modify flag is set, before the
+// header, its generation counter, is written). When the identity had seen
+// the generation just before the step, it has seen the step too: the change
+// is its own. Nothing in network mode. False, with work error 16 and a log
+// line, when the mark cannot be mapped: the change must then not be made,
+// since other processes may trust the mark.
+bool StepIndexGeneration(cIdxIdKey& id);
 // Local mode: whether the file's modify flag is known to be 0 without a
 // read (this task cleared it and the generation has not moved since).
 bool IndexFlagKnownClear(cIdxIdKey& id);
 // After this task cleared the flag: remembers it for IndexFlagKnownClear.
 void NoteIndexFlagCleared(cIdxIdKey& id);
-void StepIndexGeneration(const platform::FileIdentity& file);
 
 // Converts a file of the oldest header layout in place: -1 when converted or
 // when it is not of that layout, 0 when it cannot be read or written.

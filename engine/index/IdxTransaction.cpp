@@ -12,70 +12,63 @@
 #include "engine/io/FileErrors.h"
 #include "engine/keys/KeyHelpers.h"
 #include "engine/locking/cLockArray.h"
-#include "platform/ipc/file_identity.h"
 #include "engine/net/NetworkRecord.h"
+#include "platform/win_error.h"
 
 namespace {
 
 engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.uidxfile.idxfile"); }
 
-// The identity's entry in the process's generation mirror (looked up, and
-// added when missing, once per table object), -1 when the mirror is full.
-int32_t GenerationEntry(cMapLockArray& locks, cIdxIdKey& id) {
-  cGenerationTable& table = locks.Generations();
-  if (id.FGenTable != table.Serial()) {
-    id.FGenTable = table.Serial();
-    id.FGenEntry = table.Entry(id.FileId(), locks.Mutex());
-    id.FGenSeenValid = false;
-  }
-  return id.FGenEntry;
+// The identity's generation mark, mapped on its first use; nullptr when it
+// cannot be mapped now (tried again at the next use, never given up for good).
+cGenerationMark* GenerationMark(cIdxIdKey& id) {
+  if (id.FGenMark.IsOpen() || id.FGenMark.Open(id.FileId(), id.FFileGroup)) return &id.FGenMark;
+  return nullptr;
+}
+
+// What the mark vouched for is learned again: the counter, that the flag is
+// clear, the data file's size.
+void ForgetWhatTheMarkVouchedFor(cIdxIdKey& id) {
+  id.FGenSeenValid = false;
+  id.FFlagClearKnown = false;
+  id.FDataSize = -1;
 }
 
 }  // namespace
 
-// ---- the generation mirror ----
+// ---- the generation mark ----
 
-void StepIndexGeneration(cIdxIdKey& id) {
-  if (NetworkIsInstalled()) return;
-  try {
-    cMapLockArray& locks = LockObject();
-    const int32_t entry = GenerationEntry(locks, id);
-    if (entry < 0) return;
-    const uint64_t before = locks.Generations().Step(entry);
-    // Nobody stepped it between this task's last look and this step: what
-    // the step announces is this task's own change, which its cache holds.
-    if (id.FGenSeenValid && id.FGenSeen == before) id.FGenSeen = before + 1;
-    else id.FGenSeenValid = false;
-  } catch (const Exception&) {
-    // Without a lock table no transaction of this mode runs, so nobody
-    // relies on the mirror.
+bool StepIndexGeneration(cIdxIdKey& id) {
+  if (NetworkIsInstalled()) return true;
+  cGenerationMark* mark = GenerationMark(id);
+  if (mark == nullptr) {
+    // Others may trust the mark: a change they are not told of must not be
+    // made.
+    const uint32_t error = platform::GetLastError();
+    Log()->error("Generationsmarke nicht verfuegbar (Fehler " + std::to_string(error) + ") - " + id.Name());
+    SetErrorSilently(id.Task(), kFnIdxTransaction, kWeLocked);
+    return false;
   }
+  const uint64_t before = mark->Step();
+  // Nobody stepped it between this task's last look and this step: what
+  // the step announces is this task's own change, which its cache holds.
+  if (id.FGenSeenValid && id.FGenSeen == before) {
+    id.FGenSeen = before + 1;
+  } else {
+    id.FGenSeenValid = false;
+    id.FFlagClearKnown = false;
+  }
+  return true;
 }
 
 bool IndexFlagKnownClear(cIdxIdKey& id) {
-  if (NetworkIsInstalled() || !id.FFlagClearKnown) return false;
-  try {
-    cMapLockArray& locks = LockObject();
-    const int32_t entry = GenerationEntry(locks, id);
-    return entry >= 0 && id.FFlagClearKnown && locks.Generations().Load(entry) == id.FFlagClearGen;
-  } catch (const Exception&) {
-    return false;
-  }
+  if (NetworkIsInstalled() || !id.FFlagClearKnown || !id.FGenMark.IsOpen()) return false;
+  return id.FGenMark.Load() == id.FFlagClearGen;
 }
 
 void NoteIndexFlagCleared(cIdxIdKey& id) {
   id.FFlagClearKnown = !NetworkIsInstalled() && id.FGenSeenValid;
   id.FFlagClearGen = id.FGenSeen;
-}
-
-void StepIndexGeneration(const platform::FileIdentity& file) {
-  if (NetworkIsInstalled()) return;
-  try {
-    cMapLockArray& locks = LockObject();
-    const int32_t entry = locks.Generations().Entry(file, locks.Mutex());
-    if (entry >= 0) locks.Generations().Step(entry);
-  } catch (const Exception&) {
-  }
 }
 
 // ---- locks ----
@@ -124,32 +117,25 @@ bool IdxFile::HoldsTransactionLock() const {
 
 bool IdxFile::ReloadIfChanged(IdxFile* other) {
   cIdxIdKey& id = *FIdentity;
-  if (!FTableLocked) {
-    // Network mode: nothing of the mirror holds here.
-    id.FGenSeenValid = false;
-    id.FFlagClearKnown = false;
-    id.FDataSize = -1;
+  // Network mode (nothing of the mark holds there), or a mark that cannot
+  // be mapped: the counter is read, and the rest learned again.
+  cGenerationMark* mark = FTableLocked ? GenerationMark(id) : nullptr;
+  if (mark == nullptr) {
+    ForgetWhatTheMarkVouchedFor(id);
     return ReloadIfCounterChanged(other);
   }
-  // Local mode: every writer steps the file's generation in the mirror
-  // before it writes the header, under the slot this transaction now holds.
-  // The generation this task saw when it last read the counter, found
-  // again, means that no counter was written since: no read is needed.
-  cMapLockArray& locks = LockObject();
-  const int32_t entry = GenerationEntry(locks, id);
-  if (entry < 0) {
-    id.FDataSize = -1;
-    return ReloadIfCounterChanged(other);
-  }
-  const uint64_t generation = locks.Generations().Load(entry);
+  // Local mode: every writer steps the file's generation before it sets the
+  // modify flag and before it writes the header, under the slot this
+  // transaction now holds. The generation this task saw when it last read
+  // the counter, found again, means that no counter was written since: no
+  // read is needed.
+  const uint64_t generation = mark->Load();
   if (id.HeaderLoaded() && id.FGenSeenValid && id.FGenSeen == generation) return true;
   // Another writer announced a change: what this task knows of the file
   // beyond the counter (the data file's size, that the flag is clear) is
-  // learned again. (A writer killed after appending a record but before its
-  // header leaves the counter as it was, and the generation stepped.)
-  id.FGenSeenValid = false;
-  id.FFlagClearKnown = false;
-  id.FDataSize = -1;
+  // learned again. (A writer killed after its step but before its header
+  // leaves the counter as it was, and the generation stepped.)
+  ForgetWhatTheMarkVouchedFor(id);
   if (!ReloadIfCounterChanged(other)) return false;
   // What the counter said belongs to this generation or a later one (a
   // later step makes the next transaction read the counter again).

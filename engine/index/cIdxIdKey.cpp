@@ -178,7 +178,10 @@ bool cIdxIdKey::BeginModification(bool replacing) {
   }
   // Announced before the flag is set, so no other task trusts a clear flag
   // or a data file size it knew from before.
-  StepIndexGeneration(*this);
+  if (!StepIndexGeneration(*this)) {
+    FModifyState = kModifyRefused;
+    return false;
+  }
   FFlagClearKnown = false;
   if (!io->WriteByteAt(idx::kModifyFlagOffset, 1)) {
     FModifyState = kModifyRefused;
@@ -223,7 +226,7 @@ bool cIdxIdKey::WriteHeader() {
     FHeader.Store(copy);
     // Announced before it is written: a writer killed during the write has
     // still made the readers look at the counter.
-    StepIndexGeneration(*this);
+    if (!StepIndexGeneration(*this)) return false;
     if (!io->WriteAt(idx::kHeaderCopyOffset, copy, idx::kHeaderCopySize)) return false;
     FHeaderDirty = false;
     FCounter = FHeader.counter;

@@ -23,6 +23,7 @@
 #include "engine/cache/cKeyIdentity.h"
 #include "engine/index/IdxFormat.h"
 #include "engine/index/cDtaFileCache.h"
+#include "engine/locking/cGenerationMark.h"
 #include "engine/locking/cHeaderModifyData.h"
 #include "platform/ipc/file_identity.h"
 
@@ -101,16 +102,17 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   cHeaderModifyData FModify{this};
 
   // How often a transaction found the file changed by another and reloaded.
-  int32_t FReloads = 0;
+  uint64_t FReloads = 0;
   // How often a transaction read the generation counter from the file.
-  int32_t FCounterReads = 0;
+  uint64_t FCounterReads = 0;
 
-  // ---- the generation mirror (local mode; IdxTransaction.cpp) ----
-  // The table object (its serial, 0: none yet) and entry of this file in the
-  // lock table's generation mirror (-1: none), and the generation that was
-  // current when this task last read or wrote the counter (valid or not).
-  uint64_t FGenTable = 0;
-  int32_t FGenEntry = -1;
+  // ---- the generation mark (local mode; IdxTransaction.cpp) ----
+  // The file's mark in shared memory (engine/locking/cGenerationMark.h),
+  // mapped on first use; the group a new mark takes (the file's, -1: the
+  // creator's); and the generation that was current when this task last
+  // read or wrote the counter (valid or not).
+  cGenerationMark FGenMark;
+  int64_t FFileGroup = -1;
   uint64_t FGenSeen = 0;
   bool FGenSeenValid = false;
   // The modify flag is known to be 0 while the generation is still

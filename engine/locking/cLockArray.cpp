@@ -77,8 +77,7 @@ int cLockArray::Find(int32_t value) {
 // ---- cMapLockArray ----
 
 cMapLockArray::cMapLockArray(const AnsiString& name, const platform::MachineObjectScope& scope)
-    : FMutex(name, true, false, scope), FMap(-1, 3 * kSlots * sizeof(int32_t), name, scope),
-      FGenerations(name, scope) {
+    : FMutex(name, true, false, scope), FMap(-1, 3 * kSlots * sizeof(int32_t), name, scope) {
   FMutex.FDefaultWait = kTableMutexWait;
   AnsiString marks = engine_text::SanitizeName("QELMap_" + name);
   if (!FMarks.Open(AnsiToUtf8(marks), scope) || !TakeProcessMark())

@@ -40,7 +40,6 @@
 #include "core/base/Exception.h"
 #include "core/text/text.h"
 #include "engine/locking/cFileMap.h"
-#include "engine/locking/cGenerationTable.h"
 #include "engine/locking/cMutex.h"
 
 class cLockMutexExcept : public Exception {
@@ -107,8 +106,6 @@ class cMapLockArray : public cLockArray {
   bool Renumber(int32_t old_value, int32_t new_value);
   // The mutex (for tests and diagnostics).
   cMutex& Mutex() { return FMutex; }
-  // The index files' generations, in the same scope (cGenerationTable.h).
-  cGenerationTable& Generations() { return FGenerations; }
 
  private:
   int32_t* Slot(int index) const;
@@ -123,7 +120,6 @@ class cMapLockArray : public cLockArray {
   cMutex FMutex;
   cFileMap FMap;
   platform::LivenessMarks FMarks;
-  cGenerationTable FGenerations;
   // 1 + the number of this table's process mark (0: none).
   int32_t FOwnerId = 0;
   // The value each slot held when this table added it (0: not ours).

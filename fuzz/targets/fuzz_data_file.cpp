@@ -170,7 +170,7 @@ int fuzz_data_file(const uint8_t* data, size_t size) {
     }
     TakeWorkError(kTask);
   }
-  std::remove((base + ".DAT").c_str());
-  std::remove((base + ".IDX").c_str());
+  qelfuzz::RemoveInput(base + ".DAT");
+  qelfuzz::RemoveInput(base + ".IDX");
   return 0;
 }

@@ -80,6 +80,6 @@ int fuzz_def_file(const uint8_t* data, size_t size) {
     file.Close();
     TakeWorkError(kTask);
   }
-  for (const char* ext : {".DAT", ".idx", ".def"}) std::remove((base + ext).c_str());
+  for (const char* ext : {".DAT", ".idx", ".def"}) qelfuzz::RemoveInput(base + ext);
   return 0;
 }

@@ -99,6 +99,6 @@ int fuzz_index_open(const uint8_t* data, size_t size) {
     if (!after.ok()) std::fprintf(stderr, "%s\n", after.Summary().c_str());
     qelfuzz::Check(after.ok(), "the engine's changes broke a sound file");
   }
-  std::remove(path.c_str());
+  qelfuzz::RemoveInput(path);
   return 0;
 }

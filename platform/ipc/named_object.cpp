@@ -92,12 +92,18 @@ bool SharedFileObjectScope(const std::string& path, MachineObjectScope* scope) {
   FileIdentity identity;
   int64_t group = 0;
   if (!GetFileIdentityAndGroup(path, &identity, &group)) return false;
-  char text[48];
-  std::snprintf(text, sizeof text, "d%llxi%llx", static_cast<unsigned long long>(identity.device),
-                static_cast<unsigned long long>(identity.inode));
-  scope->name_space = text;
-  scope->group = group;
+  *scope = FileObjectScope(identity, group);
   return true;
+}
+
+MachineObjectScope FileObjectScope(const FileIdentity& file, int64_t group) {
+  char text[48];
+  std::snprintf(text, sizeof text, "d%llxi%llx", static_cast<unsigned long long>(file.device),
+                static_cast<unsigned long long>(file.inode));
+  MachineObjectScope scope;
+  scope.name_space = text;
+  scope.group = group;
+  return scope;
 }
 
 std::string MachineObjectName(const std::string& name, const MachineObjectScope& scope) {

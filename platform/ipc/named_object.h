@@ -43,6 +43,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/ipc/file_identity.h"
+
 namespace platform {
 
 // Where machine-wide objects live and whom they belong to.
@@ -58,6 +60,9 @@ MachineObjectScope DefaultObjectScope();
 // native) path: namespace "d<device>i<inode>" (hexadecimal), the file's
 // group. False (2 or 3) when the file does not exist.
 bool SharedFileObjectScope(const std::string& path, MachineObjectScope* scope);
+// The same scope from a file's identity and the group its objects take (-1:
+// the creator's).
+MachineObjectScope FileObjectScope(const FileIdentity& file, int64_t group);
 
 // The POSIX object name of a machine-wide name ("/" + namespace + "_" +
 // name, or "/" + name in the empty namespace); empty when the name is empty

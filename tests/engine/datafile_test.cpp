@@ -369,6 +369,9 @@ TEST_F(DataFileTest, RecordsAnotherWriterAppendedAreNeverOverwrittenInBothModes)
   // Each task keeps the data file's size it learned under its lock; another
   // task (as another process) that appends in between must make it learn the
   // size again.
+  struct LocalModeAtTheEnd {  // however the test ends, the next one runs in local mode
+    ~LocalModeAtTheEnd() { NetworkRecord::Instance().SetInstalled(false); }
+  } local_mode_at_the_end;
   for (bool network : {false, true}) {
     SCOPED_TRACE(network ? "network" : "local");
     NetworkRecord::Instance().SetInstalled(network);
@@ -398,5 +401,70 @@ TEST_F(DataFileTest, RecordsAnotherWriterAppendedAreNeverOverwrittenInBothModes)
     g.Close();
     f.reset();
   }
-  NetworkRecord::Instance().SetInstalled(false);
+}
+
+TEST_F(DataFileTest, AWriterKilledAfterItsFirstDataWriteLeavesItsChangeNoticedAndItsBytesAlone) {
+  // Another program dies right after its first change of the data file:
+  // this task, which knows the data file's size, must learn of the change
+  // (the modify flag set before that write refuses its next write) instead
+  // of writing at the size it knew.
+  struct Case {
+    const char* command;
+    size_t size_left;  // the data file as the dead writer left it
+  };
+  const Case cases[] = {
+      {"diemoving 7 BBBB22longer", 36},  // the grown record appended at the end
+      {"dierecreating 7", 0},            // the record file emptied
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    Create(path(), Definition('V', 20, {{4, 4, kaAlphaNumerisch}}));
+    auto f = Open(path());
+    Write(*f, VarRecord(20, "AAAA11"));
+    Write(*f, VarRecord(20, "BBBB22"));
+    AsyncPeer peer(Helper("task_peer"));
+    ASSERT_EQ(peer.Ask("silent"), "OK");
+    ASSERT_EQ(peer.Ask("register 7 " + path("LOCK.DAT")), "OK 0");
+    ASSERT_EQ(peer.Ask("open 7 " + path()), "OK");
+    EXPECT_EQ(peer.Ask(c.command), "") << "the peer ended";
+    peer.Kill();
+    const std::string bytes = qeltest::ReadFileBytes(path());
+    ASSERT_EQ(bytes.size(), c.size_left);
+    EXPECT_EQ(qeltest::ReadFileBytes(path("ADR.idx"))[idx::kModifyFlagOffset], 1)
+        << "the modify flag was set before the data file changed";
+    std::string rec = VarRecord(20, "CCCC33");
+    bool written = false;
+    try {
+      written = f->Write(rec.data(), nullptr);
+    } catch (const EVornixsFatal&) {
+    }
+    TakeWorkError(kTask);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(HexDump(qeltest::ReadFileBytes(path())), HexDump(bytes)) << "the data file as the dead writer left it";
+    f.reset();
+  }
+}
+
+TEST_F(DataFileTest, AWriteThatCannotAnnounceItselfWritesNothingAndTheNextOneGoesOn) {
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "shared memory does not lie in /dev/shm";
+  Create(path(), TwoKeys());
+  const std::string mark = GenerationMarkPath(path("ADR.idx"));
+  ASSERT_TRUE(std::filesystem::create_directory(mark)) << "nobody can map the mark: " << mark;
+  auto f = Open(path());
+  const std::string data = qeltest::ReadFileBytes(path());
+  const std::string index = qeltest::ReadFileBytes(path("ADR.idx"));
+  std::string rec = Rec("AAAA");
+  EXPECT_FALSE(f->Write(rec.data(), nullptr));
+  EXPECT_EQ(TakeWorkError(kTask), kWeLocked);
+  EXPECT_TRUE(qeltest::ReadFileBytes(path()) == data && qeltest::ReadFileBytes(path("ADR.idx")) == index)
+      << "neither the record nor its keys nor the modify flag";
+  std::filesystem::remove(mark);
+  Write(*f, Rec("BBBB"));
+  EXPECT_EQ(f->GetRecCount(), 1);
+  rec = Rec("AAAA", "");
+  EXPECT_FALSE(f->Read(rec.data(), nullptr)) << "the refused record never comes";
+  TakeWorkError(kTask);
+  f.reset();
+  IndexReport report = CheckIndexFile(path("ADR.idx"));
+  EXPECT_TRUE(report.ok()) << report.Summary();
 }

@@ -223,7 +223,7 @@ TEST_F(DupPageHintTest, SlotsThatAnotherProcessFreesAreTakenAgain) {
     ASSERT_NO_FATAL_FAILURE(ExpectEqualFiles("batch " + std::to_string(batch)));
   }
   EXPECT_EQ(qeltest::ReadFileBytes(hinted()).size(), size) << "the freed slots were used again";
-  EXPECT_GT(hinted_file_.Identity()->FReloads, 0);
+  EXPECT_GT(hinted_file_.Identity()->FReloads, 0u);
 }
 
 TEST_F(DupPageHintTest, ARebuildAndAnAbortedTransactionForgetTheHint) {

@@ -14,6 +14,7 @@
 #include "engine/net/NetworkRecord.h"
 #include "platform/clock.h"
 #include "tests/engine/support/async_peer.h"
+#include "tests/engine/support/datafile_fixture.h"
 #include "tests/engine/support/engine_env.h"
 #include "tests/engine/support/index_checker.h"
 #include "tests/engine/support/index_fixture.h"
@@ -80,7 +81,7 @@ class IndexTransactionTest : public ::testing::Test {
       TakeWorkError(kTask);
       EXPECT_EQ(count, 2 * each);
     }
-    EXPECT_GT(f.Identity()->FReloads, 0) << "we saw the peer's changes and reloaded";
+    EXPECT_GT(f.Identity()->FReloads, 0u) << "we saw the peer's changes and reloaded";
     f.Close();
     EXPECT_EQ(peer.Ask("close"), "OK");
     IndexReport report = CheckIndexFile(path());
@@ -133,7 +134,7 @@ TEST_F(IndexTransactionTest, ChangesOfAnotherProcessAreSeenAtTheNextTransaction)
   EXPECT_EQ(peer.Ask("insert 1 " + NumberKey(2) + " 200"), "OK");
   IdxTransaction t(f, false);
   EXPECT_EQ(f.FindKey(1, NumberKey(2)), 200) << "the cached pages were dropped";
-  EXPECT_EQ(f.Identity()->FReloads, 1);
+  EXPECT_EQ(f.Identity()->FReloads, 1u);
   EXPECT_NE(f.LastCounter(), f.Identity()->Counter());
 }
 
@@ -356,7 +357,7 @@ TEST_F(IndexTransactionTest, OpeningsOfOneFileShareAnIdentityPerTaskWhateverTheN
     IdxTransaction t(b, false);
     EXPECT_EQ(b.FindKey(1, NumberKey(9)), 900);
   }
-  EXPECT_EQ(a.Identity()->FReloads, 0) << "one identity: nothing to reload";
+  EXPECT_EQ(a.Identity()->FReloads, 0u) << "one identity: nothing to reload";
   cIdxCache other(kTask + 1);
   IdxFile c(&other);
   ASSERT_TRUE(c.Open(path()));
@@ -436,8 +437,8 @@ TEST_F(IndexTransactionTest, InLocalModeTheCounterIsReadOnlyAfterAnotherWriterAn
     IdxTransaction t(f, false);
     ASSERT_EQ(f.FindKey(1, NumberKey(50)), 50);  // the leaf is cached now
   }
-  const int32_t base = reads();
-  const int32_t reloads = f.Identity()->FReloads;
+  const uint64_t base = reads();
+  const uint64_t reloads = f.Identity()->FReloads;
   {
     IdxTransaction t(f, false);
     EXPECT_EQ(f.FindKey(1, NumberKey(60)), 60);
@@ -497,11 +498,11 @@ TEST_F(IndexTransactionTest, AnAnnouncedChangeIsReadEvenWhenItsWriterDiedBeforeF
     IdxTransaction t(reader, false);
     EXPECT_EQ(reader.FindKey(1, NumberKey(1)), 100) << "another task's change";
   }
-  const int32_t reads = reader.Identity()->FCounterReads;
-  const int32_t reloads = reader.Identity()->FReloads;
+  const uint64_t reads = reader.Identity()->FCounterReads;
+  const uint64_t reloads = reader.Identity()->FReloads;
   // A writer announces its header write and dies before it ends: the
   // header's counter on disk changed, nothing else.
-  StepIndexGeneration(reader.Identity()->FileId());
+  ASSERT_TRUE(StepIndexGeneration(*writer.Identity()));
   std::string bytes = qeltest::ReadFileBytes(path());
   bytes[idx::kCounterOffset] = static_cast<char>(bytes[idx::kCounterOffset] + 1);
   qeltest::WriteFileBytes(path(), bytes);
@@ -535,4 +536,93 @@ TEST_F(IndexTransactionTest, AWriterKilledHalfWayLeavesTheModifyFlagForTheNextWr
   }
   ExpectUnfinishedWriterReported(f, 3, 300);
   f.Close();
+}
+
+TEST_F(IndexTransactionTest, ProgramsWhoseTasksNameDifferentLockFilesStillSeeEachOthersChanges) {
+  // Each program's lock table belongs to the lock file its first task
+  // named; the record file lies in a third folder. What tells a program
+  // that the file changed must belong to the file, not to a lock table.
+  const std::string top = env_.dir().path();
+  for (const char* folder : {"/a", "/b", "/data"}) std::filesystem::create_directory(top + folder);
+  const std::string file = top + "/data/ADR.DAT";
+  WriteDefinition(file, Definition('I', 16, {{0, 4, kaAlphaNumerisch}}));
+  AsyncPeer a(Helper("shared_user_peer"));
+  AsyncPeer b(Helper("shared_user_peer"));
+  for (AsyncPeer* peer : {&a, &b}) {
+    ASSERT_EQ(peer->Ask("silent"), "OK");
+    ASSERT_EQ(peer->Ask("scale 0.01"), "OK");
+  }
+  ASSERT_EQ(a.Ask("register 1 " + top + "/a/LOCK.DAT"), "0");
+  ASSERT_EQ(b.Ask("register 2 " + top + "/b/LOCK.DAT"), "0");
+  ASSERT_EQ(a.Ask("create 1 " + file), "0");
+  const std::string fa = a.Ask("open 1 " + file);
+  const std::string fb = b.Ask("open 2 " + file);
+  ASSERT_GT(std::stoi(fa), 0) << fa;
+  ASSERT_GT(std::stoi(fb), 0) << fb;
+  ASSERT_EQ(a.Ask("write 1 " + fa + " 0001"), "0");
+  ASSERT_EQ(b.Ask("read 2 " + fb + " 0001"), "0");
+  ASSERT_EQ(a.Ask("read 1 " + fa + " 0001"), "0");  // A's cache holds the leaf
+  // Changes of each, one after the other, seen by the other at its next call.
+  struct Program {
+    AsyncPeer& peer;
+    std::string task_and_file;
+  };
+  Program pa{a, "1 " + fa}, pb{b, "2 " + fb};
+  for (int i = 2; i <= 5; ++i) {
+    Program& writer = i % 2 == 0 ? pb : pa;
+    Program& reader = i % 2 == 0 ? pa : pb;
+    const std::string key = "000" + std::to_string(i);
+    ASSERT_EQ(writer.peer.Ask("write " + writer.task_and_file + " " + key), "0") << key;
+    EXPECT_EQ(reader.peer.Ask("read " + reader.task_and_file + " " + key), "0") << key << ": the other's insert";
+  }
+  EXPECT_EQ(a.Ask("quit 1"), "0");
+  EXPECT_EQ(b.Ask("quit 2"), "0");
+}
+
+TEST_F(IndexTransactionTest, AWriterThatCannotReachTheGenerationMarkChangesNothingAndTriesAgain) {
+  cIdxCache reader_cache{kTask + 1};
+  IdxFile reader(&reader_cache);
+  IdxFile writer(&cache_);
+  ASSERT_TRUE(reader.Open(path()));
+  ASSERT_TRUE(writer.Open(path()));
+  // Something else lies where the mark must be: nobody can map it.
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "shared memory does not lie in /dev/shm";
+  const std::string mark = GenerationMarkPath(path());
+  ASSERT_TRUE(std::filesystem::create_directory(mark)) << mark;
+  const std::string before = qeltest::ReadFileBytes(path());
+  {
+    IdxTransaction t(writer, true);
+    ASSERT_TRUE(t.Ok()) << "a transaction reads the counter instead";
+    EXPECT_FALSE(writer.Insert(1, NumberKey(1), 100)) << "a change nobody would be told of";
+    EXPECT_EQ(PeekWorkError(kTask), kWeLocked);
+  }
+  TakeWorkError(kTask);
+  EXPECT_TRUE(qeltest::ReadFileBytes(path()) == before) << "nothing written, no modify flag set";
+  EXPECT_TRUE(env_.Logged("error", "Generationsmarke nicht verfuegbar"));
+  {
+    IdxTransaction t(reader, false);
+    ASSERT_TRUE(t.Ok());
+    EXPECT_LT(reader.FindKey(1, NumberKey(1)), 0);
+    TakeWorkError(kTask + 1);
+  }
+  // The mark can be had again: the reader trusts it from now on (its cache
+  // holds the root), so the writer must step it at its next change.
+  std::filesystem::remove(mark);
+  {
+    IdxTransaction t(reader, false);
+    EXPECT_LT(reader.FindKey(1, NumberKey(2)), 0);
+    TakeWorkError(kTask + 1);
+  }
+  {
+    IdxTransaction t(writer, true);
+    ASSERT_TRUE(writer.Insert(1, NumberKey(2), 200)) << TakeWorkError(kTask);
+  }
+  {
+    IdxTransaction t(reader, false);
+    EXPECT_EQ(reader.FindKey(1, NumberKey(2)), 200) << "the writer's change after the mark came back";
+    EXPECT_LT(reader.FindKey(1, NumberKey(1)), 0) << "the refused change never comes";
+    TakeWorkError(kTask + 1);
+  }
+  reader.Close();
+  writer.Close();
 }

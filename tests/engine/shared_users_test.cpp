@@ -57,13 +57,15 @@ class SharedUsersTest : public ::testing::Test {
     for (const std::string& object : UsersObjects()) std::filesystem::remove(object, ec);
   }
 
-  // The machine-wide objects of the lock table that the test users made.
+  // The machine-wide objects that the test users made: the lock table's and
+  // the index file's generation mark.
   static std::vector<std::string> UsersObjects() {
     std::vector<std::string> found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(platform::MachineObjectFolder(), ec)) {
       struct stat st {};
-      if (entry.path().string().find("QELVornixsLock") == std::string::npos ||
+      const std::string name = entry.path().filename().string();
+      if ((name.find("QELVornixsLock") == std::string::npos && name.find("QELVornixsGen") == std::string::npos) ||
           ::stat(entry.path().c_str(), &st) != 0 || (st.st_uid != kUserA && st.st_uid != kUserB))
         continue;
       found.push_back(entry.path().string());
@@ -129,7 +131,8 @@ TEST_F(SharedUsersTest, TwoUsersWithRootsOfTheirOwnShareOneLockTable) {
     EXPECT_EQ(st.st_mode & 07777, 0660u) << object;
     ++found;
   }
-  EXPECT_EQ(found, 4) << "the table, its mutex, its marks and the files' generations, once";
+  EXPECT_EQ(found, 5) << "the table, its mutex, its marks, and the generation marks of the record file's index "
+                          "and of the lock file (an index file too), once";
   EXPECT_EQ(a_->Ask("quit 1"), "0");
   EXPECT_EQ(b_->Ask("quit 2"), "0");
 }

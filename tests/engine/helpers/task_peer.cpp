@@ -6,7 +6,13 @@
 //   setonly <task>     clearonly <task>                        -> OK 1|0
 //   open <task> <data file>      (one record file per task)
 //   lockrec <task> <key>         unlockrec <task> <key>
+//   diemoving <task> <data>      rewrites the variable-length record of that
+//                                data and ends the program (exit code 9) as
+//                                soon as the moved record is appended
+//   dierecreating <task>         re-creates the record file and ends the
+//                                program as soon as the data file is empty
 //   scale <s>    network 0|1    silent    exit
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -16,6 +22,7 @@
 #include "engine/data/DataFile.h"
 #include "engine/io/FileErrors.h"
 #include "engine/tasks/cTaskList.h"
+#include "tests/engine/support/datafile_fixture.h"
 #include "tests/engine/support/peer_settings.h"
 #include "tests/testsupport/peer_process.h"
 
@@ -62,6 +69,27 @@ std::string Run(const std::string& line) {
     rec.replace(0, key.size(), key);
     bool ok = cmd == "lockrec" ? it->second->LockRecord(rec.data()) : it->second->UnlockRecord(rec.data());
     return ok ? "OK" : "ERR " + std::to_string(TakeWorkError(task));
+  }
+  if (cmd == "diemoving" || cmd == "dierecreating") {
+    auto it = g_files.find(task);
+    if (it == g_files.end()) return "ERR -1";
+    bool ok = false;
+    if (cmd == "diemoving") {
+      std::string data;
+      in >> data;
+      DataFile::SetKillPointHookForTests([](const char* point) {
+        if (std::string(point) == "moved record appended") std::_Exit(9);
+      });
+      std::string rec = enginetest::VarRecord(it->second->GetRecLength(), data);
+      ok = it->second->ReWrite(rec.data(), false, nullptr);
+    } else {
+      DataFile::SetKillPointHookForTests([](const char* point) {
+        if (std::string(point) == "data file emptied") std::_Exit(9);
+      });
+      ok = it->second->ReCreate();
+    }
+    DataFile::SetKillPointHookForTests(nullptr);
+    return ok ? "OK not ended" : "ERR " + std::to_string(TakeWorkError(task));
   }
   return "ERR -1";
 }

@@ -7,6 +7,7 @@
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/index/IdxFile.h"
+#include "engine/locking/cGenerationMark.h"
 #include "platform/ipc/named_object.h"
 #include "platform/root.h"
 #include "platform/ui_hooks.h"
@@ -100,6 +101,12 @@ void RemoveMachineObjectsOfFiles(const std::string& folder) {
     platform::MachineObjectScope scope;
     if (platform::SharedFileObjectScope(it->path().string(), &scope)) RemoveMachineObjectsIn(scope.name_space);
   }
+}
+
+std::string GenerationMarkPath(const std::string& index_path) {
+  platform::MachineObjectScope scope;
+  if (!platform::SharedFileObjectScope(index_path, &scope)) return "";
+  return "/dev/shm" + cGenerationMark::ObjectName(scope);
 }
 
 std::vector<std::string> LockTableHandles() {

@@ -51,6 +51,9 @@ class EngineEnv {
 // lock table of a lock file there).
 void RemoveMachineObjects();
 void RemoveMachineObjectsOfFiles(const std::string& folder);
+// Where the shared memory of an index file's generation mark lies ("" when
+// the file does not exist).
+std::string GenerationMarkPath(const std::string& index_path);
 
 // The descriptors and memory mappings this process holds of the lock table
 // of local mode under the current platform root (its shared memory, mutex

@@ -1,0 +1,51 @@
+// The generation mark of one index file in shared memory.
+//
+// Without the network flag every transaction on an index file holds its slot
+// of the lock table, and used to read the file's generation counter (one
+// `pread`) to learn whether another task or process wrote the file since.
+// The mark lets it skip that read when nothing changed: each index file has
+// a generation in shared memory, stepped by every writer of that file
+// *before* it sets the modify flag and before it writes the header, under
+// the transaction lock. A reader that saw generation g when it last read
+// the counter, and finds g again, knows that no header (so no counter) was
+// written since: a writer killed after its step leaves the generation
+// stepped, so the reader reads the counter as before.
+//
+// The mark belongs to the index file itself, not to a lock table: it is the
+// shared memory "QELMap_QELVornixsGen" in the file's scope
+// (platform/ipc/named_object.h: the namespace "d<device>i<inode>" of the
+// index file, its group, mode 0660). So every process that opens the file
+// meets the same mark, whatever lock file its tasks named. Layout (8 bytes;
+// fresh memory is zero):
+//   +0  uint64 generation (stepped atomically; wraps)
+// An identity of the file whose inode is reused later has gone with the old
+// file, so nobody compares a generation of the old file with the new one's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/locking/cFileMap.h"
+#include "platform/ipc/file_identity.h"
+
+class cGenerationMark {
+ public:
+  // Maps the mark of the file (its identity, and the group new marks take:
+  // the file's, -1 the creator's); false, with the platform's last error,
+  // when it cannot be mapped now. Mapped once, kept until destruction.
+  bool Open(const platform::FileIdentity& file, int64_t group);
+  bool IsOpen() const { return FMap != nullptr; }
+  // The generation now (only when open).
+  uint64_t Load() const;
+  // Steps the generation; answers the value before the step (only when open).
+  uint64_t Step();
+  // The platform's name of the mark of a file of that scope (for tools and
+  // tests that remove it with the file).
+  static std::string ObjectName(const platform::MachineObjectScope& scope);
+
+ private:
+  uint64_t* Word() const { return static_cast<uint64_t*>(FMap->View()); }
+
+  std::unique_ptr<cFileMap> FMap;
+};
