@@ -37,7 +37,10 @@ bool DosFile::DoOpen(int32_t function) {
   FHandle = platform::CreateFile(native, platform::kGenericRead | platform::kGenericWrite,
                                  platform::kFileShareRead | platform::kFileShareWrite, platform::kOpenExisting, flags);
   FReadOnly = false;
-  if (FHandle == platform::kInvalidFileHandle) {
+  // Only a file that may not be written is opened for reading instead: one
+  // that another handle holds for a moment (a sharing violation) is not, or
+  // this handle would deny writing to every other program while it is open.
+  if (FHandle == platform::kInvalidFileHandle && platform::GetLastError() == platform::kErrorAccessDenied) {
     FHandle = platform::CreateFile(native, platform::kGenericRead, platform::kFileShareRead, platform::kOpenExisting,
                                    flags);
     FReadOnly = FHandle != platform::kInvalidFileHandle;

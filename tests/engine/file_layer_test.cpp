@@ -10,6 +10,7 @@
 #include "engine/base/EngineMessages.h"
 #include "engine/io/FileErrors.h"
 #include "engine/io/MulDosFile.h"
+#include "platform/file.h"
 #include "tests/engine/support/engine_env.h"
 #include "tests/testsupport/temp_dir.h"
 
@@ -169,6 +170,25 @@ TEST(OpenFileTable, CreateWhileAnotherTaskHasTheFileOpenFailsAndKeepsTheContent)
   EXPECT_EQ(TakeWorkError(kTask + 1), kWeUnknownDosError);
   EXPECT_EQ(qeltest::ReadFileBytes(env.file("K.DAT")), "keep me");
   MulClose(holder);
+}
+
+TEST(OpenFileTable, AFileAnotherHandleHoldsForAMomentIsNotOpenedReadOnlyInstead) {
+  // A handle that reads and lets nobody write: opening for writing is
+  // refused. Opening for reading instead would succeed, but that handle
+  // could not write and would itself keep every other program from writing.
+  EngineEnv env;
+  qeltest::WriteFileBytes(env.file("H.DAT"), "held");
+  platform::FileHandle reader = platform::CreateFile(env.file("H.DAT"), platform::kGenericRead,
+                                                     platform::kFileShareRead, platform::kOpenExisting, 0);
+  ASSERT_NE(reader, platform::kInvalidFileHandle);
+  DosFileVar var;
+  EXPECT_FALSE(MulReset(var, kTask, env.file("H.DAT"), false));
+  EXPECT_EQ(TakeWorkError(kTask), kWeUnknownDosError) << "the sharing violation, as it is";
+  platform::CloseHandle(reader);
+  ASSERT_TRUE(MulReset(var, kTask, env.file("H.DAT"), false));
+  EXPECT_EQ(MulWriteAt(var, 0, 4, "HELD"), 4);
+  MulClose(var);
+  EXPECT_EQ(qeltest::ReadFileBytes(env.file("H.DAT")), "HELD");
 }
 
 TEST(OpenFileTable, MissingFilesAndOverlongPathsAreWorkErrors) {
