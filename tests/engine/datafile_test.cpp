@@ -449,6 +449,7 @@ TEST_F(DataFileTest, AWriteThatCannotAnnounceItselfWritesNothingAndTheNextOneGoe
   if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "shared memory does not lie in /dev/shm";
   Create(path(), TwoKeys());
   const std::string mark = GenerationMarkPath(path("ADR.idx"));
+  std::filesystem::remove(mark);  // a mark an earlier file of this device and inode left
   ASSERT_TRUE(std::filesystem::create_directory(mark)) << "nobody can map the mark: " << mark;
   auto f = Open(path());
   const std::string data = qeltest::ReadFileBytes(path());

@@ -588,6 +588,7 @@ TEST_F(IndexTransactionTest, AWriterThatCannotReachTheGenerationMarkChangesNothi
   // Something else lies where the mark must be: nobody can map it.
   if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "shared memory does not lie in /dev/shm";
   const std::string mark = GenerationMarkPath(path());
+  std::filesystem::remove(mark);  // a mark an earlier file of this device and inode left
   ASSERT_TRUE(std::filesystem::create_directory(mark)) << mark;
   const std::string before = qeltest::ReadFileBytes(path());
   {
