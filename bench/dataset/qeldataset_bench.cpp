@@ -21,8 +21,6 @@
 // each pair (dataset time / export time) is what bench/README.md records.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>

@@ -15,8 +15,7 @@
 // (QEL_ENGINE_LIBRARY, or QEL_BENCH_ENGINE) in a temporary installation.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>

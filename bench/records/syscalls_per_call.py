@@ -126,7 +126,7 @@ def prepare(args):
     lib.QuitIdxForProcess(task)
 
 
-def summary(path, calls):
+def summary(path):
     counts = {}
     for line in open(path):
         parts = line.split()
@@ -162,7 +162,7 @@ def main():
             out = base + "/strace-" + op
             subprocess.run(["strace", "-c", "-f", "-o", out] + common + ["--op", op, "--calls", str(calls)],
                            check=True)
-            return summary(out, calls)
+            return summary(out)
 
         mode = ("network" if args.network else "local") + (", hold/boost" if args.hold else "")
         print("system calls per exported call (%s, %d records, %d calls each):" % (mode, args.records, args.calls))

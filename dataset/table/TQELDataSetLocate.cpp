@@ -1,6 +1,7 @@
 // TQELDataSet: Locate and Lookup, by key or by a filter expression.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/strings/VarRec.h"
 #include "dataset/fields/TQELFld.h"
@@ -19,6 +20,20 @@ String QuotedFilterValue(const String& Value) {
   }
   return quoted;
 }
+
+// Points a record-buffer pointer at another buffer for the scope's life and
+// puts the old one back when it ends (also when an exception leaves it).
+class BufferScope {
+ public:
+  BufferScope(uint8_t*& Pointer, uint8_t* Buffer) : FPointer(Pointer), FPrevious(std::exchange(Pointer, Buffer)) {}
+  ~BufferScope() { FPointer = FPrevious; }
+  BufferScope(const BufferScope&) = delete;
+  BufferScope& operator=(const BufferScope&) = delete;
+
+ private:
+  uint8_t*& FPointer;
+  uint8_t* FPrevious;
+};
 
 }  // namespace
 
@@ -45,28 +60,17 @@ bool TQELDataSet::LocateRecord(const String& KeyFields, const std::vector<Varian
 
   auto valueOf = [&](size_t i) { return i < KeyValues.size() ? KeyValues[i] : Variant{}; };
   if (key != 0) {
-    bool found = false;
-    const TDataSetState saved = SetTempState(dsFilter);
-    uint8_t* previous = FFilterBuffer;
-    FFilterBuffer = buffer;
-    try {
-      InternalInitRecord(buffer);
-      for (size_t i = 0; i < fields.size(); ++i) fields[i]->SetValue(valueOf(i));
-      int32_t count = static_cast<int32_t>(fields.size());
-      int32_t length = 0;
-      if (partial && lastType == ftString) {
-        --count;
-        length = static_cast<int32_t>(VariantToString(valueOf(fields.size() - 1)).size());
-      }
-      found = FQELTable->GetRecordForKey(false, key, false, false, buffer, buffer, length, count);
-    } catch (...) {
-      FFilterBuffer = previous;
-      RestoreState(saved);
-      throw;
+    TempStateScope state(*this, dsFilter);
+    BufferScope filterBuffer(FFilterBuffer, buffer);
+    InternalInitRecord(buffer);
+    for (size_t i = 0; i < fields.size(); ++i) fields[i]->SetValue(valueOf(i));
+    int32_t count = static_cast<int32_t>(fields.size());
+    int32_t length = 0;
+    if (partial && lastType == ftString) {
+      --count;
+      length = static_cast<int32_t>(VariantToString(valueOf(fields.size() - 1)).size());
     }
-    FFilterBuffer = previous;
-    RestoreState(saved);
-    return found;
+    return FQELTable->GetRecordForKey(false, key, false, false, buffer, buffer, length, count);
   }
 
   String text;
@@ -108,24 +112,13 @@ bool TQELDataSet::Locate(const String& KeyFields, const std::vector<Variant>& Ke
 
 Variant TQELDataSet::Lookup(const String& KeyFields, const std::vector<Variant>& KeyValues,
                             const String& ResultFields) {
-  Variant result;
-  if (!LocateRecord(KeyFields, KeyValues, 0)) return result;
+  if (!LocateRecord(KeyFields, KeyValues, 0)) return Variant{};
   uint8_t* buffer = TempBuffer();
   GetCalcFields(buffer);
   TField* field = FieldByName(ResultFields);
-  const TDataSetState saved = SetTempState(dsFilter);
-  uint8_t* previous = FFilterBuffer;
-  FFilterBuffer = buffer;
-  try {
-    result = field->Value();
-  } catch (...) {
-    FFilterBuffer = previous;
-    RestoreState(saved);
-    throw;
-  }
-  FFilterBuffer = previous;
-  RestoreState(saved);
-  return result;
+  TempStateScope state(*this, dsFilter);
+  BufferScope filterBuffer(FFilterBuffer, buffer);
+  return field->Value();
 }
 
 void TQELDataSet::MoveKeyToDBBuf(const uint8_t* Key, int32_t FldCount, uint8_t InitCh, uint8_t* buffer,

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int64_t kCopyBlock = 1024 * 1024;
-
 [[noreturn]] void RaiseLaufNrError() {
   RaiseQELDataSetError(kQELErrBlobLaufNr, u"Falsche LaufNr-Sequenz bei Blobfeld");
 }
@@ -50,12 +48,7 @@ void TQELTable::writeBlobStream(const KeyValues& Values, const String& blobName,
   if (doCompress) {
     TPKCompCopyWorker::CompressStream(blobStream, data);
   } else {
-    std::vector<uint8_t> block(static_cast<size_t>(kCopyBlock));
-    for (;;) {
-      const int64_t n = blobStream.Read(block.data(), kCopyBlock);
-      if (n <= 0) break;
-      data.WriteBuffer(block.data(), n);
-    }
+    data.CopyFrom(blobStream, 0);
   }
 
   TField* blob = FieldByName(blobName);

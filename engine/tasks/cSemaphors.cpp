@@ -16,11 +16,6 @@ engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.vor
 // A counter file holds one int32 and nothing else.
 constexpr int64_t kCounterSize = 4;
 
-bool EndsWith(const AnsiString& upper, const char* suffix) {
-  const AnsiString s = suffix;
-  return upper.size() >= s.size() && upper.compare(upper.size() - s.size(), s.size(), s) == 0;
-}
-
 // Whether the file exists, and its size.
 bool ExistingSize(const AnsiString& name, int64_t* size) {
   platform::FileAttributes attributes;
@@ -94,7 +89,7 @@ bool cSemaphors::IsCallersCounter(const AnsiString& lock_file, const AnsiString&
   const AnsiString upper = AnsiUpperCase(name);
   if (upper == "VORNIXS.APP") return !change;
   // The engine's own files, by their names...
-  if (upper == "CURUSERS.LOK" || EndsWith(upper, ".LOK") || EndsWith(upper, ".ALK") || EndsWith(upper, ".IDX"))
+  if (upper == "CURUSERS.LOK" || upper.ends_with(".LOK") || upper.ends_with(".ALK") || upper.ends_with(".IDX"))
     return false;
   AnsiString lock_base, lock_ext;
   engine_text::SplitFileName(lock_file, nullptr, &lock_base, &lock_ext);

@@ -298,8 +298,10 @@ void TFrmFolio::FillTree() {
     parent = node;
   }
   // The level shown is a document, the ones above it open folders.
-  if (parent != nullptr) parent->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
-  if (parent != nullptr) TreeViewNaviagte->setCurrentItem(parent);
+  if (parent != nullptr) {
+    parent->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+    TreeViewNaviagte->setCurrentItem(parent);
+  }
   TreeViewNaviagte->expandAll();
 }
 

@@ -1,25 +1,16 @@
 #include "patcher/bookkeeping/cQELExistingFiles.h"
 
+#include "core/config/QELInFGl.h"
 #include "core/strings/Paths.h"
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
 #include "patcher/script/cQELPatch.h"
-#include "platform/file.h"
-
-namespace {
-
-bool FileExists(const String& name) {
-  platform::FileAttributes attributes;
-  return platform::GetFileAttributes(UnicodeToUtf8(name), &attributes) && !attributes.is_directory;
-}
-
-}  // namespace
 
 void cQELExistingFilesEle::load(cQELPatch& script) {
   FNames.Clear();
   for (int32_t i = 0; i < script.itemCount(); ++i)
     for (const String& name : script.getItem(i)->getAllSourceFileNames())
-      if (FileExists(name)) FNames.AddOnceExt(name);
+      if (ConfigFileExists(name)) FNames.AddOnceExt(name);
 }
 
 cQELExistingFiles* cQELExistingFiles::getInstance() {

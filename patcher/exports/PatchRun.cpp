@@ -1,6 +1,7 @@
 #include "patcher/exports/PatchRun.h"
 
 #include "core/base/Exception.h"
+#include "core/config/QELInFGl.h"
 #include "core/strings/Paths.h"
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
@@ -25,11 +26,6 @@ bool g_exportRunning = false;
 
 constexpr char16_t kUnknownError[] = u"Unbekannter Fehler";
 
-bool FileExists(const String& name) {
-  platform::FileAttributes attributes;
-  return platform::GetFileAttributes(UnicodeToUtf8(name), &attributes) && !attributes.is_directory;
-}
-
 // Step 1: the module's server filled from the ini files becomes the
 // current one, unless a server was installed already (a program that links
 // the patcher's units and filled its own).
@@ -43,7 +39,7 @@ void EnsureNameServer() {
 // Steps 1 to 3.
 std::unique_ptr<cQELPatch> ReadScript(platform::WindowHandle owner, const String& script) {
   EnsureNameServer();
-  if (!FileExists(script))
+  if (!ConfigFileExists(script))
     platform::MessageBox(owner, u"Die Patchdatei wurde nicht gefunden:\r\n" + script, script,
                          platform::kMbOk | platform::kMbIconInformation);
   return std::make_unique<cQELPatch>(script);

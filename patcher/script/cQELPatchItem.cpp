@@ -77,7 +77,7 @@ void cQELPatchItem::doPatch(bool onlyExistingDBs, const cPStringList& existingFi
     std::unique_ptr<cPatchFileWorker> worker = createPatchWorker();
     bool failed = false;
     bool opened = worker->initForFirstPatch();
-    while (worker->hasDirs() && !failed) {
+    while (worker->hasDirs()) {
       if (opened) failed = runWorkFile(*worker, onlyExistingDBs, existingFiles);
       PatchProgress::incRecord();
       platform::ProcessMessages();

@@ -76,7 +76,7 @@ bool cPatchFileWorker::initForNextPatch() {
   }
   ++FSubPathIdx;
   PatchProgress::incDirs();
-  if (FSubPathIdx < static_cast<int32_t>(FSubPathes.size()) && walksSubPathes()) return openWorkFiles();
+  if (hasDirs()) return openWorkFiles();
   return false;
 }
 

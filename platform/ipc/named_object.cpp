@@ -319,10 +319,6 @@ void LivenessMarks::Close() {
   fd_ = -1;
 }
 
-bool LivenessMarks::Take(uint32_t index) { return fd_ >= 0 && TryLockByte(fd_, static_cast<off_t>(index)); }
-
-bool LivenessMarks::Drop(uint32_t index) { return fd_ >= 0 && UnlockByte(fd_, static_cast<off_t>(index)); }
-
 int64_t LivenessMarks::TakeAny(uint32_t first, uint32_t count) {
   if (fd_ < 0 || count == 0) return -1;
   const uint32_t start = static_cast<uint32_t>(::getpid()) % count;

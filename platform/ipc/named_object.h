@@ -125,9 +125,6 @@ class LivenessMarks {
   // Opens (creating when missing) the mark file of that name.
   bool Open(const std::string& name, const MachineObjectScope& scope = DefaultObjectScope());
   void Close();
-  // Takes mark `index` (never waits); false with 33 when another holds it.
-  bool Take(uint32_t index);
-  bool Drop(uint32_t index);
   // Takes a free mark of first .. first + count - 1, trying them in turn
   // from a place chosen by the process id (so that processes seldom try the
   // same ones); answers its index, or -1 (33) when every one is held.

@@ -129,7 +129,6 @@ TEST_P(QELKeys, FindKeyByBufferAndPrefetchKey) {
   EXPECT_EQ(Nr(t), 4);
   // A buffer longer than the record is cut to it.
   std::vector<uint8_t> longer(100, ' ');
-  std::copy(std::string("000006").begin(), std::string("000006").end(), longer.begin());
   const std::string six = "000006";
   std::copy(six.begin(), six.end(), longer.begin());
   EXPECT_TRUE(t.FindKeyByBuffer(longer.data(), 100));

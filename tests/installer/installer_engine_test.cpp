@@ -5,7 +5,6 @@
 // the dataset layer that takes the lent task and lets it go again.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 

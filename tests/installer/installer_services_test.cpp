@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCursor>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,7 +75,7 @@ TEST_F(Services, RefusesPathsThatAreNotAbsoluteOrLeaveTheProgramFolder) {
   EXPECT_EQ(QELSetupInstallService("a/b", "C:\\X.EXE"), 0);
   EXPECT_EQ(QELSetupInstallService("-h", "C:\\X.EXE"), 1) << "escaped, never an option";
   EXPECT_TRUE(fs::exists(Units() + "/\\x2dh.service"));
-  for (const std::string& call : Calls()) EXPECT_NE(call.find(" -h"), 0u) << call;
+  for (const std::string& call : Calls()) EXPECT_EQ(call.find(" -h"), std::string::npos) << call;
   EXPECT_EQ(fs::directory_iterator(Units())->path().filename(), "\\x2dh.service") << "nothing else written";
 }
 
