@@ -4,8 +4,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/ipc/file_identity.h"
+#include "platform/ipc/named_object.h"
+#include "platform/root.h"
 
 namespace qeltest {
 
@@ -15,7 +20,34 @@ TempDir::TempDir() {
   path_ = base;
 }
 
+namespace {
+
+// Removes the machine-wide objects (lock tables, generation marks) that the
+// engine made in the scope of files of the folder. They outlive the files,
+// and a later file that gets the same device and inode - maybe in a folder
+// of another group - would meet them instead of new ones of its own.
+void RemoveObjectsOfFiles(const std::string& folder) {
+  std::set<std::string> spaces;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    platform::FileIdentity identity;
+    if (it->is_regular_file(ec) && platform::GetFileIdentity(it->path().string(), &identity))
+      spaces.insert(platform::FileObjectScope(identity, -1).name_space + "_");
+  }
+  if (spaces.empty()) return;
+  for (const auto& entry : std::filesystem::directory_iterator(platform::MachineObjectFolder(), ec)) {
+    const std::string name = entry.path().filename().string();
+    const size_t cut = name.find('_');
+    if (cut != std::string::npos && spaces.count(name.substr(0, cut + 1)) > 0)
+      std::filesystem::remove(entry.path(), ec);
+  }
+}
+
+}  // namespace
+
 TempDir::~TempDir() {
+  RemoveObjectsOfFiles(path_);
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }
