@@ -226,6 +226,8 @@ bool IdxFile::Open(const AnsiString& name) {
     FIdentity = id;
     id->PushOwner(this, false);
     bool loaded = id->LoadHeader();
+    // Only network mode holds a lock around this read (the one taken above).
+    id->FHeaderReadUnlocked = loaded && !NetworkIsInstalled();
     id->PopOwner(this);
     if (!loaded) {
       ErrorPair pair = GetErrorPair(FTask);

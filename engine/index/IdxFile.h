@@ -263,6 +263,9 @@ class IdxFile : public AbstractIdxFile {
   void UnlockTransaction(bool write, IdxFile* other);
   bool ReloadIfChanged(IdxFile* other);
   bool ReloadIfCounterChanged(IdxFile* other);
+  // Another writer changed the file: this task's pages, hints and data
+  // file caches of it go, and its tree positions are void.
+  void ForgetCachedState(IdxFile* other);
   void ResetCursor();
 
   cIdxCache* FCache;

@@ -130,7 +130,7 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   // the counter, found again, means that no counter was written since: no
   // read is needed.
   const uint64_t generation = mark->Load();
-  if (id.HeaderLoaded() && id.FGenSeenValid && id.FGenSeen == generation) return true;
+  if (id.HeaderLoaded() && !id.FHeaderReadUnlocked && id.FGenSeenValid && id.FGenSeen == generation) return true;
   // Another writer announced a change: what this task knows of the file
   // beyond the counter (the data file's size, that the flag is clear) is
   // learned again. (A writer killed after its step but before its header
@@ -146,6 +146,16 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
 
 bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
   cIdxIdKey& id = *FIdentity;
+  if (id.FHeaderReadUnlocked) {
+    // The copy an open read without the transaction lock may hold the
+    // counter of another process's header write and the rest from before
+    // it: it is read whole now, under the lock, instead of trusting the
+    // counter.
+    const ModifyCounter opened = id.Counter();
+    if (!id.LoadHeader()) return false;
+    if (!(id.Counter() == opened)) ForgetCachedState(other);
+    return true;
+  }
   uint8_t bytes[8];
   ++id.FCounterReads;
   if (!ReadAt(idx::kCounterOffset, bytes, 8)) return false;
@@ -157,6 +167,12 @@ bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
   if (counter == id.Counter() && id.HeaderLoaded()) return true;
   int32_t size = FileSize();
   if (size > id.FileSizeHint() || !id.HeaderLoaded()) id.SetFileSizeHint(size);
+  ForgetCachedState(other);
+  return id.LoadHeader();
+}
+
+void IdxFile::ForgetCachedState(IdxFile* other) {
+  cIdxIdKey& id = *FIdentity;
   // Another task or process wrote the file: what this task cached is stale.
   ++id.FReloads;
   FCache->DropIdentity(&id);
@@ -164,7 +180,6 @@ bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
   DropDataCache();
   if (other != nullptr) other->DropDataCache();
   id.BumpStructVersion();
-  return id.LoadHeader();
 }
 
 // ---- transactions ----

@@ -138,6 +138,7 @@ bool cIdxIdKey::LoadHeader() {
   FHeaderDirty = false;
   FCounter = header.counter;
   FFileSize = size;
+  FHeaderReadUnlocked = false;
   // The file as it is now: nothing of this task is pending any more.
   FStoreFailed = false;
   return true;

@@ -60,13 +60,20 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // modify flag (BeginModification).
   void MarkHeaderDirty();
   // Reads bytes 5..2040 through the I/O file and checks them; false with
-  // work error 29 and a report when they are not a sound header.
+  // work error 29 and a report when they are not a sound header. A copy
+  // loaded is no longer one read outside the lock (below).
   bool LoadHeader();
   // Writes the copy when dirty (bytes 5..2040 in one write), then clears the
   // modify flag when this process set it. Nothing is written (and the flag
   // stays set) once a page of the file could not be written back: the file
   // on disk is then reported as damaged rather than marked sound.
   bool WriteHeader();
+  // The copy was read without the transaction lock (an open in local mode,
+  // where nothing keeps another process from writing the header meanwhile:
+  // the read may see that write's counter and the rest from before it).
+  // The next transaction reads the whole copy again rather than trusting
+  // the counter. In network mode an open holds a lock that writers respect.
+  bool FHeaderReadUnlocked = false;
   // The generation counter this task last read or wrote.
   const ModifyCounter& Counter() const { return FCounter; }
   void SetCounter(const ModifyCounter& counter) { FCounter = counter; }

@@ -1,0 +1,240 @@
+// Many programs at once on the pages of one index file: record locks of
+// many programs and tasks (each lock and unlock a write of the record lock
+// file "LOCK.DAT"), and programs that open a record file, change one record
+// and close it again. Both shapes take and free index pages all the time (a
+// 240-byte key leaves 4 to 8 entries a page). Afterwards the files must be
+// whole (every key, every page, the free chain: the index checker) and a
+// program alone must find every record usable.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/text/codec.h"
+#include "engine/api/vornix32.h"
+#include "engine/cache/cIdxCache.h"
+#include "engine/data/LockFile.h"
+#include "engine/exports/cHandleList.h"
+#include "engine/io/FileErrors.h"
+#include "engine/net/NetworkRecord.h"
+#include "engine/tasks/cTaskList.h"
+#include "tests/engine/support/chain_shapes.h"
+#include "tests/engine/support/datafile_fixture.h"
+#include "tests/engine/support/engine_env.h"
+#include "tests/engine/support/index_checker.h"
+#include "tests/testsupport/peer_process.h"
+#include "tests/testsupport/temp_dir.h"
+
+using namespace enginetest;
+
+namespace {
+
+constexpr int32_t kOwnTask = 61;
+// How long a program's run may take on a busy machine (real milliseconds).
+constexpr int kRunWait = 120000;
+
+class FreeChainTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    NetworkRecord::Instance().SetInstalled(Network());
+    ASSERT_EQ(InitIdxForProcessExt(kOwnTask, Lock().c_str(), Network() ? 1 : 0, "T", "PC", "TEST"), idxResOk);
+    WriteDefinition(Data(), ChainDefinition());
+    ASSERT_EQ(IdxCreate(kOwnTask, Data().c_str()), idxResOk);
+  }
+  void TearDown() override {
+    cHandleList::Free();
+    cTaskList::Free();
+  }
+
+  bool Network() const { return GetParam(); }
+  std::string Lock() const { return env_.file("LOCK.DAT"); }
+  std::string Data() const { return env_.file("CHAIN.DAT"); }
+  std::string Index() const { return env_.file("CHAIN.idx"); }
+
+  std::unique_ptr<qeltest::PeerProcess> Program() {
+    auto p = std::make_unique<qeltest::PeerProcess>(Helper("chain_peer"));
+    EXPECT_EQ(p->Ask("silent"), "OK");
+    EXPECT_EQ(p->Ask(std::string("network ") + (Network() ? "1" : "0")), "OK");
+    return p;
+  }
+  // A program with tasks of its own, each registered with the lock file and
+  // with the record file open.
+  std::unique_ptr<qeltest::PeerProcess> ProgramWithTasks(const std::vector<int32_t>& tasks) {
+    auto p = Program();
+    for (int32_t task : tasks) {
+      const std::string t = std::to_string(task);
+      EXPECT_EQ(p->Ask("register " + Lock() + " " + t + (Network() ? " 1" : " 0")), "OK");
+      EXPECT_EQ(p->Ask("open " + t + " " + Data()), "OK");
+    }
+    return p;
+  }
+
+  // Writes the records 0 .. n-1 through this process's task.
+  void WriteRecords(int n) {
+    const int32_t file = IdxOpen(kOwnTask, Data().c_str());
+    ASSERT_GT(file, 0);
+    for (int id = 0; id < n; ++id) {
+      std::string record = ChainRecord(id);
+      ASSERT_EQ(IdxWrite(kOwnTask, file, record.data()), idxResOk) << id;
+    }
+    ASSERT_EQ(IdxClose(kOwnTask, file), idxResOk);
+  }
+
+  // A program alone afterwards: every record 0 .. n-1 (written when missing)
+  // is locked, read and unlocked.
+  void AFreshProgramUsesEveryRecord(int n) {
+    auto fresh = Program();
+    EXPECT_EQ(fresh->Ask("register " + Lock() + " 900" + (Network() ? " 1" : " 0")), "OK");
+    EXPECT_EQ(fresh->Ask("every 900 " + Data() + " " + std::to_string(n)), "OK 0 -");
+  }
+
+  void StartLockingPrograms(int rounds, std::vector<std::unique_ptr<qeltest::PeerProcess>>* programs);
+
+  static bool MarkedDamaged(const std::string& index) { return qeltest::ReadFileBytes(index).at(2041) != 0; }
+  static void ExpectWhole(const std::string& index) {
+    IndexReport report = CheckIndexFile(index);
+    EXPECT_TRUE(report.ok()) << report.Summary();
+  }
+
+  EngineEnv env_;
+};
+
+// Six programs with two tasks each: every task locks 1 to 5 of its own
+// records, then every task unlocks them, round after round. The programs
+// start one after another, while the first already work.
+constexpr int kLockPrograms = 6;
+constexpr int kIdsPerTask = 8;
+
+void FreeChainTest::StartLockingPrograms(int rounds, std::vector<std::unique_ptr<qeltest::PeerProcess>>* programs) {
+  for (int p = 0; p < kLockPrograms; ++p) {
+    programs->push_back(ProgramWithTasks({100 + 2 * p, 101 + 2 * p}));
+    ASSERT_TRUE(programs->back()->Send("locks " + std::to_string(rounds) + " " + std::to_string(p + 1) + " " +
+                                       std::to_string(p * 2 * kIdsPerTask) + " " + std::to_string(kIdsPerTask)));
+  }
+}
+
+TEST_P(FreeChainTest, RecordLocksOfManyProgramsLeaveTheLockFileWhole) {
+  ASSERT_NO_FATAL_FAILURE(WriteRecords(kLockPrograms * 2 * kIdsPerTask));
+  std::vector<std::unique_ptr<qeltest::PeerProcess>> programs;
+  ASSERT_NO_FATAL_FAILURE(StartLockingPrograms(60, &programs));
+  for (int p = 0; p < kLockPrograms; ++p) EXPECT_EQ(programs[p]->Receive(kRunWait), "OK 0 -") << "program " << p;
+  programs.clear();
+  ExpectWhole(Lock());
+  AFreshProgramUsesEveryRecord(kLockPrograms * 2 * kIdsPerTask);
+}
+
+// The same with two of the programs killed while they work. A program
+// killed inside a change of the lock file leaves it marked (report 107:
+// "File ist zerstört! Bitte reorganisieren!"), and the others are refused
+// until it is made anew; otherwise it is whole. Either way the killed
+// programs' locks end with them.
+TEST_P(FreeChainTest, RecordLocksOfProgramsKilledMeanwhileEndWithThem) {
+  ASSERT_NO_FATAL_FAILURE(WriteRecords(kLockPrograms * 2 * kIdsPerTask));
+  std::vector<std::unique_ptr<qeltest::PeerProcess>> programs;
+  ASSERT_NO_FATAL_FAILURE(StartLockingPrograms(60, &programs));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  programs[0]->Kill();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  programs[3]->Kill();
+  std::vector<std::string> answers;
+  for (int p : {1, 2, 4, 5}) answers.push_back(programs[p]->Receive(kRunWait));
+  programs.clear();
+  if (MarkedDamaged(Lock())) {
+    cIdxCache cache(kOwnTask);
+    LockFile locks(&cache);
+    ASSERT_TRUE(locks.Init(Utf8ToAnsi(Lock())));
+    ASSERT_TRUE(locks.MakeNewLockFile()) << TakeWorkError(kOwnTask);
+  } else {
+    for (const std::string& answer : answers) EXPECT_EQ(answer, "OK 0 -");
+    ExpectWhole(Lock());
+  }
+  AFreshProgramUsesEveryRecord(kLockPrograms * 2 * kIdsPerTask);
+}
+
+// Eight programs open the record file, write or delete one of their own
+// records and close it again, round after round.
+TEST_P(FreeChainTest, ProgramsOpeningChangingAndClosingAFileLeaveItsIndexWhole) {
+  constexpr int kPrograms = 8;
+  constexpr int kIds = 12;
+  constexpr int kRounds = 150;
+  std::vector<std::unique_ptr<qeltest::PeerProcess>> programs;
+  for (int p = 0; p < kPrograms; ++p) {
+    programs.push_back(Program());
+    EXPECT_EQ(programs[p]->Ask("register " + Lock() + " " + std::to_string(200 + p) + (Network() ? " 1" : " 0")),
+              "OK");
+    ASSERT_TRUE(programs[p]->Send("changes " + std::to_string(200 + p) + " " + Data() + " " +
+                                  std::to_string(kRounds) + " " + std::to_string(p + 1) + " " +
+                                  std::to_string(p * kIds) + " " + std::to_string(kIds)));
+  }
+  for (int p = 0; p < kPrograms; ++p) EXPECT_EQ(programs[p]->Receive(kRunWait), "OK 0 -") << "program " << p;
+  programs.clear();
+  ExpectWhole(Index());
+  AFreshProgramUsesEveryRecord(kPrograms * kIds);
+}
+
+// The header bytes 5..2040 of an index file (what an opening reads).
+std::string HeaderCopy(const std::string& index) {
+  std::ifstream in(index, std::ios::binary);
+  std::string bytes(2036, '\0');
+  in.seekg(5);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+void PutHeaderCopy(const std::string& index, const std::string& bytes) {
+  std::fstream out(index, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(5);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Local mode: an opening reads the header without the transaction lock
+// (only network mode locks the header page around an open). The system
+// does not order that read against another process's write of the same
+// bytes: it can see the new counter (bytes 5..12) and the old rest, with
+// the old free-page head and deleted positions. The test lays such a view
+// in the file for the moment of the peer's open. The peer's first
+// transaction must not take it for the file's header because the counter
+// agrees: its write would reuse the position of a record written since.
+using FreeChainLocalTest = FreeChainTest;
+
+TEST_P(FreeChainLocalTest, TheFirstTransactionAfterAnOpenReadsTheWholeHeaderAgain) {
+  const int32_t file = IdxOpen(kOwnTask, Data().c_str());
+  ASSERT_GT(file, 0);
+  for (int id = 0; id < 10; ++id) {
+    std::string record = ChainRecord(id);
+    ASSERT_EQ(IdxWrite(kOwnTask, file, record.data()), idxResOk);
+  }
+  std::string gone = ChainRecord(5);
+  ASSERT_EQ(IdxDelete(kOwnTask, file, gone.data()), idxResOk);
+  const std::string before = HeaderCopy(Index());  // one deleted position: record 5's
+  std::string record100 = ChainRecord(100);
+  ASSERT_EQ(IdxWrite(kOwnTask, file, record100.data()), idxResOk);  // takes it
+  const std::string after = HeaderCopy(Index());
+  ASSERT_NE(before.substr(8), after.substr(8));
+
+  auto peer = Program();
+  ASSERT_EQ(peer->Ask("register " + Lock() + " 300 0"), "OK");
+  PutHeaderCopy(Index(), after.substr(0, 8) + before.substr(8));  // the torn view
+  ASSERT_EQ(peer->Ask("open 300 " + Data()), "OK");
+  PutHeaderCopy(Index(), after);
+  ASSERT_EQ(peer->Ask("write 300 200"), "0");
+
+  std::string read = ChainRecord(100);
+  ASSERT_EQ(IdxRead(kOwnTask, file, read.data()), idxResOk);
+  EXPECT_EQ(read, record100) << "record 100 was overwritten";
+  EXPECT_EQ(IdxClose(kOwnTask, file), idxResOk);
+  peer.reset();
+  ExpectWhole(Index());
+  AFreshProgramUsesEveryRecord(10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, FreeChainLocalTest, ::testing::Values(false),
+                         [](const ::testing::TestParamInfo<bool>&) { return "Local"; });
+
+INSTANTIATE_TEST_SUITE_P(Modes, FreeChainTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Network" : "Local"; });
+
+}  // namespace
