@@ -4,7 +4,11 @@
 // and close it again. Both shapes take and free index pages all the time (a
 // 240-byte key leaves 4 to 8 entries a page). Afterwards the files must be
 // whole (every key, every page, the free chain: the index checker) and a
-// program alone must find every record usable.
+// program alone must find every record usable. Both shapes run in local
+// and network mode. In local mode an open reads the index header without a
+// lock; a view of it torn by another program's header write (laid in the
+// file for the moment of an open, since the real race is rare) must not be
+// used by the opening's first transaction.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -55,6 +59,9 @@ class FreeChainTest : public ::testing::TestWithParam<bool> {
   std::string Data() const { return env_.file("CHAIN.DAT"); }
   std::string Index() const { return env_.file("CHAIN.idx"); }
 
+  std::string RegisterCommand(int32_t task) const {
+    return "register " + Lock() + " " + std::to_string(task) + (Network() ? " 1" : " 0");
+  }
   std::unique_ptr<qeltest::PeerProcess> Program() {
     auto p = std::make_unique<qeltest::PeerProcess>(Helper("chain_peer"));
     EXPECT_EQ(p->Ask("silent"), "OK");
@@ -66,9 +73,8 @@ class FreeChainTest : public ::testing::TestWithParam<bool> {
   std::unique_ptr<qeltest::PeerProcess> ProgramWithTasks(const std::vector<int32_t>& tasks) {
     auto p = Program();
     for (int32_t task : tasks) {
-      const std::string t = std::to_string(task);
-      EXPECT_EQ(p->Ask("register " + Lock() + " " + t + (Network() ? " 1" : " 0")), "OK");
-      EXPECT_EQ(p->Ask("open " + t + " " + Data()), "OK");
+      EXPECT_EQ(p->Ask(RegisterCommand(task)), "OK");
+      EXPECT_EQ(p->Ask("open " + std::to_string(task) + " " + Data()), "OK");
     }
     return p;
   }
@@ -88,7 +94,7 @@ class FreeChainTest : public ::testing::TestWithParam<bool> {
   // is locked, read and unlocked.
   void AFreshProgramUsesEveryRecord(int n) {
     auto fresh = Program();
-    EXPECT_EQ(fresh->Ask("register " + Lock() + " 900" + (Network() ? " 1" : " 0")), "OK");
+    EXPECT_EQ(fresh->Ask(RegisterCommand(900)), "OK");
     EXPECT_EQ(fresh->Ask("every 900 " + Data() + " " + std::to_string(n)), "OK 0 -");
   }
 
@@ -164,8 +170,7 @@ TEST_P(FreeChainTest, ProgramsOpeningChangingAndClosingAFileLeaveItsIndexWhole) 
   std::vector<std::unique_ptr<qeltest::PeerProcess>> programs;
   for (int p = 0; p < kPrograms; ++p) {
     programs.push_back(Program());
-    EXPECT_EQ(programs[p]->Ask("register " + Lock() + " " + std::to_string(200 + p) + (Network() ? " 1" : " 0")),
-              "OK");
+    EXPECT_EQ(programs[p]->Ask(RegisterCommand(200 + p)), "OK");
     ASSERT_TRUE(programs[p]->Send("changes " + std::to_string(200 + p) + " " + Data() + " " +
                                   std::to_string(kRounds) + " " + std::to_string(p + 1) + " " +
                                   std::to_string(p * kIds) + " " + std::to_string(kIds)));
@@ -216,7 +221,7 @@ TEST_P(FreeChainLocalTest, TheFirstTransactionAfterAnOpenReadsTheWholeHeaderAgai
   ASSERT_NE(before.substr(8), after.substr(8));
 
   auto peer = Program();
-  ASSERT_EQ(peer->Ask("register " + Lock() + " 300 0"), "OK");
+  ASSERT_EQ(peer->Ask(RegisterCommand(300)), "OK");
   PutHeaderCopy(Index(), after.substr(0, 8) + before.substr(8));  // the torn view
   ASSERT_EQ(peer->Ask("open 300 " + Data()), "OK");
   PutHeaderCopy(Index(), after);
