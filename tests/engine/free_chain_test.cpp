@@ -100,6 +100,15 @@ class FreeChainTest : public ::testing::TestWithParam<bool> {
 
   void StartLockingPrograms(int rounds, std::vector<std::unique_ptr<qeltest::PeerProcess>>* programs);
 
+  // Waits until the index file's counter has moved on by `writes` (its low
+  // part, bytes 9..12), at most kRunWait.
+  static void WaitForWrites(const std::string& index, int writes) {
+    const auto low = [&] { return I32At(qeltest::ReadFileBytes(index), 9); };
+    const int32_t start = low();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunWait);
+    while (low() - start < writes && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   static bool MarkedDamaged(const std::string& index) { return qeltest::ReadFileBytes(index).at(2041) != 0; }
   static void ExpectWhole(const std::string& index) {
     IndexReport report = CheckIndexFile(index);
@@ -142,9 +151,9 @@ TEST_P(FreeChainTest, RecordLocksOfProgramsKilledMeanwhileEndWithThem) {
   ASSERT_NO_FATAL_FAILURE(WriteRecords(kLockPrograms * 2 * kIdsPerTask));
   std::vector<std::unique_ptr<qeltest::PeerProcess>> programs;
   ASSERT_NO_FATAL_FAILURE(StartLockingPrograms(60, &programs));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  WaitForWrites(Lock(), 300);
   programs[0]->Kill();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  WaitForWrites(Lock(), 300);
   programs[3]->Kill();
   std::vector<std::string> answers;
   for (int p : {1, 2, 4, 5}) answers.push_back(programs[p]->Receive(kRunWait));
