@@ -14,6 +14,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,42 +208,74 @@ void PutHeaderCopy(const std::string& index, const std::string& bytes) {
 // Local mode: an opening reads the header without the transaction lock
 // (only network mode locks the header page around an open). The system
 // does not order that read against another process's write of the same
-// bytes: it can see the new counter (bytes 5..12) and the old rest, with
-// the old free-page head and deleted positions. The test lays such a view
-// in the file for the moment of the peer's open. The peer's first
-// transaction must not take it for the file's header because the counter
-// agrees: its write would reuse the position of a record written since.
+// bytes: it can see the new counter (bytes 5..12) and the old rest. The
+// test lays such a view in the file for the moment of the peer's open. The
+// peer's first transaction must not take it for the file's header because
+// the counter agrees: its writes would take a record position or a free
+// page that is in use since.
+struct TornCase {
+  const char* name;
+  std::vector<int> writes_before, deletes_before;  // the header the view's rest comes from
+  std::vector<int> writes_after;                   // the header whose counter the view has
+  int32_t field;                                   // where the two differ: header offset
+  std::vector<int> peer_writes;                    // the peer's after its open
+};
+
+const TornCase kTornCases[] = {
+    {"a freed record position taken since", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {5}, {100}, 751, {200}},
+    {"a free page taken since",
+     {0, 1, 2, 3, 4, 5, 6, 7, 8},
+     {0},
+     {20, 21, 22, 23, 24, 25, 26, 27},
+     2037,
+     {200, 201, 202, 203, 204, 205, 206, 207, 208, 209}},
+};
+
 using FreeChainLocalTest = FreeChainTest;
 
 TEST_P(FreeChainLocalTest, TheFirstTransactionAfterAnOpenReadsTheWholeHeaderAgain) {
-  const int32_t file = IdxOpen(kOwnTask, Data().c_str());
-  ASSERT_GT(file, 0);
-  for (int id = 0; id < 10; ++id) {
-    std::string record = ChainRecord(id);
-    ASSERT_EQ(IdxWrite(kOwnTask, file, record.data()), idxResOk);
+  for (const TornCase& c : kTornCases) {
+    SCOPED_TRACE(c.name);
+    const int32_t file = IdxOpen(kOwnTask, Data().c_str());
+    ASSERT_GT(file, 0);
+    std::set<int> present;
+    auto write = [&](int id) {
+      std::string record = ChainRecord(id);
+      ASSERT_EQ(IdxWrite(kOwnTask, file, record.data()), idxResOk) << id;
+      present.insert(id);
+    };
+    for (int id : c.writes_before) ASSERT_NO_FATAL_FAILURE(write(id));
+    for (int id : c.deletes_before) {
+      std::string record = ChainRecord(id);
+      ASSERT_EQ(IdxDelete(kOwnTask, file, record.data()), idxResOk) << id;
+      present.erase(id);
+    }
+    const std::string before = HeaderCopy(Index());
+    for (int id : c.writes_after) ASSERT_NO_FATAL_FAILURE(write(id));
+    const std::string after = HeaderCopy(Index());
+    ASSERT_NE(I32At(before, c.field - 5), I32At(after, c.field - 5));
+
+    auto peer = Program();
+    ASSERT_EQ(peer->Ask(RegisterCommand(300)), "OK");
+    PutHeaderCopy(Index(), after.substr(0, 8) + before.substr(8));  // the torn view
+    ASSERT_EQ(peer->Ask("open 300 " + Data()), "OK");
+    PutHeaderCopy(Index(), after);
+    for (int id : c.peer_writes) {
+      EXPECT_EQ(peer->Ask("write 300 " + std::to_string(id)), "0") << id;
+      present.insert(id);
+    }
+    peer.reset();
+
+    for (int id : present) {
+      std::string read = ChainRecord(id);
+      EXPECT_EQ(IdxRead(kOwnTask, file, read.data()), idxResOk) << id;
+      EXPECT_EQ(read, ChainRecord(id)) << "record " << id << " was overwritten";
+    }
+    EXPECT_EQ(IdxClose(kOwnTask, file), idxResOk);
+    ExpectWhole(Index());
+    AFreshProgramUsesEveryRecord(*present.rbegin() + 1);
+    ASSERT_EQ(IdxCreate(kOwnTask, Data().c_str()), idxResOk);  // empty for the next case
   }
-  std::string gone = ChainRecord(5);
-  ASSERT_EQ(IdxDelete(kOwnTask, file, gone.data()), idxResOk);
-  const std::string before = HeaderCopy(Index());  // one deleted position: record 5's
-  std::string record100 = ChainRecord(100);
-  ASSERT_EQ(IdxWrite(kOwnTask, file, record100.data()), idxResOk);  // takes it
-  const std::string after = HeaderCopy(Index());
-  ASSERT_NE(before.substr(8), after.substr(8));
-
-  auto peer = Program();
-  ASSERT_EQ(peer->Ask(RegisterCommand(300)), "OK");
-  PutHeaderCopy(Index(), after.substr(0, 8) + before.substr(8));  // the torn view
-  ASSERT_EQ(peer->Ask("open 300 " + Data()), "OK");
-  PutHeaderCopy(Index(), after);
-  ASSERT_EQ(peer->Ask("write 300 200"), "0");
-
-  std::string read = ChainRecord(100);
-  ASSERT_EQ(IdxRead(kOwnTask, file, read.data()), idxResOk);
-  EXPECT_EQ(read, record100) << "record 100 was overwritten";
-  EXPECT_EQ(IdxClose(kOwnTask, file), idxResOk);
-  peer.reset();
-  ExpectWhole(Index());
-  AFreshProgramUsesEveryRecord(10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Local, FreeChainLocalTest, ::testing::Values(false),
