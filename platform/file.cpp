@@ -819,6 +819,21 @@ bool GetFileSize(FileHandle handle, int64_t* size) {
   return true;
 }
 
+bool GetFileStamp(FileHandle handle, FileStamp* stamp) {
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  struct stat st;
+  if (::fstat(entry->fd, &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  stamp->identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  stamp->group = static_cast<int64_t>(st.st_gid);
+  stamp->changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return true;
+}
+
 bool SetEndOfFile(FileHandle handle) {
   std::shared_ptr<Entry> entry = Lookup(handle);
   if (!entry) return false;
