@@ -83,11 +83,14 @@ bool IdxFile::FollowFileOfName() {
     SetFileError(FTask, FileName(), false, kWeNoIdentity, kFnIdxTransaction);
     return false;
   }
-  FRenewalsSeen = renewals;
   Log()->info("Datei neu geoeffnet, der Stand der alten gilt nicht mehr - " + FileName());
   cIdxIdKey& id = *FIdentity;
   id.StartOver(stamp.identity, stamp.group);
-  for (IdxFile* file : id.Files()) file->DropDataCache();
+  // Every opening of the identity has followed this renewal with it.
+  for (IdxFile* file : id.Files()) {
+    file->DropDataCache();
+    file->FRenewalsSeen = MulRenewals(file->FFile);
+  }
   return true;
 }
 

@@ -12,11 +12,17 @@
 #include <memory>
 #include <string>
 
+#include "engine/cache/cIdxCache.h"
+#include "engine/index/IdxFile.h"
+#include "engine/index/cIdxIdKey.h"
+#include "engine/io/MulDosFile.h"
 #include "engine/keys/KeyHelpers.h"
+#include "engine/net/NetworkRecord.h"
 #include "tests/engine/support/async_peer.h"
 #include "tests/engine/support/datafile_fixture.h"
 #include "tests/engine/support/engine_env.h"
 #include "tests/engine/support/index_checker.h"
+#include "tests/engine/support/index_fixture.h"
 
 using namespace enginetest;
 
@@ -25,8 +31,10 @@ namespace {
 // One program: a process with one task registered on the folder's lock file.
 class Program {
  public:
-  Program(const std::string& lock_file, int task) : peer_(Helper("record_peer")), task_(std::to_string(task)) {
+  Program(const std::string& lock_file, int task, bool network = false)
+      : peer_(Helper("record_peer")), task_(std::to_string(task)) {
     EXPECT_EQ(peer_.Ask("silent"), "OK");
+    EXPECT_EQ(peer_.Ask(network ? "network 1" : "network 0"), "OK");
     EXPECT_EQ(peer_.Ask("register " + task_ + " " + lock_file), "0");
   }
   ~Program() { peer_.Ask("quit " + task_); }
@@ -65,7 +73,9 @@ class ProgramsOnChangedFilesTest : public ::testing::Test {
   std::string data() const { return env_.file("T.DAT"); }
   std::string index() const { return env_.file("T.idx"); }
   std::string lock() const { return env_.file("LOCK.DAT"); }
-  std::unique_ptr<Program> NewProgram(int task) { return std::make_unique<Program>(lock(), task); }
+  std::unique_ptr<Program> NewProgram(int task, bool network = false) {
+    return std::make_unique<Program>(lock(), task, network);
+  }
 
   // Writes keys from..to through the program; each must answer 0.
   static void WriteKeys(Program& p, int from, int to) {
@@ -106,12 +116,16 @@ TEST_F(ProgramsOnChangedFilesTest, AProgramThatClosedItsFileForTheMomentSeesTheF
   struct Road {
     const char* name;
     bool same_inode;
+    bool network;
   };
-  for (const Road road : {Road{"made anew in place (same inode)", true}, Road{"made anew as another inode", false}}) {
+  for (const Road road : {Road{"made anew in place (same inode)", true, false},
+                          Road{"made anew as another inode", false, false},
+                          Road{"network mode, made anew in place", true, true},
+                          Road{"network mode, made anew as another inode", false, true}}) {
     SCOPED_TRACE(road.name);
     std::filesystem::remove(index());
     std::filesystem::remove(data());
-    std::unique_ptr<Program> a = NewProgram(1);
+    std::unique_ptr<Program> a = NewProgram(1, road.network);
     ASSERT_EQ(a->Create(data()), "0");
     a->Open(data());
     WriteKeys(*a, 1, 20);
@@ -129,14 +143,17 @@ TEST_F(ProgramsOnChangedFilesTest, AProgramThatClosedItsFileForTheMomentSeesTheF
       std::filesystem::remove(data());
     }
     {
-      std::unique_ptr<Program> b = NewProgram(2);
+      std::unique_ptr<Program> b = NewProgram(2, road.network);
       ASSERT_EQ(b->Create(data()), "0");
       b->Open(data());
       WriteKeys(*b, 101, 102);
       ASSERT_EQ(b->Close(), "0");
     }
-    if (road.same_inode) ASSERT_EQ(Inode(index()), old_inode) << "the road this case is about";
-    else ASSERT_NE(Inode(index()), old_inode) << "the road this case is about";
+    if (road.same_inode) {
+      ASSERT_EQ(Inode(index()), old_inode) << "the road this case is about";
+    } else {
+      ASSERT_NE(Inode(index()), old_inode) << "the road this case is about";
+    }
 
     EXPECT_EQ(a->On("count"), "2") << "the new file's records, not the old file's";
     EXPECT_EQ(a->On("read", Key(101)), "0") << "a record of the new file";
@@ -148,6 +165,36 @@ TEST_F(ProgramsOnChangedFilesTest, AProgramThatClosedItsFileForTheMomentSeesTheF
     ExpectFileHolds(3, 101, 103);
     std::filesystem::remove(kept);
   }
+}
+
+// A handle closed for the moment and opened again on the file as it was
+// costs no more than the open: the task keeps its cache and its mark.
+TEST(ReopenedIndexFileTest, AHandleOpenedAgainOnTheUnchangedFileKeepsWhatTheTaskKnew) {
+  constexpr int32_t kTask = 61;
+  EngineEnv env;
+  NetworkRecord::Instance().SetInstalled(false);
+  const std::string path = env.file("KEEP.IDX");
+  ASSERT_TRUE(CreateIndex(path, {{0, 10, kaAlphaNumerisch}}));
+  cIdxCache cache{kTask};
+  IdxFile f(&cache);
+  ASSERT_TRUE(f.Open(path));
+  {
+    IdxTransaction t(f, true);
+    ASSERT_TRUE(f.Insert(1, NumberKey(1), 100));
+  }
+  const uint64_t reads = f.Identity()->FCounterReads;
+  const uint64_t reloads = f.Identity()->FReloads;
+  ASSERT_GT(MulCloseIdleHandles(kTask), 0);
+  ASSERT_FALSE(MulHandleIsOpen(f.FileVar()));
+  {
+    IdxTransaction t(f, false);
+    ASSERT_TRUE(t.Ok());
+    EXPECT_EQ(f.FindKey(1, NumberKey(1)), 100);
+  }
+  EXPECT_TRUE(MulHandleIsOpen(f.FileVar()));
+  EXPECT_EQ(f.Identity()->FCounterReads, reads) << "the counter is not read";
+  EXPECT_EQ(f.Identity()->FReloads, reloads) << "nothing is dropped";
+  f.Close();
 }
 
 // ---- the machine-wide objects removed while programs run ----
@@ -212,7 +259,9 @@ TEST_F(ProgramsOnChangedFilesTest, TransactionsStillExcludeEachOtherAfterAProgra
     const std::string early = turn.writer.Receive(1500);
     EXPECT_EQ(early, "") << "a write while the other program holds the file";
     ASSERT_EQ(turn.holder.On("release"), "0");
-    if (early.empty()) EXPECT_EQ(turn.writer.Receive(20000), "0") << "the write after the hold";
+    if (early.empty()) {
+      EXPECT_EQ(turn.writer.Receive(20000), "0") << "the write after the hold";
+    }
   }
   EXPECT_EQ(p->Close(), "0");
   EXPECT_EQ(q->Close(), "0");
