@@ -3,9 +3,9 @@
 // Without the network flag, processes of one machine keep their transactions
 // on an index file apart through a table of 20 int32 slots in the shared
 // memory "QELMap_QELVornixsLock", guarded by the mutex "Mut_QELVornixsLock":
-// a transaction takes a slot holding the file's number, and every other
-// transaction on that file (of any process or task) waits until the slot is
-// free again.
+// a transaction takes a slot holding the file's key (its device and inode,
+// engine/locking/TransactionLockKey.h), and every other transaction on that
+// file (of any process or task) waits until the slot is free again.
 //
 // Table layout (240 bytes, little-endian): slot k (k = 1..20) is the int32 at
 // byte 4 * (k - 1); 0 = free. After the slots, at byte 80 + 4 * (k - 1), the
@@ -102,8 +102,6 @@ class cMapLockArray : public cLockArray {
   bool HolderAlive(int index) const;
   // Under the mutex: frees every slot whose holder died; answers how many.
   int ReclaimDead();
-  // Under the mutex: the slot holding old_value gets new_value.
-  bool Renumber(int32_t old_value, int32_t new_value);
   // The mutex (for tests and diagnostics).
   cMutex& Mutex() { return FMutex; }
 
@@ -138,8 +136,6 @@ bool TableLock(cMapLockArray& table, int64_t instance, int32_t file_number);
 // "UnlockHandle not found" (place "UnlockFile"). Exceptions as TableLock's,
 // place "Unlock".
 void TableUnlock(cMapLockArray& table, int64_t instance, int32_t file_number);
-// The slot holding old_number gets new_number.
-void TableRenumber(cMapLockArray& table, int32_t old_number, int32_t new_number);
 
 // Dispatches the host's pending window messages (the wait of TableLock).
 void PumpMessages();

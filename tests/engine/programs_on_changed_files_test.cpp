@@ -77,6 +77,17 @@ class ProgramsOnChangedFilesTest : public ::testing::Test {
     return std::make_unique<Program>(lock(), task, network);
   }
 
+  // Program 1 makes T afresh, opens it and writes keys 1..keys.
+  std::unique_ptr<Program> FirstProgramOnNewFile(int keys, bool network) {
+    std::filesystem::remove(index());
+    std::filesystem::remove(data());
+    std::unique_ptr<Program> p = NewProgram(1, network);
+    EXPECT_EQ(p->Create(data()), "0");
+    p->Open(data());
+    WriteKeys(*p, 1, keys);
+    return p;
+  }
+
   // Writes keys from..to through the program; each must answer 0.
   static void WriteKeys(Program& p, int from, int to) {
     for (int i = from; i <= to; ++i) ASSERT_EQ(p.On("write", Key(i)), "0") << Key(i);
@@ -123,12 +134,7 @@ TEST_F(ProgramsOnChangedFilesTest, AProgramThatClosedItsFileForTheMomentSeesTheF
                           Road{"network mode, made anew in place", true, true},
                           Road{"network mode, made anew as another inode", false, true}}) {
     SCOPED_TRACE(road.name);
-    std::filesystem::remove(index());
-    std::filesystem::remove(data());
-    std::unique_ptr<Program> a = NewProgram(1, road.network);
-    ASSERT_EQ(a->Create(data()), "0");
-    a->Open(data());
-    WriteKeys(*a, 1, 20);
+    std::unique_ptr<Program> a = FirstProgramOnNewFile(20, road.network);
     ASSERT_EQ(a->On("count"), "20");
     ASSERT_EQ(a->On("read", Key(7)), "0");  // the leaves are in A's cache
     ASSERT_EQ(a->CloseTemp(), "0");
@@ -210,12 +216,7 @@ TEST_F(ProgramsOnChangedFilesTest, ObjectsRemovedFromSharedMemoryBetweenCallsLos
   for (const Removal removal :
        {Removal{"the index file's generation mark", false}, Removal{"every object of both files", true}}) {
     SCOPED_TRACE(removal.name);
-    std::filesystem::remove(index());
-    std::filesystem::remove(data());
-    std::unique_ptr<Program> a = NewProgram(1);
-    ASSERT_EQ(a->Create(data()), "0");
-    a->Open(data());
-    WriteKeys(*a, 1, 2);
+    std::unique_ptr<Program> a = FirstProgramOnNewFile(2, false);
     ASSERT_EQ(a->On("read", Key(1)), "0");  // A's generation is current, its cache holds the file
 
     const std::string mark = GenerationMarkPath(index());
