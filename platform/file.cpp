@@ -99,6 +99,7 @@
 // and its descriptor is closed after the last call using it has finished.
 
 #include "platform/file.h"
+#include "platform/file_stamp.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -42,8 +42,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ipc/file_identity.h"
-
 namespace platform {
 
 using FileHandle = int32_t;
@@ -146,19 +144,6 @@ bool SetFilePointer(FileHandle handle, int64_t distance, MoveMethod method, int6
 
 // GetFileSizeEx.
 bool GetFileSize(FileHandle handle, int64_t* size);
-
-// What tells the file a handle has open from any other, and from itself
-// changed: its device and inode, its group, and the time of its last change
-// of content or attributes (nanoseconds). A file made anew under a name, or
-// changed, has another stamp (unless it all happens within one tick of the
-// file system's clock).
-struct FileStamp {
-  FileIdentity identity;
-  int64_t group = -1;
-  int64_t changed_ns = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-bool GetFileStamp(FileHandle handle, FileStamp* stamp);
 
 // SetEndOfFile: truncates or extends the file at the handle's position.
 // Fails with 33 when the bytes between the old and the new end are locked by

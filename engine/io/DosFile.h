@@ -16,6 +16,7 @@
 
 #include "core/text/text.h"
 #include "platform/file.h"
+#include "platform/file_stamp.h"
 
 // Function numbers of the file operations (passed with the work error).
 enum DosFileFunction : int32_t {
