@@ -215,6 +215,14 @@ int cMapLockArray::ReclaimDead() {
   return freed;
 }
 
+bool cMapLockArray::Renumber(int32_t old_value, int32_t new_value) {
+  int k = Find(old_value);
+  if (k < 0) return false;
+  if (FOurs[k] == old_value) FOurs[k] = new_value;
+  Set(k, new_value);
+  return true;
+}
+
 void cMapLockArray::Lock() {
   if (!FMutex.Wait(kTableMutexWait)) throw cLockMutexExcept(u"Cannot Lock Mutex");
 }
@@ -288,4 +296,9 @@ void TableUnlock(cMapLockArray& table, int64_t instance, int32_t file_number) {
     ReportWithPlace(Log(), InstanceText(e, instance, file_number), "Unlock");
     throw;
   }
+}
+
+void TableRenumber(cMapLockArray& table, int32_t old_number, int32_t new_number) {
+  TableGuard guard(table);
+  table.Renumber(old_number, new_number);
 }

@@ -102,6 +102,8 @@ class cMapLockArray : public cLockArray {
   bool HolderAlive(int index) const;
   // Under the mutex: frees every slot whose holder died; answers how many.
   int ReclaimDead();
+  // Under the mutex: the slot holding old_value gets new_value.
+  bool Renumber(int32_t old_value, int32_t new_value);
   // The mutex (for tests and diagnostics).
   cMutex& Mutex() { return FMutex; }
 
@@ -136,6 +138,8 @@ bool TableLock(cMapLockArray& table, int64_t instance, int32_t file_number);
 // "UnlockHandle not found" (place "UnlockFile"). Exceptions as TableLock's,
 // place "Unlock".
 void TableUnlock(cMapLockArray& table, int64_t instance, int32_t file_number);
+// The slot holding old_number gets new_number.
+void TableRenumber(cMapLockArray& table, int32_t old_number, int32_t new_number);
 
 // Dispatches the host's pending window messages (the wait of TableLock).
 void PumpMessages();
