@@ -99,6 +99,7 @@
 // and its descriptor is closed after the last call using it has finished.
 
 #include "platform/file.h"
+#include "platform/file_stamp.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -806,16 +807,35 @@ bool SetFilePointer(FileHandle handle, int64_t distance, MoveMethod method, int6
   return true;
 }
 
-bool GetFileSize(FileHandle handle, int64_t* size) {
+namespace {
+
+// fstat of the handle's file.
+bool StatHandle(FileHandle handle, struct stat* st) {
   std::shared_ptr<Entry> entry = Lookup(handle);
   if (!entry) return false;
   std::lock_guard<std::mutex> lock(entry->mutex);
-  struct stat st;
-  if (::fstat(entry->fd, &st) != 0) {
+  if (::fstat(entry->fd, st) != 0) {
     SetLastErrorFromErrno(errno);
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool GetFileSize(FileHandle handle, int64_t* size) {
+  struct stat st;
+  if (!StatHandle(handle, &st)) return false;
   *size = st.st_size;
+  return true;
+}
+
+bool GetFileStamp(FileHandle handle, FileStamp* stamp) {
+  struct stat st;
+  if (!StatHandle(handle, &st)) return false;
+  stamp->identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  stamp->group = static_cast<int64_t>(st.st_gid);
+  stamp->changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return true;
 }
 

@@ -178,6 +178,7 @@ bool IdxFile::Open(const AnsiString& name) {
     return false;
   }
   if (!MulReset(FFile, FTask, name, false)) return false;
+  FRenewalsSeen = MulRenewals(FFile);
   const AnsiString full = MulFileName(FFile);
   auto fail = [&](int32_t code) {
     FLocking.UnlockAll();
@@ -287,7 +288,7 @@ void IdxFile::Close() {
   FLocking.UnlockAll();
   if (FTableLocked) {
     FTableLocked = false;
-    TableUnlock(LockObject(), FTask, id->Number());
+    TableUnlock(LockObject(), FTask, FTableKey);
   }
   FTransactionDepth = 0;
   for (; FWriteBackHolds > 0; --FWriteBackHolds) FCache->List().HoldWriteBack(false);
@@ -361,18 +362,15 @@ bool IdxFile::WriteFileNo(int32_t number) {
     FHeaderOperation = old_mark;
     return false;
   }
-  int32_t old_number = FIdentity->Number();
   FIdentity->MutableHeader().file_no = number;
   FIdentity->MarkHeaderDirty();
   FIdentity->SetNumber(number);
-  if (FTableLocked) TableRenumber(LockObject(), old_number, number);
   FHeaderOperation = old_mark;
   return true;
 }
 
 void IdxFile::SetFileNoInMemory(int32_t number) {
   if (!IsOpen()) return;
-  if (FTableLocked) TableRenumber(LockObject(), FIdentity->Number(), number);
   FIdentity->SetNumber(number);
 }
 

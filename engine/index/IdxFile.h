@@ -259,6 +259,10 @@ class IdxFile : public AbstractIdxFile {
   // A free page: *next_page is its link to the next one.
   bool UsableFreePage(int32_t position, int32_t* next_page);
 
+  // Before a transaction: a handle closed for the moment opens again, and
+  // when the name brought another file (or the file changed meanwhile) the
+  // identity starts over on it. False with the open's work error.
+  bool FollowFileOfName();
   bool LockForTransaction(bool write);
   void UnlockTransaction(bool write, IdxFile* other);
   bool ReloadIfChanged(IdxFile* other);
@@ -266,6 +270,9 @@ class IdxFile : public AbstractIdxFile {
   // Another writer changed the file: this task's pages, hints and data
   // file caches of it go, and its tree positions are void.
   void ForgetCachedState(IdxFile* other);
+  // Reads the header anew after a change; a file followed to a new one
+  // takes that file's number, as at a first open.
+  bool LoadHeaderAfterChange();
   void ResetCursor();
 
   cIdxCache* FCache;
@@ -280,9 +287,13 @@ class IdxFile : public AbstractIdxFile {
   bool FRaiseMode = true;
   int FTransactionDepth = 0;
   bool FTableLocked = false;
+  // The lock-table value this opening's slot holds while FTableLocked.
+  int32_t FTableKey = 0;
   bool FStartingExclusive = false;
   // Write transactions of this file that hold the cache's write-back.
   int FWriteBackHolds = 0;
+  // The handle's renewals (MulRenewals) this opening has followed.
+  int32_t FRenewalsSeen = 0;
 };
 
 // A transaction for the life of a scope (ended as changed when `write`; an

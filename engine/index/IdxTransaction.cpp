@@ -71,6 +71,29 @@ void NoteIndexFlagCleared(cIdxIdKey& id) {
   id.FFlagClearGen = id.FGenSeen;
 }
 
+// ---- the file under the name ----
+
+bool IdxFile::FollowFileOfName() {
+  if (MulHandleIsOpen(FFile) && MulRenewals(FFile) == FRenewalsSeen) return true;
+  if (!MulOpenHandle(FFile)) return false;
+  const int32_t renewals = MulRenewals(FFile);
+  if (renewals == FRenewalsSeen) return true;
+  platform::FileStamp stamp;
+  if (!MulFileStamp(FFile, &stamp)) {
+    SetFileError(FTask, FileName(), false, kWeNoIdentity, kFnIdxTransaction);
+    return false;
+  }
+  Log()->info("Datei neu geoeffnet, der Stand der alten gilt nicht mehr - " + FileName());
+  cIdxIdKey& id = *FIdentity;
+  id.StartOver(stamp.identity, stamp.group);
+  // Every opening of the identity has followed this renewal with it.
+  for (IdxFile* file : id.Files()) {
+    file->DropDataCache();
+    file->FRenewalsSeen = MulRenewals(file->FFile);
+  }
+  return true;
+}
+
 // ---- locks ----
 
 bool IdxFile::LockForTransaction(bool write) {
@@ -89,11 +112,15 @@ bool IdxFile::LockForTransaction(bool write) {
     return true;
   }
   // Reads take the table too, so that a reader never sees a half-written tree.
-  if (!TableLock(LockObject(), FTask, FIdentity->Number())) {
+  // The slot names the file by its identity, not by its number, which a
+  // program may change while others hold the file open.
+  const int32_t key = FIdentity->LockKey();
+  if (!TableLock(LockObject(), FTask, key)) {
     SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxTransaction);
     return false;
   }
   FTableLocked = true;
+  FTableKey = key;
   return true;
 }
 
@@ -104,7 +131,7 @@ void IdxFile::UnlockTransaction(bool write, IdxFile* other) {
       if (other != nullptr) other->DropDataCache();
     }
     FTableLocked = false;
-    TableUnlock(LockObject(), FTask, FIdentity->Number());
+    TableUnlock(LockObject(), FTask, FTableKey);
   } else {
     MulHoldUnchecked(FFile, false);
     FLocking.Unlock();
@@ -129,12 +156,24 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   // transaction now holds. The generation this task saw when it last read
   // the counter, found again, means that no counter was written since: no
   // read is needed.
-  const uint64_t generation = mark->Load();
-  if (id.HeaderLoaded() && !id.FHeaderReadUnlocked && id.FGenSeenValid && id.FGenSeen == generation) return true;
-  // Another writer announced a change: what this task knows of the file
-  // beyond the counter (the data file's size, that the flag is clear) is
-  // learned again. (A writer killed after its step but before its header
-  // leaves the counter as it was, and the generation stepped.)
+  uint64_t generation = mark->Load();
+  if (id.HeaderLoaded() && !id.FHeaderReadUnlocked && id.FGenSeenValid && id.FGenSeen == generation) {
+    // Only the mark every other program meets vouches: one that was removed
+    // meanwhile (its writers step another) is mapped anew, and the file read.
+    if (mark->StillNamed()) return true;
+    id.FGenMark.Close();
+    mark = GenerationMark(id);
+    if (mark == nullptr) {
+      ForgetWhatTheMarkVouchedFor(id);
+      return ReloadIfCounterChanged(other);
+    }
+    generation = mark->Load();
+  }
+  // Another writer announced a change (or the mark is new to this task):
+  // what this task knows of the file beyond the counter (the data file's
+  // size, that the flag is clear) is learned again. (A writer killed after
+  // its step but before its header leaves the counter as it was, and the
+  // generation stepped.)
   ForgetWhatTheMarkVouchedFor(id);
   if (!ReloadIfCounterChanged(other)) return false;
   // What the counter said belongs to this generation or a later one (a
@@ -152,7 +191,7 @@ bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
     // it: it is read whole now, under the lock, instead of trusting the
     // counter.
     const ModifyCounter opened = id.Counter();
-    if (!id.LoadHeader()) return false;
+    if (!LoadHeaderAfterChange()) return false;
     if (!(id.Counter() == opened)) ForgetCachedState(other);
     return true;
   }
@@ -168,7 +207,18 @@ bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
   int32_t size = FileSize();
   if (size > id.FileSizeHint() || !id.HeaderLoaded()) id.SetFileSizeHint(size);
   ForgetCachedState(other);
-  return id.LoadHeader();
+  return LoadHeaderAfterChange();
+}
+
+bool IdxFile::LoadHeaderAfterChange() {
+  cIdxIdKey& id = *FIdentity;
+  if (!id.LoadHeader()) return false;
+  if (id.FNumberFromHeader) {
+    // As at a first open: the identity takes the file's number.
+    id.FNumberFromHeader = false;
+    id.SetNumber(id.Header().file_no != 0 ? id.Header().file_no : 1);
+  }
+  return true;
 }
 
 void IdxFile::ForgetCachedState(IdxFile* other) {
@@ -206,13 +256,14 @@ bool IdxFile::StartTransaction(cTransActionData& t, IdxFile* other) {
       return false;
     }
   } else {
-    if (!LockForTransaction(write)) {
+    if (!FollowFileOfName() || !LockForTransaction(write)) {
       t.SetLockNumber(cTransActionData::kNoLock);
       return false;
     }
     t.SetLockNumber(id.Number());
     id.PushOwner(this, write);
-    if (!OnlyOneAppHeld() && !ReloadIfChanged(other)) {
+    // A file this task started over on is read even by the only program.
+    if ((!OnlyOneAppHeld() || !id.HeaderLoaded()) && !ReloadIfChanged(other)) {
       id.PopOwner(this);
       ErrorPair pair = GetErrorPair(FTask);
       SetErrorSilently(FTask, 0, 0);

@@ -10,6 +10,7 @@
 #include "engine/base/VornixsExceptions.h"
 #include "engine/index/IdxFile.h"
 #include "engine/io/FileErrors.h"
+#include "engine/locking/TransactionLockKey.h"
 
 namespace {
 
@@ -47,7 +48,12 @@ bool ValidateHeader(const idx::IdxHeader& h, int32_t file_size, AnsiString* why)
 
 cIdxIdKey::cIdxIdKey(cIdxIdKeyList* list, cIdxCache* cache, int32_t number, AnsiString name,
                      platform::FileIdentity file_id)
-    : FList(list), FCache(cache), FNumber(number), FName(std::move(name)), FFileId(file_id) {}
+    : FList(list),
+      FCache(cache),
+      FNumber(number),
+      FName(std::move(name)),
+      FFileId(file_id),
+      FLockKey(TransactionLockKey(file_id)) {}
 
 cIdxIdKey::~cIdxIdKey() {
   if (!FFiles.empty()) ReportWithPlace(FilesLog(), "cIdxIdKeyOpnFiles::Fatal=> Still open files", "Destroy");
@@ -306,6 +312,30 @@ void cIdxIdKey::NoteFullDupPage(int32_t page, int32_t next) {
 void cIdxIdKey::SetFullDupPageNext(int32_t page, int32_t next) {
   auto it = FFullDupPages.find(page);
   if (it != FFullDupPages.end()) it->second = next;
+}
+
+void cIdxIdKey::StartOver(const platform::FileIdentity& file_id, int64_t group) {
+  FCache->DropIdentity(this);
+  FBulk.reset();
+  FFullDupPages.clear();
+  FFileId = file_id;
+  FFileGroup = group;
+  FLockKey = TransactionLockKey(file_id);
+  FGenMark.Close();
+  FGenSeenValid = false;
+  FFlagClearKnown = false;
+  FDataSize = -1;
+  FHeaderLoaded = false;
+  FHeaderDirty = false;
+  FModifySet = false;
+  FModifyState = kModifyUnchecked;
+  FModify.ClearMarks();
+  FWroteInPlace = false;
+  FStoreFailed = false;
+  FReservedFrom = -1;
+  FFileSize = 0;
+  FNumberFromHeader = true;
+  ++FStructVersion;
 }
 
 void cIdxIdKey::DiscardPendingHeaderChanges() {

@@ -48,6 +48,9 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // The file name, lower-cased.
   const AnsiString& Name() const { return FName; }
   const platform::FileIdentity& FileId() const { return FFileId; }
+  // The value of this file's transactions in the lock table
+  // (engine/locking/TransactionLockKey.h): follows the file, not its number.
+  int32_t LockKey() const { return FLockKey; }
   int32_t Task() const { return FCache->Task(); }
   cIdxCache& Cache() { return *FCache; }
 
@@ -200,6 +203,17 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // the header copy is read again. A modify flag already set stays set.
   void DiscardPendingHeaderChanges() override;
 
+  // ---- the file under the name ----
+  // The name now names another file, or the file changed while this task
+  // held it closed for the moment (engine/io/DosFile.h, Renewals): nothing
+  // known of the old one is kept, as at a first open. The cached pages and
+  // header go unwritten, the generation mark is let go (the file's is
+  // mapped at the next transaction), the lock key follows the file, and the
+  // next transaction reads the header and takes its file number.
+  void StartOver(const platform::FileIdentity& file_id, int64_t group);
+  // Set by StartOver until the header was read again.
+  bool FNumberFromHeader = false;
+
   // ---- cDtaFileCacheOwner ----
   bool CacheOwnerBoosted() const override;
   bool CacheOwnerLocked() const override { return !FOwners.empty(); }
@@ -211,6 +225,7 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   int32_t FNumber;
   AnsiString FName;
   platform::FileIdentity FFileId;
+  int32_t FLockKey;
   idx::IdxHeader FHeader;
   bool FHeaderLoaded = false;
   bool FHeaderDirty = false;

@@ -51,8 +51,20 @@ bool DosFile::DoOpen(int32_t function) {
   }
   FLockCount = 0;
   if (FUncheckedHolds > 0) platform::SetMandatoryLockCheck(FHandle, false);
+  if (function == kFnReopen) {
+    platform::FileStamp now;
+    if (!FClosedStampKnown || !Stamp(&now) || !(now == FClosedStamp)) ++FRenewals;
+    FClosedStampKnown = false;
+  }
   return true;
 }
+
+bool DosFile::CloseForNow() {
+  FClosedStampKnown = Stamp(&FClosedStamp);
+  return Close();
+}
+
+bool DosFile::Stamp(platform::FileStamp* stamp) const { return IsOpen() && platform::GetFileStamp(FHandle, stamp); }
 
 void DosFile::HoldUnchecked(bool take) {
   const bool was = FUncheckedHolds > 0;

@@ -16,6 +16,7 @@
 
 #include "core/text/text.h"
 #include "platform/file.h"
+#include "platform/file_stamp.h"
 
 // Function numbers of the file operations (passed with the work error).
 enum DosFileFunction : int32_t {
@@ -50,6 +51,15 @@ class DosFile {
   bool Reopen() { return DoOpen(kFnReopen); }
   // Closes the handle; the lock count becomes 0. A failure is shown.
   bool Close();
+  // Closes the handle for the moment (to make room; Reopen opens it again),
+  // noting what tells the file from another (platform::FileStamp).
+  bool CloseForNow();
+  // How often Reopen found under the name another file than the one closed
+  // for the moment, or that file changed since (or could not tell): what
+  // the callers know of the file's contents may be another file's.
+  int32_t Renewals() const { return FRenewals; }
+  // The file the handle has open now (false when it is closed or unknown).
+  bool Stamp(platform::FileStamp* stamp) const;
 
   // Reads or writes at the handle's position; answers the count moved (0 on
   // failure). A short read at the end of the file is not a failure.
@@ -89,4 +99,7 @@ class DosFile {
   int32_t FLockCount = 0;
   bool FReadOnly = false;
   int32_t FUncheckedHolds = 0;
+  platform::FileStamp FClosedStamp;
+  bool FClosedStampKnown = false;
+  int32_t FRenewals = 0;
 };

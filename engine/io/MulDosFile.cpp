@@ -59,9 +59,10 @@ MulDosEntry* FindEntry(int32_t task, const std::string& key) {
   return nullptr;
 }
 
-void CloseHandleOf(MulDosEntry& e) {
+void CloseHandleOf(MulDosEntry& e, bool for_now = false) {
   if (!e.file->IsOpen()) return;
-  e.file->Close();
+  if (for_now) e.file->CloseForNow();
+  else e.file->Close();
   int32_t& count = FindTaskEntry(e.file->Task()).open_handles;
   if (count > 0) --count;
 }
@@ -71,7 +72,7 @@ bool CloseOneIdle(int32_t task) {
   auto& entries = TheTable().entries;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     if (it->file->Task() == task && it->file->IsOpen() && it->file->LockCount() == 0) {
-      CloseHandleOf(*it);
+      CloseHandleOf(*it, true);
       return true;
     }
   }
@@ -296,6 +297,14 @@ AnsiString MulFileName(const DosFileVar& var) {
 }
 
 bool MulHandleIsOpen(const DosFileVar& var) { return MulIsOpen(var) && A::Entry(var)->file->IsOpen(); }
+
+bool MulOpenHandle(DosFileVar& var) { return MulHandleIsOpen(var) || Begin(var, kFnMulReopenRoom) != nullptr; }
+
+int32_t MulRenewals(const DosFileVar& var) { return MulIsOpen(var) ? A::Entry(var)->file->Renewals() : 0; }
+
+bool MulFileStamp(const DosFileVar& var, platform::FileStamp* stamp) {
+  return MulIsOpen(var) && A::Entry(var)->file->Stamp(stamp);
+}
 
 int32_t MulLockCount(const DosFileVar& var) { return MulIsOpen(var) ? A::Entry(var)->file->LockCount() : 0; }
 

@@ -105,6 +105,15 @@ AnsiString MulFileName(const DosFileVar& var);
 // Whether the platform handle behind an open opening is open right now
 // (false while it is closed to make room).
 bool MulHandleIsOpen(const DosFileVar& var);
+// Opens the handle again now when it was closed to make room (by the name,
+// which may name another file by now: see MulRenewals); false with the work
+// error of the open.
+bool MulOpenHandle(DosFileVar& var);
+// How often the handle was opened again on another file than the one it
+// closed, or on that file changed meanwhile (DosFile::Renewals).
+int32_t MulRenewals(const DosFileVar& var);
+// The file the handle has open now.
+bool MulFileStamp(const DosFileVar& var, platform::FileStamp* stamp);
 // The region locks held on the opening's file (all openings of the task).
 int32_t MulLockCount(const DosFileVar& var);
 // The task's count of open handles.

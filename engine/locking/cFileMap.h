@@ -34,6 +34,9 @@ class cFileMap {
 
   void* View() const { return FMap.View(); }
   bool Created() const { return FCreated; }
+  // Whether the mapping is still the object of its name (one stat; see
+  // platform::SharedMemory::StillNamed).
+  bool StillNamed() const { return FMap.StillNamed(); }
   // "QELMap_" + name, sanitised.
   const AnsiString& MappingName() const { return FMappingName; }
 

@@ -20,6 +20,14 @@
 //   +0  uint64 generation (stepped atomically; wraps)
 // An identity of the file whose inode is reused later has gone with the old
 // file, so nobody compares a generation of the old file with the new one's.
+//
+// The mark can be removed while programs map it (systemd-logind's RemoveIPC
+// when a user's last session ends, an administrator's clean-up): those
+// programs keep the old memory, the next one makes a new mark, and steps of
+// the one are never seen by the others. So a program trusts an unchanged
+// generation only after it found its mark still under the mark's name
+// (StillNamed, one stat); a mark found removed is let go and mapped anew,
+// and what its generation vouched for is learned again from the file.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +44,11 @@ class cGenerationMark {
   // when it cannot be mapped now. Mapped once, kept until destruction.
   bool Open(const platform::FileIdentity& file, int64_t group);
   bool IsOpen() const { return FMap != nullptr; }
+  // Lets the mapping go (the next Open maps the mark of that name anew).
+  void Close() { FMap.reset(); }
+  // Whether the mark mapped is still the one of its name, which every other
+  // program meets (only when open).
+  bool StillNamed() const { return FMap->StillNamed(); }
   // The generation now (only when open).
   uint64_t Load() const;
   // Steps the generation; answers the value before the step (only when open).

@@ -3,9 +3,9 @@
 // Without the network flag, processes of one machine keep their transactions
 // on an index file apart through a table of 20 int32 slots in the shared
 // memory "QELMap_QELVornixsLock", guarded by the mutex "Mut_QELVornixsLock":
-// a transaction takes a slot holding the file's number, and every other
-// transaction on that file (of any process or task) waits until the slot is
-// free again.
+// a transaction takes a slot holding the file's key (its device and inode,
+// engine/locking/TransactionLockKey.h), and every other transaction on that
+// file (of any process or task) waits until the slot is free again.
 //
 // Table layout (240 bytes, little-endian): slot k (k = 1..20) is the int32 at
 // byte 4 * (k - 1); 0 = free. After the slots, at byte 80 + 4 * (k - 1), the

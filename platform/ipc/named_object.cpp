@@ -25,6 +25,8 @@ namespace platform {
 namespace {
 
 constexpr mode_t kObjectMode = 0660;
+// Where shm_open keeps its objects (glibc on Linux).
+constexpr const char* kSharedMemoryFolder = "/dev/shm";
 constexpr size_t kMaxObjectName = 255;
 
 // The lock file of a named object in the machine's object folder.
@@ -168,6 +170,8 @@ bool SharedMemory::Open(const std::string& name, size_t size, const MachineObjec
   }
   view_ = view;
   size_ = size;
+  file_ = kSharedMemoryFolder + object;
+  identity_ = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return true;
 }
 
@@ -175,6 +179,14 @@ void SharedMemory::Close() {
   if (view_ != nullptr) ::munmap(view_, size_);
   view_ = nullptr;
   size_ = 0;
+  file_.clear();
+}
+
+bool SharedMemory::StillNamed() const {
+  if (view_ == nullptr) return false;
+  struct stat st {};
+  if (::stat(file_.c_str(), &st) != 0) return false;
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)} == identity_;
 }
 
 // ---- NamedMutex ----

@@ -84,11 +84,19 @@ class SharedMemory {
   size_t Size() const { return size_; }
   // Whether this Open created the object.
   bool Created() const { return created_; }
+  // Whether the memory mapped is still the object of its name, the one
+  // every later Open meets: false once it was removed (systemd-logind's
+  // RemoveIPC, a clean-up), even when an object of that name was made
+  // again. One stat of the name; false when it cannot be told.
+  bool StillNamed() const;
 
  private:
   void* view_ = nullptr;
   size_t size_ = 0;
   bool created_ = false;
+  // The object's file in /dev/shm and the device and inode it had.
+  std::string file_;
+  FileIdentity identity_;
 };
 
 class NamedMutex {

@@ -1,0 +1,108 @@
+// A program on the record files of a data folder, for the tests of what a
+// program sees when others replace its files, change their numbers or
+// remove the engine's machine-wide objects. Calls the engine's exports, one
+// command a line, answering one line (the export's result unless said):
+//
+//   register <task> <lock file>    InitIdxForProcessExt
+//   create <task> <data file>      IdxCreate
+//   open <task> <data file>        IdxOpen: the file's ident, or the failure
+//   close <task> <file>            IdxClose
+//   write <task> <file> <key>      IdxWrite of a record (of up to 64 bytes,
+//   read <task> <file> <key>       IdxRead     dots): key 1 is bytes 0..3,
+//   delete <task> <file> <key>     IdxDelete   key 2 bytes 4..7 (the same
+//                                              four characters)
+//   count <task> <file>            IdxGetRecCount
+//   walk <task> <file> <k>         the records read in the order of key k:
+//                                  "<n> <first key>..<last key>", or the
+//                                  failure of the start
+//   closetemp <task>               IdxCloseTemp ("0")
+//   fileno <task> <file>           IdxGetFileNoAsLongInt
+//   newfileno <task> <file> <n>    IdxWriteNewFileNo
+//   hold <task> <file>             IdxDangerLockFileExclusiv for writing ("-1": held)
+//   release <task> <file>          IdxDangerUnLockFileExclusiv ("0")
+//   quit <task>                    QuitIdxForProcess
+//   scale <s>    silent    network 0|1    exit
+#include <sstream>
+#include <string>
+
+#include "engine/api/vornix32.h"
+#include "tests/engine/support/peer_settings.h"
+#include "tests/testsupport/peer_process.h"
+
+namespace {
+
+// Room for the record of any file of the tests.
+constexpr int32_t kRecLen = 64;
+
+std::string Record(const std::string& key) {
+  std::string rec(kRecLen, '.');
+  const std::string four = (key + "    ").substr(0, 4);
+  rec.replace(0, 4, four);
+  rec.replace(4, 4, four);
+  return rec;
+}
+
+std::string Walk(int32_t task, int32_t file, int32_t key) {
+  std::string rec(kRecLen, '\0');
+  const int32_t start = IdxStartGroeGleich(task, file, rec.data(), key);
+  if (start != 0) return std::to_string(start);
+  int n = 0;
+  std::string first, last;
+  while (IdxReadNext(task, file, rec.data()) == 0) {
+    if (n++ == 0) first = rec.substr(0, 4);
+    last = rec.substr(0, 4);
+  }
+  return std::to_string(n) + " " + first + ".." + last;
+}
+
+std::string Run(const std::string& line) {
+  std::istringstream in(line);
+  std::string cmd;
+  in >> cmd;
+  if (enginetest::RunSettingCommand(cmd, in)) return "OK";
+  int32_t task = 0, file = 0;
+  std::string text;
+  in >> task;
+  if (cmd == "register") {
+    in >> text;
+    return std::to_string(InitIdxForProcessExt(task, text.c_str(), 0, "USER", "PC", "PEER"));
+  }
+  if (cmd == "create" || cmd == "open") {
+    in >> text;
+    return std::to_string(cmd == "create" ? IdxCreate(task, text.c_str()) : IdxOpen(task, text.c_str()));
+  }
+  if (cmd == "closetemp") {
+    IdxCloseTemp(task);
+    return "0";
+  }
+  if (cmd == "quit") return std::to_string(QuitIdxForProcess(task));
+  in >> file;
+  if (cmd == "write" || cmd == "read" || cmd == "delete") {
+    in >> text;
+    std::string rec = Record(text);
+    if (cmd == "write") return std::to_string(IdxWrite(task, file, rec.data()));
+    if (cmd == "read") return std::to_string(IdxRead(task, file, rec.data()));
+    return std::to_string(IdxDelete(task, file, rec.data()));
+  }
+  if (cmd == "close") return std::to_string(IdxClose(task, file));
+  if (cmd == "count") return std::to_string(IdxGetRecCount(task, file));
+  if (cmd == "fileno") return std::to_string(IdxGetFileNoAsLongInt(task, file));
+  if (cmd == "walk" || cmd == "newfileno") {
+    int32_t n = 0;
+    in >> n;
+    return cmd == "walk" ? Walk(task, file, n) : std::to_string(IdxWriteNewFileNo(task, file, n));
+  }
+  if (cmd == "hold") return std::to_string(IdxDangerLockFileExclusiv(task, file, 1));
+  if (cmd == "release") {
+    IdxDangerUnLockFileExclusiv(task, file);
+    return "0";
+  }
+  return "unknown command";
+}
+
+}  // namespace
+
+int main() {
+  qeltest::ServeCommands(Run);
+  return 0;
+}

@@ -1,0 +1,274 @@
+// Programs on one record file whose ground changes between their calls: the
+// file is made anew while a program holds it closed for the moment
+// (IdxCloseTemp), the engine's machine-wide objects are removed from
+// /dev/shm (systemd-logind's RemoveIPC), a program writes a new file number.
+// Each program is a process of its own (helpers/record_peer) in local mode;
+// nothing committed may be lost and nobody may read a file that is gone.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/cache/cIdxCache.h"
+#include "engine/index/IdxFile.h"
+#include "engine/index/cIdxIdKey.h"
+#include "engine/io/MulDosFile.h"
+#include "engine/keys/KeyHelpers.h"
+#include "engine/net/NetworkRecord.h"
+#include "tests/engine/support/async_peer.h"
+#include "tests/engine/support/datafile_fixture.h"
+#include "tests/engine/support/engine_env.h"
+#include "tests/engine/support/index_checker.h"
+#include "tests/engine/support/index_fixture.h"
+
+using namespace enginetest;
+
+namespace {
+
+// One program: a process with one task registered on the folder's lock file.
+class Program {
+ public:
+  Program(const std::string& lock_file, int task, bool network = false)
+      : peer_(Helper("record_peer")), task_(std::to_string(task)) {
+    EXPECT_EQ(peer_.Ask("silent"), "OK");
+    EXPECT_EQ(peer_.Ask(network ? "network 1" : "network 0"), "OK");
+    EXPECT_EQ(peer_.Ask("register " + task_ + " " + lock_file), "0");
+  }
+  ~Program() { peer_.Ask("quit " + task_); }
+  // Opens the data file; the ident is what later calls name.
+  void Open(const std::string& data_file) {
+    const std::string answer = peer_.Ask("open " + task_ + " " + data_file);
+    ident_ = answer;
+    ASSERT_GT(std::stoi(answer), 0) << answer;
+  }
+  std::string Create(const std::string& data_file) { return peer_.Ask("create " + task_ + " " + data_file); }
+  // A command on the open file ("write", "read", "count", "walk", ...).
+  std::string On(const std::string& command, const std::string& args = "") {
+    return peer_.Ask(command + " " + task_ + " " + ident_ + (args.empty() ? "" : " " + args));
+  }
+  void Send(const std::string& command, const std::string& args) {
+    peer_.Send(command + " " + task_ + " " + ident_ + " " + args);
+  }
+  std::string Receive(int timeout_ms) { return peer_.Receive(timeout_ms); }
+  std::string CloseTemp() { return peer_.Ask("closetemp " + task_); }
+  std::string Close() { return On("close"); }
+
+ private:
+  AsyncPeer peer_;
+  std::string task_;
+  std::string ident_;
+};
+
+std::string Key(int i) { return NumberKey(i, 4); }
+
+class ProgramsOnChangedFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteDefinition(data(), Definition('I', 16, {{0, 4, kaAlphaNumerisch}, {4, 4, kaAlphaNumerisch}}));
+  }
+  std::string folder() const { return env_.dir().path(); }
+  std::string data() const { return env_.file("T.DAT"); }
+  std::string index() const { return env_.file("T.idx"); }
+  std::string lock() const { return env_.file("LOCK.DAT"); }
+  std::unique_ptr<Program> NewProgram(int task, bool network = false) {
+    return std::make_unique<Program>(lock(), task, network);
+  }
+
+  // Program 1 makes T afresh, opens it and writes keys 1..keys.
+  std::unique_ptr<Program> FirstProgramOnNewFile(int keys, bool network) {
+    std::filesystem::remove(index());
+    std::filesystem::remove(data());
+    std::unique_ptr<Program> p = NewProgram(1, network);
+    EXPECT_EQ(p->Create(data()), "0");
+    p->Open(data());
+    WriteKeys(*p, 1, keys);
+    return p;
+  }
+
+  // Writes keys from..to through the program; each must answer 0.
+  static void WriteKeys(Program& p, int from, int to) {
+    for (int i = from; i <= to; ++i) ASSERT_EQ(p.On("write", Key(i)), "0") << Key(i);
+  }
+
+  // A program that never saw the file before finds exactly `count` records,
+  // by both keys, from `first` to `last`, and the index is whole.
+  void ExpectFileHolds(int count, int first, int last) {
+    {
+      std::unique_ptr<Program> fresh = NewProgram(90);
+      fresh->Open(data());
+      EXPECT_EQ(fresh->On("count"), std::to_string(count));
+      const std::string walk = std::to_string(count) + " " + Key(first) + ".." + Key(last);
+      EXPECT_EQ(fresh->On("walk", "1"), walk);
+      EXPECT_EQ(fresh->On("walk", "2"), walk);
+      EXPECT_EQ(fresh->Close(), "0");
+    }
+    IndexReport report = CheckIndexFile(index());
+    EXPECT_TRUE(report.ok()) << report.Summary();
+  }
+
+  static ino_t Inode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  }
+
+  EngineEnv env_;
+};
+
+// ---- a file made anew while a program holds it closed for the moment ----
+
+// Program A works on T (20 records) and closes it for the moment; T is made
+// anew and program B writes two records to the new file. A's next calls
+// must see the new file, as a first open would, and A's write must land in
+// it.
+TEST_F(ProgramsOnChangedFilesTest, AProgramThatClosedItsFileForTheMomentSeesTheFileMadeAnewInItsPlace) {
+  struct Road {
+    const char* name;
+    bool same_inode;
+    bool network;
+  };
+  for (const Road road : {Road{"made anew in place (same inode)", true, false},
+                          Road{"made anew as another inode", false, false},
+                          Road{"network mode, made anew in place", true, true},
+                          Road{"network mode, made anew as another inode", false, true}}) {
+    SCOPED_TRACE(road.name);
+    std::unique_ptr<Program> a = FirstProgramOnNewFile(20, road.network);
+    ASSERT_EQ(a->On("count"), "20");
+    ASSERT_EQ(a->On("read", Key(7)), "0");  // the leaves are in A's cache
+    ASSERT_EQ(a->CloseTemp(), "0");
+
+    const ino_t old_inode = Inode(index());
+    const std::string kept = folder() + "/old.idx";
+    if (!road.same_inode) {
+      // The old file stays alive under another name, so the new one cannot
+      // get its inode.
+      std::filesystem::create_hard_link(index(), kept);
+      std::filesystem::remove(index());
+      std::filesystem::remove(data());
+    }
+    {
+      std::unique_ptr<Program> b = NewProgram(2, road.network);
+      ASSERT_EQ(b->Create(data()), "0");
+      b->Open(data());
+      WriteKeys(*b, 101, 102);
+      ASSERT_EQ(b->Close(), "0");
+    }
+    if (road.same_inode) {
+      ASSERT_EQ(Inode(index()), old_inode) << "the road this case is about";
+    } else {
+      ASSERT_NE(Inode(index()), old_inode) << "the road this case is about";
+    }
+
+    EXPECT_EQ(a->On("count"), "2") << "the new file's records, not the old file's";
+    EXPECT_EQ(a->On("read", Key(101)), "0") << "a record of the new file";
+    EXPECT_EQ(a->On("read", Key(7)), "-5") << "a record of the old file";
+    EXPECT_EQ(a->On("write", Key(103)), "0");
+    EXPECT_EQ(a->On("walk", "2"), "3 " + Key(101) + ".." + Key(103));
+    EXPECT_EQ(a->Close(), "0");
+    a.reset();
+    ExpectFileHolds(3, 101, 103);
+    std::filesystem::remove(kept);
+  }
+}
+
+// A handle closed for the moment and opened again on the file as it was
+// costs no more than the open: the task keeps its cache and its mark.
+TEST(ReopenedIndexFileTest, AHandleOpenedAgainOnTheUnchangedFileKeepsWhatTheTaskKnew) {
+  constexpr int32_t kTask = 61;
+  EngineEnv env;
+  NetworkRecord::Instance().SetInstalled(false);
+  const std::string path = env.file("KEEP.IDX");
+  ASSERT_TRUE(CreateIndex(path, {{0, 10, kaAlphaNumerisch}}));
+  cIdxCache cache{kTask};
+  IdxFile f(&cache);
+  ASSERT_TRUE(f.Open(path));
+  {
+    IdxTransaction t(f, true);
+    ASSERT_TRUE(f.Insert(1, NumberKey(1), 100));
+  }
+  const uint64_t reads = f.Identity()->FCounterReads;
+  const uint64_t reloads = f.Identity()->FReloads;
+  ASSERT_GT(MulCloseIdleHandles(kTask), 0);
+  ASSERT_FALSE(MulHandleIsOpen(f.FileVar()));
+  {
+    IdxTransaction t(f, false);
+    ASSERT_TRUE(t.Ok());
+    EXPECT_EQ(f.FindKey(1, NumberKey(1)), 100);
+  }
+  EXPECT_TRUE(MulHandleIsOpen(f.FileVar()));
+  EXPECT_EQ(f.Identity()->FCounterReads, reads) << "the counter is not read";
+  EXPECT_EQ(f.Identity()->FReloads, reloads) << "nothing is dropped";
+  f.Close();
+}
+
+// ---- the machine-wide objects removed while programs run ----
+
+// Program A works on T and keeps the objects it mapped; they are removed;
+// program C writes three records on new objects; A must see them and lose
+// none with its own write.
+TEST_F(ProgramsOnChangedFilesTest, ObjectsRemovedFromSharedMemoryBetweenCallsLoseNothing) {
+  struct Removal {
+    const char* name;
+    bool everything;
+  };
+  for (const Removal removal :
+       {Removal{"the index file's generation mark", false}, Removal{"every object of both files", true}}) {
+    SCOPED_TRACE(removal.name);
+    std::unique_ptr<Program> a = FirstProgramOnNewFile(2, false);
+    ASSERT_EQ(a->On("read", Key(1)), "0");  // A's generation is current, its cache holds the file
+
+    const std::string mark = GenerationMarkPath(index());
+    ASSERT_TRUE(std::filesystem::exists(mark)) << mark;
+    if (removal.everything) RemoveMachineObjectsOfFiles(folder());
+    else std::filesystem::remove(mark);
+    ASSERT_FALSE(std::filesystem::exists(mark));
+
+    std::unique_ptr<Program> c = NewProgram(2);
+    c->Open(data());
+    WriteKeys(*c, 3, 5);
+    for (int i = 3; i <= 5; ++i) EXPECT_EQ(a->On("read", Key(i)), "0") << Key(i) << " written by C";
+    EXPECT_EQ(a->On("write", Key(6)), "0");
+    EXPECT_EQ(c->On("read", Key(6)), "0") << "written by A";
+    EXPECT_EQ(a->Close(), "0");
+    EXPECT_EQ(c->Close(), "0");
+    a.reset();
+    c.reset();
+    ExpectFileHolds(6, 1, 6);
+  }
+}
+
+// ---- a new file number ----
+
+TEST_F(ProgramsOnChangedFilesTest, TransactionsStillExcludeEachOtherAfterAProgramWroteANewFileNumber) {
+  std::unique_ptr<Program> p = NewProgram(1);
+  std::unique_ptr<Program> q = NewProgram(2);
+  ASSERT_EQ(p->Create(data()), "0");
+  p->Open(data());
+  q->Open(data());
+  ASSERT_EQ(p->On("newfileno", "9"), "0");
+  ASSERT_EQ(p->On("fileno"), "9");
+  struct Turn {
+    Program& holder;
+    Program& writer;
+    int key;
+  };
+  for (const Turn turn : {Turn{*p, *q, 1}, Turn{*q, *p, 2}}) {
+    ASSERT_EQ(turn.holder.On("hold"), "-1") << "held";
+    turn.writer.Send("write", Key(turn.key));
+    const std::string early = turn.writer.Receive(1500);
+    EXPECT_EQ(early, "") << "a write while the other program holds the file";
+    ASSERT_EQ(turn.holder.On("release"), "0");
+    if (early.empty()) {
+      EXPECT_EQ(turn.writer.Receive(20000), "0") << "the write after the hold";
+    }
+  }
+  EXPECT_EQ(p->Close(), "0");
+  EXPECT_EQ(q->Close(), "0");
+  p.reset();
+  q.reset();
+  ExpectFileHolds(2, 1, 2);
+}
+
+}  // namespace
