@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -280,6 +281,103 @@ class IdxTree {
     }
     if (!slots->empty() && slots->front().link0 != slots->back().pos) return Damaged("Duplikatkette Ende");
     return true;
+  }
+
+  // Pages kept pinned in the cache for the length of one operation, so that
+  // what it read is still there when it writes (the cache holds few pages).
+  class PinnedPages {
+   public:
+    bool Keep(IdxTree& t, int32_t page) {
+      if (!pages_.empty() && pages_.back()->Position() == page) return true;
+      pages_.emplace_back();
+      return t.cache.GetPage(&t.id, kPageDuplicate, page, *pages_.back());
+    }
+
+   private:
+    std::deque<ScopedCachePage> pages_;
+  };
+
+  // The slots of a chain from the one that holds `position` (from the first
+  // slot when it is the entry's own position `own`) to the last, in chain
+  // order, read backwards from the last and checked for links and order;
+  // their pages stay pinned. When that is the last slot alone, the one
+  // before it is taken too (it ends the chain should the last be emptied).
+  // *found: the chain holds the position (or it is the entry's own).
+  bool TailSlots(const Slot& first, int32_t own, int32_t position, std::vector<Slot>* out, PinnedPages* pinned,
+                 bool* found) {
+    out->clear();
+    *found = false;
+    int32_t s = first.link0;
+    int32_t after = 0;          // the slot read before this one: the next in chain order
+    int32_t bound = INT32_MAX;  // every position of this slot lies below it
+    for (int64_t guard = 0;; ++guard) {
+      if (guard > MaxChainSlots()) return Damaged("Duplikatkette ohne Ende");
+      Slot slot = first;
+      if (s != first.pos && (!pinned->Keep(*this, SlotPage(s)) || !ReadSlot(s, &slot))) return false;
+      if (slot.next != after) return Damaged("Duplikatkette " + std::to_string(s));
+      if (after != 0 && slot.count != idx::kDupPositionsPerSlot) return Damaged("Duplikatkette Luecke");
+      for (int i = slot.count - 1; i >= 0; --i) {
+        if (slot.p[static_cast<size_t>(i)] >= bound) return Damaged("Duplikatkette nicht aufsteigend");
+        bound = slot.p[static_cast<size_t>(i)];
+      }
+      out->push_back(slot);
+      if (s == first.pos && bound <= own) return Damaged("Duplikatkette nicht aufsteigend");
+      const bool reached = position != own && slot.p[0] <= position;
+      if (reached || s == first.pos) {
+        const auto end = slot.p.begin() + slot.count;
+        *found = position == own || (reached && std::find(slot.p.begin(), end, position) != end);
+        break;
+      }
+      after = s;
+      s = slot.link0;
+    }
+    if (*found && out->size() == 1 && out->front().pos != first.pos) {
+      const int32_t before = out->front().link0;
+      Slot slot = first;
+      if (before != first.pos && (!pinned->Keep(*this, SlotPage(before)) || !ReadSlot(before, &slot))) return false;
+      if (slot.next != out->front().pos || slot.count != idx::kDupPositionsPerSlot)
+        return Damaged("Duplikatkette " + std::to_string(before));
+      out->push_back(slot);
+    }
+    std::reverse(out->begin(), out->end());
+    return true;
+  }
+
+  // The usual addition: a position after the chain's last (new records go
+  // to the end of the data file) changes only the chain's last slot, which
+  // the first names, or starts a new slot after it. *appended: it was such
+  // a position (else nothing was changed).
+  bool AppendDuplicate(const Entry& e, int32_t position, bool* appended) {
+    *appended = false;
+    Slot first, last;
+    if (!ReadSlot(e.dup, &first)) return false;
+    if (first.link0 == first.pos) {
+      last = first;
+    } else if (!ReadSlot(first.link0, &last)) {
+      return false;
+    }
+    if (last.next != 0) return Damaged("Duplikatkette Ende");
+    if (position <= last.p[static_cast<size_t>(last.count - 1)]) return true;
+    *appended = true;
+    if (last.count < idx::kDupPositionsPerSlot) {
+      last.p[last.count++] = position;
+      return WriteSlot(last);
+    }
+    int32_t s = TakeFreeSlot();
+    if (s == 0) return false;
+    Slot added;
+    added.pos = s;
+    added.link0 = last.pos;
+    added.count = 1;
+    added.p[0] = position;
+    last.next = s;
+    if (last.pos == first.pos) {
+      last.link0 = s;
+    } else {
+      first.link0 = s;
+      if (!WriteSlot(first)) return false;
+    }
+    return WriteSlot(last) && WriteSlot(added);
   }
 
   // Every position of a value in order: its own, then the chain's.
@@ -589,6 +687,9 @@ class IdxTree {
   bool AddDuplicate(const PathLevel& level, int32_t position) {
     Entry e;
     if (!EntryAt(level, &e)) return false;
+    bool appended = false;
+    if (e.dup != 0 && position > e.pos && !AppendDuplicate(e, position, &appended)) return false;
+    if (appended) return true;
     std::vector<Slot> slots;
     if (e.dup != 0 && !ChainSlots(e.dup, e.pos, &slots)) return false;
     // Check first, change afterwards: an equal position is a damaged index.
@@ -647,41 +748,54 @@ class IdxTree {
     return true;
   }
 
-  // Removes a record position from a value that has a chain.
+  // Removes a record position from a value that has a chain: every later
+  // position moves one place towards the front. Only the slots from the one
+  // that held the position to the chain's end change, so only they are
+  // read (backwards from the last, which the first slot names) and written;
+  // their pages stay pinned between the two, so each is read once.
   bool RemoveDuplicate(const PathLevel& level, const Entry& e, int32_t position) {
-    std::vector<Slot> slots;
-    if (!ChainSlots(e.dup, e.pos, &slots)) return false;
+    Slot first;
+    if (!ReadSlot(e.dup, &first)) return false;
+    std::vector<Slot> slots;  // the changed part of the chain, in chain order
+    PinnedPages pinned;
+    bool found = false;
+    if (!TailSlots(first, e.pos, position, &slots, &pinned, &found)) return false;
+    if (!found) {
+      SetErrorSilently(F.Task(), kFnIdxDelete, kWeNotFound);
+      return false;
+    }
+    const bool whole = slots.front().pos == first.pos;
+    int32_t own = e.pos;
+    if (position == own) own = slots.front().p[0];
+    // Shift: the removed position's place is filled from behind, each
+    // slot's first position moving to the end of the slot before it.
     std::vector<int32_t> all;
     for (const Slot& s : slots)
       for (int i = 0; i < s.count; ++i) all.push_back(s.p[static_cast<size_t>(i)]);
-    int32_t own = e.pos;
-    if (position == own) {
-      own = all.front();
-      all.erase(all.begin());
-    } else {
-      auto it = std::find(all.begin(), all.end(), position);
-      if (it == all.end()) {
-        SetErrorSilently(F.Task(), kFnIdxDelete, kWeNotFound);
-        return false;
-      }
-      all.erase(it);
-    }
-    // Refill the slots in order; the last one loses a position.
+    all.erase(position == e.pos ? all.begin() : std::find(all.begin(), all.end(), position));
     size_t next = 0;
     for (Slot& s : slots) {
       s.count = static_cast<uint16_t>(std::min<size_t>(idx::kDupPositionsPerSlot, all.size() - next));
       for (int i = 0; i < s.count; ++i) s.p[static_cast<size_t>(i)] = all[next++];
     }
     int32_t dup = e.dup;
+    bool first_changed = false;
     Slot& last = slots.back();
     if (last.count == 0) {
       int32_t emptied_page = SlotPage(last.pos);
-      if (slots.size() == 1) {
+      if (last.pos == first.pos) {
         dup = 0;
       } else {
+        // The slot before the emptied one (TailSlots took it) ends the
+        // chain now, and the first slot names it.
         Slot& before = slots[slots.size() - 2];
         before.next = 0;
-        slots.front().link0 = before.pos;
+        if (whole) {
+          slots.front().link0 = before.pos;
+        } else {
+          first.link0 = before.pos;
+          first_changed = true;
+        }
       }
       idx::IdxHeader& h = id.MutableHeader();
       if (h.dup_page == 0 || PageSequence(emptied_page) < PageSequence(h.dup_page)) {
@@ -689,6 +803,7 @@ class IdxTree {
         id.MarkHeaderDirty();
       }
     }
+    if (first_changed && !WriteSlot(first)) return false;
     for (const Slot& s : slots)
       if (!WriteSlot(s)) return false;
     return SetEntryFields(level, dup, own);
