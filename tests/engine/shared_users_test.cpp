@@ -31,6 +31,10 @@ namespace {
 
 constexpr uid_t kUserA = 41001;
 constexpr uid_t kUserB = 41002;
+// The users of the slot test: others, so that tests run side by side never
+// count or remove each other's machine-wide objects.
+constexpr uid_t kOwnerA = 41003;
+constexpr uid_t kOwnerB = 41004;
 constexpr gid_t kSharedGroup = 41100;
 const char* const kSetpriv = "/usr/bin/setpriv";
 const char* const kUnshare = "/usr/bin/unshare";
@@ -61,14 +65,14 @@ class SharedUsersTest : public ::testing::Test {
 
   // The machine-wide objects that the test users made: the lock table's and
   // the index file's generation mark.
-  static std::vector<std::string> UsersObjects() {
+  std::vector<std::string> UsersObjects() const {
     std::vector<std::string> found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(platform::MachineObjectFolder(), ec)) {
       struct stat st {};
       const std::string name = entry.path().filename().string();
       if ((name.find("QELVornixsLock") == std::string::npos && name.find("QELVornixsGen") == std::string::npos) ||
-          ::stat(entry.path().c_str(), &st) != 0 || (st.st_uid != kUserA && st.st_uid != kUserB))
+          ::stat(entry.path().c_str(), &st) != 0 || (st.st_uid != user_a_ && st.st_uid != user_b_))
         continue;
       found.push_back(entry.path().string());
     }
@@ -103,6 +107,8 @@ class SharedUsersTest : public ::testing::Test {
   }
 
   EngineEnv env_;
+  uid_t user_a_ = kUserA;
+  uid_t user_b_ = kUserB;
   std::string data_;
   mode_t old_umask_ = static_cast<mode_t>(-1);
   std::unique_ptr<qeltest::PeerProcess> a_, b_;
@@ -153,6 +159,8 @@ TEST_F(SharedUsersTest, TwoUsersWithRootsOfTheirOwnShareOneLockTable) {
 // rather than run without a slot (invisible to the only-one-app lock and to
 // a repair of the lock file that A may then start).
 TEST_F(SharedUsersTest, ARegistrationThatCannotWriteItsSlotFails) {
+  user_a_ = kOwnerA;
+  user_b_ = kOwnerB;
   const std::string lock = data_ + "/LOCK.DAT";
   const std::string users = data_ + "/curusers.lok";
   struct Case {
@@ -163,7 +171,7 @@ TEST_F(SharedUsersTest, ARegistrationThatCannotWriteItsSlotFails) {
     const char* cause;       // what the message names
   };
   const Case cases[] = {
-      {"mode 0644 of user A", 0022, false, false, "keine Schreibrechte (Rechte 0644, Besitzer 41001"},
+      {"mode 0644 of user A", 0022, false, false, "keine Schreibrechte (Rechte 0644, Besitzer 41003"},
       {"another owner and group", 0002, true, false, "keine Schreibrechte (Rechte 0664, Besitzer 0, Gruppe 0"},
       {"read-only file system", 0002, false, true, "Dateisystem schreibgesch\xC3\xBCtzt"},
   };
@@ -178,10 +186,10 @@ TEST_F(SharedUsersTest, ARegistrationThatCannotWriteItsSlotFails) {
       continue;
     }
     ::umask(c.umask);
-    a_ = StartAs(kUserA);
+    a_ = StartAs(user_a_);
     ASSERT_EQ(a_->Ask("register 1 " + lock), "0");
     if (c.owned_by_root) ASSERT_EQ(::chown(users.c_str(), 0, 0), 0);
-    b_ = StartAs(kUserB, /*silent=*/false, c.read_only_mount ? users : "");
+    b_ = StartAs(user_b_, /*silent=*/false, c.read_only_mount ? users : "");
     EXPECT_EQ(b_->Ask("register 2 " + lock), "-100") << "B must not run without a slot";
     const std::string message = b_->Ask("message");
     EXPECT_NE(message.find(users), std::string::npos) << message;
