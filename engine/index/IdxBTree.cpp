@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -283,28 +282,37 @@ class IdxTree {
     return true;
   }
 
-  // Pages kept pinned in the cache for the length of one operation, so that
-  // what it read is still there when it writes (the cache holds few pages).
-  class PinnedPages {
+  // The index of a position in a slot, -1 when the slot does not hold it.
+  static int SlotIndexOf(const Slot& s, int32_t position) {
+    for (int i = 0; i < s.count; ++i)
+      if (s.p[static_cast<size_t>(i)] == position) return i;
+    return -1;
+  }
+
+  // The cache keeps every page read while it lives (its trimming waits), so
+  // that what an operation over a long chain read is still there when it
+  // writes: the cache holds few pages. A boost the caller started stays.
+  class KeepPages {
    public:
-    bool Keep(IdxTree& t, int32_t page) {
-      if (!pages_.empty() && pages_.back()->Position() == page) return true;
-      pages_.emplace_back();
-      return t.cache.GetPage(&t.id, kPageDuplicate, page, *pages_.back());
+    explicit KeepPages(cIdxCache& cache) : cache_(cache), was_(cache.SetBoost(true)) {}
+    ~KeepPages() {
+      if (!was_) cache_.SetBoost(false);
     }
+    KeepPages(const KeepPages&) = delete;
+    KeepPages& operator=(const KeepPages&) = delete;
 
    private:
-    std::deque<ScopedCachePage> pages_;
+    cIdxCache& cache_;
+    bool was_;
   };
 
   // The slots of a chain from the one that holds `position` (from the first
   // slot when it is the entry's own position `own`) to the last, in chain
-  // order, read backwards from the last and checked for links and order;
-  // their pages stay pinned. When that is the last slot alone, the one
-  // before it is taken too (it ends the chain should the last be emptied).
-  // *found: the chain holds the position (or it is the entry's own).
-  bool TailSlots(const Slot& first, int32_t own, int32_t position, std::vector<Slot>* out, PinnedPages* pinned,
-                 bool* found) {
+  // order, read backwards from the last and checked for links and order.
+  // When that is the last slot alone, the one before it is taken too (it
+  // ends the chain should the last be emptied). *found: the chain holds the
+  // position (or it is the entry's own).
+  bool TailSlots(const Slot& first, int32_t own, int32_t position, std::vector<Slot>* out, bool* found) {
     out->clear();
     *found = false;
     int32_t s = first.link0;
@@ -313,7 +321,7 @@ class IdxTree {
     for (int64_t guard = 0;; ++guard) {
       if (guard > MaxChainSlots()) return Damaged("Duplikatkette ohne Ende");
       Slot slot = first;
-      if (s != first.pos && (!pinned->Keep(*this, SlotPage(s)) || !ReadSlot(s, &slot))) return false;
+      if (s != first.pos && !ReadSlot(s, &slot)) return false;
       if (slot.next != after) return Damaged("Duplikatkette " + std::to_string(s));
       if (after != 0 && slot.count != idx::kDupPositionsPerSlot) return Damaged("Duplikatkette Luecke");
       for (int i = slot.count - 1; i >= 0; --i) {
@@ -324,8 +332,7 @@ class IdxTree {
       if (s == first.pos && bound <= own) return Damaged("Duplikatkette nicht aufsteigend");
       const bool reached = position != own && slot.p[0] <= position;
       if (reached || s == first.pos) {
-        const auto end = slot.p.begin() + slot.count;
-        *found = position == own || (reached && std::find(slot.p.begin(), end, position) != end);
+        *found = position == own || (reached && SlotIndexOf(slot, position) >= 0);
         break;
       }
       after = s;
@@ -334,7 +341,7 @@ class IdxTree {
     if (*found && out->size() == 1 && out->front().pos != first.pos) {
       const int32_t before = out->front().link0;
       Slot slot = first;
-      if (before != first.pos && (!pinned->Keep(*this, SlotPage(before)) || !ReadSlot(before, &slot))) return false;
+      if (before != first.pos && !ReadSlot(before, &slot)) return false;
       if (slot.next != out->front().pos || slot.count != idx::kDupPositionsPerSlot)
         return Damaged("Duplikatkette " + std::to_string(before));
       out->push_back(slot);
@@ -752,14 +759,14 @@ class IdxTree {
   // position moves one place towards the front. Only the slots from the one
   // that held the position to the chain's end change, so only they are
   // read (backwards from the last, which the first slot names) and written;
-  // their pages stay pinned between the two, so each is read once.
+  // their pages stay in the cache between the two, so each is read once.
   bool RemoveDuplicate(const PathLevel& level, const Entry& e, int32_t position) {
+    KeepPages keep(cache);
     Slot first;
     if (!ReadSlot(e.dup, &first)) return false;
     std::vector<Slot> slots;  // the changed part of the chain, in chain order
-    PinnedPages pinned;
     bool found = false;
-    if (!TailSlots(first, e.pos, position, &slots, &pinned, &found)) return false;
+    if (!TailSlots(first, e.pos, position, &slots, &found)) return false;
     if (!found) {
       SetErrorSilently(F.Task(), kFnIdxDelete, kWeNotFound);
       return false;
@@ -769,14 +776,18 @@ class IdxTree {
     if (position == own) own = slots.front().p[0];
     // Shift: the removed position's place is filled from behind, each
     // slot's first position moving to the end of the slot before it.
-    std::vector<int32_t> all;
-    for (const Slot& s : slots)
-      for (int i = 0; i < s.count; ++i) all.push_back(s.p[static_cast<size_t>(i)]);
-    all.erase(position == e.pos ? all.begin() : std::find(all.begin(), all.end(), position));
-    size_t next = 0;
-    for (Slot& s : slots) {
-      s.count = static_cast<uint16_t>(std::min<size_t>(idx::kDupPositionsPerSlot, all.size() - next));
-      for (int i = 0; i < s.count; ++i) s.p[static_cast<size_t>(i)] = all[next++];
+    // (The entry's own position: the chain's first moves into the entry.)
+    size_t t = 0;
+    int i = 0;
+    while (position != e.pos && (i = SlotIndexOf(slots[t], position)) < 0) ++t;
+    for (; t < slots.size(); ++t, i = 0) {
+      Slot& s = slots[t];
+      for (int j = i; j + 1 < s.count; ++j) s.p[static_cast<size_t>(j)] = s.p[static_cast<size_t>(j + 1)];
+      if (t + 1 < slots.size()) {
+        s.p[static_cast<size_t>(s.count - 1)] = slots[t + 1].p[0];
+      } else {
+        --s.count;
+      }
     }
     int32_t dup = e.dup;
     bool first_changed = false;
