@@ -167,14 +167,8 @@ class Runner {
     auto store = Make(out.error);
     std::string dir = folder_ + "/rnd";
     if (!store || !OpenIn(*store, dir, out.error)) return out;
-    std::vector<uint32_t> order(n_);
-    for (uint32_t i = 0; i < n_; ++i) order[i] = i;
-    std::shuffle(order.begin(), order.end(), random);
-    size_t filled = 0;
-    out.phases.push_back(Fill(*store, "fill random", order, &filled));
-    out.bytes_after_fill = FolderBytes(dir);
     // The records that exist from here on, and their versions.
-    std::vector<uint32_t> present(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(filled));
+    std::vector<uint32_t> present = FillInRandomOrder(*store, "fill random", random, dir, out);
     std::vector<uint8_t> version(n_, 0);
     std::vector<bool> exists(n_, false);
     for (uint32_t id : present) exists[id] = true;
@@ -265,13 +259,7 @@ class Runner {
     auto store = Make(out.error);
     std::string dir = folder_ + "/dup";
     if (!store || !OpenIn(*store, dir, out.error)) return out;
-    std::vector<uint32_t> order(n_);
-    for (uint32_t i = 0; i < n_; ++i) order[i] = i;
-    std::shuffle(order.begin(), order.end(), random);
-    size_t filled = 0;
-    out.phases.push_back(Fill(*store, "insert", order, &filled));
-    out.bytes_after_fill = FolderBytes(dir);
-    std::vector<uint32_t> present(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(filled));
+    std::vector<uint32_t> present = FillInRandomOrder(*store, "insert", random, dir, out);
     std::vector<uint32_t> picks = Picks(present, std::min<uint32_t>(n_ / 10, 10000), random, true);
     uint8_t key[kMainKeySize];
     out.phases.push_back(Timed("delete", true, picks.size(), [&](size_t i, PhaseResult& r) {
@@ -358,6 +346,21 @@ class Runner {
     r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     r.ops = static_cast<int64_t>(i);
     return r;
+  }
+
+  // The N records inserted in random main-key order into the store in
+  // `dir` (its bytes noted afterwards); answers the ids inserted (those the
+  // budget left).
+  std::vector<uint32_t> FillInRandomOrder(RecordStore& store, const char* name, std::mt19937_64& random,
+                                          const std::string& dir, RunResult& out) {
+    std::vector<uint32_t> order(n_);
+    for (uint32_t i = 0; i < n_; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    size_t filled = 0;
+    out.phases.push_back(Fill(store, name, order, &filled));
+    out.bytes_after_fill = FolderBytes(dir);
+    order.resize(filled);
+    return order;
   }
 
   PhaseResult Fill(RecordStore& store, const char* name, const std::vector<uint32_t>& order, size_t* filled) {
