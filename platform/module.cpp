@@ -111,8 +111,9 @@ ModuleHandle LoadModule(const std::string& path) {
     SetLastError(kErrorInvalidParameter);
     return nullptr;
   }
-  // Opened once: what is checked is what is loaded.
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened once: what is checked is what is loaded. Without waiting: a named
+  // pipe or a device would hold the open until someone writes to it.
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) ::close(fd);

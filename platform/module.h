@@ -15,8 +15,9 @@
 // the current user and writable by neither group nor others, and every
 // folder from the file's up to "/" must be owned by root or the current user
 // and not writable by others (unless it has the sticky bit, as /tmp). The
-// file is opened once; that opened file is checked and loaded (through its
-// descriptor), so a file swapped in after the check is never loaded. The
+// file is opened once, without waiting (a named pipe or a device is refused
+// at once, never waited on); that opened file is checked and loaded (through
+// its descriptor), so a file swapped in after the check is never loaded. The
 // caller logs the path that was loaded (ModuleFileName).
 #pragma once
 

@@ -7,6 +7,7 @@
 //                        [--systems=engine-local,engine-network,sqlite-single,
 //                                   engine-hold,sqlite,lmdb]
 //                        [--dir=FOLDER] [--engine=exports|classes]
+//        records_compare --dup-chains [--sizes=...] [--budget=SECONDS]
 //
 // The systems:
 //   engine-local     every exported call its own transaction, local mode
@@ -33,6 +34,12 @@
 // with M = min(N, 100000) and C = min(N / 100, 1000), in batches of 1000.
 // Each operation of a system stops when it has run longer than the budget
 // (default 40 s); its figure is then over what was done and marked with "*".
+//
+// --dup-chains runs the engine in local mode on files whose key 2 repeats
+// (duplicate chains): N inserts in random main-key order (new records go to
+// the end of the data file) and min(N / 10, 10000) deletes of distinct
+// records, with key 2 distinct for every record, ten values and one value;
+// the table gives each layout's figures and its ratio to the distinct one.
 //
 // Each system runs in a process of its own (the engine fixes its mode per
 // process), on a fresh folder that is removed afterwards. The engine runs
@@ -83,13 +90,18 @@ void MainKey(uint32_t id, uint8_t* key) {
   std::memcpy(key, text, kMainKeySize);
 }
 
+// The values of key 2: about four records per value (the workload), or the
+// duplicate-chain layouts: each record its own value, or that many values.
+constexpr uint32_t kKey2Workload = 0;
+constexpr uint32_t kKey2Distinct = UINT32_MAX;
+
 // Record `id` in its `version` (0 when written, 1 after a rewrite).
-void MakeRecord(uint32_t id, uint32_t version, uint32_t records, uint8_t* record) {
+void MakeRecord(uint32_t id, uint32_t version, uint32_t records, uint8_t* record, uint32_t key2 = kKey2Workload) {
   MainKey(id, record);
   uint64_t h = Mix(uint64_t{id} << 8 | version);
-  uint32_t values = std::clamp<uint32_t>(records / 4, 1, 99999999);
+  uint32_t values = key2 == kKey2Workload ? std::clamp<uint32_t>(records / 4, 1, 99999999) : key2;
   char text[24];
-  std::snprintf(text, sizeof text, "%08" PRIu32, static_cast<uint32_t>(h % values));
+  std::snprintf(text, sizeof text, "%08" PRIu32, key2 == kKey2Distinct ? id : static_cast<uint32_t>(h % values));
   std::memcpy(record + kSecondaryKeyOffset, text, kSecondaryKeySize);
   for (size_t i = kSecondaryKeyOffset + kSecondaryKeySize; i < kRecordSize; ++i) {
     if (i % 8 == 0) h = Mix(h);
@@ -155,14 +167,8 @@ class Runner {
     auto store = Make(out.error);
     std::string dir = folder_ + "/rnd";
     if (!store || !OpenIn(*store, dir, out.error)) return out;
-    std::vector<uint32_t> order(n_);
-    for (uint32_t i = 0; i < n_; ++i) order[i] = i;
-    std::shuffle(order.begin(), order.end(), random);
-    size_t filled = 0;
-    out.phases.push_back(Fill(*store, "fill random", order, &filled));
-    out.bytes_after_fill = FolderBytes(dir);
     // The records that exist from here on, and their versions.
-    std::vector<uint32_t> present(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(filled));
+    std::vector<uint32_t> present = FillInRandomOrder(*store, "fill random", random, dir, out);
     std::vector<uint8_t> version(n_, 0);
     std::vector<bool> exists(n_, false);
     for (uint32_t id : present) exists[id] = true;
@@ -246,6 +252,27 @@ class Runner {
     return out;
   }
 
+  // The duplicate-chain run: inserts, then deletes, key 2 laid out by key2_.
+  RunResult RunDupChains() {
+    RunResult out;
+    std::mt19937_64 random(0x5EED0000 + n_);
+    auto store = Make(out.error);
+    std::string dir = folder_ + "/dup";
+    if (!store || !OpenIn(*store, dir, out.error)) return out;
+    std::vector<uint32_t> present = FillInRandomOrder(*store, "insert", random, dir, out);
+    std::vector<uint32_t> picks = Picks(present, std::min<uint32_t>(n_ / 10, 10000), random, true);
+    uint8_t key[kMainKeySize];
+    out.phases.push_back(Timed("delete", true, picks.size(), [&](size_t i, PhaseResult& r) {
+      MainKey(picks[i], key);
+      if (!store->Delete(key)) ++r.failures;
+    }));
+    store->Close();
+    std::filesystem::remove_all(dir);
+    out.ok = true;
+    out.note = note_;
+    return out;
+  }
+
  private:
   std::unique_ptr<RecordStore> Make(std::string& why) {
     if (system_ == "sqlite") return MakeSqliteStore(true, why);
@@ -321,11 +348,26 @@ class Runner {
     return r;
   }
 
+  // The N records inserted in random main-key order into the store in
+  // `dir` (its bytes noted afterwards); answers the ids inserted (those the
+  // budget left).
+  std::vector<uint32_t> FillInRandomOrder(RecordStore& store, const char* name, std::mt19937_64& random,
+                                          const std::string& dir, RunResult& out) {
+    std::vector<uint32_t> order(n_);
+    for (uint32_t i = 0; i < n_; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    size_t filled = 0;
+    out.phases.push_back(Fill(store, name, order, &filled));
+    out.bytes_after_fill = FolderBytes(dir);
+    order.resize(filled);
+    return order;
+  }
+
   PhaseResult Fill(RecordStore& store, const char* name, const std::vector<uint32_t>& order, size_t* filled) {
     current_ = &store;
     uint8_t record[kRecordSize];
     PhaseResult r = Timed(name, true, order.size(), [&](size_t i, PhaseResult& p) {
-      MakeRecord(order[i], 0, n_, record);
+      MakeRecord(order[i], 0, n_, record, key2_);
       if (!store.Insert(record)) ++p.failures;
     });
     if (filled) *filled = static_cast<size_t>(r.ops);
@@ -337,6 +379,7 @@ class Runner {
 
  public:
   bool engine_classes_ = false;  // --engine=classes
+  uint32_t key2_ = kKey2Workload;  // the values of key 2 (--dup-chains)
   std::string engine_why_;       // why the exports could not be used
   std::string note_;             // how the engine ran
 
@@ -401,7 +444,7 @@ RunResult Deserialize(const std::string& text) {
 }
 
 RunResult RunInChild(const std::string& system, uint32_t records, double budget, const std::string& base,
-                     bool engine_classes) {
+                     bool engine_classes, uint32_t key2 = kKey2Workload) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   std::fflush(nullptr);
@@ -415,7 +458,8 @@ RunResult RunInChild(const std::string& system, uint32_t records, double budget,
     std::filesystem::create_directories(folder + "/root");
     Runner runner(system, records, budget, folder);
     runner.engine_classes_ = engine_classes;
-    RunResult r = runner.Run();
+    runner.key2_ = key2;
+    RunResult r = key2 == kKey2Workload ? runner.Run() : runner.RunDupChains();
     RemoveMachineObjects(folder);
     std::string text = Serialize(r);
     size_t done = 0;
@@ -609,6 +653,41 @@ void PrintTable(const std::vector<uint32_t>& sizes, const Results& results, cons
     }
 }
 
+// The duplicate-chain run: each size with key 2 distinct, ten values and one
+// value, and each layout's ratio to the distinct one (goals at 100,000
+// records: inserts at least half as fast, deletes at least a tenth).
+void RunDupChainTable(const std::vector<uint32_t>& sizes, double budget, const std::string& base) {
+  const uint32_t layouts[] = {kKey2Distinct, 10, 1};
+  std::printf("Duplicate chains of key 2: the engine in local mode, operations per second (higher is better).\n");
+  std::printf("%-10s %-14s %12s %12s %16s %16s\n", "records", "key 2 values", "insert", "delete", "insert/distinct",
+              "delete/distinct");
+  for (uint32_t n : sizes) {
+    RunResult distinct;
+    for (uint32_t layout : layouts) {
+      std::fprintf(stderr, "records: duplicate chains, %u records, key 2 %u ...\n", n, layout);
+      RunResult r = RunInChild("engine-local", n, budget, base, false, layout);
+      if (layout == kKey2Distinct) distinct = r;
+      const std::string values = layout == kKey2Distinct ? "distinct" : std::to_string(layout);
+      std::printf("%-10s %-14s %12s %12s %16s %16s\n", Thousands(n).c_str(), values.c_str(), Cell(&r, 0).c_str(),
+                  Cell(&r, 1).c_str(), PhaseRatio(&r, "insert", &distinct, "insert").c_str(),
+                  PhaseRatio(&r, "delete", &distinct, "delete").c_str());
+      if (!r.ok) std::printf("  %s\n", r.error.c_str());
+      if (n != 100000 || layout == kKey2Distinct) continue;
+      for (const auto& [phase, goal] : {std::pair<const char*, double>{"insert", 0.5}, {"delete", 0.1}}) {
+        const std::string ratio = PhaseRatio(&r, phase, &distinct, phase);
+        if (ratio != "-")
+          std::printf("  goal: %s at least %.1f of distinct: %s\n", phase, goal,
+                      std::stod(ratio) >= goal ? "met" : "NOT MET");
+      }
+    }
+  }
+  std::printf(
+      "\ninsert: N inserts in random main-key order (each at the end of the data file); delete: min(N/10, 10,000)\n"
+      "deletes of distinct records. One transaction per call. *: stopped after the budget of %.0f s (the figure\n"
+      "is over what was done, and the deletes then ran on the records inserted).\n",
+      budget);
+}
+
 std::vector<std::string> Split(const std::string& text) {
   std::vector<std::string> out;
   std::stringstream in(text);
@@ -628,6 +707,7 @@ int main(int argc, char** argv) {
   double budget = 40;
   std::string base;
   bool engine_classes = false;
+  bool dup_chains = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--sizes=", 0) == 0) {
@@ -643,11 +723,13 @@ int main(int argc, char** argv) {
       engine_classes = true;
     } else if (a == "--engine=exports") {
       engine_classes = false;
+    } else if (a == "--dup-chains") {
+      dup_chains = true;
     } else {
       std::fprintf(stderr,
                    "usage: %s [--sizes=N,...] "
                    "[--systems=engine-local,engine-network,sqlite-single,engine-hold,sqlite,lmdb] [--budget=S] "
-                   "[--dir=FOLDER] [--engine=exports|classes]\n",
+                   "[--dir=FOLDER] [--engine=exports|classes] [--dup-chains]\n",
                    argv[0]);
       return 2;
     }
@@ -660,6 +742,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     base = tmpl;
+  }
+  if (dup_chains) {
+    RunDupChainTable(sizes, budget, base);
+    if (own_base) std::filesystem::remove_all(base);
+    return 0;
   }
   Results results;
   for (uint32_t n : sizes)

@@ -20,8 +20,23 @@
 #include "engine/io/FileErrors.h"
 #include "engine/keys/KeyHelpers.h"
 #include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/win_error.h"
 
 namespace {
+
+// Whether a handle other than this process's tasks' has the file open: an
+// open that shares nothing then fails with a sharing violation. (A missing
+// file, or one this process cannot read, counts as not open.)
+bool OpenElsewhere(const AnsiString& name) {
+  const platform::FileHandle h =
+      platform::CreateFile(AnsiToUtf8(name), platform::kGenericRead, 0, platform::kOpenExisting, 0);
+  if (h != platform::kInvalidFileHandle) {
+    platform::CloseHandle(h);
+    return false;
+  }
+  return platform::GetLastError() == platform::kErrorSharingViolation;
+}
 
 engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.dtafile"); }
 
@@ -106,6 +121,18 @@ bool DataFile::CreateFromDef(const AnsiString& name) {
     if (MulAnyTaskHasOpen(target) || LockFile::IsTaskLockFile(target)) {
       Log()->error("IdxCreate: Datei ist in Gebrauch - " + target);
       SetFileError(FTask, target, false, kWeAlreadyOpen, kFnDtaCreate);
+      return false;
+    }
+  }
+  // Nor one that another program has open, or a lock file of another folder
+  // while programs are registered with it: each of them holds its ".ALK"
+  // open for the life of its tasks (the lock file itself is opened only for
+  // the moment of an operation).
+  for (const AnsiString& target :
+       {data_name, IndexFileName(data_name), engine_text::ChangeExt(data_name, "ALK")}) {
+    if (OpenElsewhere(target)) {
+      Log()->error("IdxCreate: Datei ist von einem anderen Programm geoeffnet - " + target);
+      SetFileError(FTask, target, false, kWeNoSharing, kFnDtaCreate);
       return false;
     }
   }

@@ -44,7 +44,11 @@ int32_t IdxCreate(int32_t task, const char* fileName) {
     cTaskVars& vars = cTaskList::Instance().GetTask(task);
     DataFile maker(&vars.Cache(), &vars.RecordLockFile());
     const bool ok = maker.CreateFromDef(Text(fileName));
-    return Translate(TakeWorkError(task), {{kWeAlreadyOpen, idxResAlreadyOpen}, {kWeNoMemory, idxResNoResource}},
+    // Another program has the file open (or is registered with it as its
+    // lock file): a write that may not be done.
+    return Translate(TakeWorkError(task),
+                     {{kWeAlreadyOpen, idxResAlreadyOpen}, {kWeNoMemory, idxResNoResource},
+                      {kWeNoSharing, idxResWriteFailed}},
                      idxResCreateFailed, !ok);
   });
 }

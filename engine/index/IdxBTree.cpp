@@ -282,6 +282,111 @@ class IdxTree {
     return true;
   }
 
+  // The index of a position in a slot, -1 when the slot does not hold it.
+  static int SlotIndexOf(const Slot& s, int32_t position) {
+    for (int i = 0; i < s.count; ++i)
+      if (s.p[static_cast<size_t>(i)] == position) return i;
+    return -1;
+  }
+
+  // The cache keeps every page read while it lives (its trimming waits), so
+  // that what an operation over a long chain read is still there when it
+  // writes: the cache holds few pages. A boost the caller started stays.
+  class KeepPages {
+   public:
+    explicit KeepPages(cIdxCache& cache) : cache_(cache), was_(cache.SetBoost(true)) {}
+    ~KeepPages() {
+      if (!was_) cache_.SetBoost(false);
+    }
+    KeepPages(const KeepPages&) = delete;
+    KeepPages& operator=(const KeepPages&) = delete;
+
+   private:
+    cIdxCache& cache_;
+    bool was_;
+  };
+
+  // The slots of a chain from the one that holds `position` (from the first
+  // slot when it is the entry's own position `own`) to the last, in chain
+  // order, read backwards from the last and checked for links and order.
+  // When that is the last slot alone, the one before it is taken too (it
+  // ends the chain should the last be emptied). *found: the chain holds the
+  // position (or it is the entry's own).
+  bool TailSlots(const Slot& first, int32_t own, int32_t position, std::vector<Slot>* out, bool* found) {
+    out->clear();
+    *found = false;
+    int32_t s = first.link0;
+    int32_t after = 0;          // the slot read before this one: the next in chain order
+    int32_t bound = INT32_MAX;  // every position of this slot lies below it
+    for (int64_t guard = 0;; ++guard) {
+      if (guard > MaxChainSlots()) return Damaged("Duplikatkette ohne Ende");
+      Slot slot = first;
+      if (s != first.pos && !ReadSlot(s, &slot)) return false;
+      if (slot.next != after) return Damaged("Duplikatkette " + std::to_string(s));
+      if (after != 0 && slot.count != idx::kDupPositionsPerSlot) return Damaged("Duplikatkette Luecke");
+      for (int i = slot.count - 1; i >= 0; --i) {
+        if (slot.p[static_cast<size_t>(i)] >= bound) return Damaged("Duplikatkette nicht aufsteigend");
+        bound = slot.p[static_cast<size_t>(i)];
+      }
+      out->push_back(slot);
+      if (s == first.pos && bound <= own) return Damaged("Duplikatkette nicht aufsteigend");
+      const bool reached = position != own && slot.p[0] <= position;
+      if (reached || s == first.pos) {
+        *found = position == own || (reached && SlotIndexOf(slot, position) >= 0);
+        break;
+      }
+      after = s;
+      s = slot.link0;
+    }
+    if (*found && out->size() == 1 && out->front().pos != first.pos) {
+      const int32_t before = out->front().link0;
+      Slot slot = first;
+      if (before != first.pos && !ReadSlot(before, &slot)) return false;
+      if (slot.next != out->front().pos || slot.count != idx::kDupPositionsPerSlot)
+        return Damaged("Duplikatkette " + std::to_string(before));
+      out->push_back(slot);
+    }
+    std::reverse(out->begin(), out->end());
+    return true;
+  }
+
+  // The usual addition: a position after the chain's last (new records go
+  // to the end of the data file) changes only the chain's last slot, which
+  // the first names, or starts a new slot after it. *appended: it was such
+  // a position (else nothing was changed).
+  bool AppendDuplicate(const Entry& e, int32_t position, bool* appended) {
+    *appended = false;
+    Slot first, last;
+    if (!ReadSlot(e.dup, &first)) return false;
+    if (first.link0 == first.pos) {
+      last = first;
+    } else if (!ReadSlot(first.link0, &last)) {
+      return false;
+    }
+    if (last.next != 0) return Damaged("Duplikatkette Ende");
+    if (position <= last.p[static_cast<size_t>(last.count - 1)]) return true;
+    *appended = true;
+    if (last.count < idx::kDupPositionsPerSlot) {
+      last.p[last.count++] = position;
+      return WriteSlot(last);
+    }
+    int32_t s = TakeFreeSlot();
+    if (s == 0) return false;
+    Slot added;
+    added.pos = s;
+    added.link0 = last.pos;
+    added.count = 1;
+    added.p[0] = position;
+    last.next = s;
+    if (last.pos == first.pos) {
+      last.link0 = s;
+    } else {
+      first.link0 = s;
+      if (!WriteSlot(first)) return false;
+    }
+    return WriteSlot(last) && WriteSlot(added);
+  }
+
   // Every position of a value in order: its own, then the chain's.
   bool ValuePositions(const Entry& e, std::vector<ValuePos>* out) {
     out->clear();
@@ -589,6 +694,9 @@ class IdxTree {
   bool AddDuplicate(const PathLevel& level, int32_t position) {
     Entry e;
     if (!EntryAt(level, &e)) return false;
+    bool appended = false;
+    if (e.dup != 0 && position > e.pos && !AppendDuplicate(e, position, &appended)) return false;
+    if (appended) return true;
     std::vector<Slot> slots;
     if (e.dup != 0 && !ChainSlots(e.dup, e.pos, &slots)) return false;
     // Check first, change afterwards: an equal position is a damaged index.
@@ -647,41 +755,58 @@ class IdxTree {
     return true;
   }
 
-  // Removes a record position from a value that has a chain.
+  // Removes a record position from a value that has a chain: every later
+  // position moves one place towards the front. Only the slots from the one
+  // that held the position to the chain's end change, so only they are
+  // read (backwards from the last, which the first slot names) and written;
+  // their pages stay in the cache between the two, so each is read once.
   bool RemoveDuplicate(const PathLevel& level, const Entry& e, int32_t position) {
-    std::vector<Slot> slots;
-    if (!ChainSlots(e.dup, e.pos, &slots)) return false;
-    std::vector<int32_t> all;
-    for (const Slot& s : slots)
-      for (int i = 0; i < s.count; ++i) all.push_back(s.p[static_cast<size_t>(i)]);
-    int32_t own = e.pos;
-    if (position == own) {
-      own = all.front();
-      all.erase(all.begin());
-    } else {
-      auto it = std::find(all.begin(), all.end(), position);
-      if (it == all.end()) {
-        SetErrorSilently(F.Task(), kFnIdxDelete, kWeNotFound);
-        return false;
-      }
-      all.erase(it);
+    KeepPages keep(cache);
+    Slot first;
+    if (!ReadSlot(e.dup, &first)) return false;
+    std::vector<Slot> slots;  // the changed part of the chain, in chain order
+    bool found = false;
+    if (!TailSlots(first, e.pos, position, &slots, &found)) return false;
+    if (!found) {
+      SetErrorSilently(F.Task(), kFnIdxDelete, kWeNotFound);
+      return false;
     }
-    // Refill the slots in order; the last one loses a position.
-    size_t next = 0;
-    for (Slot& s : slots) {
-      s.count = static_cast<uint16_t>(std::min<size_t>(idx::kDupPositionsPerSlot, all.size() - next));
-      for (int i = 0; i < s.count; ++i) s.p[static_cast<size_t>(i)] = all[next++];
+    const bool whole = slots.front().pos == first.pos;
+    int32_t own = e.pos;
+    if (position == own) own = slots.front().p[0];
+    // Shift: the removed position's place is filled from behind, each
+    // slot's first position moving to the end of the slot before it.
+    // (The entry's own position: the chain's first moves into the entry.)
+    size_t t = 0;
+    int i = 0;
+    while (position != e.pos && (i = SlotIndexOf(slots[t], position)) < 0) ++t;
+    for (; t < slots.size(); ++t, i = 0) {
+      Slot& s = slots[t];
+      for (int j = i; j + 1 < s.count; ++j) s.p[static_cast<size_t>(j)] = s.p[static_cast<size_t>(j + 1)];
+      if (t + 1 < slots.size()) {
+        s.p[static_cast<size_t>(s.count - 1)] = slots[t + 1].p[0];
+      } else {
+        --s.count;
+      }
     }
     int32_t dup = e.dup;
+    bool first_changed = false;
     Slot& last = slots.back();
     if (last.count == 0) {
       int32_t emptied_page = SlotPage(last.pos);
-      if (slots.size() == 1) {
+      if (last.pos == first.pos) {
         dup = 0;
       } else {
+        // The slot before the emptied one (TailSlots took it) ends the
+        // chain now, and the first slot names it.
         Slot& before = slots[slots.size() - 2];
         before.next = 0;
-        slots.front().link0 = before.pos;
+        if (whole) {
+          slots.front().link0 = before.pos;
+        } else {
+          first.link0 = before.pos;
+          first_changed = true;
+        }
       }
       idx::IdxHeader& h = id.MutableHeader();
       if (h.dup_page == 0 || PageSequence(emptied_page) < PageSequence(h.dup_page)) {
@@ -689,6 +814,7 @@ class IdxTree {
         id.MarkHeaderDirty();
       }
     }
+    if (first_changed && !WriteSlot(first)) return false;
     for (const Slot& s : slots)
       if (!WriteSlot(s)) return false;
     return SetEntryFields(level, dup, own);

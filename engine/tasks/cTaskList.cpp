@@ -217,9 +217,7 @@ int32_t cTaskList::CreateNewTask(int32_t task, const AnsiString& lock_file, bool
     TakeWorkError(task);
     return kTaskOnlyOneApp;
   }
-  vars->SetUserId(id > 0 ? id : -1);
-  // A read-only user file gives no slot and no count of slots: counted by one.
-  if (id == cUserLoginHandler::kReadOnlyNoSlot) counted = cSemaphors::Write(FFirstLockFile, kActiveAppCounter, 1, false);
+  vars->SetUserId(id);
   vars->SetCounted(counted);
   FTasks.emplace(task, std::move(vars));
   return kTaskOk;

@@ -19,9 +19,9 @@
 // ("VORNIXS.LOK") and is granted only while "VORNIXS.APP" reads 1 and no
 // other slot of "curusers.lok" is active (the counter alone can be wrong).
 //
-// A task exists only with its slot in "curusers.lok" (unless that file is
-// read-only): a registration whose login cannot be had (tried again while
-// other programs hold the user file) fails with kTaskFailed, and the
+// A task exists only with its slot in "curusers.lok": a registration whose
+// login cannot be had (tried again while other programs hold the user file;
+// a user file the process cannot write) fails with kTaskFailed, and the
 // counter of active applications is set from the slots only, never from a
 // failed step.
 //

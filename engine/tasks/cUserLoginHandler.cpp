@@ -16,6 +16,7 @@
 #include "engine/io/cEngineWin32File.h"
 #include "engine/keys/KeyHelpers.h"
 #include "engine/tasks/cSemaphors.h"
+#include "platform/write_refusal.h"
 
 namespace {
 
@@ -43,28 +44,33 @@ AnsiString ExceptionMessage(const std::exception& e) {
 struct UserFile {
   cEngineWin32File file;
   std::vector<cUserSlot> slots;
+  AnsiString failure;  // why it could not be opened for writing
 };
 
 enum class UserFileState {
-  kLocked,    // open for writing, byte 0 locked, slots read
-  kReadOnly,  // it can only be read: nobody gets a slot
-  kBusy,      // byte 0 was not had within the wait: others are at it
-  kFailed,    // it cannot be used at all (a folder, no access)
+  kLocked,  // open for writing, byte 0 locked, slots read
+  kBusy,    // byte 0 was not had within the wait: others are at it
+  kFailed,  // it cannot be written (rights, owner, a read-only file
+            // system) or used at all (a folder): nobody gets a slot
 };
 
-// Steps 1 to 4 of a login or logout: open (else read-only, else nothing),
-// lock byte 0 and read the slots.
+// Why the user file could not be opened for writing: the cause the file
+// system tells (rights, read-only), else the open's own error.
+AnsiString OpenFailure(const AnsiString& name, const std::exception& e) {
+  const std::string cause = platform::WriteRefusalCause(AnsiToUtf8(name));
+  return cause.empty() ? ExceptionMessage(e) : Utf8ToAnsi(cause);
+}
+
+// Steps 1 to 4 of a login or logout: open for writing, lock byte 0 and read
+// the slots. A file that can only be read gives no slot to anyone: a task
+// without its slot is invisible to the only-one-app lock and to repairs.
 UserFileState OpenUserFile(const AnsiString& name, UserFile* f, const char* who) {
   try {
     f->file.OpenAlways(name, cUserLoginHandler::kWait);
-  } catch (const std::exception&) {
-    try {
-      f->file.OpenRead(name, cUserLoginHandler::kWait);
-      return UserFileState::kReadOnly;
-    } catch (const std::exception&) {
-      Log()->error(AnsiString("cUserLoginHandler.") + who + ": cannot open " + name);
-      return UserFileState::kFailed;
-    }
+  } catch (const std::exception& e) {
+    f->failure = OpenFailure(name, e);
+    Log()->error(AnsiString("cUserLoginHandler.") + who + ": cannot open " + name + ": " + f->failure);
+    return UserFileState::kFailed;
   }
   try {
     f->file.LockRegion(0, 1, cUserLoginHandler::kWait);
@@ -158,11 +164,11 @@ int32_t cUserLoginHandler::Login(int32_t task, LockFile& lock, const AnsiString&
   try {
     UserFile f;
     switch (OpenUserFileWaiting(SlotFileName(lock_file), &f, "Login")) {
-      case UserFileState::kReadOnly:
-        FActiveUsers = -1;
-        return kReadOnlyNoSlot;
-      case UserFileState::kBusy:
       case UserFileState::kFailed:
+        ShowError(Log(), "Keine Anmeldung: " + SlotFileName(lock_file) + " nicht beschreibbar: " + f.failure,
+                  "cUsers.Login");
+        return kLoginFailed;
+      case UserFileState::kBusy:
         return kLoginFailed;
       case UserFileState::kLocked:
         break;
@@ -211,9 +217,7 @@ bool cUserLoginHandler::Logout(int32_t task, LockFile& lock, const AnsiString& l
   if (id < 1) return false;
   try {
     UserFile f;
-    const UserFileState state = OpenUserFileWaiting(SlotFileName(lock_file), &f, "Logout");
-    if (state == UserFileState::kReadOnly) FActiveUsers = -1;
-    if (state != UserFileState::kLocked) return false;
+    if (OpenUserFileWaiting(SlotFileName(lock_file), &f, "Logout") != UserFileState::kLocked) return false;
     // The task's own slot is its own: only the others are probed (a probe
     // of its own key through its own lock file would relocate the lock).
     std::vector<cUserSlot> kept;
@@ -250,15 +254,8 @@ bool cUserLoginHandler::Logout(int32_t task, LockFile& lock, const AnsiString& l
 int32_t cUserLoginHandler::OthersActive(int32_t task, LockFile& lock, const AnsiString& lock_file, int32_t own_id) {
   try {
     UserFile f;
-    switch (OpenUserFileWaiting(SlotFileName(lock_file), &f, "OthersActive")) {
-      case UserFileState::kReadOnly:
-        return -1;
-      case UserFileState::kBusy:
-      case UserFileState::kFailed:
-        return 1;  // cannot tell: taken as others being there
-      case UserFileState::kLocked:
-        break;
-    }
+    if (OpenUserFileWaiting(SlotFileName(lock_file), &f, "OthersActive") != UserFileState::kLocked)
+      return 1;  // cannot tell: taken as others being there
     int32_t others = 0;
     for (const cUserSlot& s : f.slots)
       if (s.id != own_id && SlotActive(task, lock, s)) ++others;

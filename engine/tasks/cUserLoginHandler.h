@@ -55,13 +55,15 @@ class cUserLoginHandler {
   // How long a login or logout tries again while other programs hold the
   // user file (milliseconds of the engine's clock).
   static constexpr uint32_t kLoginPeriod = 60000;
-  // Login's answers besides a slot id (1 and up).
-  static constexpr int32_t kReadOnlyNoSlot = -1;  // the user file is read-only: no task gets a slot
-  static constexpr int32_t kLoginFailed = -2;     // no slot could be had: the registration fails
+  // Login's answer besides a slot id (1 and up): no slot could be had, the
+  // registration fails.
+  static constexpr int32_t kLoginFailed = -2;
 
-  // Logs the task's user in: answers the new slot's id, kReadOnlyNoSlot or
-  // kLoginFailed. While others hold the user file the login is tried again
-  // for kLoginPeriod. With the slot, the counter of active applications is
+  // Logs the task's user in: answers the new slot's id or kLoginFailed.
+  // While others hold the user file the login is tried again for
+  // kLoginPeriod. A user file this process cannot write (rights, owner, a
+  // read-only file system) gives no slot: reported with the file's name and
+  // the cause. With the slot, the counter of active applications is
   // set to the number of active slots while the user file is still locked
   // (*counted: that worked), so it never comes from a failed step.
   int32_t Login(int32_t task, LockFile& lock, const AnsiString& lock_file, const AnsiString& user,
@@ -71,12 +73,10 @@ class cUserLoginHandler {
   // off that way.
   bool Logout(int32_t task, LockFile& lock, const AnsiString& lock_file, int32_t id);
   // The number of active slots other than own_id, probed one by one (the
-  // counter of active applications can be wrong, the slots cannot): -1 when
-  // the user file is read-only; an answer above 0 when the user file cannot
-  // be had.
+  // counter of active applications can be wrong, the slots cannot); an
+  // answer above 0 when the user file cannot be had.
   int32_t OthersActive(int32_t task, LockFile& lock, const AnsiString& lock_file, int32_t own_id);
-  // The number of active users after the last login or logout; -1 when the
-  // user file was read-only.
+  // The number of active users after the last login or logout.
   int32_t ActiveUsers() const { return FActiveUsers; }
 
   static AnsiString SlotFileName(const AnsiString& lock_file);

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "engine/io/MulDosFile.h"
+#include "tests/engine/support/engine_env.h"
 #include "tests/engine/support/export_fixture.h"
+#include "tests/testsupport/peer_process.h"
 #include "tests/testsupport/time_scale.h"
 
 using namespace enginetest;
@@ -149,4 +151,44 @@ TEST_F(EngineFilesGuardTest, ALocalPartOfAnotherLayoutIsNotLinked) {
   const int32_t file = IdxLinkedOpen(kTask, Path("CAT.DAT").c_str(), Path("MINE.DAT").c_str());
   ASSERT_GT(file, 0);
   EXPECT_EQ(IdxGetIsLokalOpen(kTask, file), 1);
+}
+
+// Another folder's lock file, and files that other programs have open: this
+// program (registered in its own folder) must not empty them under them.
+TEST_F(EngineFilesGuardTest, CreateRefusesFilesOtherProgramsHaveOpenOrAreRegisteredWith) {
+  const std::string y = Path("Y");
+  std::filesystem::create_directory(y);
+  const std::string y_lock = y + "/LOCK.DAT";
+  const std::string y_file = y + "/ADR.DAT";
+  WriteDefinition(y_file, Definition('I', 16, {{0, 4, kaAlphaNumerisch}}));
+  qeltest::PeerProcess other(Helper("shared_user_peer"));
+  ASSERT_EQ(other.Ask("silent"), "OK");
+  ASSERT_EQ(other.Ask("register 5 " + y_lock), "0");
+  ASSERT_EQ(other.Ask("create 5 " + y_file), "0");
+  const std::string file = other.Ask("open 5 " + y_file);
+  ASSERT_GT(std::stoi(file), 0);
+  ASSERT_EQ(other.Ask("write 5 " + file + " 0001"), "0");
+  const std::string lock_bytes = qeltest::ReadFileBytes(y_lock);
+  ASSERT_EQ(lock_bytes.size(), 4096u);
+  const std::string file_bytes = qeltest::ReadFileBytes(y_file);
+
+  // Y's lock file, with a definition file beside it that makes it look like
+  // a record file.
+  WriteDefinition(y_lock, Definition('I', 240, {{0, 240, kaAlphaNumerisch}}));
+  EXPECT_EQ(IdxCreate(kTask, y_lock.c_str()), idxResWriteFailed);
+  EXPECT_EQ(IdxCreate(kTask, (y + "/LOCK.IDX").c_str()), idxResWriteFailed) << "by its index name";
+  EXPECT_TRUE(qeltest::ReadFileBytes(y_lock) == lock_bytes) << "Y's lock file is whole";
+  // A record file the other program has open.
+  EXPECT_EQ(IdxCreate(kTask, y_file.c_str()), idxResWriteFailed);
+  EXPECT_TRUE(qeltest::ReadFileBytes(y_file) == file_bytes) << "its records are kept";
+
+  // Y goes on: a new program registers there and the other one still reads.
+  qeltest::PeerProcess newcomer(Helper("shared_user_peer"));
+  ASSERT_EQ(newcomer.Ask("silent"), "OK");
+  EXPECT_EQ(newcomer.Ask("register 6 " + y_lock), "0");
+  EXPECT_EQ(other.Ask("read 5 " + file + " 0001"), "0");
+  EXPECT_EQ(newcomer.Ask("quit 6"), "0");
+  // Once nobody uses Y's files, creating them is allowed again.
+  EXPECT_EQ(other.Ask("quit 5"), "0");
+  EXPECT_EQ(IdxCreate(kTask, y_file.c_str()), idxResOk);
 }

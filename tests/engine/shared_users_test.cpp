@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -30,8 +31,13 @@ namespace {
 
 constexpr uid_t kUserA = 41001;
 constexpr uid_t kUserB = 41002;
+// The users of the slot test: others, so that tests run side by side never
+// count or remove each other's machine-wide objects.
+constexpr uid_t kOwnerA = 41003;
+constexpr uid_t kOwnerB = 41004;
 constexpr gid_t kSharedGroup = 41100;
 const char* const kSetpriv = "/usr/bin/setpriv";
+const char* const kUnshare = "/usr/bin/unshare";
 
 class SharedUsersTest : public ::testing::Test {
  protected:
@@ -59,39 +65,50 @@ class SharedUsersTest : public ::testing::Test {
 
   // The machine-wide objects that the test users made: the lock table's and
   // the index file's generation mark.
-  static std::vector<std::string> UsersObjects() {
+  std::vector<std::string> UsersObjects() const {
     std::vector<std::string> found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(platform::MachineObjectFolder(), ec)) {
       struct stat st {};
       const std::string name = entry.path().filename().string();
       if ((name.find("QELVornixsLock") == std::string::npos && name.find("QELVornixsGen") == std::string::npos) ||
-          ::stat(entry.path().c_str(), &st) != 0 || (st.st_uid != kUserA && st.st_uid != kUserB))
+          ::stat(entry.path().c_str(), &st) != 0 || (st.st_uid != user_a_ && st.st_uid != user_b_))
         continue;
       found.push_back(entry.path().string());
     }
     return found;
   }
 
-  // The helper as the user, with a platform root of the user's own.
-  std::unique_ptr<qeltest::PeerProcess> StartAs(uid_t user) {
+  // The helper as the user, with a platform root of the user's own; its
+  // boxes kept for "message" rather than silenced when asked. `ro_file`: a
+  // file that the helper sees on a read-only file system (a bind mount in a
+  // mount name space of its own).
+  std::unique_ptr<qeltest::PeerProcess> StartAs(uid_t user, bool silent = true, const std::string& ro_file = "") {
     const std::string root = env_.dir().path() + "/root" + std::to_string(user);
     std::filesystem::create_directory(root);
     EXPECT_EQ(::chown(root.c_str(), user, user), 0);
     const char* old_root = std::getenv("QEL_PLATFORM_ROOT");
     const std::string saved = old_root != nullptr ? old_root : "";
     ::setenv("QEL_PLATFORM_ROOT", root.c_str(), 1);
-    auto peer = std::make_unique<qeltest::PeerProcess>(
-        kSetpriv, std::vector<std::string>{"--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
-                                           "--groups=" + std::to_string(kSharedGroup), "--",
-                                           Helper("shared_user_peer")});
+    std::vector<std::string> args{"--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
+                                  "--groups=" + std::to_string(kSharedGroup), "--", Helper("shared_user_peer")};
+    std::string program = kSetpriv;
+    if (!ro_file.empty()) {
+      std::string line = "mount --bind -o ro '" + ro_file + "' '" + ro_file + "' && exec " + kSetpriv;
+      for (const std::string& a : args) line += " '" + a + "'";
+      program = kUnshare;
+      args = {"--mount", "--propagation", "private", "sh", "-c", line};
+    }
+    auto peer = std::make_unique<qeltest::PeerProcess>(program, args);
     ::setenv("QEL_PLATFORM_ROOT", saved.c_str(), 1);
-    EXPECT_EQ(peer->Ask("silent"), "OK");
+    if (silent) EXPECT_EQ(peer->Ask("silent"), "OK");
     EXPECT_EQ(peer->Ask("scale 0.01"), "OK");  // a wait of 60 s is 0.6 s
     return peer;
   }
 
   EngineEnv env_;
+  uid_t user_a_ = kUserA;
+  uid_t user_b_ = kUserB;
   std::string data_;
   mode_t old_umask_ = static_cast<mode_t>(-1);
   std::unique_ptr<qeltest::PeerProcess> a_, b_;
@@ -135,4 +152,52 @@ TEST_F(SharedUsersTest, TwoUsersWithRootsOfTheirOwnShareOneLockTable) {
                           "and of the lock file (an index file too), once";
   EXPECT_EQ(a_->Ask("quit 1"), "0");
   EXPECT_EQ(b_->Ask("quit 2"), "0");
+}
+
+// User A made the data folder's files; user B of the group cannot write the
+// user slot file: B's registration fails (-100) and says which file and why,
+// rather than run without a slot (invisible to the only-one-app lock and to
+// a repair of the lock file that A may then start).
+TEST_F(SharedUsersTest, ARegistrationThatCannotWriteItsSlotFails) {
+  user_a_ = kOwnerA;
+  user_b_ = kOwnerB;
+  const std::string lock = data_ + "/LOCK.DAT";
+  const std::string users = data_ + "/curusers.lok";
+  struct Case {
+    const char* name;
+    mode_t umask;            // A's umask
+    bool owned_by_root;      // the file given to root:root after A's login
+    bool read_only_mount;    // B sees the file on a read-only file system
+    const char* cause;       // what the message names
+  };
+  const Case cases[] = {
+      {"mode 0644 of user A", 0022, false, false, "keine Schreibrechte (Rechte 0644, Besitzer 41003"},
+      {"another owner and group", 0002, true, false, "keine Schreibrechte (Rechte 0664, Besitzer 0, Gruppe 0"},
+      {"read-only file system", 0002, false, true, "Dateisystem schreibgesch\xC3\xBCtzt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(data_, ec))
+      if (entry.path().filename() != "ADR.def") std::filesystem::remove(entry.path(), ec);
+    if (c.read_only_mount && std::system("unshare --mount --propagation private sh -c "
+                                         "'mount --bind -o ro /tmp /tmp' >/dev/null 2>&1") != 0) {
+      std::printf("[  SKIPPED ] %s: no mount name space with bind mounts here\n", c.name);
+      continue;
+    }
+    ::umask(c.umask);
+    a_ = StartAs(user_a_);
+    ASSERT_EQ(a_->Ask("register 1 " + lock), "0");
+    if (c.owned_by_root) ASSERT_EQ(::chown(users.c_str(), 0, 0), 0);
+    b_ = StartAs(user_b_, /*silent=*/false, c.read_only_mount ? users : "");
+    EXPECT_EQ(b_->Ask("register 2 " + lock), "-100") << "B must not run without a slot";
+    const std::string message = b_->Ask("message");
+    EXPECT_NE(message.find(users), std::string::npos) << message;
+    EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+    EXPECT_EQ(std::filesystem::file_size(users), 308u) << "A's slot alone";
+    EXPECT_EQ(b_->Ask("quit 2"), "0");
+    EXPECT_EQ(a_->Ask("quit 1"), "0");
+    a_.reset();
+    b_.reset();
+  }
 }

@@ -10,15 +10,20 @@
 //   hold <task> <file>             -> IdxDangerLockFileExclusiv for writing
 //   release <task> <file>          -> IdxDangerUnLockFileExclusiv ("0")
 //   quit <task>                    -> QuitIdxForProcess
+//   message                        -> the text of the engine's last message box ("" for none)
 //   scale <s>    silent    network 0|1    exit
 #include <sstream>
 #include <string>
 
 #include "engine/api/vornix32.h"
+#include "platform/ui_hooks.h"
+#include "platform/utf8.h"
 #include "tests/engine/support/peer_settings.h"
 #include "tests/testsupport/peer_process.h"
 
 namespace {
+
+std::string g_last_message;  // the text of the last message box, UTF-8
 
 std::string Record(const std::string& key) {
   std::string rec(16, '.');
@@ -43,6 +48,7 @@ std::string Run(const std::string& line) {
     return std::to_string(cmd == "create" ? IdxCreate(task, text.c_str()) : IdxOpen(task, text.c_str()));
   }
   if (cmd == "quit") return std::to_string(QuitIdxForProcess(task));
+  if (cmd == "message") return g_last_message;
   in >> file;
   if (cmd == "write" || cmd == "read") {
     in >> text;
@@ -60,6 +66,13 @@ std::string Run(const std::string& line) {
 }  // namespace
 
 int main() {
+  // Boxes are answered at once and their text kept (one line: the answer).
+  platform::SetMessageBoxHandler([](const std::u16string& text, const std::u16string&, uint32_t flags) {
+    g_last_message = platform::Utf16ToUtf8(text);
+    for (char& c : g_last_message)
+      if (c == '\n' || c == '\r') c = ' ';
+    return platform::DefaultMessageBoxAnswer(flags);
+  });
   qeltest::ServeCommands(Run);
   return 0;
 }

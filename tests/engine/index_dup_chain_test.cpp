@@ -1,0 +1,186 @@
+// Duplicate chains of secondary keys: what the chains hold on disk must stay
+// byte for byte what it was, however the engine gets there (appends at the
+// chain's end, positions put in the middle, deletes that shift a chain by
+// one place, chains that grow and lose slots). The reference is the
+// fingerprint of the file the chains' first implementation wrote for the
+// same operations (made once and kept here); the file must also check out
+// whole and read back in key order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/cache/cIdxCache.h"
+#include "engine/index/IdxFile.h"
+#include "engine/io/FileErrors.h"
+#include "engine/net/NetworkRecord.h"
+#include "tests/engine/support/engine_env.h"
+#include "tests/engine/support/index_checker.h"
+#include "tests/engine/support/index_fixture.h"
+#include "tests/testsupport/temp_dir.h"
+
+using namespace enginetest;
+
+namespace {
+
+constexpr int32_t kTask = 63;
+constexpr int32_t kRecLen = 16;
+
+struct Rec {
+  int32_t position = 0;
+  char k2 = 'a';  // two values: two long chains
+  char k3 = 'a';  // seven values: shorter chains spread over the pages
+};
+
+// FNV-1a, 64 bits: the fingerprint of a file's bytes.
+uint64_t Fingerprint(const std::string& bytes) {
+  uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+class DupChainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NetworkRecord::Instance().SetInstalled(false);
+    ASSERT_TRUE(CreateIndex(path(), {{0, 10, kaAlphaNumerisch}, {10, 1, kaAlphaNumerisch}, {11, 1, kaAlphaNumerisch}},
+                            kRecLen));
+    cache_.SetMaxPages(15);
+    ASSERT_TRUE(file_.Open(path())) << TakeWorkError(kTask);
+  }
+  void TearDown() override { file_.Close(); }
+
+  std::string path() { return env_.file("DUPS.IDX"); }
+
+  char Pick(int n) { return static_cast<char>('a' + random_() % static_cast<uint32_t>(n)); }
+
+  void Insert(const Rec& r) {
+    ASSERT_TRUE(file_.Insert(1, NumberKey(r.position), r.position) &&
+                file_.Insert(2, std::string(1, r.k2), r.position) && file_.Insert(3, std::string(1, r.k3), r.position))
+        << "insert " << r.position << ": " << TakeWorkError(kTask);
+  }
+  void Delete(const Rec& r) {
+    ASSERT_TRUE(file_.Delete(1, NumberKey(r.position), r.position) &&
+                file_.Delete(2, std::string(1, r.k2), r.position) && file_.Delete(3, std::string(1, r.k3), r.position))
+        << "delete " << r.position << ": " << TakeWorkError(kTask);
+  }
+
+  // Runs `n` steps in one write transaction.
+  template <typename Step>
+  void InTransaction(int n, Step step) {
+    IdxTransaction t(file_, true);
+    ASSERT_TRUE(t.Ok());
+    for (int i = 0; i < n; ++i) ASSERT_NO_FATAL_FAILURE(step());
+  }
+
+  // A new record at the end of the data file: a position after every other.
+  Rec Appended() {
+    Rec r;
+    r.position = (next_ += kRecLen);
+    r.k2 = Pick(2);
+    r.k3 = Pick(7);
+    return r;
+  }
+  // A record taken off the live list at random.
+  Rec TakeLive() {
+    size_t at = random_() % live_.size();
+    Rec r = live_[at];
+    live_[at] = live_.back();
+    live_.pop_back();
+    return r;
+  }
+
+  // The positions of one value of a key, read forwards through the cursor.
+  std::vector<int32_t> ReadValue(int key, char value) {
+    std::vector<int32_t> out;
+    IdxTransaction t(file_, false);
+    if (!file_.Start(key, std::string(1, value), 0)) return out;
+    for (int32_t pos = file_.Next(); pos >= 0 && file_.CursorValue() == std::string(1, value); pos = file_.Next())
+      out.push_back(pos);
+    TakeWorkError(kTask);
+    return out;
+  }
+
+  EngineEnv env_;
+  cIdxCache cache_{kTask};
+  IdxFile file_{&cache_};
+  std::mt19937 random_{20261214};
+  std::vector<Rec> live_;
+  std::vector<int32_t> freed_;
+  int32_t next_ = 0;
+};
+
+}  // namespace
+
+// Made by the first implementation of the chains from the operations below.
+constexpr size_t kReferenceSize = 110592;
+constexpr uint64_t kReferenceFingerprint = 0x2e7d9f1fb84e76bdULL;
+
+TEST_F(DupChainTest, ChainsHoldTheSameBytesAsTheFirstImplementationWrote) {
+  // Appends only: chains of about 1,500 and 430 positions.
+  for (int batch = 0; batch < 30; ++batch)
+    ASSERT_NO_FATAL_FAILURE(InTransaction(100, [&] {
+      live_.push_back(Appended());
+      Insert(live_.back());
+    }));
+  // Deletes anywhere in the chains, the entry's own position among them.
+  for (int batch = 0; batch < 8; ++batch)
+    ASSERT_NO_FATAL_FAILURE(InTransaction(60, [&] {
+      Rec r = TakeLive();
+      Delete(r);
+      freed_.push_back(r.position);
+    }));
+  // Freed positions used again (into the middle of the chains, some before
+  // the entry's own) mixed with appends and deletes.
+  std::shuffle(freed_.begin(), freed_.end(), random_);
+  for (int batch = 0; batch < 10; ++batch)
+    ASSERT_NO_FATAL_FAILURE(InTransaction(50, [&] {
+      const uint32_t roll = random_() % 10;
+      if (roll < 4 && !freed_.empty()) {
+        Rec r;
+        r.position = freed_.back();
+        freed_.pop_back();
+        r.k2 = Pick(2);
+        r.k3 = Pick(7);
+        live_.push_back(r);
+        Insert(r);
+      } else if (roll < 7) {
+        live_.push_back(Appended());
+        Insert(live_.back());
+      } else {
+        Delete(TakeLive());
+      }
+    }));
+  // One value of key 3 emptied entirely: its chain gives up every slot.
+  std::vector<Rec> kept;
+  {
+    IdxTransaction t(file_, true);
+    ASSERT_TRUE(t.Ok());
+    for (const Rec& r : live_)
+      if (r.k3 == 'c')
+        ASSERT_NO_FATAL_FAILURE(Delete(r));
+      else
+        kept.push_back(r);
+  }
+  live_ = kept;
+
+  for (char v : {'a', 'b'}) {
+    std::vector<int32_t> want;
+    for (const Rec& r : live_)
+      if (r.k2 == v) want.push_back(r.position);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(ReadValue(2, v), want) << "key 2 value " << v;
+  }
+  IndexReport report = CheckIndexFile(path());
+  EXPECT_TRUE(report.ok()) << report.Summary();
+  file_.Close();
+  const std::string bytes = qeltest::ReadFileBytes(path());
+  EXPECT_EQ(bytes.size(), kReferenceSize);
+  EXPECT_EQ(Fingerprint(bytes), kReferenceFingerprint) << std::hex << Fingerprint(bytes);
+}
