@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "core/streams/TStream.h"
 #include "core/text/codec.h"
@@ -368,6 +369,37 @@ TEST_F(HttpsSourceTest, EachKindOfFileStopsAtItsSizeLimit) {
   EXPECT_THROW(cDataLoader::getDataLoader()->loadFile(0, ProgDir() + u"/MENUDATA/BIG.TXT", stream), EDataLoaderError);
   EXPECT_THROW(Resolve(u"/SETUP/HUGE.EXE"), EDataLoaderError);
   EXPECT_EQ(CacheFiles(), std::vector<std::string>{"_MENUDATA_BIG.TXT"});
+}
+
+TEST_F(HttpsSourceTest, TheTemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
+  // A run fetches a setup at 1 MB/s and is killed during the transfer.
+  PutSparse(*nginx_, std::string(kKv) + "slow/setup.exe", 64 << 20);
+  PeerProcess run(QEL_TEST_HELPER_DIR "/loader_download_peer", {UnicodeToUtf8(ProgDir())});
+  ASSERT_TRUE(run.Send("fetch SLOW/SETUP.EXE"));
+  auto temporaryFiles = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : CacheFiles()) {
+      if (name.rfind("~dl", 0) == 0) names.push_back(name);
+    }
+    return names;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((temporaryFiles().empty() || std::filesystem::file_size(ProgFile("SETUPCACHE/" + temporaryFiles()[0])) == 0) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::vector<std::string> left = temporaryFiles();
+  ASSERT_EQ(left.size(), 1u);
+  // Another run starting meanwhile leaves the living run's file alone ...
+  cDataLoaderCachedFiles(ProgDir() + u"/SETUPCACHE", true);
+  EXPECT_EQ(temporaryFiles(), left);
+  // ... and removes it once that run is gone; other files stay.
+  run.Kill();
+  WriteProgFile("SETUPCACHE/notes.txt", "kept");
+  EXPECT_EQ(temporaryFiles(), left);
+  cDataLoaderCachedFiles(ProgDir() + u"/SETUPCACHE", true);
+  EXPECT_TRUE(temporaryFiles().empty());
+  EXPECT_EQ(CacheFiles(), std::vector<std::string>{"notes.txt"});
 }
 
 }  // namespace
