@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/streams/TMemoryStream.h"
+#include "core/streams/TStream.h"
 #include "core/text/codec.h"
 #include "menu/checks/cSetupInstChkLinkEle.h"
 #include "menu/checks/cSetupInstallCheckData.h"
