@@ -40,7 +40,11 @@ std::string NativeNameOf(const std::string& path) {
 
 StagedFile::~StagedFile() { Discard(); }
 
-bool StagedFile::Create(const std::string& native_target) {
+std::string StagedFile::TempPathFor(const std::string& native_target, const std::string& suffix) {
+  return NativeFolderOf(native_target) + "/." + NativeNameOf(native_target) + "." + suffix;
+}
+
+bool StagedFile::Create(const std::string& native_target, const std::string& suffix) {
   Discard();
   const std::string folder = NativeFolderOf(native_target);
   struct stat folder_st;
@@ -48,8 +52,9 @@ bool StagedFile::Create(const std::string& native_target) {
     SetLastError(kErrorPathNotFound);
     return false;
   }
-  std::string temp = folder + "/." + NativeNameOf(native_target) + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp = TempPathFor(native_target, suffix.empty() ? "XXXXXX" : suffix);
+  int fd = suffix.empty() ? mkostemp(temp.data(), O_CLOEXEC)
+                          : open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     SetLastErrorFromErrno(errno);
     return false;
@@ -119,6 +124,13 @@ bool StagedFile::Commit() {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
+  if (!CommitFile(temp_, target_)) return false;
+  temp_.clear();
+  finished_ = false;
+  return true;
+}
+
+bool StagedFile::CommitFile(const std::string& temp_path, const std::string& native_target) {
   // A target that another handle holds without write sharing is in use:
   // Windows would refuse to write it, and so do we. The probe stays open
   // until the new content is in place, so that nobody can open the target
@@ -126,25 +138,23 @@ bool StagedFile::Commit() {
   FileHandle probe = kInvalidFileHandle;
   HandleCloser closer{probe};
   struct stat st;
-  if (lstat(target_.c_str(), &st) == 0) {
+  if (lstat(native_target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
       SetLastError(kErrorAccessDenied);
       return false;
     }
     if (S_ISREG(st.st_mode)) {
-      probe = CreateFile(target_, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete, kOpenExisting,
+      probe = CreateFile(native_target, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete, kOpenExisting,
                          kFileAttributeNormal);
       if (probe == kInvalidFileHandle) return false;
     }
   }
-  if (rename(temp_.c_str(), target_.c_str()) != 0) {
+  if (rename(temp_path.c_str(), native_target.c_str()) != 0) {
     SetLastErrorFromErrno(errno);
     return false;
   }
-  temp_.clear();
-  finished_ = false;
   // Make the rename itself durable; a failure here loses nothing.
-  int dir_fd = open(NativeFolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir_fd = open(NativeFolderOf(native_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
     fsync(dir_fd);
     close(dir_fd);

@@ -38,8 +38,10 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   // Creates the temporary file beside the target; the target's folder must
-  // exist (else 3).
-  bool Create(const std::string& native_target);
+  // exist (else 3). With a suffix (six letters or digits) the temporary
+  // file is ".<name>.<suffix>", created exclusively (80 when it exists), so
+  // that a journal can name it before it exists.
+  bool Create(const std::string& native_target, const std::string& suffix = std::string());
   // Gives the staged file the owner and group of the file it replaces, as far
   // as this user may (else the group alone; a user that may change neither
   // fails with the system's error).
@@ -54,6 +56,12 @@ class StagedFile {
   bool Commit();
   // Removes the temporary file (nothing when none is left).
   void Discard();
+
+  // The temporary file that Create makes for the target with that suffix.
+  static std::string TempPathFor(const std::string& native_target, const std::string& suffix);
+  // Renames a finished temporary file over its target as Commit does (a file
+  // staged by a run that ended before its commit).
+  static bool CommitFile(const std::string& temp_path, const std::string& native_target);
 
   const std::string& target() const { return target_; }
   const std::string& temp_path() const { return temp_; }

@@ -113,6 +113,8 @@ struct UrlTransfer::Handles {
   std::string* text = nullptr;
   int write_errno = 0;
   int64_t bytes = 0;
+  int64_t max_bytes = 0;  // 0: no limit
+  bool too_large = false;
   // The server's replies (FTP control connection), when asked for.
   bool keep_replies = false;
   std::string replies;
@@ -125,6 +127,10 @@ struct UrlTransfer::Handles {
   static size_t Write(char* data, size_t size, size_t count, void* user) {
     auto* h = static_cast<Handles*>(user);
     size_t total = size * count;
+    if (h->max_bytes > 0 && static_cast<uint64_t>(h->bytes) + total > static_cast<uint64_t>(h->max_bytes)) {
+      h->too_large = true;
+      return 0;  // libcurl ends the transfer with a write error
+    }
     if (h->text != nullptr) {
       h->text->append(data, total);
     } else {
@@ -238,6 +244,8 @@ bool UrlTransfer::Run(const Request& request, TransferObserver* observer, std::s
   h.text = request.text;
   h.write_errno = 0;
   h.bytes = 0;
+  h.max_bytes = settings_.max_bytes;
+  h.too_large = false;
   h.keep_replies = !request.quote.empty();
 
   const bool https = protocol_ == TransferProtocol::kHttps;
@@ -250,6 +258,8 @@ bool UrlTransfer::Run(const Request& request, TransferObserver* observer, std::s
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, h.error_buffer);
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
+  // A larger size announced by the server ends the transfer before its body.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.max_bytes));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Handles::Write);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &h);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Handles::Reply);
@@ -345,9 +355,11 @@ bool UrlTransfer::Run(const Request& request, TransferObserver* observer, std::s
   h.text = nullptr;
   h.keep_replies = false;
 
-  bool ok = result == CURLE_OK && !stalled && h.write_errno == 0;
+  bool ok = result == CURLE_OK && !stalled && h.write_errno == 0 && !h.too_large;
   if (!ok) {
-    if (stalled) {
+    if (h.too_large || result == CURLE_FILESIZE_EXCEEDED) {
+      *error = "the file is larger than the limit of " + std::to_string(settings_.max_bytes) + " bytes";
+    } else if (stalled) {
       *error = "the transfer stalled: fewer than " + std::to_string(settings_.stall_bytes_per_second) +
                " bytes per second for " + std::to_string(settings_.stall_seconds) + " s";
     } else if (cancelled_) {

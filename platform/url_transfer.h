@@ -23,6 +23,11 @@
 //   transfer holds none of them.
 // - The password is never part of an error text.
 //
+// Size: a transfer whose body (a download, an FTP listing) would exceed
+// max_bytes of the settings ends with an error as soon as the server
+// announces a larger size or the bytes received pass it; nothing beyond the
+// limit is written.
+//
 // Time-outs: the connect time-out bounds name lookup, TCP connect and TLS
 // handshake; a transfer (FTP commands and replies included) that receives
 // fewer than stall_bytes_per_second bytes per second for stall_seconds is
@@ -50,6 +55,7 @@ struct TransferSettings {
   std::string user;      // FTP login
   std::string password;  // FTP password; never logged, never in an error text
   bool ftp_passive = true;
+  int64_t max_bytes = 0;  // the largest body accepted; 0: no limit
 };
 
 // What a transfer reports while it runs, always outside libcurl's own calls.

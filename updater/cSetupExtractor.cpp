@@ -1,16 +1,22 @@
 #include "updater/cSetupExtractor.h"
 
+#include <signal.h>
+
+#include <map>
 #include <memory>
 
 #include "core/cmdline/cQELCommandLineV2.h"
+#include "core/text/case_map.h"
 #include "core/text/codec.h"
 #include "platform/clock.h"
+#include "platform/env.h"
 #include "platform/file.h"
 #include "platform/module.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/staged_file.h"
 #include "platform/ui_hooks.h"
+#include "platform/update_journal.h"
 #include "platform/win_error.h"
 #include "platform/zip_reader.h"
 #include "updater/UpdateItemTarget.h"
@@ -37,10 +43,27 @@ struct PendingItem {
   std::unique_ptr<platform::StagedFile> staged;
 };
 
+// A test hook: with the environment variable set to n, the run stops
+// itself (SIGSTOP) after its n-th step of that kind, so that a test can kill
+// it exactly there.
+void StopForTestAfter(const char* variable, int64_t steps) {
+  const std::string wanted = platform::EnvironmentValue(variable);
+  if (!wanted.empty() && wanted == std::to_string(steps)) raise(SIGSTOP);
+}
+
+// The staged items by their target without regard to case: names that
+// differ only in case are one file (the platform finds files without regard
+// to case), the later item replacing the earlier under the earlier's name.
+using StagedByName = std::map<String, size_t>;
+
+String FoldedName(const std::string& nativeTarget) { return UpperCase(Utf8ToUnicode(nativeTarget)); }
+
 // What staging an item came to.
 enum class StageResult { kStaged, kFolder, kItemFailed, kPackageDamaged };
 
-StageResult StageItem(platform::ZipReader& zip, int64_t index, const std::string& nativeDest, PendingItem* pending) {
+StageResult StageItem(platform::ZipReader& zip, int64_t index, const std::string& nativeDest,
+                      platform::UpdateJournal& journal, std::vector<PendingItem>& staged, const StagedByName& byName,
+                      PendingItem* pending) {
   platform::ZipItem item;
   if (!zip.Item(index, &item)) return StageResult::kPackageDamaged;
   if (!updateItemTarget(nativeDest, item.name, &pending->target)) return StageResult::kItemFailed;
@@ -51,8 +74,15 @@ StageResult StageItem(platform::ZipReader& zip, int64_t index, const std::string
   // the target again now that they exist.
   std::string again;
   if (!updateItemTarget(nativeDest, item.name, &again) || again != pending->target) return StageResult::kItemFailed;
+  const auto earlier = byName.find(FoldedName(pending->target));
+  if (earlier != byName.end()) {
+    PendingItem& replaced = staged[earlier->second];
+    pending->target = replaced.target;
+    replaced.staged->Discard();  // its staged file has this item's name
+  }
   pending->staged = std::make_unique<platform::StagedFile>();
-  if (!pending->staged->Create(pending->target)) return StageResult::kItemFailed;
+  if (!journal.AddItem(pending->target) || !pending->staged->Create(pending->target, journal.suffix()))
+    return StageResult::kItemFailed;
   bool writeFailed = false;
   const bool read = zip.ReadItem(index, [&](const char* data, size_t size) {
     if (pending->staged->Write(data, size)) return true;
@@ -64,36 +94,46 @@ StageResult StageItem(platform::ZipReader& zip, int64_t index, const std::string
   return StageResult::kStaged;
 }
 
-// Unpacks the package over the folder (see the header); false when the
-// package could not be opened or is damaged.
-bool UnpackPackage(const String& zipFile, const String& destDir, const std::string& nativeDest) {
+// Unpacks the package over the folder (see the header), its steps in the
+// journal; false when the package could not be opened or is damaged, or the
+// journal could not be written.
+bool UnpackPackage(const String& zipFile, const String& destDir, const std::string& nativeDest,
+                   platform::UpdateJournal& journal) {
   platform::ZipReader zip;
   if (!zip.Open(UnicodeToUtf8(zipFile)) || !zip.CheckAll()) return false;
   std::vector<PendingItem> staged;
-  std::vector<int64_t> failed;
+  StagedByName byName;
   const int64_t count = zip.Count();
   for (int64_t i = 0; i < count; ++i) {
     PendingItem pending;
     pending.index = i;
     platform::ZipItem item;
     pending.shownTarget = destDir + u"\\" + (zip.Item(i, &item) ? Utf8ToUnicode(item.name) : String());
-    switch (StageItem(zip, i, nativeDest, &pending)) {
-      case StageResult::kStaged:
-        staged.push_back(std::move(pending));
+    switch (StageItem(zip, i, nativeDest, journal, staged, byName, &pending)) {
+      case StageResult::kStaged: {
+        const auto [earlier, isNew] = byName.emplace(FoldedName(pending.target), staged.size());
+        if (isNew) staged.push_back(std::move(pending));
+        else staged[earlier->second] = std::move(pending);
+        StopForTestAfter("QEL_TEST_TOLVANE_STOP_AFTER_STAGE", static_cast<int64_t>(staged.size()));
         break;
+      }
       case StageResult::kFolder:
         break;
       case StageResult::kItemFailed:
-        failed.push_back(i);
         InfoBox(u"Cannot extract file " + Utf8ToUnicode(std::to_string(i)) + u" to " + pending.shownTarget, zipFile);
         break;
       case StageResult::kPackageDamaged:
         return false;  // the staged files are discarded with `staged`
     }
   }
+  if (!journal.Commit()) return false;
+  int64_t renamed = 0;
   for (PendingItem& p : staged) {
-    if (!p.staged->Commit())
+    if (!p.staged->Commit()) {
       InfoBox(u"Cannot extract file " + Utf8ToUnicode(std::to_string(p.index)) + u" to " + p.shownTarget, zipFile);
+      continue;
+    }
+    StopForTestAfter("QEL_TEST_TOLVANE_STOP_AFTER_RENAME", ++renamed);
   }
   return true;
 }
@@ -140,10 +180,16 @@ void cSetupExtractor::extractZipFile(const String& zipFile, const String& destDi
     InfoBox(u"ZipFile " + zipFile + u" not found!");
     return;
   }
+  // An earlier update that was interrupted is finished (or undone) first.
+  const std::string journalFolder = platform::NativeFolderOf(nativeZip);
+  platform::FinishInterruptedUpdate(journalFolder, nativeZip);
   std::string nativeDest;
-  if (!NativeFolder(destDir, &nativeDest) || !UnpackPackage(zipFile, destDir, nativeDest))
+  platform::UpdateJournal journal;
+  if (!NativeFolder(destDir, &nativeDest) || !journal.Begin(journalFolder, nativeZip, nativeDest) ||
+      !UnpackPackage(zipFile, destDir, nativeDest, journal))
     InfoBox(u"Cannot open zipFileName " + zipFile);
   platform::DeleteFile(nativeZip);
+  journal.End();  // the update is done: the journal goes last
 }
 
 std::vector<std::string> cSetupExtractor::menuRestartArguments(const String& embedded) {

@@ -96,6 +96,7 @@ void cSetupInstallCheckData::setCompareDateResult(TDateTime setupDate, TDateTime
   FSetupDate = setupDate;
   FInstalledDate = installedDate;
   FResultData = tvrdDate;
+  ++FRecordings;
 }
 
 void cSetupInstallCheckData::setCompareVersResult(const cFileVersion& setupVersion,
@@ -103,6 +104,7 @@ void cSetupInstallCheckData::setCompareVersResult(const cFileVersion& setupVersi
   FSetupVersion = setupVersion;
   FInstalledVersion = installedVersion;
   FResultData = tvrdVersion;
+  ++FRecordings;
 }
 
 String cSetupInstallCheckData::RecordedValue(TDateTime date, const cFileVersion& version) const {
@@ -139,4 +141,36 @@ void cSetupInstallCheckData::endSetRun() {
 
 void cSetupInstallCheckData::failIfSetRunsTooDeep() {
   if (FSetRunsTooDeep) setCheckResult(false, FTooDeepText, false);
+}
+
+bool cSetupInstallCheckData::reuseSetOutcome(int32_t setIdx, const String& setName) {
+  if (!checksStillRun()) return false;
+  const auto kept = FSetOutcomes.find(setIdx);
+  if (kept == FSetOutcomes.end()) return false;
+  if (!beginSetRun(setIdx, setName)) return true;  // too deep: the run has failed
+  const SetOutcome& outcome = kept->second;
+  FSuccess = outcome.success;
+  FFailed = outcome.failed;
+  if (outcome.failed) FErrorText = outcome.errorText;
+  if (outcome.recorded) {
+    FResultData = outcome.resultData;
+    FSetupDate = outcome.setupDate;
+    FInstalledDate = outcome.installedDate;
+    FSetupVersion = outcome.setupVersion;
+    FInstalledVersion = outcome.installedVersion;
+    ++FRecordings;
+  }
+  endSetRun();
+  return true;
+}
+
+cSetupInstallCheckData::SetRunStart cSetupInstallCheckData::startOfSetRun() const {
+  return {checksStillRun(), FRecordings};
+}
+
+void cSetupInstallCheckData::keepSetOutcome(int32_t setIdx, const SetRunStart& start) {
+  if (!start.checksRun || FSetRunsTooDeep) return;
+  FSetOutcomes.insert_or_assign(setIdx, SetOutcome{FSuccess, FFailed, FErrorText, FRecordings != start.recordings,
+                                                   FResultData, FSetupDate, FInstalledDate, FSetupVersion,
+                                                   FInstalledVersion});
 }

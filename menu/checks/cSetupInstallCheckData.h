@@ -19,9 +19,21 @@
 // and that mark belong to the evaluation, not to the outcome: copy and
 // Assign leave them alone (an OR list puts its kept state back between its
 // members).
+//
+// Outcomes of linked sets: a set reached by its number (a link) from a state
+// in which checks still run (FSuccess equals FStartSuccess, nothing failed)
+// does the same wherever it is reached in this evaluation: the same run
+// type, entry and installation, and its checks read nothing of the state but
+// that. So its outcome (success, failure and text, and what its comparisons
+// recorded) is kept by set number after its first run and given again to
+// every later link to it, which still counts as a nested set run. A list
+// whose sets link to the next set twice then takes time linear in its size.
+// Like the count, the kept outcomes belong to the evaluation: copy and
+// Assign leave them alone.
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "core/base/DateUtils.h"
 #include "core/system/cFileVersion.h"
@@ -83,6 +95,19 @@ class cSetupInstallCheckData {
   // that were skipped or put back).
   void failIfSetRunsTooDeep();
 
+  // Kept outcomes of linked sets (see above). reuseSetOutcome gives the
+  // kept outcome of the set as one set run and answers true; false when
+  // checks no longer run or the set has none kept (the caller runs it).
+  bool reuseSetOutcome(int32_t setIdx, const String& setName);
+  // Before and after the first run of a linked set: keeps its outcome when
+  // checks still ran when it began and no set run went too deep.
+  struct SetRunStart {
+    bool checksRun;
+    uint64_t recordings;
+  };
+  SetRunStart startOfSetRun() const;
+  void keepSetOutcome(int32_t setIdx, const SetRunStart& start);
+
   String FCDDir;
   const cMenuItem* FMenuItem = nullptr;  // not owned
   cSetupRuntimeData FRunTime;
@@ -101,7 +126,23 @@ class cSetupInstallCheckData {
  private:
   String RecordedValue(TDateTime date, const cFileVersion& version) const;
 
+  // What a linked set's run did to the state.
+  struct SetOutcome {
+    bool success;
+    bool failed;
+    String errorText;
+    bool recorded;  // its comparisons recorded values
+    TSetupResultData resultData;
+    TDateTime setupDate;
+    TDateTime installedDate;
+    cFileVersion setupVersion;
+    cFileVersion installedVersion;
+  };
+  bool checksStillRun() const { return FSuccess == FStartSuccess && !FFailed; }
+
   int32_t FSetRunDepth = 0;
   bool FSetRunsTooDeep = false;
   String FTooDeepText;
+  uint64_t FRecordings = 0;  // comparisons recorded in this evaluation
+  std::map<int32_t, SetOutcome> FSetOutcomes;
 };

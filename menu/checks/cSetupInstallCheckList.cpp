@@ -68,14 +68,23 @@ void cSetupInstallCheckList::saveToStream(cStreamIO& stream) const {
 }
 
 int32_t cSetupInstallCheckList::indexOfId(int32_t setIdx) const {
-  for (int32_t i = 0; i < Count(); ++i)
-    if (getItems(i)->FIdx == setIdx) return i;
-  return -1;
+  if (FIndexOfId == nullptr) {
+    auto index = std::make_unique<std::unordered_map<int32_t, int32_t>>();
+    for (int32_t i = 0; i < Count(); ++i) index->emplace(getItems(i)->FIdx, i);  // keeps the first
+    FIndexOfId = std::move(index);
+  }
+  const auto found = FIndexOfId->find(setIdx);
+  return found == FIndexOfId->end() ? -1 : found->second;
 }
 
 void cSetupInstallCheckList::doCheck(int32_t setIdx, cSetupInstallCheckData& data) {
   const int32_t index = indexOfId(setIdx);
-  if (index >= 0) getItems(index)->doCheck(*this, data);
+  if (index < 0) return;
+  cSetupInstallChecks* set = getItems(index);
+  if (data.reuseSetOutcome(setIdx, set->FName)) return;
+  const cSetupInstallCheckData::SetRunStart start = data.startOfSetRun();
+  set->doCheck(*this, data);
+  data.keepSetOutcome(setIdx, start);
 }
 
 void cSetupInstallCheckList::AddSet(std::unique_ptr<cSetupInstallChecks> checks) {

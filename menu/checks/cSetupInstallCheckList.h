@@ -17,6 +17,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 
 #include "core/lists/cList.h"
 #include "menu/checks/cFileListFiles.h"
@@ -52,9 +54,12 @@ class cSetupInstallCheckList : public cList {
   // lists.
   void saveToStream(cStreamIO& stream) const;
 
-  // Index of the first set whose FIdx equals the number; -1 when none.
+  // Index of the first set whose FIdx equals the number; -1 when none
+  // (through an index made on the first lookup after a change of the list;
+  // sets are not renumbered while they are in the list).
   int32_t indexOfId(int32_t setIdx) const;
-  // Runs that set's doCheck when it exists; nothing otherwise.
+  // Runs that set's doCheck when it exists, or gives its outcome kept in
+  // this evaluation (cSetupInstallCheckData.h); nothing otherwise.
   void doCheck(int32_t setIdx, cSetupInstallCheckData& data);
   cSetupInstallChecks* getItems(int32_t index) const { return ItemAs<cSetupInstallCheckEle>(index)->Checks(); }
   // Adds a set (the list owns it).
@@ -65,4 +70,12 @@ class cSetupInstallCheckList : public cList {
   String FFileName;
   int32_t FMaxIdx = 0;
   cFileListFiles FFileListFiles;
+
+ protected:
+  void Changing() override { FIndexOfId.reset(); }
+  void Changed() override { FIndexOfId.reset(); }
+  void doListRearranged() override { FIndexOfId.reset(); }
+
+ private:
+  mutable std::unique_ptr<std::unordered_map<int32_t, int32_t>> FIndexOfId;
 };

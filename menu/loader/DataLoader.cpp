@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "core/streams/TFileStream.h"
+#include "core/text/codec.h"
+#include "menu/loader/DataLoaderError.h"
 #include "core/text/case_map.h"
 #include "platform/file.h"
 
@@ -67,8 +69,18 @@ cList& cDataLoader::registeredLoaders() { return TheRegistry().loaders; }
 
 void cDataLoader::loadFile(int32_t mode, const String& fullName, TStream& target) {
   cDataLoaderBusy busy(this);
-  doLoadFile(mode, fullName, target);
+  const int32_t outer = FMode;
+  FMode = mode;
+  try {
+    doLoadFile(mode, fullName, target);
+  } catch (...) {
+    FMode = outer;
+    throw;
+  }
+  FMode = outer;
 }
+
+int64_t cDataLoader::fetchLimit() const { return cDataLoaderOptions::getInstance().fetchLimit(FMode); }
 
 String cDataLoader::resolveFileName(const String& fullName) {
   cDataLoaderBusy busy(this);
@@ -87,6 +99,12 @@ String cDataLoader::resolveFileName(const String& fullName) {
 void cDataLoader::doLoadFile(int32_t, const String& fullName, TStream& target) {
   const String localFile = resolveFileName(fullName);
   std::unique_ptr<TFileStream> source = TFileStream::OpenRead(localFile, platform::kFileShareRead);
+  // A local file (read in place) is bounded like a fetched one.
+  const int64_t limit = fetchLimit();
+  if (source->Size() > limit) {
+    throw EDataLoaderError(u"Die Datei " + fullName + u" ist größer als die Grenze von " +
+                           Utf8ToUnicode(std::to_string(limit)) + u" Bytes");
+  }
   std::vector<uint8_t> block(static_cast<size_t>(kBlockSize));
   for (;;) {
     int64_t n = source->Read(block.data(), kBlockSize);

@@ -46,10 +46,13 @@ class cDataLoader : public cUrLstElement {
   // Loads the whole file (fetched through resolveFileName) into the target
   // from its current position, in blocks of 1 MiB. The mode says what the
   // caller loads (0 menu description, 1 images, 2 check list, 3 file lists,
-  // 4 update package); the loaders ignore it. A missing local file raises the
-  // file layer's error; a failed fetch raises EDataLoaderError.
+  // 4 update package) and so how large the file may be
+  // (cDataLoaderOptions::fetchLimit). A missing local file raises the file
+  // layer's error; a failed fetch, and a file larger than its limit, raise
+  // EDataLoaderError (a fetch stops at the limit and keeps nothing).
   void loadFile(int32_t mode, const String& fullName, TStream& target);
-  // The local file of the name (see above).
+  // The local file of the name (see above); a fetch is bounded by the
+  // package limit.
   String resolveFileName(const String& fullName);
   // A new loader of the same kind and root, with a client of its own.
   cDataLoader* clone() const { return doClone(); }
@@ -64,11 +67,14 @@ class cDataLoader : public cUrLstElement {
   virtual cDataLoader* doClone() const = 0;
   // The loader is being released while an operation runs: end its transfer.
   virtual void doCancel() {}
+  // The largest file the running operation may fetch.
+  int64_t fetchLimit() const;
 
  private:
   friend class cDataLoaderBusy;
   int32_t FBusy = 0;
   bool FReleased = false;
+  int32_t FMode = cDataLoaderOptions::kNoMode;  // of the running loadFile
 };
 
 // Keeps a loader alive while one of its operations runs: a loader released

@@ -5,6 +5,7 @@
 #include "core/text/codec.h"
 #include "menu/loader/DataLoaderError.h"
 #include "menu/loader/DataLoaderOptions.h"
+#include "menu/loader/DataLoaderTempFiles.h"
 #include "platform/file.h"
 #include "platform/path.h"
 
@@ -57,6 +58,8 @@ cDataLoaderCachedFiles::cDataLoaderCachedFiles(const String& cacheDir, bool eras
     : FCacheDir(cacheDir), FEraseAtEnd(eraseAtEnd) {
   // A folder that cannot be made shows in the first fetch's error.
   platform::ForceDirectories(UnicodeToUtf8(FCacheDir));
+  std::string nativeDir;
+  if (platform::ResolvePath(UnicodeToUtf8(FCacheDir), &nativeDir)) removeAbandonedTempFiles(nativeDir);
 }
 
 cDataLoaderCachedFiles::~cDataLoaderCachedFiles() {

@@ -5,7 +5,9 @@
 #include "menu/loader/DataLoaderCache.h"
 #include "menu/loader/DataLoaderError.h"
 #include "menu/loader/DataLoaderProgress.h"
+#include "menu/loader/DataLoaderTempFiles.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/ui_hooks.h"
 #include "platform/win_error.h"
 
@@ -24,7 +26,10 @@ void cDataLoaderTransferProgress::OnTransferWait() { platform::ProcessMessages()
 void DownloadIntoCache(platform::UrlTransfer& transfer, const std::string& url, const String& remoteName,
                        const String& localName) {
   const String folder = ExtractFolder(localName);
-  const std::string temporary = platform::CreateUniqueSharedFile(UnicodeToUtf8(folder), "~dl");
+  std::string nativeFolder;
+  if (!platform::ResolvePath(UnicodeToUtf8(folder), &nativeFolder)) nativeFolder = UnicodeToUtf8(folder);
+  const cDataLoaderTempFile held(nativeFolder);
+  const std::string& temporary = held.path();
   std::string error;
   bool ok = !temporary.empty();
   if (!ok) error = "cannot create a file in " + UnicodeToUtf8(folder);

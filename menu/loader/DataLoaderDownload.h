@@ -21,7 +21,8 @@ class cDataLoaderTransferProgress : public platform::TransferObserver {
   void OnTransferWait() override;
 };
 
-// Transfers the URL into a temporary file of the cache folder and renames it
+// Transfers the URL into a temporary file of the cache folder
+// (DataLoaderTempFiles.h) and renames it
 // to the cache file of the remote name (replacing an older one) when the
 // transfer succeeded. On failure the temporary file is deleted, the cache
 // forgets the remote name (so that the next request transfers it again) and

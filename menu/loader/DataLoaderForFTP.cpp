@@ -123,7 +123,9 @@ void cDataLoaderForFTP::readCurrentListing() {
   FCurFiles->FLoaded = true;
   std::string listing, error;
   cDataLoaderTransferProgress progress;
-  if (!client().ListFolder(FCurUrl, FUseMLSD, &listing, &progress, &error)) {
+  // A listing is text held in memory: bounded like the lists.
+  if (!client(cDataLoaderOptions::getInstance().FMaxListBytes).ListFolder(FCurUrl, FUseMLSD, &listing, &progress,
+                                                                          &error)) {
     FCurFiles->FLoaded = false;
     throw EDataLoaderError(u"Fehler beim Lesen des Ordners " + Utf8ToUnicode(FCurUrl) + u": " + Utf8ToUnicode(error));
   }

@@ -19,6 +19,9 @@ constexpr const char16_t* kDefaultPassword = u"Kq7_Rw2+Tb9@Lm4xNc8_Ph";
 
 uint32_t NonNegative(int32_t value) { return value < 0 ? 0u : static_cast<uint32_t>(value); }
 
+// A size in MB as bytes; below 1 the default.
+int64_t MegaBytes(int32_t value, int64_t defaultBytes) { return value < 1 ? defaultBytes : int64_t{value} << 20; }
+
 // The folder with a trailing separator of its own kind ("/" for a native
 // path, else "\").
 String WithTrailingSeparator(const String& folder) {
@@ -77,6 +80,8 @@ void cDataLoaderOptions::readSettings() {
   FConnectTimeoutMs = NonNegative(ini.ReadInteger(section, u"ConnectTimeout", 30)) * 1000;
   FStallSeconds = NonNegative(ini.ReadInteger(section, u"StallTimeout", 60));
   FStallBytesPerSecond = NonNegative(ini.ReadInteger(section, u"StallBytesPerSecond", 1));
+  FMaxListBytes = MegaBytes(ini.ReadInteger(section, u"MaxListSize", 0), FMaxListBytes);
+  FMaxPackageBytes = MegaBytes(ini.ReadInteger(section, u"MaxPackageSize", 0), FMaxPackageBytes);
 
   FPassword = kDefaultPassword;
   FPasswordError.clear();
@@ -113,6 +118,10 @@ void cDataLoaderOptions::initStartParams(const std::vector<String>& arguments) {
   FMenuFile = !menuFile.empty() && ConfigFileExists(menuFile)
                   ? menuFile
                   : JoinConfigPath(JoinConfigPath(FProgDir, u"MENUDATA"), u"QELFOLIO.TXT");
+}
+
+int64_t cDataLoaderOptions::fetchLimit(int32_t mode) const {
+  return mode >= 0 && mode <= 3 ? FMaxListBytes : FMaxPackageBytes;
 }
 
 platform::TransferSettings cDataLoaderOptions::transferSettings() const {

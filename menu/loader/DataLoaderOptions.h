@@ -22,6 +22,13 @@
 //   ConnectTimeout       30 (seconds)        FConnectTimeoutMs
 //   StallTimeout         60 (seconds)        FStallSeconds
 //   StallBytesPerSecond  1                   FStallBytesPerSecond
+//   MaxListSize          16 (MB)             FMaxListBytes
+//   MaxPackageSize       4096 (MB)           FMaxPackageBytes
+//
+// Size limits (fetchLimit): the menu description, the check list, the setup
+// file lists and the button images may be at most MaxListSize MB; update
+// packages, setups and every other file the loader gives out at most
+// MaxPackageSize MB. A value below 1 keeps the default.
 //
 // Creating the options raises nothing: a password file that cannot be used
 // is remembered (FPasswordError) and reported by the FTP source when it
@@ -75,8 +82,13 @@ class cDataLoaderOptions {
   // for dltHTTPS, unchanged otherwise.
   void setRemoteDir();
 
-  // The transfer client's settings (CA file, proxy, time-outs, FTP account).
+  // The transfer client's settings (CA file, proxy, time-outs, FTP account;
+  // no size limit).
   platform::TransferSettings transferSettings() const;
+  // The largest file accepted for a load mode of cDataLoader::loadFile (0 to
+  // 3: FMaxListBytes; 4, and files not loaded by a mode: FMaxPackageBytes).
+  int64_t fetchLimit(int32_t mode) const;
+  static constexpr int32_t kNoMode = -1;
 
   // In the order of the original record.
   String FProgDir;
@@ -100,6 +112,8 @@ class cDataLoaderOptions {
   uint32_t FConnectTimeoutMs = 30000;
   uint32_t FStallSeconds = 60;
   uint32_t FStallBytesPerSecond = 1;
+  int64_t FMaxListBytes = int64_t{16} << 20;
+  int64_t FMaxPackageBytes = int64_t{4096} << 20;
   // Why the password file could not be used ("" when it could, or none is set).
   String FPasswordError;
 

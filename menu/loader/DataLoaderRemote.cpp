@@ -1,11 +1,15 @@
 #include "menu/loader/DataLoaderRemote.h"
 
-platform::UrlTransfer& cDataLoaderRemote::client() {
+platform::UrlTransfer& cDataLoaderRemote::client() { return client(fetchLimit()); }
+
+platform::UrlTransfer& cDataLoaderRemote::client(int64_t maxBytes) {
   if (FClient == nullptr) {
     FClient = std::make_unique<platform::UrlTransfer>(FProtocol);
     if (FCancelled) FClient->Cancel();
   }
-  FClient->SetSettings(cDataLoaderOptions::getInstance().transferSettings());
+  platform::TransferSettings settings = cDataLoaderOptions::getInstance().transferSettings();
+  settings.max_bytes = maxBytes;
+  FClient->SetSettings(settings);
   return *FClient;
 }
 

@@ -13,7 +13,10 @@ class cDataLoaderRemote : public cDataLoader {
   cDataLoaderRemote(TDataLoaderTypes type, platform::TransferProtocol protocol)
       : cDataLoader(type), FProtocol(protocol) {}
 
+  // The client, set up for a transfer of at most fetchLimit() bytes, or of
+  // at most maxBytes.
   platform::UrlTransfer& client();
+  platform::UrlTransfer& client(int64_t maxBytes);
   void doCancel() override;
   // The loader was released during one of its operations.
   bool cancelled() const { return FCancelled; }

@@ -43,11 +43,23 @@ void cMenuList::LoadFromStream(TStream& stream) {
   });
 }
 
-bool cMenuList::IsParent(int32_t id) const {
-  for (int32_t i = 0; i < Count(); ++i)
-    if (GetItem(i)->FParId == id) return true;
-  return false;
+cMenuList::~cMenuList() = default;
+
+const cMenuList::Index& cMenuList::index() const {
+  if (FIndex == nullptr) {
+    auto index = std::make_unique<Index>();
+    for (int32_t i = 0; i < Count(); ++i) {
+      cMenuItem* item = GetItem(i);
+      index->byId.emplace(item->FId, item);  // keeps the first of an id
+      index->byJump.emplace(item->FJump, item);
+      index->parentIds.insert(item->FParId);
+    }
+    FIndex = std::move(index);
+  }
+  return *FIndex;
 }
+
+bool cMenuList::IsParent(int32_t id) const { return index().parentIds.count(id) != 0; }
 
 cMIProgType cMenuList::TypeOfProg(const cMenuItem* item) const {
   if (IsParent(item->FId)) return miParent;
@@ -58,17 +70,15 @@ cMIProgType cMenuList::TypeOfProg(const cMenuItem* item) const {
 }
 
 int32_t cMenuList::GetIdOfJump(int32_t jump) const {
-  for (int32_t i = 0; i < Count(); ++i)
-    if (GetItem(i)->FJump == jump) return GetItem(i)->FId;
-  return -1;
+  const auto found = index().byJump.find(jump);
+  return found == index().byJump.end() ? -1 : found->second->FId;
 }
 
 cMenuItem* cMenuList::findJumpItem(const cMenuItem* item) const {
   const int32_t jump = item->ProgNameAsInt();
   if (jump == -1) return nullptr;
-  for (int32_t i = 0; i < Count(); ++i)
-    if (GetItem(i)->FJump == jump) return FindById(GetItem(i)->FId);
-  return nullptr;
+  const auto found = index().byJump.find(jump);
+  return found == index().byJump.end() ? nullptr : FindById(found->second->FId);
 }
 
 bool cMenuList::HasLang(int32_t level, int32_t language) const {
@@ -82,7 +92,6 @@ bool cMenuList::HasLang(int32_t level, int32_t language) const {
 }
 
 cMenuItem* cMenuList::FindById(int32_t id) const {
-  for (int32_t i = 0; i < Count(); ++i)
-    if (GetItem(i)->FId == id) return GetItem(i);
-  return nullptr;
+  const auto found = index().byId.find(id);
+  return found == index().byId.end() ? nullptr : found->second;
 }

@@ -13,9 +13,17 @@
 // After the last line the entries are sorted by FId (equal ids in no defined
 // order) and FMaxId is the largest FId or FJump of any entry line (0 for a
 // file without entries).
+//
+// Lookups by id, parent id and jump number go through an index made on the
+// first lookup after a change of the list (entries are not changed in place
+// while they are in a list), so that walking a menu of n entries costs
+// n log n, not n squared.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/lists/cList.h"
 #include "core/streams/TStream.h"
@@ -26,6 +34,7 @@
 class cMenuList : public cList {
  public:
   cMenuList() = default;
+  ~cMenuList() override;
 
   // Fetches the file through the current data loader (a name under the
   // program folder from the loader's source, any other name, a relative one
@@ -59,4 +68,21 @@ class cMenuList : public cList {
 
   int32_t FMaxId = 0;
   cJavaProperties FJavaProperties;
+
+ protected:
+  void Changing() override { FIndex.reset(); }
+  void Changed() override { FIndex.reset(); }
+  void doListRearranged() override { FIndex.reset(); }
+
+ private:
+  // The first entry in list order of each id and of each jump number, and
+  // every parent id.
+  struct Index {
+    std::unordered_map<int32_t, cMenuItem*> byId;
+    std::unordered_map<int32_t, cMenuItem*> byJump;
+    std::unordered_set<int32_t> parentIds;
+  };
+  const Index& index() const;
+
+  mutable std::unique_ptr<Index> FIndex;
 };

@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/staged_file.h"
 #include "platform/ui_hooks.h"
+#include "platform/update_journal.h"
 #include "platform/zip_reader.h"
 
 namespace {
@@ -97,6 +98,14 @@ TakeOut TakeOutUpdater(const String& package, const std::string& updater) {
 }
 
 }  // namespace
+
+std::string cUplifter::localUpdateFolder() {
+  const String folder = ConcatPath(cDataLoaderOptions::getInstance().FProgDir, kLocalFolder);
+  std::string native;
+  return platform::ResolvePath(UnicodeToUtf8(folder), &native) ? native : UnicodeToUtf8(folder);
+}
+
+void cUplifter::finishInterruptedUpdate() { platform::FinishInterruptedUpdate(localUpdateFolder()); }
 
 String cUplifter::updaterCommandLine(const String& zipFile, const String& destDir, cQELCmdLineParaList& params) {
   String own;

@@ -32,6 +32,8 @@
 // with exit code 0.
 #pragma once
 
+#include <string>
+
 #include "core/cmdline/cQELCmdLineParaList.h"
 #include "core/system/cFileVersion.h"
 #include "core/text/text.h"
@@ -45,6 +47,14 @@ class cUplifter {
   static bool checkForUpdate();
   // With these parameters ([0] the program path) and own version.
   static bool checkForUpdate(cQELCmdLineParaList& params, const cFileVersion& ownVersion);
+
+  // The menu's "TMPUpdate" folder (native): the package, the updater and the
+  // update journal.
+  static std::string localUpdateFolder();
+  // Finishes or undoes an update of the menu that was interrupted (its
+  // journal in "TMPUpdate", platform/update_journal.h); the menu calls it at
+  // its start, before it holds its own program file.
+  static void finishInterruptedUpdate();
 
   // The updater's command line (see above).
   static String updaterCommandLine(const String& zipFile, const String& destDir, cQELCmdLineParaList& params);

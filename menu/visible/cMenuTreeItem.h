@@ -32,10 +32,12 @@ class cMenuTreeItems : public cList {
 class cMenuTreeItem : public cUrLstElement {
  public:
   explicit cMenuTreeItem(const cMenuItem* menuItem);
+  // Frees the subtree without recursion (a chain of entries may be deep).
+  ~cMenuTreeItem() override;
 
   // By FMenuId.
   int compare(const cUrLstElement* SecEle) const override;
-  // Visible and the children shown (computed once).
+  // Visible and the children shown (computed once, without recursion).
   bool shouldShow();
 
   const cMenuItem* FMenuItem;  // not owned

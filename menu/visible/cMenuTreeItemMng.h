@@ -22,11 +22,15 @@
 // E1 before E2 keeps both (E2 was answered shown before it was hidden), E2
 // before E1 loses both.
 //
-// The tree exists only while the list is built.
+// The tree exists only while the list is built. Building it, and each step,
+// costs n log n for n entries, whatever the order of the entries and the
+// depth of the tree.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "menu/checks/TSetupCheckType.h"
 #include "menu/visible/cMenuTreeItem.h"
@@ -48,6 +52,8 @@ class cMenuTreeItemMng {
   // The roots (owning) and every node by id (not owning).
   cMenuTreeItems FMenuTree;
   std::multimap<int32_t, cMenuTreeItem*> FFlatList;
+  // Each jump number's first node in id order (not owning).
+  std::unordered_map<int32_t, cMenuTreeItem*> FJumpTargets;
 
  private:
   // Step 1; answers the node of each source entry (nullptr: none).

@@ -11,11 +11,14 @@
 #include "menu/loader/DataLoaderRegistration.h"
 #include "menu/translate/cMenuTranslater.h"
 #include "menu/ui/TFrmSetupNews.h"
+#include "menu/update/cUplifter.h"
 #include "menu/visible/cMenuMenuAndChecks.h"
 #include "platform/path.h"
 #include "platform/qt/application.h"
 
 cMenuProcess::cMenuProcess() {
+  // Before the program file is held: an interrupted update may replace it.
+  cUplifter::finishInterruptedUpdate();
   // The file layer opens every handle close-on-exec: programs the menu starts
   // do not inherit the lock.
   FProgramLock = platform::CreateFile(platform::ProgramFilePath(), platform::kGenericRead, platform::kFileShareRead,

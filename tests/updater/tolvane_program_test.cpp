@@ -2,9 +2,16 @@
 // menu the package brought (a stub that records how it was started).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "platform/update_journal.h"
 #include "tests/testsupport/arg_record.h"
 #include "tests/testsupport/temp_dir.h"
 #include "tests/testsupport/zip_fixture.h"
@@ -87,3 +94,129 @@ TEST_F(TolvaneProgramTest, ADamagedPackageReplacesNothingAndTheOldMenuStarts) {
 }
 
 }  // namespace
+
+// Tolvane killed during an update (a test hook stops it after its n-th rename
+// or staged item; the test then kills it with SIGKILL), and the next start
+// that finishes or undoes that update.
+class TolvaneKilledTest : public TolvaneProgramTest {
+ protected:
+  static constexpr int kItems = 5;
+  std::string Name(int i) { return i == 0 ? "menu" : "lib" + std::to_string(i) + ".so"; }
+
+  // An installation of old files and a package of new ones in "TMPUpdate".
+  void Prepare() {
+    std::filesystem::remove_all(dest_);
+    ASSERT_TRUE(platform::ForceDirectories(dest_ + "/TMPUpdate"));
+    std::vector<qeltest::ZipFixtureItem> items;
+    for (int i = 0; i < kItems; ++i) {
+      WriteFileBytes(dest_ + "/" + Name(i), "old " + Name(i));
+      items.push_back({Name(i), "new " + Name(i)});
+    }
+    ASSERT_TRUE(qeltest::WriteZip(package_, items));
+  }
+
+  // Runs Tolvane until the hook stops it, then kills it.
+  void RunAndKill(const std::string& hook, int steps) {
+    const std::string value = std::to_string(steps);
+    platform::SetEnvironmentVariable(hook.c_str(), &value);
+    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>\"$QEL_TOLVANE_ERR\"", kTolvane, "runas",
+                                      "zipFile=" + package_, "destDir=" + dest_};
+    platform::ProcessId process = 0;
+    ASSERT_TRUE(platform::StartProcess("/bin/sh", shell, "", &process));
+    platform::SetEnvironmentVariable(hook.c_str(), nullptr);
+    int status = 0;
+    ASSERT_EQ(::waitpid(process, &status, WUNTRACED), process);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "Tolvane ended before the hook: " << ReadFileBytes(stderr_);
+    ::kill(process, SIGKILL);
+    ASSERT_EQ(::waitpid(process, &status, 0), process);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+
+  // How many of the files are new; the others must be old.
+  int NewFiles() {
+    int fresh = 0;
+    for (int i = 0; i < kItems; ++i) {
+      const std::string bytes = ReadFileBytes(dest_ + "/" + Name(i));
+      if (bytes == "new " + Name(i)) ++fresh;
+      else EXPECT_EQ(bytes, "old " + Name(i));
+    }
+    return fresh;
+  }
+  // The names in the folder that are not the installation's own files.
+  std::vector<std::string> Leftovers() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dest_)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "TMPUpdate" && name.rfind("lib", 0) != 0 && name != "menu") names.push_back(name);
+    }
+    return names;
+  }
+  bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+  std::string package_ = dest_ + "/TMPUpdate/MENUUPD.ZIP";
+  std::string journal_ = dest_ + "/TMPUpdate/update.journal";
+};
+
+TEST_F(TolvaneKilledTest, AnUpdateKilledAfterAnyRenameIsCompletedByTheNextStart) {
+  for (int renamed = 1; renamed <= kItems; ++renamed) {
+    SCOPED_TRACE(renamed);
+    Prepare();
+    RunAndKill("QEL_TEST_TOLVANE_STOP_AFTER_RENAME", renamed);
+    // Killed: partly new, the staged rest and the journal left.
+    EXPECT_EQ(NewFiles(), renamed);
+    EXPECT_EQ(Leftovers().size(), static_cast<size_t>(kItems - renamed));
+    EXPECT_TRUE(Exists(journal_));
+    // The next start completes the update.
+    EXPECT_TRUE(platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate"));
+    EXPECT_EQ(NewFiles(), kItems);
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_FALSE(Exists(journal_));
+    EXPECT_FALSE(Exists(package_));
+  }
+}
+
+TEST_F(TolvaneKilledTest, AnUpdateKilledWhileStagingIsUndoneByTheNextStart) {
+  Prepare();
+  RunAndKill("QEL_TEST_TOLVANE_STOP_AFTER_STAGE", 3);
+  EXPECT_EQ(NewFiles(), 0);
+  EXPECT_EQ(Leftovers().size(), 3u);  // the staged files
+  EXPECT_TRUE(platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate"));
+  EXPECT_EQ(NewFiles(), 0);
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_FALSE(Exists(journal_));
+  EXPECT_TRUE(Exists(package_));  // kept for the next attempt
+}
+
+TEST_F(TolvaneKilledTest, TheNextTolvaneCompletesTheEarlierUpdateBeforeItsOwn) {
+  Prepare();
+  RunAndKill("QEL_TEST_TOLVANE_STOP_AFTER_RENAME", 2);
+  ASSERT_EQ(NewFiles(), 2);
+  // A second package of the same name brings a newer lib1.so only.
+  ASSERT_TRUE(qeltest::WriteZip(package_, {{"lib1.so", "newer lib1.so"}}));
+  EXPECT_EQ(Run({"runas", "zipFile=" + package_, "destDir=" + dest_}), 0u);
+  EXPECT_EQ(ReadFileBytes(dest_ + "/lib1.so"), "newer lib1.so");
+  for (int i : {0, 2, 3, 4}) EXPECT_EQ(ReadFileBytes(dest_ + "/" + Name(i)), "new " + Name(i));
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_FALSE(Exists(journal_));
+  EXPECT_FALSE(Exists(package_));
+}
+
+TEST_F(TolvaneProgramTest, ItemsWhoseNamesDifferOnlyInCaseAreOneFile) {
+  // The later item replaces the earlier, under the name of the earlier (and
+  // in the folder as it exists).
+  ASSERT_TRUE(platform::ForceDirectories(dest_ + "/Docs"));
+  ASSERT_TRUE(qeltest::WriteZip(zip_, {{"NewDir/Readme.txt", "first"},
+                                       {"NEWDIR/README.TXT", "second"},
+                                       {"DOCS/Hilfe.txt", "erste"},
+                                       {"docs/HILFE.TXT", "zweite"}}));
+  EXPECT_EQ(Run({"runas", "zipFile=" + zip_, "destDir=" + dest_}), 0u);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dest_)) {
+    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(dest_).string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"Docs/Hilfe.txt", "NewDir/Readme.txt"}));
+  EXPECT_EQ(ReadFileBytes(dest_ + "/NewDir/Readme.txt"), "second");
+  EXPECT_EQ(ReadFileBytes(dest_ + "/Docs/Hilfe.txt"), "zweite");
+  EXPECT_EQ(ReadFileBytes(stderr_), "");
+}

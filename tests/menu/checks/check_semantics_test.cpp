@@ -2,6 +2,7 @@
 // and the bound on nested set runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -268,4 +269,43 @@ TEST_F(CheckSemantics, LinkToItselfFailsInsteadOfRepeating) {
   cSetupInstallChecks* fine = AddSet(3, {new PassCheck(kAll)});
   cSetupInstallCheckData data = Run(sctUpdate);
   EXPECT_TRUE(fine->doCheck(list_, data));
+}
+
+TEST_F(CheckSemantics, ALinkedSetRunsOncePerEvaluationAndItsOutcomeIsGivenAgain) {
+  // Set 2 fails; the OR list of set 1 tries two links to it, then a pass.
+  // The second link gets the kept failure without running the set again.
+  AddSet(2, {new FailCheck(kAll, u"zwei")});
+  cSetupInstallChecks* set = AddSet(1, {Or(kAll, {new LinkCheck(kAll, 2), new LinkCheck(kAll, 2)})});
+  for (TSetupCheckType t : {sctInstallVorschlag, sctUpdate}) {
+    SCOPED_TRACE(t);
+    RunLog().clear();
+    cSetupInstallCheckData data = Run(t);
+    EXPECT_FALSE(set->doCheck(list_, data));
+    EXPECT_EQ(data.FErrorText, u"zwei");
+    EXPECT_EQ(std::count(RunLog().begin(), RunLog().end(), u"T-fail zwei"), 1);
+  }
+  // A new evaluation runs the set again.
+  RunLog().clear();
+  cSetupInstallCheckData again = Run(sctUpdate);
+  list_.doCheck(2, again);
+  EXPECT_EQ(RunLog(), (std::vector<std::u16string>{u"T-fail zwei"}));
+}
+
+TEST_F(CheckSemantics, SetsLinkingToTheNextSetTwiceTakeLinearWork) {
+  // Set k passes and links to set k + 1 twice; the 16 sets would run
+  // 2^16 - 1 times if every link ran its set.
+  constexpr int32_t kSets = 16;
+  for (int32_t k = 1; k <= kSets; ++k) {
+    if (k < kSets) AddSet(k, {new PassCheck(kAll), new LinkCheck(kAll, k + 1), new LinkCheck(kAll, k + 1)});
+    else AddSet(k, {new PassCheck(kAll)});
+  }
+  for (TSetupCheckType t : {sctInstallVorschlag, sctUpdate, sctNew}) {
+    SCOPED_TRACE(t);
+    RunLog().clear();
+    cSetupInstallCheckData data = Run(t);
+    list_.doCheck(1, data);
+    EXPECT_EQ(data.success(), t != sctInstallVorschlag);  // passes recommend nothing
+    EXPECT_FALSE(data.setRunsTooDeep());
+    EXPECT_EQ(std::count(RunLog().begin(), RunLog().end(), u"T-ok"), kSets);
+  }
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/streams/TStream.h"
 #include "core/text/codec.h"
 #include "menu/loader/DataLoaderError.h"
 #include "menu/loader/DataLoaderForFTP.h"
@@ -120,6 +121,26 @@ TEST_P(FtpSourceTest, ListedSizeAndNameGoToTheProgress) {
     }
   }
   EXPECT_EQ(sink.lastProgress(), 9);
+}
+
+TEST_P(FtpSourceTest, AFileOverItsSizeLimitStopsAndLeavesNothing) {
+  // A description of 3 MB against a limit of 1 MB for lists; as a package
+  // (default limit) it is fetched.
+  Configure({"MaxListSize=1"});
+  const std::string big = dir_.file("ftproot/2022/kv/MenuData/Big.txt");
+  WriteFileBytes(big, "");
+  std::filesystem::resize_file(big, 3 << 20);
+  TMemoryStream stream;
+  try {
+    cDataLoader::getDataLoader()->loadFile(0, ProgDir() + u"/MENUDATA/BIG.TXT", stream);
+    FAIL() << "no error";
+  } catch (const EDataLoaderError& e) {
+    EXPECT_NE(e.Message().find(u"larger than the limit of 1048576 bytes"), String::npos) << e.what();
+  }
+  EXPECT_EQ(stream.Size(), 0);
+  EXPECT_TRUE(CacheIsEmpty());
+  cDataLoader::getDataLoader()->loadFile(4, ProgDir() + u"/MENUDATA/BIG.TXT", stream);
+  EXPECT_EQ(stream.Size(), 3 << 20);
 }
 
 TEST_P(FtpSourceTest, MissingFilesAndFoldersAreErrorsNamingThem) {

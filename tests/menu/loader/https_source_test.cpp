@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "core/streams/TStream.h"
 #include "core/text/codec.h"
@@ -329,6 +330,76 @@ TEST_F(HttpsSourceTest, AProgramStartedAfterAFetchInheritsNoSocket) {
   Resolve(u"/MENUDATA/QELFOLIO.TXT");  // the connection stays open in the loader
   PeerProcess child(QEL_TEST_HELPER_DIR "/loader_fd_peer");
   EXPECT_EQ(child.Ask("sockets"), "none");
+}
+
+
+// A file of that size under the docroot, made sparse (cheap at any size).
+void PutSparse(const NginxServer& nginx, const std::string& path, uintmax_t size) {
+  nginx.Put(path, "");
+  std::filesystem::resize_file(nginx.docroot() + "/" + path, size);
+}
+
+TEST_F(HttpsSourceTest, EachKindOfFileStopsAtItsSizeLimit) {
+  // A list of 400 MB against the default limit (16 MB): the announced size
+  // ends the transfer before its body.
+  PutSparse(*nginx_, std::string(kKv) + "kelmor/filelist.txt", uintmax_t{400} << 20);
+  TMemoryStream stream;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    cDataLoader::getDataLoader()->loadFile(3, ProgDir() + u"/Kelmor/FILELIST.TXT", stream);
+    FAIL() << "no error";
+  } catch (const EDataLoaderError& e) {
+    EXPECT_NE(e.Message().find(u"larger than the limit of 16777216 bytes"), String::npos) << e.what();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(stream.Size(), 0);
+  EXPECT_TRUE(CacheFiles().empty());  // the temporary file went
+
+  // Limits of 1 MB for lists, 2 MB for packages and setups: a 1.5 MB file is
+  // a package, not a description; a 3 MB one is neither.
+  Configure({"MaxListSize=1", "MaxPackageSize=2"});
+  PutSparse(*nginx_, std::string(kKv) + "menudata/big.txt", 1536 * 1024);
+  PutSparse(*nginx_, std::string(kKv) + "setup/huge.exe", 3 << 20);
+  EXPECT_THROW(cDataLoader::getDataLoader()->loadFile(0, ProgDir() + u"/MENUDATA/BIG.TXT", stream), EDataLoaderError);
+  EXPECT_TRUE(CacheFiles().empty());
+  cDataLoader::getDataLoader()->loadFile(4, ProgDir() + u"/MENUDATA/BIG.TXT", stream);
+  EXPECT_EQ(stream.Size(), 1536 * 1024);
+  // Once fetched, the file is a package of this run; as a description it is
+  // still too large.
+  EXPECT_THROW(cDataLoader::getDataLoader()->loadFile(0, ProgDir() + u"/MENUDATA/BIG.TXT", stream), EDataLoaderError);
+  EXPECT_THROW(Resolve(u"/SETUP/HUGE.EXE"), EDataLoaderError);
+  EXPECT_EQ(CacheFiles(), std::vector<std::string>{"_MENUDATA_BIG.TXT"});
+}
+
+TEST_F(HttpsSourceTest, TheTemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
+  // A run fetches a setup at 1 MB/s and is killed during the transfer.
+  PutSparse(*nginx_, std::string(kKv) + "slow/setup.exe", 64 << 20);
+  PeerProcess run(QEL_TEST_HELPER_DIR "/loader_download_peer", {UnicodeToUtf8(ProgDir())});
+  ASSERT_TRUE(run.Send("fetch SLOW/SETUP.EXE"));
+  auto temporaryFiles = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : CacheFiles()) {
+      if (name.rfind("~dl", 0) == 0) names.push_back(name);
+    }
+    return names;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((temporaryFiles().empty() || std::filesystem::file_size(ProgFile("SETUPCACHE/" + temporaryFiles()[0])) == 0) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::vector<std::string> left = temporaryFiles();
+  ASSERT_EQ(left.size(), 1u);
+  // Another run starting meanwhile leaves the living run's file alone ...
+  cDataLoaderCachedFiles(ProgDir() + u"/SETUPCACHE", true);
+  EXPECT_EQ(temporaryFiles(), left);
+  // ... and removes it once that run is gone; other files stay.
+  run.Kill();
+  WriteProgFile("SETUPCACHE/notes.txt", "kept");
+  EXPECT_EQ(temporaryFiles(), left);
+  cDataLoaderCachedFiles(ProgDir() + u"/SETUPCACHE", true);
+  EXPECT_TRUE(temporaryFiles().empty());
+  EXPECT_EQ(CacheFiles(), std::vector<std::string>{"notes.txt"});
 }
 
 }  // namespace

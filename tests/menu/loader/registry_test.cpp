@@ -175,6 +175,26 @@ TEST_F(RegistryTest, LoadFileAppendsAtTheStreamsPositionInBlocks) {
   EXPECT_EQ(std::string(stream.Bytes().begin() + 4, stream.Bytes().end()), big);
 }
 
+TEST_F(RegistryTest, ALocalFileOverItsSizeLimitIsNotRead) {
+  // A description of 20 MB (sparse) in the program folder, read in place:
+  // over the default limit of lists (16 MB), within that of packages.
+  WriteProgFile("MENUDATA/QELFOLIO.TXT", "");
+  std::filesystem::resize_file(ProgFile("MENUDATA/QELFOLIO.TXT"), 20 << 20);
+  String local = u"local";
+  UseOptions(ProgDir(), &local);
+  cDataLoader::registerDataLoader(new cDataLoaderForFileDirekt());
+  TMemoryStream stream;
+  try {
+    cDataLoader::getDataLoader()->loadFile(0, ProgDir() + u"/MENUDATA/QELFOLIO.TXT", stream);
+    FAIL() << "no error";
+  } catch (const EDataLoaderError& e) {
+    EXPECT_NE(e.Message().find(u"größer als die Grenze von 16777216 Bytes"), String::npos) << e.what();
+  }
+  EXPECT_EQ(stream.Size(), 0);
+  cDataLoader::getDataLoader()->loadFile(4, ProgDir() + u"/MENUDATA/QELFOLIO.TXT", stream);
+  EXPECT_EQ(stream.Size(), 20 << 20);
+}
+
 TEST_F(RegistryTest, LoadingAMissingFileRaises) {
   String local = u"local";
   UseOptions(ProgDir(), &local);

@@ -66,6 +66,39 @@ TEST(MenuUpdateProgram, TheMenuHandsOverToTolvaneWhichRestartsTheNewMenuWithEver
   EXPECT_NE(oldMenu, qeltest::ReadFileBytes(prog + "/menu"));
 }
 
+TEST(MenuUpdateProgram, TheMenuCompletesAnUpdateThatTolvaneLeftHalfDone) {
+  // Tolvane was killed after its first rename: lib1.so is new, lib2.so and
+  // NEWS/QELNEWS.TXT are staged, the journal says they were complete.
+  qeltest::ScopedPlatformRoot root;
+  qeltest::TempDir dir;
+  const std::string prog = dir.file("QEL Menu");
+  ASSERT_TRUE(platform::ForceDirectories(prog + "/TMPUpdate"));
+  ASSERT_TRUE(platform::ForceDirectories(prog + "/NEWS"));
+  ASSERT_EQ(qeltest::RunQuiet({"/usr/bin/objcopy", "--strip-debug", kProgramFolder + "/menu", prog + "/menu"}), 0);
+  qeltest::WriteFileBytes(prog + "/lib1.so", "new 1");
+  qeltest::WriteFileBytes(prog + "/lib2.so", "old 2");
+  qeltest::WriteFileBytes(prog + "/.lib2.so.K7Q2ZX", "new 2");
+  qeltest::WriteFileBytes(prog + "/NEWS/QELNEWS.TXT", "Alt");
+  qeltest::WriteFileBytes(prog + "/NEWS/.QELNEWS.TXT.K7Q2ZX", "Neu");
+  qeltest::WriteFileBytes(prog + "/TMPUpdate/MENUUPD.ZIP", "the package");
+  qeltest::WriteFileBytes(prog + "/TMPUpdate/update.journal",
+                          "QEL-Update-Journal 1\npackage\t" + prog + "/TMPUpdate/MENUUPD.ZIP\ndest\t" + prog +
+                              "\nsuffix\tK7Q2ZX\nitem\t" + prog + "/lib1.so\nitem\t" + prog + "/lib2.so\nitem\t" +
+                              prog + "/NEWS/QELNEWS.TXT\ncommit\n");
+  platform::ProcessId menu = 0;
+  ASSERT_TRUE(platform::StartProcess(prog + "/menu", {"doUpdate=0", "vorschlagCheck=1", "fileSystem=local"},
+                                     dir.path(), &menu));
+  uint32_t code = 99;
+  ASSERT_TRUE(platform::WaitForProcess(menu, 30000, &code));
+  EXPECT_EQ(qeltest::ReadFileBytes(prog + "/lib1.so"), "new 1");
+  EXPECT_EQ(qeltest::ReadFileBytes(prog + "/lib2.so"), "new 2");
+  EXPECT_EQ(qeltest::ReadFileBytes(prog + "/NEWS/QELNEWS.TXT"), "Neu");
+  struct stat st;
+  EXPECT_NE(stat((prog + "/.lib2.so.K7Q2ZX").c_str(), &st), 0);
+  EXPECT_NE(stat((prog + "/TMPUpdate/update.journal").c_str(), &st), 0);
+  EXPECT_NE(stat((prog + "/TMPUpdate/MENUUPD.ZIP").c_str(), &st), 0);
+}
+
 class UplifterServerTest : public qeltest::LoaderTest {};
 
 TEST_F(UplifterServerTest, AClosedServerPortMeansNoUpdateAndNoBox) {

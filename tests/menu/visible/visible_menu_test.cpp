@@ -3,12 +3,14 @@
 // "shown" answers are computed.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/base/Exception.h"
 #include "core/text/codec.h"
 #include "menu/visible/cMenuMenuAndChecks.h"
+#include "menu/visible/cMenuTreeItem.h"
 #include "tests/menu/visible/support/menu_fixture.h"
 
 using namespace visibletest;
@@ -130,4 +132,25 @@ TEST_F(VisibleMenu, AMenuFileThatCannotBeFetchedRaises) {
   EXPECT_EQ(menu->fullList().Count(), 1);
   EXPECT_EQ(cMenuMenuAndChecks::getInstance(), menu);
   cMenuMenuAndChecks::releaseInstance();
+}
+
+TEST(MenuTree, ADeepChainIsAnsweredAndFreedWithoutRecursion) {
+  // 300,000 nodes, each the only child of the one before, the last hidden:
+  // far deeper than the program's stack would take one call per level.
+  constexpr int32_t kDepth = 300000;
+  std::vector<cMenuItem> entries(kDepth);
+  for (int32_t i = 0; i < kDepth; ++i) entries[static_cast<size_t>(i)].FId = i;
+  auto root = std::make_unique<cMenuTreeItem>(&entries[0]);
+  cMenuTreeItem* last = root.get();
+  cMenuTreeItem* beforeLast = nullptr;
+  for (int32_t i = 1; i < kDepth; ++i) {
+    auto* node = new cMenuTreeItem(&entries[static_cast<size_t>(i)]);
+    last->FSubItems.Add(node);
+    beforeLast = last;
+    last = node;
+  }
+  last->FVisible = false;
+  EXPECT_FALSE(root->shouldShow());  // no shown leaf below
+  EXPECT_EQ(beforeLast->FShouldShow, sstNo);
+  root.reset();
 }

@@ -1,0 +1,128 @@
+// How the menu's work grows with its size: the model of the description
+// (cMenuList), the loaded menu with its tree (cMenuMenuAndChecks: the model,
+// the check list, the update-filtered list), and the check run of a check
+// list whose sets link to the next set twice.
+//
+// Menus of 1,000, 10,000 and 100,000 entries, in two shapes: flat (ten
+// sub-menus of setups, each with one of 100 empty check sets) and a chain
+// (each entry the only child of the next, so every child comes before its
+// parent in the file). The check list: n sets (n up to 30, within the bound
+// of 32 nested set runs), each with a file-existence check and two links to
+// the next set.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "core/streams/TStream.h"
+#include "core/text/codec.h"
+#include "menu/checks/cSetupInstChkLinkEle.h"
+#include "menu/checks/cSetupInstallCheckData.h"
+#include "menu/visible/cMenuMenuAndChecks.h"
+#include "tests/menu/visible/support/menu_fixture.h"
+
+using namespace visibletest;
+
+namespace {
+
+std::u16string Text(int32_t n) { return Utf8ToUnicode(std::to_string(n)); }
+
+std::vector<Entry> FlatMenu(int32_t count) {
+  std::vector<Entry> entries;
+  for (int32_t m = 1; m <= 10; ++m) entries.push_back({m, -1, u"Menü " + Text(m)});
+  for (int32_t i = 0; i < count - 10; ++i) {
+    entries.push_back({100 + i, 1 + i % 10, u"Setup " + Text(i), u"S\\SETUP.EXE", 1 + i % 100});
+  }
+  return entries;
+}
+
+std::vector<Entry> ChainMenu(int32_t count) {
+  std::vector<Entry> entries;
+  for (int32_t id = 1; id <= count; ++id) {
+    entries.push_back({id, id == count ? -1 : id + 1, u"Ebene " + Text(id), id == 1 ? u"S\\SETUP.EXE" : u"", 1});
+  }
+  return entries;
+}
+
+// A program folder with the menu and 100 empty check sets.
+class MenuOfSize {
+ public:
+  MenuOfSize(bool chain, int32_t count) {
+    const std::vector<Entry> entries = chain ? ChainMenu(count) : FlatMenu(count);
+    folder_.WriteMenu(entries);
+    for (int32_t s = 1; s <= 100; ++s) folder_.AddSet(s, CheckList());
+    folder_.WriteCheckList();
+    for (const Entry& e : entries) bytes_ += DescriptionLine(e) + "\r\n";
+  }
+  String MenuFile() const { return folder_.MenuFile(); }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  MenuFolder folder_;
+  std::string bytes_;
+};
+
+// Argument 0: 0 flat, 1 chain; argument 1: the number of entries.
+void BM_MenuModel(benchmark::State& state) {
+  MenuOfSize menu(state.range(0) != 0, static_cast<int32_t>(state.range(1)));
+  for (auto _ : state) {
+    TMemoryStream stream;
+    stream.WriteBuffer(menu.bytes().data(), static_cast<int64_t>(menu.bytes().size()));
+    stream.SetPosition(0);
+    cMenuList list;
+    list.LoadFromStream(stream);
+    benchmark::DoNotOptimize(list.Count());
+  }
+  state.SetComplexityN(state.range(1));
+}
+BENCHMARK(BM_MenuModel)
+    ->ArgsProduct({{0, 1}, {1000, 10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+
+void BM_MenuAndTree(benchmark::State& state) {
+  MenuOfSize menu(state.range(0) != 0, static_cast<int32_t>(state.range(1)));
+  int32_t visible = 0;
+  for (auto _ : state) {
+    cMenuMenuAndChecks loaded(menu.MenuFile());
+    visible = loaded.visibleList().Count();
+    benchmark::DoNotOptimize(visible);
+  }
+  state.counters["visible"] = visible;
+  state.SetComplexityN(state.range(1));
+}
+BENCHMARK(BM_MenuAndTree)
+    ->ArgsProduct({{0, 1}, {1000, 10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+
+// Argument: the number of sets.
+void BM_LinkedCheckList(benchmark::State& state) {
+  const int32_t sets = static_cast<int32_t>(state.range(0));
+  MenuFolder folder;
+  folder.Installed("da.dat");
+  cSetupInstallCheckList list;
+  for (int32_t k = 1; k <= sets; ++k) {
+    std::vector<CheckPtr> checks;
+    checks.push_back(MustExist(u"da.dat"));
+    for (int link = 0; link < 2 && k < sets; ++link) {
+      auto l = std::make_unique<cSetupInstChkLinkEle>();
+      l->FCheckType = kAllSetupCheckTypes;
+      l->FLinkedSet = k + 1;
+      checks.push_back(std::move(l));
+    }
+    list.AddSet(menutest::MakeSet(k, u"Satz " + Text(k), std::move(checks)));
+  }
+  cMenuItem entry;
+  for (auto _ : state) {
+    cSetupInstallCheckData data(u"", &list.FFileListFiles, &entry, sctUpdate);
+    list.doCheck(1, data);
+    benchmark::DoNotOptimize(data.success());
+  }
+  state.SetComplexityN(sets);
+}
+BENCHMARK(BM_LinkedCheckList)->Arg(8)->Arg(16)->Arg(30)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+
+}  // namespace
+
+BENCHMARK_MAIN();

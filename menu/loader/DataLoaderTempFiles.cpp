@@ -1,0 +1,60 @@
+#include "menu/loader/DataLoaderTempFiles.h"
+
+#include <dirent.h>
+
+#include <vector>
+
+namespace {
+
+constexpr char kPrefix[] = "~dl";
+constexpr char kSuffix[] = ".tmp";
+// A file swept away (or opened by a sweep) between its creation and its
+// hold: take another name.
+constexpr int kAttempts = 10;
+
+bool IsTempFileName(const std::string& name) {
+  const std::string prefix = kPrefix, suffix = kSuffix;
+  return name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+cDataLoaderTempFile::cDataLoaderTempFile(const std::string& nativeFolder) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::string path = platform::CreateUniqueSharedFile(nativeFolder, kPrefix);
+    if (path.empty()) return;
+    // The transfer and the rename need no access through this handle; it
+    // only keeps writers, and so the sweep, away.
+    FHold = platform::CreateFile(path, platform::kGenericRead, platform::kFileShareRead | platform::kFileShareDelete,
+                                 platform::kOpenExisting, platform::kFileAttributeNormal);
+    if (FHold != platform::kInvalidFileHandle) {
+      FPath = path;
+      return;
+    }
+  }
+}
+
+cDataLoaderTempFile::~cDataLoaderTempFile() {
+  if (FHold != platform::kInvalidFileHandle) platform::CloseHandle(FHold);
+}
+
+void removeAbandonedTempFiles(const std::string& nativeFolder) {
+  DIR* dir = ::opendir(nativeFolder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(dir)) {
+    if (IsTempFileName(entry->d_name)) names.push_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    const std::string path = nativeFolder + "/" + name;
+    const uint32_t shareAll = platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete;
+    platform::FileHandle probe =
+        platform::CreateFile(path, platform::kGenericWrite, shareAll, platform::kOpenExisting,
+                             platform::kFileAttributeNormal);
+    if (probe == platform::kInvalidFileHandle) continue;  // a living run holds it (or it is no file of ours)
+    platform::DeleteFile(path);
+    platform::CloseHandle(probe);
+  }
+}
