@@ -128,9 +128,12 @@ bool cQELPatchItem::runRecords(cPatchFileWorker& worker) {
   bool read = worker.inpFile()->readFirst();
   while (read && !failed) {
     bool doWrite = true;
+    worker.setOutputProduced(false);
     for (int32_t i = 0; i < actionCount() && !failed; ++i)
       if (!getAction(i)->doPatch(worker, doWrite)) failed = true;
-    if (!failed && doWrite) worker.outFile()->writeRec(FTestVal);
+    // Only a record an action produced is written: an item whose actions
+    // only change the input (or nothing) adds no empty record.
+    if (!failed && doWrite && worker.outputProduced()) worker.outFile()->writeRec(FTestVal);
     PatchProgress::incRecord();
     if (!failed) read = worker.inpFile()->readNext();
   }

@@ -31,8 +31,9 @@
 //        item fails);
 //     3. when the records are to run: each input record through doPatch of
 //        every action in order until one answers false (the item fails);
-//        when all answered true and none cleared doWrite, the output record
-//        is written; a read that ends with anything but "no further
+//        when all answered true, none cleared doWrite and one of them
+//        produced the output record (wrote into it,
+//        cPatchFileWorker::outRecord), the output record is written; a read that ends with anything but "no further
 //        record" is reported ("readRec failed: <code>") and fails the item,
 //        so a damaged input is never replaced by a part of it;
 //     4. afterPatch of every action when the item has not failed;

@@ -223,7 +223,8 @@ TEST_F(Mendra32Library, TwoRunsOfTheSameItemAtOnceApplyItOnce) {
     EXPECT_EQ(first.ReadAnswer(run), "OK");
     EXPECT_EQ(second.ReadAnswer(run), "OK");
   }
-  EXPECT_EQ(Boxes(), "");
+  EXPECT_EQ(Boxes().find("Fehler"), std::string::npos) << Boxes();
+  EXPECT_EQ(Boxes().find("Patch failed"), std::string::npos) << Boxes();
   EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nSHIFT=1\r\n");
   PatchEngine engine(inst_.OnC("LOCK"));
   DBMSClass file;

@@ -569,6 +569,33 @@ TEST_F(PatchRun, AnExcludedWorkFileIsNeverReplacedByTheUnfilledTemporaryFile) {
   EXPECT_TRUE(inst_.FailureLines().empty());
 }
 
+// A record is written only when an action of the pass produced one: an
+// in-place item whose actions only change the input (action 7) adds no
+// empty record to its file; fields moved into a new file's empty
+// record still make its records.
+TEST_F(PatchRun, OnlyARecordTheActionsProducedIsWritten) {
+  const struct {
+    const char* what;
+    const char* keys;
+    const char* checked;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"in place, only the input changed", "OutFile=,5,0,0\r\nAction0=7,10,1,116,84\r\n", "OFF/ADRESS.DAT",
+       {"K001:t001", "K002:t002", "K003:t003"}},
+      {"a new file made of fields", "OutFile=OUT.DAT,0,0,0\r\nAction0=4,2,1,0,0,4,1,10,10,4\r\n", "OFF/OUT.DAT",
+       {"K001:t001", "K002:t002", "K003:t003"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(inst_.OnC("OFF"));
+    MakeFile("OFF/ADRESS.DAT", {"K001", "K002", "K003"}, 7);
+    MakeFile("OFF/OUT.DAT", {});
+    Run(Script(std::string("[Patch0]\r\nTestVal=DoAlways\r\nInpFile=ADRESS.DAT,0,0,0\r\n") + c.keys));
+    EXPECT_EQ(State(c.checked).records, c.records);
+    EXPECT_TRUE(inst_.FailureLines().empty());
+  }
+}
+
 TEST_F(PatchRun, TheDoneListRunsAnItemOnceAndDoAlwaysEveryTime) {
   MakeFile("OFF/IN.DAT", {"K001"});
   MakeFile("OFF/OUT.DAT", {});
