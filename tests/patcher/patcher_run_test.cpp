@@ -346,6 +346,24 @@ TEST_F(PatchRun, NotesOfDeadRunsAreFinishedOrTakenBack) {
   }
 }
 
+// The listing of existing input files resolves what a dead run left, so
+// a file moved aside half way counts as existing.
+TEST_F(PatchRun, AListingFindsAFileADeadRunMovedAside) {
+  MakeFile("OFF/ADRESS.DAT", {"K001"}, 7);
+  MakeFile("OFF/0.DAT", {"N001"}, 7);
+  fs::rename(inst_.OnC("OFF/ADRESS.DAT"), inst_.OnC("OFF/1.DAT"));
+  qeltest::WriteFileBytes(inst_.OnC("OFF/0.REPLACE"),
+                          "Phase=Moving\r\nTempDat=C:\\OFF\\0.DAT\r\nTempIdx=C:\\OFF\\0.idx\r\n"
+                          "OriginalDat=C:\\OFF\\ADRESS.DAT\r\nOriginalIdx=C:\\OFF\\ADRESS.idx\r\n"
+                          "BackupDat=C:\\OFF\\1.DAT\r\nBackupIdx=C:\\OFF\\1.idx\r\nFileNo=7\r\nEnd=1\r\n");
+  cQELPatch listed(U16(Script(KilledRebuild("1"), "LISTED.INI")));
+  cQELExistingFiles::getInstance()->loadAllFiles(listed);
+  const cPStringList& names = cQELExistingFiles::getInstance()->getFileNames(listed, false);
+  EXPECT_GE(names.LastIndexOf(u"c:\\off\\adress.dat"), 0);
+  EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"})) << "finished";
+  EXPECT_EQ(State("OFF/ADRESS.DAT").records, std::vector<std::string>{"N001:t001"});
+}
+
 // A note that a living run holds is left alone; when it announces the
 // replacement of the file an item opens, the item does not pass over the
 // file half replaced: the run ends, and the item is not recorded.
