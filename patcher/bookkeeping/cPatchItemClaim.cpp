@@ -34,14 +34,16 @@ cPatchItemClaim::cPatchItemClaim(const String& testVal) {
   FHandle = platform::CreateFile(UnicodeToUtf8(file), platform::kGenericRead | platform::kGenericWrite,
                                  platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
                                  platform::kOpenAlways, 0);
-  if (FHandle == platform::kInvalidFileHandle)
-    throw EQELPatch(u"Patchsperre kann nicht angelegt werden: " + file + u" Lasterror " +
-                    IntToString(static_cast<int32_t>(platform::GetLastError())));
+  // Where no lock file can be made the done list cannot be written either
+  // (only "DoAlways" items run there), so no run could find the item done:
+  // it runs without a claim, as before.
+  if (FHandle == platform::kInvalidFileHandle) return;
   const uint64_t offset = lockOffset(testVal);
   while (!platform::LockFile(FHandle, offset, 1, true)) {
     const uint32_t error = platform::GetLastError();
     if (error != kLockConflict) {
       platform::CloseHandle(FHandle);
+      FHandle = platform::kInvalidFileHandle;
       throw EQELPatch(u"Patchsperre kann nicht gesetzt werden: " + file + u" Lasterror " +
                       IntToString(static_cast<int32_t>(error)));
     }
@@ -51,4 +53,6 @@ cPatchItemClaim::cPatchItemClaim(const String& testVal) {
   }
 }
 
-cPatchItemClaim::~cPatchItemClaim() { platform::CloseHandle(FHandle); }
+cPatchItemClaim::~cPatchItemClaim() {
+  if (FHandle != platform::kInvalidFileHandle) platform::CloseHandle(FHandle);
+}

@@ -12,8 +12,11 @@
 // claim of a run that was killed is free at once.
 //
 // While another run holds the claim the constructor waits, pumping the
-// caller's messages; a lock file that cannot be made raises EQELPatch
-// naming it ("Patchsperre kann nicht angelegt werden: <file>").
+// caller's messages. Where the lock file cannot be made (a program folder
+// that cannot be written, so the done list cannot be either and only
+// "DoAlways" items can run) the item runs without a claim; a lock that
+// fails otherwise raises EQELPatch ("Patchsperre kann nicht gesetzt
+// werden: <file> Lasterror <n>").
 #pragma once
 
 #include <cstdint>
