@@ -92,6 +92,7 @@ bool TakeBackReplacement(ReplacementNote& note) {
 
 std::vector<String> FinishLeftReplacements(const String& folder, const String& patchName) {
   std::vector<String> unfinished;
+  if (folder.empty()) return unfinished;  // a bare name: no folder of the patcher's
   std::vector<platform::FindData> found;
   if (!platform::FindFiles(UnicodeToUtf8(folder + u"*." + ReplacementNote::kExtension), &found)) return unfinished;
   for (const platform::FindData& entry : found) {

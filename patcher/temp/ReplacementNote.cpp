@@ -134,25 +134,33 @@ void ReplacementNote::release() {
 bool ReplacementNote::takeOver(const String& noteFile) {
   release();
   FNoteFile = noteFile;
-  FNames = ReplacementNames();
   FHandle = OpenNote(noteFile, platform::kOpenExisting);
-  if (FHandle == platform::kInvalidFileHandle) return false;
-  std::string text;
-  int64_t size = 0;
-  if (platform::GetFileSize(FHandle, &size) && size > 0 && size < (1 << 20)) {
-    text.resize(static_cast<size_t>(size));
-    uint32_t read = 0;
-    if (!platform::ReadFile(FHandle, text.data(), static_cast<uint32_t>(size), &read)) read = 0;
-    text.resize(read);
-  }
-  FNames = Parse(text);
-  // A note whose lock another handle holds belongs to a living run; one
-  // that went away meanwhile was resolved by another.
-  if (!platform::LockFile(FHandle, kLockOffset, 1, true) || !Exists(noteFile)) {
-    const uint32_t error = platform::GetLastError();
-    release();
-    platform::SetLastError(error == 0 ? kLockConflict : error);
+  if (FHandle == platform::kInvalidFileHandle) {
+    FNames = ReplacementNames();
     return false;
   }
-  return true;
+  // A note whose lock another handle holds belongs to a living run (what it
+  // says now is kept for the caller); one that went away meanwhile was
+  // resolved by another. Read again once locked: its run may have written
+  // a new phase before it ended.
+  const bool taken = platform::LockFile(FHandle, kLockOffset, 1, true) && Exists(noteFile);
+  const uint32_t error = platform::GetLastError();
+  FNames = Parse(readText());
+  if (taken) return true;
+  release();
+  platform::SetLastError(error == 0 ? kLockConflict : error);
+  return false;
+}
+
+std::string ReplacementNote::readText() {
+  std::string text;
+  int64_t size = 0;
+  if (!platform::SetFilePointer(FHandle, 0, platform::kFileBegin, nullptr) ||
+      !platform::GetFileSize(FHandle, &size) || size <= 0 || size >= (1 << 20))
+    return text;
+  text.resize(static_cast<size_t>(size));
+  uint32_t read = 0;
+  if (!platform::ReadFile(FHandle, text.data(), static_cast<uint32_t>(size), &read)) read = 0;
+  text.resize(read);
+  return text;
 }

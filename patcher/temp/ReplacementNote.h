@@ -24,7 +24,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <string>
 
 #include "core/text/text.h"
 #include "platform/file.h"
@@ -69,6 +69,7 @@ class ReplacementNote {
 
  private:
   bool write();
+  std::string readText();
   void release();
 
   platform::FileHandle FHandle = platform::kInvalidFileHandle;
