@@ -1,8 +1,8 @@
 // Reading a patch script of n actions (one item; each action a field
 // operation with a comment) into its items, actions and field operations,
 // the way every run starts. The reader reads the file once and indexes each
-// section's keys, so the time grows with n; "us_per_action" shows that it
-// stays flat.
+// section's keys, so the time grows with n: actions per second stay about
+// the same from 1,000 to 9,999 actions (the most an item holds).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -38,9 +38,6 @@ void BM_ReadScript(benchmark::State& state) {
   }
   std::remove(path.c_str());
   state.SetItemsProcessed(state.iterations() * actions);
-  state.counters["us_per_action"] =
-      benchmark::Counter(static_cast<double>(actions) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                                  benchmark::Counter::kInvert);
 }
 
 }  // namespace
