@@ -39,6 +39,11 @@ cQELPACreateTmpFile::cQELPACreateTmpFile(cPatchTokenReader& reader)
       FFileType(static_cast<TTmpFileTypen>(reader.number())),
       FVersion(reader.number()),
       FKeyCount(reader.number()) {
+  const bool variable = FFileType == tftVariabel || FFileType == tftVariabelEmptySecKeys;
+  const int32_t minRecLen = variable ? kMinTempFileRecLenVariable : 1;
+  if (FRecLen < minRecLen || FRecLen > kMaxTempFileRecLen)
+    throw EQELPatch(u"Satzlänge außerhalb " + IntToString(minRecLen) + u" bis " + IntToString(kMaxTempFileRecLen) +
+                    u": " + reader.value());
   if (FKeyCount < 0 || FKeyCount > kMaxTempFileKeys)
     throw EQELPatch(u"Schlüsselanzahl außerhalb 0 bis " + IntToString(kMaxTempFileKeys) + u": " + reader.value());
   for (int32_t i = 0; i < FKeyCount; ++i) {
@@ -63,8 +68,11 @@ bool cQELPACreateTmpFile::beforePatch(cPatchFileWorker& worker, bool& doThisPatc
   const String name =
       FTempCreateName.empty() ? cPatchTempFiles::freeName(folder) : cNameServer::MakeName(folder, FTempCreateName);
   const bool existed = !name.empty() && cPatchTempFiles::dataOrIndexExists(name);
+  // A new name is registered (with its note) before the file is made, so a
+  // run killed while it makes or fills the file leaves its note.
+  if (!name.empty() && !existed) cPatchTempFiles::getInstance()->registerFile(name);
   const bool created = !name.empty() && createTempFile(worker, name);
-  if (!name.empty() && (created || !existed)) cPatchTempFiles::getInstance()->registerFile(name);
+  if (created && existed) cPatchTempFiles::getInstance()->registerFile(name);
 
   if (created) {
     FFirstPatch = true;

@@ -7,7 +7,9 @@
 //   after    TTmpFileActionAfter: tfaaRename replaces the input file by it,
 //            tfaaErase erases it, tfaaNone keeps it until the run ends
 //   recLen, fileNo (0: the input file's number), fileType (TTmpFileTypen),
-//   version: the new file's description
+//   version: the new file's description; a record length the engine
+//            cannot take for that kind (PatchTypes.h) is a script error
+//            ("Satzlänge außerhalb <min> bis 65535: <action>")
 //   k        number of keys, 0 to 60 (a script error otherwise), then k
 //            triples of position, length and key kind (0, 1 or 2)
 //   name     the temporary file's name (not quotable); empty: a free name

@@ -4,7 +4,9 @@
 #include "core/config/TCustomIniFile.h"
 #include "core/strings/Conversions.h"
 #include "core/system/DateHelpers.h"
+#include "core/text/codec.h"
 #include "dataset/names/cNameServer.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -56,6 +58,8 @@ void cPatchInfo::writeCannotPatch(const String& testVal, const String& fileName)
     key = base + u"_" + IntToString(counter);
   ini.WriteString(kMissingFiles, key, testVal + u"-" + fileName);
 }
+
+bool cPatchInfo::canRecord(const String& testVal) { return platform::IsValidProfileKey(UnicodeToAnsi(testVal)); }
 
 cPatchInfo::Clock cPatchInfo::SetClock(Clock clock) {
   Clock previous = std::move(ClockFunction());

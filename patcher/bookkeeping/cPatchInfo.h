@@ -42,6 +42,11 @@ class cPatchInfo {
   void writeHaveDonePatch(const String& testVal, bool done);
   void writeCannotPatch(const String& testVal, const String& fileName);
 
+  // Whether the done list can hold the TestVal as a key: no "=", CR or LF,
+  // and not beginning with "[" or ";" (blanks aside). Another one could
+  // never be recorded, so its item would run again on every call.
+  static bool canRecord(const String& testVal);
+
   // The full name of "PATCHINF.INI" (the current name server's program
   // folder).
   static String fileName();

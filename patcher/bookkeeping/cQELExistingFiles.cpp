@@ -5,12 +5,18 @@
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
 #include "patcher/script/cQELPatch.h"
+#include "patcher/temp/LeftReplacements.h"
 
 void cQELExistingFilesEle::load(cQELPatch& script) {
   FNames.Clear();
-  for (int32_t i = 0; i < script.itemCount(); ++i)
-    for (const String& name : script.getItem(i)->getAllSourceFileNames())
+  for (int32_t i = 0; i < script.itemCount(); ++i) {
+    cQELPatchItem& item = *script.getItem(i);
+    for (const String& name : item.getAllSourceFileNames()) {
+      // A file a killed run left half replaced exists once that is resolved.
+      EnsureNoLeftReplacement(name, item.testVal());
       if (ConfigFileExists(name)) FNames.AddOnceExt(name);
+    }
+  }
 }
 
 cQELExistingFiles* cQELExistingFiles::getInstance() {

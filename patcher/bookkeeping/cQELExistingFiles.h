@@ -23,7 +23,9 @@ class cQELExistingFilesEle : public cNamedListEle {
   explicit cQELExistingFilesEle(const String& name) : cNamedListEle(name) {}
 
   // Clears the names, then adds, item by item, each input file name of the
-  // item (cQELPatchItem::getAllSourceFileNames) whose file exists.
+  // item (cQELPatchItem::getAllSourceFileNames) whose file exists, after
+  // what killed runs left half replaced in its folder is resolved
+  // (EnsureNoLeftReplacement, patcher/temp/LeftReplacements.h).
   void load(cQELPatch& script);
   const cPStringList& names() const { return FNames; }
 

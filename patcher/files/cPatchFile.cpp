@@ -15,6 +15,7 @@
 #include "patcher/files/cQELPatchTextFile.h"
 #include "patcher/records/DBMSClass.h"
 #include "patcher/report/PatchFailure.h"
+#include "patcher/temp/LeftReplacements.h"
 #include "patcher/script/EQELPatch.h"
 #include "platform/file.h"
 #include "platform/win_error.h"
@@ -124,6 +125,9 @@ bool cPatchFile::openWorkFile(const String& patchName) {
   if (!FDBFile) return false;
   FDBFile->SetExceptionFlag(true);
   const String fullName = makeFullFileName();
+  // What a killed run left half replaced in the folder is finished (or
+  // taken back) first, so the file is whole before it is looked for.
+  EnsureNoLeftReplacement(fullName, patchName);
   if ((FIsInputFile || followsInput()) && FSkipIfInpFileDoesntExist && !FileExists(fullName)) return false;
   if (!FDBFile->Open(fullName)) {
     const uint32_t code = platform::GetLastError();

@@ -16,7 +16,11 @@
 // never becomes the current input file.
 //
 // Opening (openWorkFile) replaces the record-file object, with its
-// exception flag on. An input file, or an output that follows the input,
+// exception flag on. First the notes that killed runs left in the file's
+// folder are resolved (patcher/temp/LeftReplacements.h); a file whose
+// replacement a living run is making, or that cannot be finished, raises
+// EQELPatch ("Die Ersetzung von <full name> ist nicht abgeschlossen"), so an
+// item never passes over a file that is only half replaced. An input file, or an output that follows the input,
 // whose skip flag is set and whose file does not exist is not opened and
 // answers false without a report. Any other failed open is reported
 // ("cPatchFile.openWorkFile: Kann Datei nicht öffnen: <full name>" in

@@ -5,6 +5,7 @@
 #include "core/text/codec.h"
 #include "patcher/files/cPatchFile.h"
 #include "patcher/files/cQELPatchPathes.h"
+#include "patcher/temp/LeftReplacements.h"
 #include "platform/file.h"
 
 namespace {
@@ -43,10 +44,16 @@ void cPatchFileNames::load() {
     return;
   }
   const String pattern = cQELPatchPathes::makeFullName(FPathType, FSetFileName, FSubPath);
+  // A match keeps the folder the pattern names ("C:\\DATEN\\AR*.DAT" lists
+  // "C:\\DATEN\\ART.DAT"), so that its full name lies where the pattern
+  // looked, for every path type.
+  const String folder = ExtractFilePath(FSetFileName);
+  // A file a killed run left half replaced is listed under its own name.
+  FinishLeftReplacements(ExtractFilePath(pattern), String());
   std::vector<platform::FindData> found;
   if (!platform::FindFiles(UnicodeToUtf8(pattern), &found)) return;
   for (const platform::FindData& entry : found)
-    if (!entry.attributes.is_directory) FFileNames.push_back(Utf8ToUnicode(entry.name));
+    if (!entry.attributes.is_directory) FFileNames.push_back(folder + Utf8ToUnicode(entry.name));
 }
 
 const std::vector<String>& cPatchFileNames::fileNames() {

@@ -123,3 +123,9 @@ enum TTmpFileTypen : int32_t {
 constexpr int32_t kMaxPatchBitNumber = 524287;
 // The most keys a temporary file of action 10 may define.
 constexpr int32_t kMaxTempFileKeys = 60;
+// The record lengths a temporary file of action 10 may have: the engine
+// takes variable-length records (kinds 2 and 3) of 4 to 65535 bytes, and
+// the programs hold any record length in 16 bits, so fixed-length records
+// (kinds 0 and 1, and any other number) lie between 1 and 65535.
+constexpr int32_t kMaxTempFileRecLen = 65535;
+constexpr int32_t kMinTempFileRecLenVariable = 4;

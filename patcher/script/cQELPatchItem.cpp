@@ -4,8 +4,10 @@
 #include "core/strings/Conversions.h"
 #include "core/text/case_map.h"
 #include "patcher/bookkeeping/cPatchInfo.h"
+#include "patcher/bookkeeping/cPatchItemClaim.h"
 #include "patcher/files/cPatchFile.h"
 #include "patcher/report/PatchFailure.h"
+#include "patcher/script/EQELPatch.h"
 #include "patcher/script/cPatchReader.h"
 #include "patcher/script/cPatchTokenReader.h"
 #include "patcher/worker/PatchProgress.h"
@@ -24,6 +26,10 @@ std::unique_ptr<cQELPatchFile> ReadFileSpec(cPatchReader& reader, const String& 
 
 cQELPatchItem::cQELPatchItem(cPatchReader& reader) {
   FTestVal = reader.readString(u"TestVal");
+  // Refused before anything runs: the done list could not record the item,
+  // so it would run again on every call.
+  if (!cPatchInfo::canRecord(FTestVal))
+    throw EQELPatch(u"TestVal kann nicht in der Liste der erledigten Patches stehen: " + FTestVal);
   FComment = reader.readString(u"Comment");
   cPatchTokenReader flags(reader.readString(u"Flags"));
   FSkipIfInpFileDoesntExist = flags.number() == 1;
@@ -72,6 +78,9 @@ const std::vector<String>& cQELPatchItem::getAllSourceFileNames() {
 }
 
 void cQELPatchItem::doPatch(bool onlyExistingDBs, const cPStringList& existingFiles) {
+  // Held from the done check to the done write: another run of the item
+  // waits here and then finds it done.
+  cPatchItemClaim claim(FTestVal);
   if (GetisExecuted()) return;
   {
     std::unique_ptr<cPatchFileWorker> worker = createPatchWorker();
@@ -119,9 +128,12 @@ bool cQELPatchItem::runRecords(cPatchFileWorker& worker) {
   bool read = worker.inpFile()->readFirst();
   while (read && !failed) {
     bool doWrite = true;
+    worker.setOutputProduced(false);
     for (int32_t i = 0; i < actionCount() && !failed; ++i)
       if (!getAction(i)->doPatch(worker, doWrite)) failed = true;
-    if (!failed && doWrite) worker.outFile()->writeRec(FTestVal);
+    // Only a record an action produced is written: an item whose actions
+    // only change the input (or nothing) adds no empty record.
+    if (!failed && doWrite && worker.outputProduced()) worker.outFile()->writeRec(FTestVal);
     PatchProgress::incRecord();
     if (!failed) read = worker.inpFile()->readNext();
   }

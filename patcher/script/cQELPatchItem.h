@@ -3,7 +3,9 @@
 // Keys, read in this order (names without regard to case):
 //
 //   TestVal    identity of the item in the done list; "DoAlways" (exact
-//              case) runs on every call and is never recorded
+//              case) runs on every call and is never recorded; a value the
+//              done list cannot hold as a key (cPatchInfo::canRecord) is a
+//              script error
 //   Comment    description
 //   Flags      numbers separated by ","; only the first counts: 1 skips an
 //              input file that does not exist, anything else (or nothing)
@@ -15,7 +17,10 @@
 //   Filter<N>  optional filter of action N ("type,pos,len,from,to")
 //   Comment<N> description of action N
 //
-// The run of an item (doPatch), when the done list does not hold it:
+// The run of an item (doPatch) holds the item's claim
+// (bookkeeping/cPatchItemClaim.h) from the done check to the done write, so
+// another run of the same item waits and then finds it done. When the done
+// list does not hold it:
 //
 //   For every pass of the worker (cPatchFileWorker: sub paths, work files)
 //   whose input and output are open:
@@ -26,8 +31,9 @@
 //        item fails);
 //     3. when the records are to run: each input record through doPatch of
 //        every action in order until one answers false (the item fails);
-//        when all answered true and none cleared doWrite, the output record
-//        is written; a read that ends with anything but "no further
+//        when all answered true, none cleared doWrite and one of them
+//        produced the output record (wrote into it,
+//        cPatchFileWorker::outRecord), the output record is written; a read that ends with anything but "no further
 //        record" is reported ("readRec failed: <code>") and fails the item,
 //        so a damaged input is never replaced by a part of it;
 //     4. afterPatch of every action when the item has not failed;

@@ -8,24 +8,36 @@ namespace {
 
 // The run is single-threaded, as are its tests.
 PatchMoveFault g_fault;
+PatchMoveObserver g_observer;
 int32_t g_moves = 0;
 
 }  // namespace
 
 bool PatchMoveFile(const String& from, const String& to) {
+  const bool counted = g_fault || g_observer;
+  if (counted) ++g_moves;
   if (g_fault) {
-    const uint32_t error = g_fault(++g_moves);
+    const uint32_t error = g_fault(g_moves);
     if (error != 0) {
       platform::SetLastError(error);
       return false;
     }
   }
-  return platform::MoveFile(UnicodeToUtf8(from), UnicodeToUtf8(to));
+  if (!platform::MoveFile(UnicodeToUtf8(from), UnicodeToUtf8(to))) return false;
+  if (g_observer) g_observer(g_moves);
+  return true;
 }
 
 PatchMoveFault SetPatchMoveFault(PatchMoveFault fault) {
   PatchMoveFault previous = std::move(g_fault);
   g_fault = std::move(fault);
+  g_moves = 0;
+  return previous;
+}
+
+PatchMoveObserver SetPatchMoveObserver(PatchMoveObserver observer) {
+  PatchMoveObserver previous = std::move(g_observer);
+  g_observer = std::move(observer);
   g_moves = 0;
   return previous;
 }

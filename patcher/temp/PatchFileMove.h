@@ -20,3 +20,9 @@ bool PatchMoveFile(const String& from, const String& to);
 // An empty function switches it off. Answers the previous one.
 using PatchMoveFault = std::function<uint32_t(int32_t moveNumber)>;
 PatchMoveFault SetPatchMoveFault(PatchMoveFault fault);
+
+// A second seam for tests: called after each move that succeeded, with the
+// same number (a test stops the process there to leave a replacement half
+// done). An empty function switches it off. Answers the previous one.
+using PatchMoveObserver = std::function<void(int32_t moveNumber)>;
+PatchMoveObserver SetPatchMoveObserver(PatchMoveObserver observer);

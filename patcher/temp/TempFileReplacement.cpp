@@ -9,6 +9,7 @@
 #include "patcher/records/DBMSClass.h"
 #include "patcher/report/PatchFailure.h"
 #include "patcher/temp/PatchFileMove.h"
+#include "patcher/temp/ReplacementNote.h"
 #include "patcher/temp/cPatchTempFiles.h"
 #include "platform/file.h"
 #include "platform/win_error.h"
@@ -45,7 +46,8 @@ bool DoMove(const String& label, const String& from, const String& to, const Str
   return false;
 }
 
-// Writes the file number the original had into the new file.
+}  // namespace
+
 void KeepFileNumber(const String& patchName, const String& original, int32_t fileNo) {
   DBMSClass file;
   bool ok = file.Open(original) && file.SetNewFileNo(fileNo);
@@ -57,8 +59,6 @@ void KeepFileNumber(const String& patchName, const String& original, int32_t fil
   if (!ok) ShowPatchFailure(patchName, u"SetNewFileNo " + IntToString(fileNo) + u": " + original,
                             static_cast<uint32_t>(error));
 }
-
-}  // namespace
 
 bool ReplaceByTempFile(const String& patchName, const String& original, const String& temp, int32_t fileNo) {
   const String backup = cPatchTempFiles::freeName(ExtractFilePath(temp));
@@ -76,34 +76,51 @@ bool ReplaceByTempFile(const String& patchName, const String& original, const St
        String()},
   }};
 
-  uint32_t lastError = 0;
-  size_t done = 0;
-  bool failed = false;
   if (backup.empty()) {
     // No free name beside the temporary file: nothing is moved.
-    lastError = platform::GetLastError();
-    failed = true;
+    ShowPatchFailure(patchName, moves[0].text, platform::GetLastError());
+    return false;
   }
-  while (!failed && done < moves.size()) {
+  // The note announces the moves, on disk, before the first one: a run
+  // killed between them leaves what the next one needs to finish them. A
+  // temporary file that is not registered gets a note for the replacement.
+  ReplacementNote own;
+  ReplacementNote* note = cPatchTempFiles::getInstance()->noteOf(temp);
+  if (note == nullptr && own.create(temp)) note = &own;
+  if (note == nullptr || !note->setMoving(original, backup, fileNo)) {
+    const uint32_t error = platform::GetLastError();
+    ShowPatchFailure(patchName, u"Ersetzungsnotiz kann nicht geschrieben werden: " + ReplacementNote::noteName(temp),
+                     error);
+    if (note != nullptr) note->setFilling();
+    return false;
+  }
+
+  uint32_t lastError = 0;
+  size_t done = 0;
+  while (done < moves.size()) {
     const Move& move = moves[done];
-    if (!DoMove(move.label, move.from, move.to, original, backup, lastError)) {
-      failed = true;
-      break;
-    }
+    if (!DoMove(move.label, move.from, move.to, original, backup, lastError)) break;
     ++done;
   }
 
-  if (!failed) {
+  if (done == moves.size()) {
     platform::DeleteFile(UnicodeToUtf8(SetFileExt(backup, u"DAT")));
     platform::DeleteFile(UnicodeToUtf8(SetFileExt(backup, u"idx")));
     KeepFileNumber(patchName, original, fileNo);
+    note->remove();
     return true;
   }
 
+  bool undone = true;
   for (size_t i = done; i-- > 0;) {
     const Move& move = moves[i];
-    DoMove(move.undoLabel, move.to, move.from, original, backup, lastError);
+    undone = DoMove(move.undoLabel, move.to, move.from, original, backup, lastError) && undone;
   }
+  // Undone whole, the originals are in place again and the temporary file
+  // is only a temporary file; otherwise the note keeps announcing the moves
+  // until the replacement is finished or taken back (at the run's end, or
+  // by the next run).
+  if (undone) note->setFilling();
   ShowPatchFailure(patchName, moves[done].text, lastError);
   return false;
 }

@@ -4,16 +4,21 @@
 // free numbered name in T's folder (cPatchTempFiles::freeName); "X.ext" is
 // X with its extension replaced. Both files must be closed. Before the
 // first move the patch logger gets an info entry "Datei wird ersetzt" with
-// O, T and B as parameters, so that a process ended between the moves
-// leaves a note of where the original lies. Then four moves:
+// O, T and B as parameters, and T's note (patcher/temp/ReplacementNote.h,
+// the register's, or one made for the replacement) is set to the phase
+// Moving with these names, on disk: a run killed between the moves leaves
+// what the next run needs to finish them (patcher/temp/LeftReplacements.h).
+// A note that cannot be written is reported ("Ersetzungsnotiz kann nicht
+// geschrieben werden: <note>") and nothing moves. Then four moves:
 //
 //   1  "rename-1 (DAT): " O "=>" B    O.DAT -> B.DAT
 //   2  "rename-2 (idx): " O "=>" B    O.idx -> B.idx
 //   3  "rename-3 (DAT): " T "=>" O    T.DAT -> O.DAT
 //   4  "rename-4 (idx): " T "=>" O    T.idx -> O.idx
 //
-// All four moved: B.DAT and B.idx are deleted, and O, opened as an engine
-// file, gets the file number it had (SetNewFileNo); the answer is true.
+// All four moved: B.DAT and B.idx are deleted, O, opened as an engine
+// file, gets the file number it had (SetNewFileNo), and the note is
+// deleted; the answer is true.
 //
 // A move fails: no later one is tried; the moves before it are undone, last
 // first ("3-Undo" O.DAT -> T.DAT, "2-Undo" B.idx -> O.idx, "1-Undo" B.DAT
@@ -22,8 +27,9 @@
 // "1-Undo" to "3-Undo") with O and B as parameters. The failure is
 // reported (ShowPatchFailure) with the text of the move that failed and the
 // Windows error of the last failed move; the answer is false. When every
-// undo moved, O.DAT and O.idx are the original files again and T is as it
-// was.
+// undo moved, O.DAT and O.idx are the original files again, T is as it was
+// and the note is back in the phase Filling; otherwise the note keeps
+// announcing the moves.
 //
 // Every move passes PatchMoveFile (patcher/temp/PatchFileMove.h).
 #pragma once
@@ -33,3 +39,7 @@
 #include "core/text/text.h"
 
 bool ReplaceByTempFile(const String& patchName, const String& original, const String& temp, int32_t fileNo);
+
+// Gives the engine file O the file number (SetNewFileNo); a failure is
+// reported ("SetNewFileNo <n>: <O>").
+void KeepFileNumber(const String& patchName, const String& original, int32_t fileNo);

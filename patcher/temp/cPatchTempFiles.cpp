@@ -7,6 +7,7 @@
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
 #include "dataset/names/cNameServer.h"
+#include "patcher/temp/LeftReplacements.h"
 #include "platform/file.h"
 
 namespace {
@@ -40,13 +41,53 @@ cPatchTempFiles* cPatchTempFiles::getInstance() {
 
 cPatchTempFiles::~cPatchTempFiles() { eraseAllFiles(); }
 
-void cPatchTempFiles::registerFile(const String& name) { FFileNames.push_back(LowerCase(SetFileExt(name, u"dat"))); }
+void cPatchTempFiles::registerFile(const String& name) {
+  const String key = LowerCase(SetFileExt(name, u"dat"));
+  FFileNames.push_back(key);
+  std::unique_ptr<ReplacementNote>& note = FNotes[key];
+  if (note && note->held()) return;
+  note = std::make_unique<ReplacementNote>();
+  // Without its note the file is still erased by this run, only not by the
+  // next one after a kill.
+  note->create(name);
+}
 
+ReplacementNote* cPatchTempFiles::noteOf(const String& name) {
+  const auto found = FNotes.find(LowerCase(SetFileExt(name, u"dat")));
+  return found != FNotes.end() && found->second->held() ? found->second.get() : nullptr;
+}
+
+bool cPatchTempFiles::holdsNote(const String& noteFile) const {
+  const String key = LowerCase(noteFile);
+  for (const auto& [name, note] : FNotes)
+    if (note->held() && LowerCase(ReplacementNote::noteName(name)) == key) return true;
+  return false;
+}
+
+void cPatchTempFiles::dropNote(const String& name) {
+  const auto found = FNotes.find(LowerCase(SetFileExt(name, u"dat")));
+  if (found == FNotes.end()) return;
+  ReplacementNote& note = *found->second;
+  if (note.held() && note.names().moving) {
+    // A replacement whose undo failed: taken back now; when even that fails
+    // the note stays for the next run.
+    TakeBackReplacement(note);
+  } else {
+    DeleteIfThere(SetFileExt(name, u"DAT"));
+    DeleteIfThere(SetFileExt(name, u"idx"));
+    note.remove();
+  }
+  FNotes.erase(found);
+}
 void cPatchTempFiles::eraseFile(const String& name) {
   const String dataFile = SetFileExt(name, u"DAT");
   const String key = LowerCase(dataFile);
   const auto found = std::find(FFileNames.begin(), FFileNames.end(), key);
   if (found != FFileNames.end()) FFileNames.erase(found);
+  if (FNotes.count(key) != 0) {
+    dropNote(name);
+    return;
+  }
   DeleteIfThere(dataFile);
   DeleteIfThere(SetFileExt(name, u"idx"));
 }
@@ -56,6 +97,10 @@ void cPatchTempFiles::eraseAllFiles() {
     const String name = FFileNames.back();
     FFileNames.pop_back();
     try {
+      if (FNotes.count(name) != 0) {
+        dropNote(name);
+        continue;
+      }
       DeleteIfThere(SetFileExt(name, u"DAT"));
       DeleteIfThere(SetFileExt(name, u"idx"));
     } catch (...) {
@@ -68,8 +113,10 @@ String cPatchTempFiles::freeName(const String& folder) {
   static constexpr const char16_t* kExtensions[] = {u".idx", u".dat", u".def", u".IDX", u".DAT", u".DEF"};
   for (int32_t i = 0; i < kMaxFreeNameNumber; ++i) {
     const String base = cNameServer::MakeName(folder, IntToString(i));
-    bool free = true;
+    // A name whose note is left stays with the run that wrote it.
+    bool free = !Exists(ReplacementNote::noteName(base + u".DAT"));
     for (const char16_t* extension : kExtensions) {
+      if (!free) break;
       const String candidate = base + extension;
       if (Exists(candidate) || !CanCreate(candidate)) {
         free = false;

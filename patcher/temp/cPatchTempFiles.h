@@ -14,9 +14,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "core/text/text.h"
+#include "patcher/temp/ReplacementNote.h"
 
 class cPatchTempFiles {
  public:
@@ -28,6 +31,8 @@ class cPatchTempFiles {
   cPatchTempFiles(const cPatchTempFiles&) = delete;
   cPatchTempFiles& operator=(const cPatchTempFiles&) = delete;
 
+  // Registers the name and writes its note (a name registered before keeps
+  // its note).
   void registerFile(const String& name);
   // Removes the name (extension "DAT") from the register when present and
   // deletes the data file and the index.
@@ -37,6 +42,11 @@ class cPatchTempFiles {
   void eraseAllFiles();
 
   const std::vector<String>& fileNames() const { return FFileNames; }
+
+  // The note of a registered name (none when it could not be written).
+  ReplacementNote* noteOf(const String& name);
+  // Whether the note file is one this register holds.
+  bool holdsNote(const String& noteFile) const;
 
   // The first free numbered name in a folder: for i = 0, 1, 2 ... the names
   // i.idx, i.dat, i.def, i.IDX, i.DAT, i.DEF are tested in this order; a
@@ -54,5 +64,11 @@ class cPatchTempFiles {
  private:
   cPatchTempFiles() = default;
 
+  // Removes the name's note with the file, or takes its replacement back
+  // when the note announces moves.
+  void dropNote(const String& name);
+
   std::vector<String> FFileNames;
+  // Lower-case data file name -> its note.
+  std::map<String, std::unique_ptr<ReplacementNote>> FNotes;
 };

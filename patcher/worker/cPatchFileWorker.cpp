@@ -25,7 +25,10 @@ cPatchFileWorker::~cPatchFileWorker() = default;
 
 PatchRecord cPatchFileWorker::inpRecord() const { return RecordOf(FInpFile.get()); }
 
-PatchRecord cPatchFileWorker::outRecord() const { return RecordOf(FOutFile.get()); }
+PatchRecord cPatchFileWorker::outRecord() {
+  FOutputProduced = true;
+  return RecordOf(FOutFile.get());
+}
 
 std::unique_ptr<cPatchFile> cPatchFileWorker::swapInpFile(std::unique_ptr<cPatchFile> file) {
   std::swap(FInpFile, file);
@@ -101,7 +104,7 @@ void cPatchFileWorker::getAllSourceFileNames(std::vector<String>& list) {
 }
 
 ScopedPatchFileSwap::ScopedPatchFileSwap(cPatchFileWorker& worker, Side side, std::unique_ptr<cPatchFile>& file)
-    : FWorker(worker), FSide(side), FOwner(file), FSwapped(true) {
+    : FWorker(worker), FSide(side), FOwner(file), FSwapped(true), FOutputProduced(worker.outputProduced()) {
   FOwner = swap(std::move(FOwner));
 }
 
@@ -109,6 +112,8 @@ void ScopedPatchFileSwap::restore() {
   if (!FSwapped) return;
   FSwapped = false;
   FOwner = swap(std::move(FOwner));
+  // What was written into a stand-in for the output is no output record.
+  if (FSide == kOutput) FWorker.setOutputProduced(FOutputProduced);
 }
 
 std::unique_ptr<cPatchFile> ScopedPatchFileSwap::swap(std::unique_ptr<cPatchFile> file) {

@@ -55,8 +55,15 @@ class cPatchFileWorker {
   cPatchFile* outFile() const { return FOutFile.get(); }
 
   // The current records (no bytes when the file has no record buffer).
+  // The output record is for an action to write into: asking for it counts
+  // as producing the record, and the item run writes a record only when an
+  // action of its pass produced one (no empty record for an item whose
+  // actions only change the input). While another file stands in for the
+  // output (ScopedPatchFileSwap), what is written there produces nothing.
   PatchRecord inpRecord() const;
-  PatchRecord outRecord() const;
+  PatchRecord outRecord();
+  bool outputProduced() const { return FOutputProduced; }
+  void setOutputProduced(bool value) { FOutputProduced = value; }
 
   // Put the file in place of the input (output) and answer the one it
   // replaced.
@@ -98,6 +105,7 @@ class cPatchFileWorker {
   std::vector<String> FSubPathes;
   int32_t FSubPathIdx = 0;
   bool FRecordsRun = false;
+  bool FOutputProduced = false;
 };
 
 // Puts a file in place of the worker's input or output for the life of the
@@ -120,4 +128,5 @@ class ScopedPatchFileSwap {
   Side FSide;
   std::unique_ptr<cPatchFile>& FOwner;
   bool FSwapped;
+  bool FOutputProduced;
 };

@@ -10,6 +10,7 @@
 // screen) are written to a file the harness is told to append to.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -183,6 +184,60 @@ TEST_F(Mendra32Library, RebuildsAFileOnItsOwnTaskAndASecondRunChangesNothing) {
   }
   EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nLONGER=1\r\n");
   EXPECT_EQ(qeltest::FolderNames(inst_.OnC("OFF")), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}));
+}
+
+// Two programs that start the same in-place item at the same moment apply
+// it once: the item runs under its claim, the second run waits for it and
+// then finds the item done. The item moves a field one byte to the right
+// in each of 20,000 records ("abcdef" at 10 becomes "aabcdef"; twice it
+// would be "aaabcde").
+TEST_F(Mendra32Library, TwoRunsOfTheSameItemAtOnceApplyItOnce) {
+  constexpr int kRecords = 20000;
+  {
+    PatchEngine engine(inst_.OnC("LOCK"));
+    ASSERT_TRUE(engine.ok()) << engine.error();
+    ASSERT_EQ(PatchEngine::CreateFile(inst_.OnC("OFF/BIG.DAT"), 20, "0,5,1", 5), 0);
+    DBMSClass file;
+    ASSERT_TRUE(file.Open(U16(inst_.OnC("OFF/BIG.DAT"))));
+    for (int i = 0; i < kRecords; ++i) {
+      char key[6];
+      std::snprintf(key, sizeof key, "%05d", i);
+      file.FillRecord(' ');
+      file.PutText(key, 0, 5);
+      file.PutText("abcdef", 10, 6);
+      ASSERT_TRUE(file.Write());
+    }
+    EXPECT_TRUE(file.Close());
+  }
+  const std::string script = Script(
+      "SHIFT.INI",
+      "[Patch0]\r\nTestVal=SHIFT\r\nInpFile=BIG.DAT,0,0,0\r\nOutFile=,5,0,0\r\nAction0=2\r\nAction1=4,1,1,10,11,6\r\n");
+  {
+    qeltest::PeerProcess first(QEL_SETUP_HARNESS, {kLibrary});
+    qeltest::PeerProcess second(QEL_SETUP_HARNESS, {kLibrary});
+    ASSERT_EQ(first.Ask("boxes " + boxes_), "OK");
+    ASSERT_EQ(second.Ask("boxes " + boxes_), "OK");
+    const std::string run = "DoExtExtPatch h:0 i32:0 s8:" + script + " u8:0";
+    ASSERT_TRUE(first.Send(run));
+    ASSERT_TRUE(second.Send(run));
+    EXPECT_EQ(first.ReadAnswer(run), "OK");
+    EXPECT_EQ(second.ReadAnswer(run), "OK");
+  }
+  EXPECT_EQ(Boxes().find("Fehler"), std::string::npos) << Boxes();
+  EXPECT_EQ(Boxes().find("Patch failed"), std::string::npos) << Boxes();
+  EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nSHIFT=1\r\n");
+  PatchEngine engine(inst_.OnC("LOCK"));
+  DBMSClass file;
+  ASSERT_TRUE(file.Open(U16(inst_.OnC("OFF/BIG.DAT"))));
+  int once = 0, records = 0;
+  for (bool ok = file.ReadFirst(); ok; ok = file.ReadNext()) {
+    ++records;
+    once += file.GetText(10, 7) == "aabcdef" ? 1 : 0;
+  }
+  file.TakeLastError();
+  file.Close();
+  EXPECT_EQ(records, kRecords);
+  EXPECT_EQ(once, kRecords) << "every record moved once";
 }
 
 }  // namespace

@@ -157,6 +157,36 @@ TEST_F(PatchFiles, AWildcardListsTheMatchingFilesByTheirBareNames) {
   EXPECT_EQ(names.GetfileName(), u"");
 }
 
+// A pattern that names a folder keeps it in its matches, whatever the path
+// type: an absolute pattern (type 4) opens its files where it looked.
+TEST_F(PatchFiles, AWildcardKeepsTheFolderThePatternNames) {
+  for (const char* name : {"DATEN/ART.DAT", "DATEN/ARTX.DAT", "DORNAKE/BLDAT/HEIZUNG/SUB/STAMM.DAT", "OFF/SUB/ART.DAT"})
+    inst_.Write(name, "x");
+  const struct {
+    TQELPatchPathes type;
+    const char16_t* pattern;
+    std::vector<std::string> full;
+  } cases[] = {
+      {appAbsPath, u"C:\\DATEN\\AR*.DAT", {"C:\\DATEN\\ART.DAT", "C:\\DATEN\\ARTX.DAT"}},
+      {appBLDat, u"SUB\\ST*.DAT", {"C:\\DORNAKE\\BLDAT\\HEIZUNG\\SUB\\STAMM.DAT"}},
+      {appOff, u"SUB\\A?T.DAT", {"C:\\OFF\\SUB\\ART.DAT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.pattern));
+    std::unique_ptr<cPatchFile> file = cPatchFile::getInstance(true, false, 1, aftBin, c.type, c.pattern);
+    cPatchFileNames& names = file->GetfileNames();
+    std::vector<std::string> full;
+    for (; !names.GetfileName().empty(); names.incWorkFile(false)) full.push_back(U8(names.makeFullFileName()));
+    EXPECT_EQ(full, c.full);
+    file.reset();
+    // And the run opens them: the first match is read.
+    file = cPatchFile::getInstance(true, false, 1, aftBin, c.type, c.pattern);
+    BoxRecorder boxes;
+    EXPECT_TRUE(file->initWorkFile(u"P", u"")) << (boxes.boxes.empty() ? "" : U8(boxes.boxes[0].text));
+    EXPECT_TRUE(file->readFirst());
+  }
+}
+
 TEST_F(PatchFiles, AClonePutsItsNameBesideTheCurrentFileAndNeverBecomesTheInput) {
   std::unique_ptr<cPatchFile> input = cPatchFile::getInstance(true, true, 10, aftBin, appOff, u"SUB\\A.DAT");
   ASSERT_EQ(cPatchFile::currentInputFile(), input.get());

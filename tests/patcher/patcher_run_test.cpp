@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Exception.h"
 #include "core/lists/cPStringList.h"
 #include "core/text/case_map.h"
 #include "patcher/bookkeeping/cPatchInfo.h"
@@ -17,11 +18,13 @@
 #include "patcher/records/DBMSClass.h"
 #include "patcher/script/cQELPatch.h"
 #include "patcher/temp/PatchFileMove.h"
+#include "patcher/temp/ReplacementNote.h"
 #include "patcher/temp/cPatchTempFiles.h"
 #include "tests/patcher/support/patch_engine.h"
 #include "tests/patcher/support/patch_installation.h"
 #include "tests/patcher/support/patch_test_support.h"
 #include "tests/testsupport/peer_process.h"
+#include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -169,22 +172,32 @@ TEST_F(PatchRun, AFailedMoveIsUndoneAndReported) {
   }
 }
 
-TEST_F(PatchRun, AFailedUndoLeavesWhatTheLogSays) {
+TEST_F(PatchRun, AFailedUndoIsTakenBackAtTheRunsEnd) {
   MakeFile("OFF/ADRESS.DAT", {"K001"}, 9);
   patchtest::PatchLogLines log;
+  std::vector<std::string> afterUndo;
   {
     // Move 3 fails, then its undo chain: 2-Undo (move 4) fails too, 1-Undo
     // (move 5) is tried all the same.
-    ScopedMoveFault fault([](int32_t n) -> uint32_t { return n == 3 ? 32u : n == 4 ? 5u : 0u; });
+    ScopedMoveFault fault([&](int32_t n) -> uint32_t {
+      if (n == 6) afterUndo = Folder("OFF");
+      return n == 3 ? 32u : n == 4 ? 5u : 0u;
+    });
     Run(Script(kRebuild));
   }
   EXPECT_EQ(log.Count(u"Fatal: RenameFile 3 "), 1);
   EXPECT_EQ(log.Count(u"Fatal: RenameFile 2-Undo "), 1);
   EXPECT_EQ(log.Count(u"Fatal: RenameFile 1-Undo "), 0);
-  // The original data file is back, its index still lies under B ("1.idx"),
-  // as the log's B names it.
+  // After the undo the original data file was back and its index still lay
+  // under B ("1.idx"), as the log's B names it; the note kept announcing
+  // the moves, so the run's end took the replacement back (move 6: the
+  // index home) and erased the temporary file.
   EXPECT_EQ(log.Count(u"B=C:\\OFF\\1.DAT"), 1);
-  EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"1.idx", "ADRESS.DAT"}));
+  EXPECT_EQ(afterUndo, (std::vector<std::string>{"0.DAT", "0.REPLACE", "0.idx", "1.idx", "ADRESS.DAT"}));
+  EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}));
+  const FileState after = State("OFF/ADRESS.DAT");
+  EXPECT_EQ(after.recLen, 20);
+  EXPECT_EQ(after.records, std::vector<std::string>{"K001:t001"});
   const std::vector<std::string> lines = inst_.FailureLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("rename-3 (DAT): "), std::string::npos);
@@ -226,6 +239,159 @@ TEST_F(PatchRun, AFileAnotherProcessHoldsThroughTheEngineIsNotMoved) {
   EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}));
 }
 
+// ---- Runs that are killed --------------------------------------------------------
+
+// Rebuilds C:\OFF\ADRESS.DAT into 30-byte records (keys as before), with
+// the skip flag given.
+std::string KilledRebuild(const std::string& flags) {
+  return "[Patch0]\r\nTestVal=REBUILD\r\nFlags=" + flags +
+         "\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n"
+         "Action0=10,0,0,30,0,0,1,1,0,4,1,\r\nAction1=2\r\n";
+}
+
+// A run killed (SIGKILL, in a process of its own) after each of the four
+// moves of its replacement leaves a note beside the files; the next run
+// finishes the replacement (the temporary file is complete) before it
+// looks for the input, also when the item passes over missing inputs, and
+// removes the dead run's temporary and backup files.
+TEST_F(PatchRun, ARunKilledBetweenTheMovesIsFinishedByTheNextRun) {
+  fs::create_directories(inst_.OnC("LOCK"));
+  const std::vector<std::vector<std::string>> leftAfterMove = {
+      {"0.DAT", "0.REPLACE", "0.idx", "1.DAT", "ADRESS.idx"},
+      {"0.DAT", "0.REPLACE", "0.idx", "1.DAT", "1.idx"},
+      {"0.REPLACE", "0.idx", "1.DAT", "1.idx", "ADRESS.DAT"},
+      {"0.REPLACE", "1.DAT", "1.idx", "ADRESS.DAT", "ADRESS.idx"},
+  };
+  for (const char* flags : {"0", "1"}) {
+    for (int killAfter = 1; killAfter <= 4; ++killAfter) {
+      SCOPED_TRACE(std::string("Flags=") + flags + ", killed after move " + std::to_string(killAfter));
+      fs::remove_all(inst_.OnC("OFF"));
+      fs::remove(inst_.OnC("PROG/PATCHINF.INI"));
+      fs::remove(inst_.OnC("PROG/patchfai.txt"));
+      MakeFile("OFF/ADRESS.DAT", {"K001", "K002", "K003"}, 7);
+      const std::string script = Script(KilledRebuild(flags));
+      EXPECT_EQ(qeltest::RunQuiet({std::string(QEL_TEST_HELPER_DIR) + "/patch_run_killed", inst_.OnC("LOCK"), script,
+                                   std::to_string(killAfter)}),
+                -1)
+          << "the run was killed";
+      EXPECT_EQ(Folder("OFF"), leftAfterMove[static_cast<size_t>(killAfter - 1)]);
+
+      EXPECT_NO_THROW(Run(script));
+      const FileState after = State("OFF/ADRESS.DAT");
+      EXPECT_TRUE(after.opened);
+      EXPECT_EQ(after.recLen, 30);
+      EXPECT_EQ(after.fileNo, 7);
+      EXPECT_EQ(after.records, (std::vector<std::string>{"K001:t001", "K002:t002", "K003:t003"}));
+      EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}))
+          << "the dead run's 0.* and 1.* and its note are gone";
+      EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nREBUILD=1\r\n");
+      EXPECT_TRUE(inst_.FailureLines().empty());
+      EXPECT_TRUE(boxes_.boxes.empty());
+    }
+  }
+}
+
+// Notes that dead runs left in other states: a temporary file still being
+// filled is deleted; a replacement whose new files are not complete is
+// taken back (the originals return from their backup names). The item then
+// reads the original.
+TEST_F(PatchRun, NotesOfDeadRunsAreFinishedOrTakenBack) {
+  const std::string o = inst_.OnC("OFF/ADRESS"), t = inst_.OnC("OFF/0"), b = inst_.OnC("OFF/1");
+  auto note = [&](bool moving) {
+    std::string text = std::string("Phase=") + (moving ? "Moving" : "Filling") + "\r\nTempDat=C:\\OFF\\0.DAT\r\n" +
+                       "TempIdx=C:\\OFF\\0.idx\r\n";
+    if (moving)
+      text += "OriginalDat=C:\\OFF\\ADRESS.DAT\r\nOriginalIdx=C:\\OFF\\ADRESS.idx\r\nBackupDat=C:\\OFF\\1.DAT\r\n"
+              "BackupIdx=C:\\OFF\\1.idx\r\nFileNo=7\r\n";
+    qeltest::WriteFileBytes(t + ".REPLACE", text + "End=1\r\n");
+  };
+  const struct {
+    const char* what;
+    bool moving;
+    std::vector<std::pair<std::string, std::string>> moves;  // after the files are made
+    std::vector<std::string> removed;
+  } cases[] = {
+      {"filling", false, {}, {}},
+      {"moving, the new index lost after move 2",
+       true,
+       {{o + ".DAT", b + ".DAT"}, {o + ".idx", b + ".idx"}},
+       {t + ".idx"}},
+      {"moving, the new data file lost after move 3",
+       true,
+       {{o + ".DAT", b + ".DAT"}, {o + ".idx", b + ".idx"}},
+       {t + ".DAT"}},
+      {"a note cut while it was written counts as filling", false, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(inst_.OnC("OFF"));
+    MakeFile("OFF/ADRESS.DAT", {"K001", "K002"}, 7);
+    MakeFile("OFF/0.DAT", {"N001"}, 7);
+    MakeFile("OFF/OUT.DAT", {});
+    for (const auto& [from, to] : c.moves) fs::rename(from, to);
+    for (const std::string& gone : c.removed) fs::remove(gone);
+    note(c.moving);
+    if (std::string(c.what).find("cut") != std::string::npos) {
+      // The phase Moving cut while it was written, before its last line.
+      const std::string full = qeltest::ReadFileBytes(t + ".REPLACE");
+      qeltest::WriteFileBytes(t + ".REPLACE", "Phase=Moving\r\n" + full.substr(full.find("TempDat"),
+                                                                            full.find("End=1") - full.find("TempDat")) +
+                                                  "OriginalDat=C:\\OFF\\ADR");
+    }
+    EXPECT_NO_THROW(Run(Script("[Patch0]\r\nTestVal=DoAlways\r\nInpFile=ADRESS.DAT,0,0,0\r\n"
+                               "OutFile=OUT.DAT,0,0,0\r\nAction0=2\r\n")));
+    EXPECT_EQ(State("OFF/OUT.DAT").records, (std::vector<std::string>{"K001:t001", "K002:t002"}));
+    EXPECT_EQ(State("OFF/ADRESS.DAT").recLen, 20);
+    EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx", "OUT.DAT", "OUT.idx"}));
+  }
+}
+
+// The listing of existing input files resolves what a dead run left, so
+// a file moved aside half way counts as existing.
+TEST_F(PatchRun, AListingFindsAFileADeadRunMovedAside) {
+  MakeFile("OFF/ADRESS.DAT", {"K001"}, 7);
+  MakeFile("OFF/0.DAT", {"N001"}, 7);
+  fs::rename(inst_.OnC("OFF/ADRESS.DAT"), inst_.OnC("OFF/1.DAT"));
+  qeltest::WriteFileBytes(inst_.OnC("OFF/0.REPLACE"),
+                          "Phase=Moving\r\nTempDat=C:\\OFF\\0.DAT\r\nTempIdx=C:\\OFF\\0.idx\r\n"
+                          "OriginalDat=C:\\OFF\\ADRESS.DAT\r\nOriginalIdx=C:\\OFF\\ADRESS.idx\r\n"
+                          "BackupDat=C:\\OFF\\1.DAT\r\nBackupIdx=C:\\OFF\\1.idx\r\nFileNo=7\r\nEnd=1\r\n");
+  cQELPatch listed(U16(Script(KilledRebuild("1"), "LISTED.INI")));
+  cQELExistingFiles::getInstance()->loadAllFiles(listed);
+  const cPStringList& names = cQELExistingFiles::getInstance()->getFileNames(listed, false);
+  EXPECT_GE(names.LastIndexOf(u"c:\\off\\adress.dat"), 0);
+  EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"})) << "finished";
+  EXPECT_EQ(State("OFF/ADRESS.DAT").records, std::vector<std::string>{"N001:t001"});
+}
+
+// A note that a living run holds is left alone; when it announces the
+// replacement of the file an item opens, the item does not pass over the
+// file half replaced: the run ends, and the item is not recorded.
+TEST_F(PatchRun, AReplacementALivingRunMakesIsNotTouched) {
+  MakeFile("OFF/ADRESS.DAT", {"K001"}, 7);
+  MakeFile("OFF/0.DAT", {"N001"}, 7);
+  ReplacementNote living;
+  ASSERT_TRUE(living.create(u"C:\\OFF\\0.DAT"));
+  ASSERT_TRUE(living.setMoving(u"C:\\OFF\\ADRESS.DAT", u"C:\\OFF\\1.DAT", 7));
+  ASSERT_TRUE(fs::exists(inst_.OnC("OFF/0.REPLACE")));
+  const std::string script = Script(KilledRebuild("1"));
+  try {
+    Run(script);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(U8(e.Message()), "Die Ersetzung von C:\\OFF\\ADRESS.DAT ist nicht abgeschlossen");
+  }
+  EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"0.DAT", "0.REPLACE", "0.idx", "ADRESS.DAT", "ADRESS.idx"}));
+  EXPECT_FALSE(fs::exists(inst_.OnC("PROG/PATCHINF.INI")));
+  // Filling only, it keeps its files and the item runs beside it.
+  ASSERT_TRUE(living.setFilling());
+  Run(script);
+  EXPECT_EQ(State("OFF/ADRESS.DAT").recLen, 30);
+  EXPECT_TRUE(fs::exists(inst_.OnC("OFF/0.REPLACE")));
+  EXPECT_TRUE(fs::exists(inst_.OnC("OFF/0.DAT")));
+  living.remove();
+}
+
 // Lists the offer folder at the first record of a run.
 class FolderAtFirstRecord : public patchtest::ProgressRecorder {
  public:
@@ -247,8 +413,9 @@ TEST_F(PatchRun, ATemporaryFileWithoutNameTakesTheFirstFreeNumber) {
   Run(Script(
       "[Patch0]\r\nTestVal=T1\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n"
       "Action0=10,0,2,30,0,0,1,1,0,4,1,\r\nAction1=2\r\n"));
-  EXPECT_EQ(progress.seen, (std::vector<std::string>{"0.DAT", "1.DAT", "1.idx", "ADRESS.DAT", "ADRESS.idx"}))
-      << "0 is taken by the file that exists";
+  EXPECT_EQ(progress.seen,
+            (std::vector<std::string>{"0.DAT", "1.DAT", "1.REPLACE", "1.idx", "ADRESS.DAT", "ADRESS.idx"}))
+      << "0 is taken by the file that exists; the new file has its note";
   EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"0.DAT", "ADRESS.DAT", "ADRESS.idx"}))
       << "1.* erased at the run's end; 0.DAT, not registered, stays";
   EXPECT_EQ(qeltest::ReadFileBytes(inst_.OnC("OFF/0.DAT")), "not a database");
@@ -418,6 +585,33 @@ TEST_F(PatchRun, AnExcludedWorkFileIsNeverReplacedByTheUnfilledTemporaryFile) {
   EXPECT_EQ(after.records, (std::vector<std::string>{"K001:t001", "K002:t002"}));
   EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}));
   EXPECT_TRUE(inst_.FailureLines().empty());
+}
+
+// A record is written only when an action of the pass produced one: an
+// in-place item whose actions only change the input (action 7) adds no
+// empty record to its file; fields moved into a new file's empty
+// record still make its records.
+TEST_F(PatchRun, OnlyARecordTheActionsProducedIsWritten) {
+  const struct {
+    const char* what;
+    const char* keys;
+    const char* checked;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"in place, only the input changed", "OutFile=,5,0,0\r\nAction0=7,10,1,116,84\r\n", "OFF/ADRESS.DAT",
+       {"K001:t001", "K002:t002", "K003:t003"}},
+      {"a new file made of fields", "OutFile=OUT.DAT,0,0,0\r\nAction0=4,2,1,0,0,4,1,10,10,4\r\n", "OFF/OUT.DAT",
+       {"K001:t001", "K002:t002", "K003:t003"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(inst_.OnC("OFF"));
+    MakeFile("OFF/ADRESS.DAT", {"K001", "K002", "K003"}, 7);
+    MakeFile("OFF/OUT.DAT", {});
+    Run(Script(std::string("[Patch0]\r\nTestVal=DoAlways\r\nInpFile=ADRESS.DAT,0,0,0\r\n") + c.keys));
+    EXPECT_EQ(State(c.checked).records, c.records);
+    EXPECT_TRUE(inst_.FailureLines().empty());
+  }
 }
 
 TEST_F(PatchRun, TheDoneListRunsAnItemOnceAndDoAlwaysEveryTime) {

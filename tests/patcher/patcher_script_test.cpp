@@ -3,6 +3,8 @@
 // errors.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -14,7 +16,10 @@
 #include "patcher/actions/cQELPAFieldSetFromFile.h"
 #include "patcher/actions/cQELPASetMainKey.h"
 #include "patcher/fields/FieldOperations.h"
+#include "core/config/ProfileText.h"
+#include "core/text/codec.h"
 #include "patcher/script/EQELPatch.h"
+#include "patcher/script/cPatchReader.h"
 #include "patcher/script/cQELPatch.h"
 #include "tests/patcher/support/patch_test_support.h"
 #include "tests/testsupport/temp_dir.h"
@@ -81,6 +86,73 @@ TEST_F(PatchScript, AMissingScriptHasNoItems) {
   EXPECT_EQ(patch.itemCount(), 0);
   cQELPatch inMissingFolder(U16(dir_.file("nofolder/UPDATE.INI")));
   EXPECT_EQ(inMissingFolder.itemCount(), 0);
+}
+
+// The reader answers what the profile functions answer, from one read of
+// the file: comments, repeated sections and keys, quotes, blanks and tabs,
+// names without regard to case (Windows-1252 pairs), stray lines.
+TEST_F(PatchScript, TheReaderFollowsTheProfileRules) {
+  const std::string text =
+      "Vorspann=ohne Abschnitt\r\n"
+      "[Patch0]\r\n"
+      "  TestVal  =\t P1 \t\r\n"
+      "TESTVAL=zweiter\r\n"
+      "; Action0=kommentar\r\n"
+      "Action0='2'\r\n"
+      "Action1=\"4,1,2\"\r\n"
+      "Action2='x\"\r\n"
+      "[ohne Ende\r\n"
+      "Ohne Gleich\r\n"
+      "=leerer Schluessel\r\n"
+      "Stra\xDF" "e=1\r\n"
+      "\xC4nderung=\xE4\r\n"
+      "[PATCH0]\r\n"
+      "Action3=wiederholter Abschnitt\r\n"
+      "[ Leer ]\r\n"
+      "[Patch1]\n"
+      "A=b=c\n"
+      "B=";
+  qeltest::WriteFileBytes(dir_.file("RULES.INI"), text);
+  const String file = U16(dir_.file("RULES.INI"));
+  cPatchReader reader(file);
+  std::remove(dir_.file("RULES.INI").c_str());  // everything was read at once
+  qeltest::WriteFileBytes(dir_.file("RULES2.INI"), text);
+  const String compare = U16(dir_.file("RULES2.INI"));
+  for (const char* section : {"Patch0", "patch0", "Leer", "Patch1", "Patch2", "ohne Ende", ""}) {
+    reader.setSection(AnsiToUnicode(section));
+    std::vector<String> keys;
+    ProfileReadKeys(compare, AnsiToUnicode(section), &keys);
+    EXPECT_EQ(reader.hasDataInSection(), !keys.empty()) << section;
+    for (const char* key : {"TestVal", "testval", "Action0", "Action1", "Action2", "Action3", "Ohne Gleich", "",
+                            "Vorspann", "STRA\xDF" "E", "\xE4NDERUNG", "A", "B", "ohne Ende"}) {
+      EXPECT_EQ(reader.readString(AnsiToUnicode(key)),
+                ProfileReadString(compare, AnsiToUnicode(section), AnsiToUnicode(key), u"", 4096))
+          << section << " / " << key;
+    }
+  }
+  reader.setSection(u"Patch0");
+  EXPECT_EQ(reader.readString(u"TestVal"), u"P1");
+  EXPECT_EQ(reader.readString(u"\u00c4nderung"), u"\u00e4");
+}
+
+// Reading is linear in the number of actions: a script of 9,999 actions
+// (the most an item holds, Action0 to Action9998; minutes when every key
+// read the file again) reads in a fraction of a second; the bound is wide
+// for slow machines.
+TEST_F(PatchScript, AScriptOfTheMostActionsReadsAtOnce) {
+  std::string text = "[Patch0]\nTestVal=P1\nInpFile=IN.DAT,4,1,10\nOutFile=OUT.DAT,4,1,10\n";
+  for (int n = 0; n < 9999; ++n)
+    text += "Action" + std::to_string(n) + "=4,1,2,0,0,4,'" + std::to_string(n % 10000) + "',\nComment" +
+            std::to_string(n) + "=Feld " + std::to_string(n) + "\n";
+  text += "[Patch1]\nTestVal=P2\nAction0=2\n";
+  const auto start = std::chrono::steady_clock::now();
+  auto patch = Read(text);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(patch->itemCount(), 2);
+  ASSERT_EQ(patch->getItem(0)->actionCount(), 9999);
+  EXPECT_EQ(patch->getItem(0)->getAction(9998)->comment(), u"Feld 9998");
+  EXPECT_EQ(patch->getItem(1)->testVal(), u"P2");
+  EXPECT_LT(seconds, 10.0);
 }
 
 TEST_F(PatchScript, KeysOfAnItem) {
@@ -197,6 +269,15 @@ TEST_F(PatchScript, ScriptErrorsStopReadingTheScript) {
       {"Action0=1,-1,1\n", "EQELPatch", "Bitnummer außerhalb 0 bis 524287: 1,-1,1"},
       {"Action0=4,1,5,600000,1,\n", "EQELPatch", "Bitnummer außerhalb 0 bis 524287: 4,1,5,600000,1,"},
       {"Action0=10,0,0,100,0,0,1,61,\n", "EQELPatch", "Schlüsselanzahl außerhalb 0 bis 60: 10,0,0,100,0,0,1,61,"},
+      // Record lengths the engine cannot take for the kind are refused
+      // before any file is made.
+      {"Action0=10,0,0,2000000000,0,0,1,0,\n", "EQELPatch",
+       "Satzlänge außerhalb 1 bis 65535: 10,0,0,2000000000,0,0,1,0,"},
+      {"Action0=10,0,0,65536,0,1,1,0,\n", "EQELPatch", "Satzlänge außerhalb 1 bis 65535: 10,0,0,65536,0,1,1,0,"},
+      {"Action0=10,0,0,0,0,0,1,0,\n", "EQELPatch", "Satzlänge außerhalb 1 bis 65535: 10,0,0,0,0,0,1,0,"},
+      {"Action0=10,0,0,-5,0,0,1,0,\n", "EQELPatch", "Satzlänge außerhalb 1 bis 65535: 10,0,0,-5,0,0,1,0,"},
+      {"Action0=10,0,0,3,0,2,1,0,\n", "EQELPatch", "Satzlänge außerhalb 4 bis 65535: 10,0,0,3,0,2,1,0,"},
+      {"Action0=10,0,0,70000,0,3,1,0,\n", "EQELPatch", "Satzlänge außerhalb 4 bis 65535: 10,0,0,70000,0,3,1,0,"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -208,9 +289,34 @@ TEST_F(PatchScript, ScriptErrorsStopReadingTheScript) {
       EXPECT_EQ(U8(e.Message()), c.message);
     }
   }
-  // The bit numbers at the ends of the range are accepted.
+  // The bit numbers and record lengths at the ends of the ranges are
+  // accepted.
   EXPECT_NO_THROW(cQELPatchAction::getInstance(u"1,524287,1"));
   EXPECT_NO_THROW(cQELPatchAction::getInstance(u"1,0,1"));
+  for (const char16_t* action : {u"10,0,0,65535,0,0,1,0,", u"10,0,0,1,0,1,1,0,", u"10,0,0,4,0,2,1,0,",
+                                 u"10,0,0,65535,0,3,1,0,"})
+    EXPECT_NO_THROW(cQELPatchAction::getInstance(action)) << U8(action);
+}
+
+// A TestVal that the done list cannot hold as a key would run its item on
+// every call (the done write fails after the item ran): it is refused when
+// the script is read, naming it.
+TEST_F(PatchScript, ATestValTheDoneListCannotHoldIsAScriptError) {
+  for (const char* testVal : {"A=B", "[X]", ";X", "[X"}) {
+    SCOPED_TRACE(testVal);
+    try {
+      Read(std::string("[Patch0]\nTestVal=GUT\nAction0=2\n[Patch1]\nTestVal=") + testVal + "\nAction0=2\n");
+      ADD_FAILURE() << "no exception";
+    } catch (const EQELPatch& e) {
+      EXPECT_EQ(U8(e.Message()),
+                std::string("TestVal kann nicht in der Liste der erledigten Patches stehen: ") + testVal);
+    }
+  }
+  for (const char* testVal : {"X[1]", "A;B", "P-17 neu", "DoAlways"}) {
+    SCOPED_TRACE(testVal);
+    EXPECT_EQ(Read(std::string("[Patch0]\nTestVal=") + testVal + "\nAction0=2\n")->getItem(0)->testVal(),
+              U16(testVal));
+  }
 }
 
 TEST_F(PatchScript, FieldValueLiterals) {

@@ -1,0 +1,41 @@
+// The exclusive claim of one item of the done list, across processes: an
+// item runs under its claim, held from the done check to the done write, so
+// that two runs of the same item (two programs patching at once) never
+// apply it twice: the second waits until the first has recorded it and then
+// finds it done.
+//
+// The claims of a done list are byte locks of "PATCHINF.LCK" beside
+// "PATCHINF.INI" (created when missing, never deleted): one byte per
+// TestVal, at a place taken from the upper-cased TestVal (the done list's
+// keys compare without regard to case). Two TestVals that happen to share
+// a byte only wait for each other. A lock goes with its process, so the
+// claim of a run that was killed is free at once.
+//
+// While another run holds the claim the constructor waits, pumping the
+// caller's messages. Where the lock file cannot be made (a program folder
+// that cannot be written, so the done list cannot be either and only
+// "DoAlways" items can run) the item runs without a claim; a lock that
+// fails otherwise raises EQELPatch ("Patchsperre kann nicht gesetzt
+// werden: <file> Lasterror <n>").
+#pragma once
+
+#include <cstdint>
+
+#include "core/text/text.h"
+#include "platform/file.h"
+
+class cPatchItemClaim {
+ public:
+  explicit cPatchItemClaim(const String& testVal);
+  ~cPatchItemClaim();
+  cPatchItemClaim(const cPatchItemClaim&) = delete;
+  cPatchItemClaim& operator=(const cPatchItemClaim&) = delete;
+
+  // The lock file beside the current done list.
+  static String lockFileName();
+  // The locked byte of a TestVal.
+  static uint64_t lockOffset(const String& testVal);
+
+ private:
+  platform::FileHandle FHandle = platform::kInvalidFileHandle;
+};

@@ -1,0 +1,45 @@
+// What killed runs left of action 10 in a folder, finished or taken back
+// before the patcher opens or lists a file there.
+//
+// Every note (patcher/temp/ReplacementNote.h) of the folder that neither
+// this process nor another living run holds is taken over and resolved:
+//
+//   Filling  the temporary file may be incomplete: its data file and
+//            index are deleted.
+//   Moving   when the new files are complete (the temporary data file and
+//            index, each either still under T or moved to O while the
+//            original lies under B), the replacement is finished: the
+//            moves not yet made are made, the originals' backups deleted
+//            and O gets its file number. Otherwise the originals are put
+//            back (O's new files back to T, B to O) and T is deleted.
+//
+// A note that was resolved is deleted. Moves go through PatchMoveFile
+// (patcher/temp/PatchFileMove.h).
+#pragma once
+
+#include <vector>
+
+#include "core/text/text.h"
+
+class ReplacementNote;
+
+// Resolves the left notes of the folder (a full folder name ending in a
+// separator, or empty for none). Answers the original data files (full
+// names) of replacements that are still unfinished: held by a living run,
+// or a move of the resolution failed.
+std::vector<String> FinishLeftReplacements(const String& folder, const String& patchName);
+
+// Resolves a note taken over from a run that no longer lives (above).
+// Answers whether it was resolved; the note is deleted then.
+bool ResolveLeftNote(ReplacementNote& note, const String& patchName);
+
+// Takes back the replacement of a note this process holds (one whose undo
+// failed, at the end of the run): the originals back, T deleted. Answers
+// whether that succeeded; the note is deleted then, else it stays on disk
+// for the next run.
+bool TakeBackReplacement(ReplacementNote& note);
+
+// Raises EQELPatch when the file (a full name) is the original of a
+// replacement that the folder's notes leave unfinished; first resolves
+// what can be.
+void EnsureNoLeftReplacement(const String& fullFileName, const String& patchName);
