@@ -1,6 +1,10 @@
 // The program Tolvane run whole: it unpacks the package and restarts the
 // menu the package brought (a stub that records how it was started).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 
 #include "platform/env.h"
 #include "platform/file.h"
@@ -48,6 +52,28 @@ class TolvaneProgramTest : public ::testing::Test {
   std::string record_ = dir_.file("record");
   std::string stderr_ = dir_.file("stderr");
 };
+
+// "--help" and "-h" print the command line Tolvane reads and end with 0
+// before anything else: no usage box, no wait, and no menu started.
+TEST_F(TolvaneProgramTest, HelpPrintsTheParametersAndDoesNothingElse) {
+  WriteFileBytes(dest_ + "/menu", ReadFileBytes(kStubMenu));
+  ASSERT_EQ(::chmod((dest_ + "/menu").c_str(), 0755), 0);
+  for (const char* help : {"--help", "-h"}) {
+    FILE* pipe = ::popen(("'" + kTolvane + "' runas " + help + " 'destDir=" + dest_ + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << help << ": " << text;
+    for (const char* parameter : {"Usage: Tolvane [runas] zipFile=<package> destDir=<menu folder> "
+                                  "[embedded=<parameters>]",
+                                  "zipFile=<package>", "destDir=<menu folder>", "embedded=<parameters>"})
+      EXPECT_NE(text.find(parameter), std::string::npos) << parameter << " in " << text;
+    EXPECT_EQ(text.find("Tolvane.exe runas <zipFileName>"), std::string::npos) << "no usage box: " << text;
+  }
+  EXPECT_FALSE(qeltest::FileAppearsWithin(record_, 300)) << "the menu was not started";
+}
 
 TEST_F(TolvaneProgramTest, UnpacksDeletesThePackageAndRestartsTheNewMenuWithItsParameters) {
   WriteFileBytes(dest_ + "/menu", "old menu");
