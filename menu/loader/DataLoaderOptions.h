@@ -80,9 +80,10 @@ class cDataLoaderOptions {
   static bool programFolderWritable(const String& progDir);
   // The folder `name` of the program folder when this user may write it,
   // else of the user's cache folder ($XDG_CACHE_HOME/qelmont/<name>, else
-  // ~/.cache/qelmont/<name>): the run's fetched files ("SETUPCACHE") and the
-  // update package ("TMPUpdate"). A cache folder that is refused
-  // (platform::CheckRootFolder) keeps the program folder's.
+  // ~/.cache/qelmont/<name>): the run's fetched files ("SETUPCACHE"). A
+  // cache folder that is refused (platform::CheckRootFolder) keeps the
+  // program folder's. (The update package stays in "TMPUpdate" of the
+  // program folder: a user who may not write that folder gets no update.)
   static String workFolder(const String& progDir, const String& name);
 
   // FRemoteDir for FLoaderType: the FTP folder for dltFTP, the HTTPS folder

@@ -154,7 +154,7 @@ bool cUplifter::checkForUpdate(cQELCmdLineParaList& params, const cFileVersion& 
   }
 
   const String name = list.FPrefix;
-  const String localDir = cDataLoaderOptions::workFolder(options.FProgDir, kLocalFolder);
+  const String localDir = ConcatPath(options.FProgDir, kLocalFolder);
   if (!IsPlainFileName(name) || !platform::ForceDirectories(UnicodeToUtf8(localDir))) {
     InfoBox(u"Cannot download file " + name);
     LogDebug(u"Cannot download zipfile");

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "menu/loader/DataLoader.h"
+#include "menu/loader/DataLoaderCache.h"
 #include "menu/loader/DataLoaderRegistration.h"
 #include "menu/update/cUplifter.h"
 #include "menu/window/cMenuProcess.h"
@@ -224,7 +225,7 @@ TEST_F(MenuUpdateServerTest, TheEndOfTheRunErasesWhatItFetchedIntoTheCache) {
 TEST_F(MenuUpdateServerTest, HelpPrintsTheParametersAndDoesNothingElse) {
   Publish("1.0.0.1");
   for (const char* help : {"--help", "-h"}) {
-    const Output out = Shell("cd '" + dir_.path() + "' && '" + ProgFile("menu") + "' G:\\ " + help);
+    const Output out = Shell("cd '" + dir_.path() + "' && '" + ProgFile("menu") + "' 'G:\\' " + help);
     EXPECT_EQ(out.code, 0) << help << ": " << out.text;
     for (const char* parameter : {"Usage: menu [/oldload] [<source folder> [<menu file>]] [name=value ...]",
                                   "doUpdate=0", "vorschlagCheck=1", "vorschlagCheckFileName=<file>",
@@ -242,7 +243,7 @@ TEST_F(MenuUpdateServerTest, HelpPrintsTheParametersAndDoesNothingElse) {
 TEST_F(MenuUpdateServerTest, AUserWhoMayNotWriteTheProgramFolderFetchesIntoItsCacheFolder) {
   if (!MakeReadOnlyUser()) GTEST_SKIP() << "needs root and setpriv to run the menu as a test user";
   Publish("1.0.0.0");
-  const Output out = Shell(AsUser() + "'" + ProgFile("menu") + "' G:\\");
+  const Output out = Shell(AsUser() + "'" + ProgFile("menu") + "' 'G:\\'");
   EXPECT_EQ(out.code, 2) << "on to the window, which has no screen: " << out.text;
   EXPECT_EQ(ListRequests(1), 1) << out.text;
   EXPECT_EQ(out.text.find("cannot create a file"), std::string::npos) << out.text;
