@@ -8,10 +8,8 @@
 // skipped with a message where the test does not run as root.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,6 +19,7 @@
 #include "platform/registry.h"
 #include "platform/root.h"
 #include "platform/win_error.h"
+#include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -52,27 +51,10 @@ class ScopedEnv {
   bool had_ = false;
 };
 
-struct Outcome {
-  int exit_code = -1;
-  std::string output;  // standard output and error
-};
-
-// Runs a shell command line and collects what it writes.
-Outcome Shell(const std::string& command) {
-  Outcome run;
-  FILE* out = ::popen((command + " 2>&1").c_str(), "r");
-  if (out == nullptr) return run;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, out) != nullptr) run.output += buffer;
-  const int status = ::pclose(out);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
 // The data folder the search finds (registry and win.ini only), asked of a
 // fresh config_probe run with `prefix` in front (setpriv, env ...).
-Outcome FindDataFolder(const std::string& prefix) {
-  return Shell("printf 'find 0 0 1\\nexit\\n' | " + prefix + " " + Probe());
+qeltest::ShellOutcome FindDataFolder(const std::string& prefix) {
+  return qeltest::RunShell("printf 'find 0 0 1\\nexit\\n' | " + prefix + " " + Probe());
 }
 
 std::string AsUser(uid_t user, gid_t group, const std::string& env) {
@@ -196,14 +178,14 @@ TEST_F(ConfigRootsTest, RootWritesTheMachineSettingsThatAGroupUserReads) {
   const std::string home = dir_.file("u1");
   MakeFolder(home, kGroupUser, kGroupUser, 0700);
   const std::string env = "-u XDG_CONFIG_HOME QEL_MACHINE_ROOT=" + machine_ + " HOME=" + home;
-  Outcome run = FindDataFolder(AsUser(kGroupUser, kInstallationGroup, env));
+  qeltest::ShellOutcome run = FindDataFolder(AsUser(kGroupUser, kInstallationGroup, env));
   EXPECT_EQ(run.output, "=/srv/dornake/BLDAT\n");
 
   // Its own values lie in its own folder, not in the machine's.
   const std::string write = AsUser(kGroupUser, kInstallationGroup, env) + " " +
                             std::string(QEL_TEST_HELPER_DIR) + "/../platform/config_writer registry '" + kConfig +
                             "' Value 1";
-  run = Shell(write);
+  run = qeltest::RunShell(write);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   const std::string hive = home + "/.config/qelmont/registry/HKEY_CURRENT_USER.reg";
   struct stat st {};
@@ -230,7 +212,7 @@ TEST_F(ConfigRootsTest, AMachineFolderOfAnotherUserIsRefusedByName) {
     if (world_writable) ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
     else ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
     const std::string home = dir_.file("roothome");
-    const Outcome run =
+    const qeltest::ShellOutcome run =
         FindDataFolder("/usr/bin/env -u XDG_CONFIG_HOME QEL_MACHINE_ROOT=" + folder + " HOME=" + home);
     EXPECT_NE(run.output.find("the folder " + folder + " is not used: " +
                               (world_writable ? "others may write it" : "it belongs to user 41202")),
@@ -247,7 +229,7 @@ TEST_F(ConfigRootsTest, NoHomeFolderMeansNoUserSettingsAndNothingInTmp) {
   if (!Root()) GTEST_SKIP() << "needs root to run the programs as a test user";
   const std::string tmp_fallback = "/tmp/qelmont-" + std::to_string(kOtherUser);
   const std::string env = "-u HOME -u XDG_CONFIG_HOME QEL_MACHINE_ROOT=" + machine_;
-  const Outcome run = FindDataFolder(AsUser(kOtherUser, kOtherUser, env));
+  const qeltest::ShellOutcome run = FindDataFolder(AsUser(kOtherUser, kOtherUser, env));
   EXPECT_NE(run.output.find("the folder (none) is not used: the user has no home folder"),
             std::string::npos)
       << run.output;

@@ -2,7 +2,6 @@
 // process, open failures and the viewer.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "platform/process.h"
 #include "platform/ui_hooks.h"
 #include "support/scribo_probe.h"
+#include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
 
 using qeltest::BoxRecorder;
@@ -260,14 +260,10 @@ TEST_F(FileWriterTest, UserWithoutRightsToTheFolderGetsOneLine) {
   const std::string file = dir_.file("menu.SCRIBO");
   const std::string helper = std::string(QEL_TEST_HELPER_DIR) + "/scribo_log_writer";
   const std::string command = "/usr/bin/setpriv --reuid=41031 --regid=41031 --clear-groups -- " + helper + " " +
-                              file + " 3 A 2>&1";
-  FILE* out = ::popen(command.c_str(), "r");
-  ASSERT_NE(out, nullptr);
-  std::string text;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, out) != nullptr) text += buffer;
-  const int status = ::pclose(out);
-  EXPECT_EQ(WEXITSTATUS(status), 1) << "the writer turned silent: " << text;
+                              file + " 3 A";
+  const qeltest::ShellOutcome run = qeltest::RunShell(command);
+  const std::string& text = run.output;
+  EXPECT_EQ(run.exit_code, 1) << "the writer turned silent: " << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
   EXPECT_NE(text.find("scribo_log_writer: the log file " + file + " cannot be opened (error 5"), std::string::npos)
       << text;

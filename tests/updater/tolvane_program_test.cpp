@@ -2,14 +2,13 @@
 // menu the package brought (a stub that records how it was started).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "tests/testsupport/arg_record.h"
+#include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
 #include "tests/testsupport/zip_fixture.h"
 
@@ -59,13 +58,10 @@ TEST_F(TolvaneProgramTest, HelpPrintsTheParametersAndDoesNothingElse) {
   WriteFileBytes(dest_ + "/menu", ReadFileBytes(kStubMenu));
   ASSERT_EQ(::chmod((dest_ + "/menu").c_str(), 0755), 0);
   for (const char* help : {"--help", "-h"}) {
-    FILE* pipe = ::popen(("'" + kTolvane + "' runas " + help + " 'destDir=" + dest_ + "' 2>&1").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-    const int status = ::pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << help << ": " << text;
+    const qeltest::ShellOutcome run =
+        qeltest::RunShell("'" + kTolvane + "' runas " + help + " 'destDir=" + dest_ + "'");
+    const std::string& text = run.output;
+    EXPECT_EQ(run.exit_code, 0) << help << ": " << text;
     for (const char* parameter : {"Usage: Tolvane [runas] zipFile=<package> destDir=<menu folder> "
                                   "[embedded=<parameters>]",
                                   "zipFile=<package>", "destDir=<menu folder>", "embedded=<parameters>"})

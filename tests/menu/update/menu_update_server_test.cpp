@@ -111,23 +111,6 @@ class MenuUpdateServerTest : public qeltest::LoaderTest {
     return stat(ProgFile(relative).c_str(), &st) == 0;
   }
 
-  // A shell command line run to its end: its exit code and what it wrote on
-  // stdout and stderr.
-  struct Output {
-    int code = -1;
-    std::string text;
-  };
-  static Output Shell(const std::string& command) {
-    Output out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out.text += buffer;
-    const int status = ::pclose(pipe);
-    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return out;
-  }
-
   // A test user who may read the program folder (root's, mode 0755) but not
   // write it, with a home folder and a platform root of its own. False when
   // the test cannot switch users.
@@ -225,12 +208,13 @@ TEST_F(MenuUpdateServerTest, TheEndOfTheRunErasesWhatItFetchedIntoTheCache) {
 TEST_F(MenuUpdateServerTest, HelpPrintsTheParametersAndDoesNothingElse) {
   Publish("1.0.0.1");
   for (const char* help : {"--help", "-h"}) {
-    const Output out = Shell("cd '" + dir_.path() + "' && '" + ProgFile("menu") + "' 'G:\\' " + help);
-    EXPECT_EQ(out.code, 0) << help << ": " << out.text;
+    const qeltest::ShellOutcome out =
+        qeltest::RunShell("cd '" + dir_.path() + "' && '" + ProgFile("menu") + "' 'G:\\' " + help);
+    EXPECT_EQ(out.exit_code, 0) << help << ": " << out.output;
     for (const char* parameter : {"Usage: menu [/oldload] [<source folder> [<menu file>]] [name=value ...]",
                                   "doUpdate=0", "vorschlagCheck=1", "vorschlagCheckFileName=<file>",
                                   "fileSystem=local", "fileSystem=ftp", "-h, --help"})
-      EXPECT_NE(out.text.find(parameter), std::string::npos) << parameter << " in " << out.text;
+      EXPECT_NE(out.output.find(parameter), std::string::npos) << parameter << " in " << out.output;
   }
   EXPECT_EQ(ListRequests(0), 0);
   EXPECT_FALSE(Exists("SETUPCACHE"));
@@ -243,11 +227,11 @@ TEST_F(MenuUpdateServerTest, HelpPrintsTheParametersAndDoesNothingElse) {
 TEST_F(MenuUpdateServerTest, AUserWhoMayNotWriteTheProgramFolderFetchesIntoItsCacheFolder) {
   if (!MakeReadOnlyUser()) GTEST_SKIP() << "needs root and setpriv to run the menu as a test user";
   Publish("1.0.0.0");
-  const Output out = Shell(AsUser() + "'" + ProgFile("menu") + "' 'G:\\'");
-  EXPECT_EQ(out.code, 2) << "on to the window, which has no screen: " << out.text;
-  EXPECT_EQ(ListRequests(1), 1) << out.text;
-  EXPECT_EQ(out.text.find("cannot create a file"), std::string::npos) << out.text;
-  EXPECT_EQ(out.text.find("warning"), std::string::npos) << out.text;
+  const qeltest::ShellOutcome out = qeltest::RunShell(AsUser() + "'" + ProgFile("menu") + "' 'G:\\'");
+  EXPECT_EQ(out.exit_code, 2) << "on to the window, which has no screen: " << out.output;
+  EXPECT_EQ(ListRequests(1), 1) << out.output;
+  EXPECT_EQ(out.output.find("cannot create a file"), std::string::npos) << out.output;
+  EXPECT_EQ(out.output.find("warning"), std::string::npos) << out.output;
   EXPECT_FALSE(Exists("SETUPCACHE"));
   const std::string cache = home_ + "/.cache/qelmont/SETUPCACHE";
   ASSERT_TRUE(std::filesystem::is_directory(cache));
