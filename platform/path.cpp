@@ -143,7 +143,7 @@ std::vector<DriveEntry> DriveTable() {
     cache.path = path;
     cache.present = present;
     cache.entries.clear();
-    if (present) {
+    if (present && CheckRootFolder(PlatformRoot())) {
       cache.mtime = st.st_mtim;
       cache.size = st.st_size;
       cache.ino = st.st_ino;
@@ -271,6 +271,7 @@ bool SetDriveMapping(const std::string& drive, const std::string& native_folder)
     return false;
   }
   std::string root = PlatformRoot();
+  if (!CheckRootFolder(root)) return false;
   // Create the root (and its parents) when missing.
   for (size_t slash = root.find('/', 1);; slash = root.find('/', slash + 1)) {
     std::string part = slash == std::string::npos ? root : root.substr(0, slash);
@@ -280,6 +281,7 @@ bool SetDriveMapping(const std::string& drive, const std::string& native_folder)
     }
     if (slash == std::string::npos) break;
   }
+  if (!CheckRootFolder(root)) return false;
   std::string path = DriveTablePath();
   std::string text, out;
   ReadWholeFile(path, &text);

@@ -295,7 +295,12 @@ std::string ProfileFilePath(const std::string& file) {
 }
 
 bool ResolveProfilePath(const std::string& file, std::string* native) {
-  return ResolvePath(ProfileFilePath(file), native);
+  const std::string path = ProfileFilePath(file);
+  const std::string root = PlatformRoot();
+  const bool in_root = path.size() > root.size() + 1 && path.compare(0, root.size() + 1, root + "/") == 0 &&
+                       path.find('/', root.size() + 1) == std::string::npos;
+  if (in_root && !CheckRootFolder(root)) return false;
+  return ResolvePath(path, native);
 }
 
 std::string WinIniPath() { return PlatformRoot() + "/win.ini"; }

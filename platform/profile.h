@@ -49,11 +49,12 @@
 namespace platform {
 
 // An ini file name as the profile functions take it: a bare name is placed in
-// the platform root; ResolveProfilePath then resolves it to the native path
-// (drive table, case-insensitive match; platform/path.h).
+// the machine folder (platform/root.h); ResolveProfilePath then resolves it to
+// the native path (drive table, case-insensitive match; platform/path.h), and
+// fails with 5 for a file directly in a machine folder that is refused.
 std::string ProfileFilePath(const std::string& file);
 bool ResolveProfilePath(const std::string& file, std::string* native);
-// "<root>/win.ini".
+// "<machine folder>/win.ini".
 std::string WinIniPath();
 
 // GetPrivateProfileStringA. With a null section: the section names, each

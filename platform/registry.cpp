@@ -239,6 +239,7 @@ std::string Serialize(RegHive which, const Hive& hive) {
 }
 
 bool Load(RegHive which, Hive* hive) {
+  if (!CheckRootFolder(RegistryHiveRoot(which))) return false;
   std::string bytes;
   switch (ReadWholeFile(RegistryHivePath(which), &bytes)) {
     case WholeFileRead::kMissing:
@@ -257,11 +258,14 @@ bool Load(RegHive which, Hive* hive) {
   return true;
 }
 
-bool MakeFolders(const std::string& path) {
+// Makes the folder and its parents: private to the user for the user's own
+// hive, readable by every user (and the group's where the umask allows) for
+// the machine's.
+bool MakeFolders(const std::string& path, mode_t mode) {
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i != path.size() && path[i] != '/') continue;
     std::string part = path.substr(0, i);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST) {
       SetLastErrorFromErrno(errno);
       return false;
     }
@@ -278,7 +282,9 @@ bool MakeFolders(const std::string& path) {
 // false (with the last error set) to fail without writing.
 bool Update(RegHive which, const std::function<bool(Hive&)>& change) {
   const std::string path = RegistryHivePath(which);
-  if (!MakeFolders(path.substr(0, path.rfind('/')))) return false;
+  if (!CheckRootFolder(RegistryHiveRoot(which))) return false;
+  if (!MakeFolders(path.substr(0, path.rfind('/')), which == RegHive::kCurrentUser ? 0700 : 0775)) return false;
+  if (!CheckRootFolder(RegistryHiveRoot(which))) return false;  // made by somebody else meanwhile
   FileUpdateLock lock;
   if (!lock.Acquire(path, kUpdateLockTimeoutMs)) return false;
   RemoveLeftTemporaryFiles(path);  // a writer that was killed left them
@@ -323,8 +329,12 @@ const char* RegistryHiveName(RegHive hive) {
   return "HKEY_CURRENT_USER";
 }
 
+std::string RegistryHiveRoot(RegHive hive) {
+  return hive == RegHive::kCurrentUser ? UserRoot() : PlatformRoot();
+}
+
 std::string RegistryHivePath(RegHive hive) {
-  return PlatformRoot() + "/registry/" + RegistryHiveName(hive) + ".reg";
+  return RegistryHiveRoot(hive) + "/registry/" + RegistryHiveName(hive) + ".reg";
 }
 
 bool RegKeyExists(RegHive which, const std::string& key) {

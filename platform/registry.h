@@ -1,5 +1,7 @@
 // The registry: three hives (classes root, current user, local machine), each
-// a text file under the platform root.
+// a text file: the current user's under the user folder, the other two under
+// the machine folder (platform/root.h); a root folder that is refused there
+// fails reads and writes with 5.
 //
 // The system keeps a little configuration in the Windows registry: the data
 // folder and the workstation number ("Software\Qelmont Systems\Config"), the
@@ -64,8 +66,10 @@ struct RegValue {
   uint32_t dword = 0;  // kRegDword
 };
 
-// The file of a hive ("<root>/registry/HKEY_CURRENT_USER.reg" ...) and its
-// Windows name ("HKEY_CURRENT_USER").
+// The root folder of a hive (the user folder for the current user's, else the
+// machine folder), the file of a hive ("<root>/registry/HKEY_CURRENT_USER.reg"
+// ...) and its Windows name ("HKEY_CURRENT_USER").
+std::string RegistryHiveRoot(RegHive hive);
 std::string RegistryHivePath(RegHive hive);
 const char* RegistryHiveName(RegHive hive);
 

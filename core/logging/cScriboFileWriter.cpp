@@ -33,6 +33,27 @@ bool FileExists(const String& name) {
   return platform::GetFileAttributes(UnicodeToUtf8(name), &attributes) && !attributes.is_directory;
 }
 
+// Another process holding the file (its lock or share mode) lets go soon; any
+// other failure (no right to write, a folder that cannot be made, a read-only
+// file system) stays, and waiting would only stall the program.
+bool IsBusyFailure(const Exception& e) {
+  const auto* win = dynamic_cast<const EWin32*>(&e);
+  return win == nullptr || win->ErrNo() == platform::kErrorSharingViolation ||
+         win->ErrNo() == platform::kErrorLockViolation;
+}
+
+String UnavailableText(const String& writer, const String& file, const Exception& e) {
+  const auto* win = dynamic_cast<const EWin32*>(&e);
+  String reason = e.Message();
+  if (win != nullptr) {
+    reason = u"error " + CardinalToString(win->ErrNo());
+    const String text = EWin32::getWin32ErrMsg(win->ErrNo());
+    if (!text.empty()) reason += u": " + text;
+  }
+  return u"the log file " + file + u" cannot be opened (" + reason + u"); the writer " + writer +
+         u" writes nothing until it is configured again";
+}
+
 }  // namespace
 
 cScriboFileWriter::cScriboFileWriter(String Name, String FileName, bool Append)
@@ -97,6 +118,7 @@ void cScriboFileWriter::OpenLogFile() {
       return;
     } catch (Exception& e) {
       if (FFile->IsOpen()) FFile->Close();
+      if (!IsBusyFailure(e)) throw EScriboOutputUnavailable(UnavailableText(Name(), FFileName, e));
       if (platform::TickCount64() - start >= kOpenRetryPeriod) {
         e.SetMessage(e.Message() + u" (" + FFileName + u")");
         throw;
@@ -216,7 +238,12 @@ void cScriboFileWriter::doConfig(const cScriboSubProperties& Props) {
   if (!TryStrToInt64(TrimBlanksRight(TrimBlanksLeft(Props.GetValue(u"size"))), size)) size = -1;
   FSize = size;
   FAppend = Props.GetValue(u"tusAppend") != u"false";
-  if (!FAppend) EmptyFile();
+  if (FAppend) return;
+  try {
+    EmptyFile();
+  } catch (const EScriboOutputUnavailable& e) {
+    TurnOff(e.Message());
+  }
 }
 
 String cScriboFileWriter::doSetProperty(const String& Name, const String& Value) {

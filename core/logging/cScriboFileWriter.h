@@ -7,10 +7,13 @@
 // Each event opens the file, writes all its lines, checks the rotation and
 // closes the file, so other processes can read and rotate it between events.
 // The file is opened without sharing: two processes that log to one file
-// take turns, and their lines never interleave. An open that fails is
-// tried again every 10 ms (pumping the program's messages) for 4999 ms; then
-// the error passes on with " (<file name>)" appended, and the writer turns
-// fatal.
+// take turns, and their lines never interleave. An open that fails because
+// another process holds the file (error 32 or 33) is tried again every 10 ms
+// (pumping the program's messages) for 4999 ms; then the error passes on with
+// " (<file name>)" appended, and the writer turns fatal. Any other failure
+// (no right to write the file or its folder) is not waited for: the writer
+// says so once on stderr and writes nothing more (EScriboOutputUnavailable),
+// and the program goes on.
 //
 // Rotation: when "size" is not -1 and the file is larger than "size" bytes
 // after an event (a negative size other than -1 rotates after every event),

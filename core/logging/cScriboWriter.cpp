@@ -1,5 +1,7 @@
 #include "core/logging/cScriboWriter.h"
 
+#include <cstdio>
+
 #include "core/base/FormatDateTime.h"
 #include "core/base/StringList.h"
 #include "core/logging/EScribo.h"
@@ -8,6 +10,8 @@
 #include "core/strings/Literal.h"
 #include "core/strings/TextEdit.h"
 #include "core/text/case_map.h"
+#include "core/text/codec.h"
+#include "platform/path.h"
 #include "platform/ui_hooks.h"
 
 cScriboWriter::cScriboWriter(String Name, String Separator, TScriboLnBreak LineBreak)
@@ -29,6 +33,8 @@ void cScriboWriter::tusWrite(const String& Category, cScriboParameter& Event) {
   try {
     if (FScribo != nullptr) FScribo->Filters().tusHandleLogMsg(Category, Event);
     doWrite(Category, Event, time);
+  } catch (const EScriboOutputUnavailable& e) {
+    TurnOff(e.Message());
   } catch (const std::exception& e) {
     FHasFatalError = true;
     if (FScribo != nullptr) FScribo->tsaFatal(u"ScriboSystem", e);
@@ -36,6 +42,13 @@ void cScriboWriter::tusWrite(const String& Category, cScriboParameter& Event) {
     FHasFatalError = true;
     if (FScribo != nullptr) FScribo->tsaFatal(u"ScriboSystem", u"Writer " + Name() + u": unknown error");
   }
+}
+
+void cScriboWriter::TurnOff(const String& Reason) {
+  FHasFatalError = true;
+  std::string program = platform::ProgramFilePath();
+  program = program.substr(program.rfind('/') + 1);
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), UnicodeToUtf8(Reason).c_str());
 }
 
 String cScriboWriter::tusFormatString() const { return FFormat != nullptr ? FFormat->FormatText() : String(); }

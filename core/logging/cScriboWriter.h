@@ -96,6 +96,9 @@ class cScriboWriter : public cScriboNamedEle {
  protected:
   // Copies format, separator and line-break mode (not the fatal state).
   void CopySettingsTo(cScriboWriter& Dst) const;
+  // Turns the writer fatal and writes "<program>: <Reason>" on stderr (an
+  // output that stays out of reach, EScriboOutputUnavailable).
+  void TurnOff(const String& Reason);
 
  private:
   cScribo* FScribo = nullptr;

@@ -8,6 +8,9 @@
  * name always reach their own definition, never a library loaded beside them
  * that exports the same name.
  *
+ * The headers of the installer and patcher libraries repeat this definition
+ * (guarded), so that each public header compiles on its own.
+ *
  * On x86-64 Linux there is one calling convention; the 32-bit Windows form
  * (stdcall, arguments removed by the callee) has no counterpart and needs no
  * attribute. */

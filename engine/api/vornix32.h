@@ -34,7 +34,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "engine/api/export.h"
+#include "export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -130,159 +130,282 @@ VORNIX32_STATIC_ASSERT(offsetof(GetIdxDataRec, FileVers) == 609, "GetIdxDataRec.
 VORNIX32_STATIC_ASSERT(offsetof(GetIdxDataRec, FileType) == 613, "GetIdxDataRec.FileType at 613");
 VORNIX32_STATIC_ASSERT(offsetof(GetIdxDataRec, MaxDelRecs) == 614, "GetIdxDataRec.MaxDelRecs at 614");
 
+/* Unless a comment says otherwise, every export below that takes a task and
+ * a file also answers -2 for an unknown task or file ident number and -105
+ * for any other failure inside the engine (logged in "qel.vornixs.vorxfunc");
+ * a buffer argument that is null counts as such a failure. */
+
 /* ---- Process and tasks ------------------------------------------------- */
 
-/* Registers a task: 0, -101, -103, -104, -10, -100. Null names take the
- * user's name, the computer name and the program's file name. */
+/* Registers task number `task` of this process with the record lock file
+ * `lockFile` (the data folder's "LOCK.DAT"; the first task fixes it and the
+ * network flag, nonzero: byte-range locks) and logs its user in: 0; -101 the
+ * number is registered already, -103 another program holds the only-one-app
+ * lock, -104 the lock file cannot be used, -10 too few file handles, -100
+ * any other failure (no slot within 60 s). */
 QEL_EXPORT int32_t InitIdxForProcess(int32_t task, const char* lockFile, int32_t network);
+/* The same with the user, computer and program names to log in with; a null
+ * name takes the user's login name, the computer name and the program's file
+ * name. Results as InitIdxForProcess. */
 QEL_EXPORT int32_t InitIdxForProcessExt(int32_t task, const char* lockFile, int32_t network, const char* userName,
                                         const char* computerName, const char* programName);
-/* Ends a task (closes its files, logs its user out): always 0. */
+/* Ends a task: closes its files and logs its user out. Always 0 (an unknown
+ * task is logged). */
 QEL_EXPORT int32_t QuitIdxForProcess(int32_t task);
 
 /* ---- Files --------------------------------------------------------------- */
 
-/* File ident number (> 0), -3, -102. A name ending in ".IDX" opens ".DAT". */
+/* Opens the record file `fileName` (".DAT"; a name ending in ".IDX" opens the
+ * ".DAT" of that name) for the task: its file ident number (> 0), -3 the
+ * file cannot be opened (missing, damaged: reported), -102 unknown task. */
 QEL_EXPORT int32_t IdxOpen(int32_t task, const char* fileName);
+/* Opens a linked file: the shared record file with the local one laid over
+ * it (the local part may be missing yet). Results as IdxOpen. */
 QEL_EXPORT int32_t IdxLinkedOpen(int32_t task, const char* sharedFileName, const char* localFileName);
-/* Opens the local part of a linked file: 0, -3, -102, -2. */
+/* Opens the local part `localFileName` of the linked file `file` (after -24):
+ * 0; -3 it cannot be opened or does not match the shared part's record
+ * length, kind or keys (reported); -102 unknown task; -2 unknown file. */
 QEL_EXPORT int32_t IdxOpenLinkFile(int32_t task, int32_t file, const char* localFileName);
-/* Creates a record file from its definition file: 0, -99, -10, -4. */
+/* Creates (or empties) the record file `fileName` and its index from its
+ * definition file (the same name with ".def"): 0; -99 the file is the lock
+ * file or open in a task of this program, -10 no memory, -4 any other failure
+ * (definition file missing or invalid, "DefFile ist ungueltig !"); -2 for an
+ * unknown task. */
 QEL_EXPORT int32_t IdxCreate(int32_t task, const char* fileName);
+/* Creates the open file `file` anew from its own header (keys, record
+ * length, number, kind and version kept): all its records are gone. 0, -4. */
 QEL_EXPORT int32_t IdxReCreate(int32_t task, int32_t file);
+/* Closes the file and gives its ident number free: 0; -9 what the file still
+ * held could not be written (reported). The file is closed in either case. */
 QEL_EXPORT int32_t IdxClose(int32_t task, int32_t file);
-/* Converts an index file of the oldest header layout: -1 converted, 0 not. */
+/* Converts an index file of the oldest header layout in place: -1 converted,
+ * 0 not (another layout, or a failure, logged). */
 QEL_EXPORT int32_t ConvertHeader(const char* indexFileName);
 
 /* ---- Records (found by the main key, key 1, in the buffer) --------------- */
 
+/* Reads the record whose main key is in `buffer` into `buffer`: 0, -5 not
+ * found. The Ext form also writes the record's byte position in the data
+ * file to *position. */
 QEL_EXPORT int32_t IdxRead(int32_t task, int32_t file, void* buffer);
 QEL_EXPORT int32_t IdxReadExt(int32_t task, int32_t file, void* buffer, int32_t* position);
+/* Adds the record in `buffer` with all its keys: 0; -9 failed (its main key
+ * exists, the disk is full: nothing changed), -12 a variable-length record
+ * whose length is bad or does not hold all its keys, -24 the local part of a
+ * linked file is not open. The Ext form writes the new position. */
 QEL_EXPORT int32_t IdxWrite(int32_t task, int32_t file, void* buffer);
 QEL_EXPORT int32_t IdxWriteExt(int32_t task, int32_t file, void* buffer, int32_t* position);
+/* Replaces the record with the main key in `buffer` by the buffer, keys kept
+ * in step: 0, -5 not found (or the change failed: nothing changed), -24
+ * local part not open. The Ext form writes the record's position. */
 QEL_EXPORT int32_t IdxRewrite(int32_t task, int32_t file, void* buffer);
 QEL_EXPORT int32_t IdxRewriteExt(int32_t task, int32_t file, void* buffer, int32_t* position);
-/* Rewrites the record, and writes it when it is missing. */
+/* As IdxRewriteExt, and writes the record when it is missing. */
 QEL_EXPORT int32_t IdxReWriteWrite(int32_t task, int32_t file, void* buffer, int32_t* position);
+/* Deletes the record with the main key in `buffer` and its keys: 0, -5 not
+ * found, -24 local part not open, -100 any other failure (nothing changed). */
 QEL_EXPORT int32_t IdxDelete(int32_t task, int32_t file, void* buffer);
+/* Gives key `keyNo` of the record with the main key in `buffer` the value
+ * `newKeyValue` (the key's length in bytes) and rewrites it: 0; -9 a new main
+ * key that exists already, -5 not found, -24 local part not open, -100 other. */
 QEL_EXPORT int32_t IdxChangeKey(int32_t task, int32_t file, int32_t keyNo, const void* newKeyValue, void* buffer);
 
 /* ---- Key positioning and reading (key numbers 1..60) --------------------- */
 
+/* Positions key `keyNo` at the first entry greater than, equal to, or greater
+ * than or equal to the key's bytes in `buffer` (nothing is read; filters
+ * apply to the reads that follow): 0; -6 (greater, greater or equal) or -5
+ * (equal) when there is none. A key number the file lacks: -105. */
 QEL_EXPORT int32_t IdxStartGroesser(int32_t task, int32_t file, void* buffer, int32_t keyNo);
 QEL_EXPORT int32_t IdxStartGleich(int32_t task, int32_t file, void* buffer, int32_t keyNo);
 QEL_EXPORT int32_t IdxStartGroeGleich(int32_t task, int32_t file, void* buffer, int32_t keyNo);
+/* Reads the next record in the started key's order that passes the filters
+ * into `buffer`: 0, -6 none (the end, or a range on the key was passed). The
+ * Ext form writes the record's position. */
 QEL_EXPORT int32_t IdxReadNext(int32_t task, int32_t file, void* buffer);
 QEL_EXPORT int32_t IdxReadNextExt(int32_t task, int32_t file, void* buffer, int32_t* position);
+/* The same backwards: 0, -6. */
 QEL_EXPORT int32_t IdxReadPrev(int32_t task, int32_t file, void* buffer);
 /* flag 1: equal keys in ascending positions (what IdxReadPrev passes). */
 QEL_EXPORT int32_t IdxReadPrevExt(int32_t task, int32_t file, void* buffer, uint8_t flag, int32_t* position);
+/* Starts key `keyNo` at the key's bytes in `buffer` (greater or equal), steps
+ * n - 1 entries without reading and reads the next record that passes the
+ * filters (the n-th from the start): 0, -6. The Ext form writes its position. */
 QEL_EXPORT int32_t IdxReadNextAbsolute(int32_t task, int32_t file, int32_t keyNo, int32_t n, void* buffer);
 QEL_EXPORT int32_t IdxReadNextAbsoluteExt(int32_t task, int32_t file, int32_t keyNo, int32_t n, void* buffer,
                                           int32_t* position);
-/* Fills a window of a table: the start record buffer receives the top
- * record; answers the count. */
+/* Fills a window of a scrolling table of `capacity` rows over the key range
+ * from the key in `startRecord` to `endKey`: answers the range's count, puts
+ * the ordinal of `currentKey` (null: none) in *currentOrdinal and the top
+ * row's in *topOrdinal, and reads the top row's record into `startRecord`. */
 QEL_EXPORT int32_t IdxExtTableInitFunc(int32_t task, int32_t file, int32_t keyNo, void* startRecord,
                                        const void* currentKey, const void* endKey, int32_t capacity,
                                        int32_t* currentOrdinal, int32_t* topOrdinal);
 
 /* ---- Counts and boost mode ------------------------------------------------ */
 
+/* The number of records (entries of key 1; filters do not apply): the count;
+ * -100 the count could not start, -3 the file is not open. */
 QEL_EXPORT int32_t IdxGetRecCount(int32_t task, int32_t file);
+/* The number of entries of key `keyNo` from the key in `startRecord` up to
+ * `endKey` (compared in the key's order; filters do not apply): the count. */
 QEL_EXPORT int32_t IdxGetRecCountInRange(int32_t task, int32_t file, int32_t keyNo, void* startRecord,
                                          const void* endKey);
+/* The same; *ordinal counts the entries up to and including the record at
+ * byte position `position` (all when none is; -1 when the range could not
+ * start). position -1: as IdxGetRecCountInRange. */
 QEL_EXPORT int32_t IdxGetRecCountInRangeExt(int32_t task, int32_t file, int32_t keyNo, void* startRecord,
                                             const void* endKey, int32_t position, int32_t* ordinal);
+/* Switches the task's index cache and the file to boost mode (for a long
+ * read) and answers the range count as IdxGetRecCountInRange. */
 QEL_EXPORT int32_t IdxBoostStart(int32_t task, int32_t file, int32_t keyNo, void* startRecord, const void* endKey);
+/* Ends boost mode for the task's cache and all its files. No result. */
 QEL_EXPORT void IdxBoostEnd(int32_t task, int32_t unused);
 
 /* ---- Filters ---------------------------------------------------------------- */
 
-/* offset counts from 0; length 1..255; both values are `length` bytes; kind
- * is a letter ("A" raw bytes, "N" numeric ...). 0 or -10. */
+/* Adds to filter group `filterNo` (created when new) the range startValue ..
+ * endValue of the record field at `offset` (from 0) of `length` bytes
+ * (1..255; both values are `length` bytes). kind: "N" a little-endian
+ * number, any other letter raw bytes. A record passes when every range of one
+ * group holds. 0, or -10 when the range was not added (bad length or offset,
+ * null values). */
 QEL_EXPORT int32_t IdxSetFilter(int32_t task, int32_t file, int32_t filterNo, const void* startValue,
                                 const void* endValue, int32_t offset, int32_t length, uint8_t kind);
+/* Removes every filter of the file: 0. */
 QEL_EXPORT int32_t IdxClearFilters(int32_t task, int32_t file);
-/* Detaches the filter chain: its handle (an index, never a pointer), 0 on
- * failure. */
+/* Detaches the filter chain, leaving the file without filter: its handle (an
+ * index, never a pointer) for IdxSetOldFilter, 0 on failure. */
 QEL_EXPORT int32_t IdxNewFilter(int32_t task, int32_t file);
+/* Frees the current chain and puts back the chain of `filterHandle` (from
+ * IdxNewFilter; an unknown handle is reported). No result. */
 QEL_EXPORT void IdxSetOldFilter(int32_t task, int32_t file, int32_t filterHandle);
 
 /* ---- Locks ---------------------------------------------------------------- */
 
+/* Locks the record with the main key in `buffer` against every other task,
+ * program and workstation (until IdxUnlockRec, the file's close or the
+ * program's end): 0, -5 not found, -7 locked by another, -100 other. */
 QEL_EXPORT int32_t IdxLockRec(int32_t task, int32_t file, void* buffer);
+/* Releases the task's lock of that record: 0, -5 not found, -100 other. */
 QEL_EXPORT int32_t IdxUnlockRec(int32_t task, int32_t file, void* buffer);
-/* -1 locked, 0 not. */
+/* Holds the file's transaction lock (forWrite nonzero: the write lock, else
+ * the read lock) across calls until IdxDangerUnLockFileExclusiv, with the
+ * data page cache on: -1 held, 0 not (held already, unknown file, failure). */
 QEL_EXPORT int32_t IdxDangerLockFileExclusiv(int32_t task, int32_t file, int32_t forWrite);
+/* Ends that hold. No result. */
 QEL_EXPORT void IdxDangerUnLockFileExclusiv(int32_t task, int32_t file);
+/* Empties the task's record lock file (a repair), only while this program
+ * holds the only-one-app lock: -1 done, 0 not. */
 QEL_EXPORT int32_t CreateNewLockFile(int32_t task);
-/* Accepted and ignored: -1, -1, nothing. */
+/* Accepted and ignored (kept for older callers): -1, -1, nothing. */
 QEL_EXPORT int32_t IdxLockFileExclusiv(int32_t task, int32_t file);
 QEL_EXPORT int32_t IdxLockFileExclusivExt(int32_t task, int32_t file, int32_t wait);
 QEL_EXPORT void IdxUnLockFileExclusiv(int32_t task, int32_t file);
 
 /* ---- Header values and file numbers ------------------------------------- */
 
+/* Values of the open file: record length, file number (both forms answer
+ * the same), file version, the file version as first asked (later calls
+ * answer that value), and the data file's size in bytes (-1 not open). */
 QEL_EXPORT int32_t IdxGetRecLength(int32_t task, int32_t file);
 QEL_EXPORT int32_t IdxGetFileNo(int32_t task, int32_t file);
 QEL_EXPORT int32_t IdxGetFileNoAsLongInt(int32_t task, int32_t file);
 QEL_EXPORT int32_t IdxGetFileVers(int32_t task, int32_t file);
 QEL_EXPORT int32_t IdxGetLastReadFileVersion(int32_t task, int32_t file);
 QEL_EXPORT int32_t IdxGetFileSize(int32_t task, int32_t file);
-/* 1 or 0. */
+/* Linked files: 1 when the local part is open (a plain file: always), resp.
+ * when the last record read came from the shared part (a plain file: never);
+ * else 0. */
 QEL_EXPORT int32_t IdxGetIsLokalOpen(int32_t task, int32_t file);
 QEL_EXPORT int32_t IdxGetLastReadWasCD(int32_t task, int32_t file);
-/* Fill the caller's header record: 0. */
+/* Fill the caller's header record (layout above) with the file's current
+ * header: 0. The two are the same call. */
 QEL_EXPORT int32_t IdxGetHeaderRecord(int32_t task, int32_t file, GetIdxDataRec* header);
 QEL_EXPORT int32_t IdxGetCachedHeaderRecord(int32_t task, int32_t file, GetIdxDataRec* header);
+/* Writes the file version into the header: the file's answer (0 when the
+ * write failed), -24 local part not open. */
 QEL_EXPORT int32_t IdxSetFileVers(int32_t task, int32_t file, int32_t version);
+/* Closes the task's idle handles, then sets the open file's number in memory
+ * only (the file keeps its own): 0. */
 QEL_EXPORT int32_t IdxSetFileNoAsLongInt(int32_t task, int32_t file, int32_t fileNo);
+/* Writes a new file number into the header; every other opening of the same
+ * file in this process takes it too: 0, -24 local part not open, -100 other. */
 QEL_EXPORT int32_t IdxWriteNewFileNo(int32_t task, int32_t file, int32_t fileNo);
 /* No longer supported: shows so, answers -1; its three arguments are ignored. */
 QEL_EXPORT int32_t IdxSetFileNo(int32_t task, int32_t file, int32_t fileNo);
 
 /* ---- Network ---------------------------------------------------------------- */
 
-/* -1 when the engine's network flag is set, else 0. */
+/* -1 when the engine's network flag is set, else 0 (also on a failure). */
 QEL_EXPORT int32_t IdxNetworkIsInstalled(void);
+/* Sets (on nonzero) or clears the network flag; the other two are unused. */
 QEL_EXPORT void IdxSetNetworkIsInstalled(int32_t unused1, int32_t on, int32_t unused2);
-/* Copies the network user name into buffer (size bytes, terminated). */
+/* Copies the network user name into buffer (size bytes, zero-terminated; a
+ * longer name is cut; nothing for a null buffer or size 0 or less). */
 QEL_EXPORT void IdxGetNetworkName(char* buffer, int32_t size);
+/* The network id of this workstation, -100 on a failure. */
 QEL_EXPORT int32_t IdxGetNetworkId(void);
 
 /* ---- Index cache -------------------------------------------------------------- */
 
+/* Sets / answers the task's number of cached index pages (-102 unknown task). */
 QEL_EXPORT void IdxSetMaxCachePages(int32_t task, int32_t pages);
 QEL_EXPORT int32_t IdxGetMaxCachePages(int32_t task);
+/* Writes the task's changed index pages and closes the handles of its files
+ * that hold no lock (reopened on their next use). flag nonzero: no flush
+ * while one runs already. An unknown task is no error. No result. */
 QEL_EXPORT void IdxCloseTemp(int32_t task);
 QEL_EXPORT void IdxCloseTempExt(int32_t task, int32_t flag);
 
 /* ---- Semaphores, applications and task lock files ---------------------------- */
 
+/* The counter file `name` beside the task's lock file: its value, -1 on a
+ * failure, an unknown task, or a name that is one of the engine's own files
+ * or a file that is no counter. */
 QEL_EXPORT int32_t GetSemaphorVal(int32_t task, const char* name);
+/* Adds `delta` to that counter under the engine's lock: -1 done, 0 not. */
 QEL_EXPORT int32_t AddSemaphorVal(int32_t task, const char* name, int32_t delta);
+/* The number of active applications on the task's lock file ("VORNIXS.APP"),
+ * -1 on a failure or an unknown task. */
 QEL_EXPORT int32_t GetAnzActiveApp(int32_t task);
+/* Takes the only-one-app lock ("VORNIXS.LOK"; only while this program is the
+ * one active application; no other program can register while it is held)
+ * and gives it back: -1 done, 0 not. SetOnlyOneApp waits up to 500 ms for
+ * the lock file, LockDLLBrisko not at all. */
 QEL_EXPORT int32_t SetOnlyOneApp(int32_t task);
 QEL_EXPORT int32_t ClearOnlyOneApp(int32_t task);
 QEL_EXPORT int32_t LockDLLBrisko(int32_t task);
 QEL_EXPORT int32_t ClearDLLBrisko(int32_t task);
+/* Takes (waiting up to 500 ms) / gives back the task lock file "<name>.LOK"
+ * beside the lock file, held by a lock on its first byte: -1 done, 0 not
+ * (held by another, or not held by the task). */
 QEL_EXPORT int32_t CreateTaskLockFile(int32_t task, const char* name);
 QEL_EXPORT int32_t FreeTaskLockFile(int32_t task, const char* name);
 
 /* ---- Switches and diagnostics ------------------------------------------------ */
 
-/* Silent switch on (flag != 0) or off; answers the previous setting, -1/0. */
+/* Silent switch on (flag != 0: the engine's messages only logged, no box) or
+ * off; answers the previous setting, -1/0. */
 QEL_EXPORT int32_t IdxVorxSetDoMsgBoxLogSilent(uint8_t flag);
-/* 65541. */
+/* The engine's version: 65541 ($10005). */
 QEL_EXPORT int32_t GetDLLVersion(void);
-/* Copies "direkt" into buffer (size bytes, terminated); answers 6. */
+/* Copies "direkt" into buffer (size bytes, zero-terminated, cut when it does
+ * not fit); answers 6. */
 QEL_EXPORT int32_t IdxGetVersionsInfo(char* buffer, int32_t size);
+/* 0: the engine serves one thread of a process at a time. */
 QEL_EXPORT int32_t IdxGetIsMultiThreadVornixs(void);
+/* Diagnostics with message boxes: every other open file of the process with
+ * this file's number says so (until one is answered "no"); TestDublNo shows
+ * the number of handles the process keeps for the task. No results. */
 QEL_EXPORT void IdxShowSameFiles(int32_t task, int32_t file);
 QEL_EXPORT void TestDublNo(int32_t task);
 
 /* ---- Accepted and ignored ------------------------------------------------------ */
 
+/* Kept for callers built against earlier engines; each only takes its
+ * arguments. Results: SetShowWrite, IdxSetUseCommandQueue,
+ * IdxFlushCommandQueue and IdxGetRecCountInBurstList 0, IdxStartBurstMode -1. */
 QEL_EXPORT void IdxSetRetries(int32_t task, int32_t count);
 QEL_EXPORT void IdxFlushAllData(int32_t task);
 QEL_EXPORT int32_t SetShowWrite(int32_t value);

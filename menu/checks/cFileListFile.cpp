@@ -6,6 +6,7 @@
 #include "core/text/case_map.h"
 #include "core/textfiles/cQELTurboTextFile.h"
 #include "menu/checks/cStreamIO.h"
+#include "menu/loader/DataLoaderError.h"
 #include "menu/model/MenuFileFetch.h"
 
 namespace {
@@ -48,6 +49,7 @@ void cFileListFile::Clear() {
   FZero = 0;
   FFileDate = 0;
   FFileVersion.Clear();
+  FLoadError.clear();
 }
 
 bool cFileListFile::loadFromFile(const String& fileName, const String& searchName) {
@@ -63,6 +65,9 @@ bool cFileListFile::loadFromFile(const String& fileName, const String& searchNam
     FHeader = text.readLnString();
     if (text.eof()) return false;
     return readListLine(text.readLnString());
+  } catch (const EDataLoaderError& e) {
+    FLoadError = e.Message();
+    return false;
   } catch (const std::exception&) {
     return false;
   }

@@ -42,7 +42,9 @@ class cFileListFile : public cNamedListEle {
   // be fetched, has no second line, a date part lies outside 0..65535, the
   // date is impossible or the version holds a number above 65535; the fields
   // read before that keep their values, the others stay cleared. Never
-  // raises.
+  // raises; a fetch that the data loader itself failed (the server could not
+  // be reached, its certificate was refused, it had no such file) leaves the
+  // loader's message in FLoadError.
   bool loadFromFile(const String& fileName, const String& searchName);
   // The cleared state of loadFromFile (the name stays).
   void Clear();
@@ -60,6 +62,8 @@ class cFileListFile : public cNamedListEle {
   int32_t FZero = 0;
   TDateTime FFileDate = 0;
   cFileVersion FFileVersion;
+  // Why the last loadFromFile could not fetch the file ("" otherwise).
+  String FLoadError;
 
  private:
   // Line 2 (see above); false at the first value that cannot be taken.

@@ -1,9 +1,14 @@
 #include "menu/loader/DataLoaderOptions.h"
 
+#include <errno.h>
+#include <unistd.h>
+
 #include "core/cmdline/cQELCommandLineV2.h"
 #include "core/config/QELInFGl.h"
 #include "core/config/TCustomIniFile.h"
 #include "core/text/codec.h"
+#include "platform/path.h"
+#include "platform/root.h"
 #include "platform/smtp.h"
 
 namespace {
@@ -56,7 +61,7 @@ cDataLoaderOptions::cDataLoaderOptions(const String& progDir, const String* file
   FProgDir = progDir;
   while (FProgDir.size() > 1 && (FProgDir.back() == u'\\' || FProgDir.back() == u'/')) FProgDir.pop_back();
   FMapRoot = FProgDir;
-  FCacheDir = JoinConfigPath(FProgDir, u"SETUPCACHE");
+  FCacheDir = workFolder(FProgDir, u"SETUPCACHE");
   FLoaderType = dltHTTPS;
   if (fileSystem != nullptr) {
     if (*fileSystem == u"local") FLoaderType = dltFileDirekt;
@@ -64,6 +69,19 @@ cDataLoaderOptions::cDataLoaderOptions(const String& progDir, const String* file
   }
   readSettings();
   setRemoteDir();
+}
+
+bool cDataLoaderOptions::programFolderWritable(const String& progDir) {
+  std::string native;
+  if (!platform::ResolvePath(UnicodeToUtf8(progDir), &native)) return true;
+  return ::access(native.c_str(), W_OK) == 0 || (errno != EACCES && errno != EROFS && errno != EPERM);
+}
+
+String cDataLoaderOptions::workFolder(const String& progDir, const String& name) {
+  if (programFolderWritable(progDir)) return JoinConfigPath(progDir, name);
+  const std::string cache = platform::UserCacheRoot();
+  if (!platform::CheckRootFolder(cache)) return JoinConfigPath(progDir, name);
+  return Utf8ToUnicode(cache) + u"/" + name;
 }
 
 void cDataLoaderOptions::readSettings() {

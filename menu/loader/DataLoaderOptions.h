@@ -30,6 +30,10 @@
 // packages, setups and every other file the loader gives out at most
 // MaxPackageSize MB. A value below 1 keeps the default.
 //
+// The cache folder (FCacheDir) is "SETUPCACHE" of the program folder, or of
+// the user's cache folder when the user may not write the program folder
+// (workFolder).
+//
 // Creating the options raises nothing: a password file that cannot be used
 // is remembered (FPasswordError) and reported by the FTP source when it
 // connects.
@@ -77,6 +81,17 @@ class cDataLoaderOptions {
   // Before initStartParams: "G:\" and "MENUDATA\QELFOLIO.TXT".
   const String& getSourceDir() const { return FSourceDir; }
   const String& getMenuFile() const { return FMenuFile; }
+
+  // Whether this user may write the program folder (a folder that does not
+  // exist counts as writable: the failure shows where it is used).
+  static bool programFolderWritable(const String& progDir);
+  // The folder `name` of the program folder when this user may write it,
+  // else of the user's cache folder ($XDG_CACHE_HOME/qelmont/<name>, else
+  // ~/.cache/qelmont/<name>): the run's fetched files ("SETUPCACHE"). A
+  // cache folder that is refused (platform::CheckRootFolder) keeps the
+  // program folder's. (The update package stays in "TMPUpdate" of the
+  // program folder: a user who may not write that folder gets no update.)
+  static String workFolder(const String& progDir, const String& name);
 
   // FRemoteDir for FLoaderType: the FTP folder for dltFTP, the HTTPS folder
   // for dltHTTPS, unchanged otherwise.

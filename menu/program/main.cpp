@@ -1,7 +1,8 @@
 // The setup menu `menu`: module start-up, the self-update, the command-line
 // suggestion mode, the main window, and the end of the run.
 //
-// Module start-up in its fixed order (menu/window/cMenuProcess.h), then, in
+// "-h" or "--help" prints the command line and ends with 0 before anything
+// else. Module start-up in its fixed order (menu/window/cMenuProcess.h), then, in
 // this order, each of which may end the run:
 //   - the self-update (menu/update/cUplifter.h): when it started the updater
 //     the run ends with 0;
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "core/cmdline/ProgramHelp.h"
 #include "core/cmdline/cQELCommandLineV2.h"
 #include "core/logging/cScriboModule.h"
 #include "menu/ui/TFrmSetupNews.h"
@@ -32,6 +34,28 @@
 QEL_SCRIBO_MODULE();
 
 namespace {
+
+constexpr const char* kHelp =
+    "Usage: menu [/oldload] [<source folder> [<menu file>]] [name=value ...]\n"
+    "The setup menu: checks for an update of itself, then shows the menu of setups.\n"
+    "\n"
+    "  /oldload                      as the first word: the two words after it are the\n"
+    "                                source folder and the menu file, and the menu's\n"
+    "                                entries are opened through the shell only\n"
+    "  <source folder>               folder the menu entries' programs are taken from\n"
+    "                                (used when it exists; default: the program folder)\n"
+    "  <menu file>                   the menu description (used when it exists; default:\n"
+    "                                MENUDATA\\QELFOLIO.TXT of the program folder)\n"
+    "  doUpdate=0                    no check for an update of the menu\n"
+    "  vorschlagCheck=1              suggestion mode: no window; lists the setups to\n"
+    "                                install and ends with 0 (none), 1 (some) or 2 (error)\n"
+    "  vorschlagCheckFileName=<file> where the suggestion mode writes its list\n"
+    "  fileSystem=local              read the setups from the program folder in place\n"
+    "  fileSystem=ftp                fetch them over FTP; anything else: HTTPS\n"
+    "  -h, --help                    this text\n"
+    "\n"
+    "Names and values are compared with regard to case; the first of a name wins.\n"
+    "Exit codes: 0 the window was closed or the updater started; 2 no display.\n";
 
 // The self-update's boxes: the QApplication is made for the first one.
 bool SelfUpdate() {
@@ -73,6 +97,7 @@ int RunWindow() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (PrintHelpWhenAsked(argc, argv, kHelp)) return 0;
   SetProcessArguments(argc, argv);
   cMenuProcess run;
   if (SelfUpdate()) return 0;

@@ -1,5 +1,6 @@
 #include "menu/update/cUplifter.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "core/cmdline/cQELCommandLineV2.h"
@@ -9,6 +10,7 @@
 #include "core/text/codec.h"
 #include "menu/checks/cFileListFile.h"
 #include "menu/loader/DataLoader.h"
+#include "menu/loader/DataLoaderError.h"
 #include "menu/loader/DataLoaderOptions.h"
 #include "platform/file.h"
 #include "platform/module.h"
@@ -28,6 +30,13 @@ cScriboLogger* UpdateLogger() {
 
 void LogDebug(const String& text) {
   if (cScriboLogger* logger = UpdateLogger()) logger->debug(text);
+}
+
+// A failure the user should know of that is no box of the update's own: the
+// log at warning level, and stderr.
+void Warn(const String& text) {
+  if (cScriboLogger* logger = UpdateLogger()) logger->warn(text);
+  std::fprintf(stderr, "menu: warning: %s\n", UnicodeToUtf8(text).c_str());
 }
 
 void InfoBox(const String& text) { platform::MessageBox(text, u"", platform::kMbOk | platform::kMbIconInformation); }
@@ -59,6 +68,10 @@ bool DownloadPackage(const String& name, const String& localFile, int64_t expect
     if (loader == nullptr) throw std::runtime_error("no data loader");
     const String remote = ConcatPath(cDataLoaderOptions::getInstance().FMapRoot, String(cUplifter::kUpdateFolder) + u"\\" + name);
     loader->loadFile(4, remote, *target);
+  } catch (const EDataLoaderError& e) {
+    Warn(u"the update package cannot be downloaded: " + e.Message());
+    InfoBox(u"Cannot download file " + name);
+    return false;
   } catch (const std::exception&) {
     InfoBox(u"Cannot download file " + name);
     LogDebug(u"Cannot download zipfile");
@@ -131,8 +144,21 @@ bool cUplifter::checkForUpdate(cQELCmdLineParaList& params, const cFileVersion& 
   const String listName = String(kUpdateFolder) + u"\\FILELIST.TXT";
   cFileListFile list;
   list.loadFromFile(ConcatPath(options.FMapRoot, listName), listName);
+  // A list the server could not send (no connection, a refused certificate)
+  // is no answer, not "no update".
+  if (!list.FLoadError.empty()) Warn(u"no update check: " + list.FLoadError);
   if (list.FFileVersion.compare(&ownVersion) <= 0) {
     LogDebug(u"Don't need an update");
+    return false;
+  }
+  // The updater replaces the program files in their folder: a user who may
+  // not write it gets the update from an administrator.
+  if (!cDataLoaderOptions::programFolderWritable(options.FProgDir)) {
+    const String text = u"The menu cannot update itself to version " + list.FFileVersion.GetAsString() +
+                        u": this user may not write its folder " + options.FProgDir +
+                        u". It goes on with its current version.";
+    if (cScriboLogger* logger = UpdateLogger()) logger->warn(text);
+    InfoBox(text);
     return false;
   }
 

@@ -13,12 +13,20 @@
 //      hand-over to the updater would replace by 0);
 //   2. the list's version must be greater than the menu's own (read from the
 //      running program's version record; a list that cannot be read has
-//      0.0.0.0), else "Don't need an update" is logged at debug level;
+//      0.0.0.0), else "Don't need an update" is logged at debug level. A
+//      list the data loader could not fetch (no connection, a refused
+//      certificate, a missing file on the server) is also printed on stderr
+//      and logged as a warning "no update check: <why>";
+//   2a. the updater replaces the program files in their folder: when this
+//      user may not write it, one box "The menu cannot update itself to
+//      version <v>: this user may not write its folder <folder>. It goes on
+//      with its current version." (logged as a warning), and nothing more;
 //   3. the package is fetched through the current data loader into
 //      "TMPUpdate" of the program folder; it must be a plain file name, have
 //      exactly the list's size (above 0), and open as a sound archive (every
 //      item's data CRC-checked); else "Cannot download file <name>" or
-//      "Cannot open zipfile <name>", the package is deleted and nothing runs;
+//      "Cannot open zipfile <name>", the package is deleted and nothing runs
+//      (a failed download's reason is printed and logged as a warning);
 //   4. the updater item is written to "TMPUpdate/Tolvane" (mode 0755); none:
 //      "Program Tolvane.exe not found in file <name>";
 //   5. the updater is started with

@@ -27,7 +27,15 @@
 
 #include <stdint.h>
 
-#include "engine/api/export.h"
+/* The export mark (as engine/api/export.h; repeated so that this header
+ * compiles on its own). */
+#ifndef QEL_EXPORT
+#if defined(__GNUC__)
+#define QEL_EXPORT __attribute__((visibility("default")))
+#else
+#define QEL_EXPORT
+#endif
+#endif
 
 #ifdef __cplusplus
 extern "C" {

@@ -2,6 +2,10 @@
 // process, open failures and the viewer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -16,6 +20,7 @@
 #include "platform/process.h"
 #include "platform/ui_hooks.h"
 #include "support/scribo_probe.h"
+#include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
 
 using qeltest::BoxRecorder;
@@ -202,6 +207,68 @@ TEST_F(FileWriterTest, BusyFileIsWaitedForThenReported) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_NE(boxes.boxes[0].text.find(u"EWin32FileIsLocked"), String::npos) << qeltest::U8(boxes.boxes[0].text);
   EXPECT_NE(boxes.boxes[0].text.find(u" (" + U16(file) + u")"), String::npos);
+}
+
+// A log file that cannot be opened for good (here its folder cannot be made,
+// below a plain file; root may write anything else) is not waited for and
+// shows no fatal box: one line on stderr names it, the writer stays silent,
+// and logging goes on without it.
+TEST_F(FileWriterTest, FileThatCannotBeOpenedIsReportedOnceOnStderr) {
+  BoxRecorder boxes;
+  qeltest::WriteFileBytes(dir_.file("plain"), "");
+  const std::string file = dir_.file("plain/log/menu.log");
+  cScriboFileWriter* w = Writer(file);
+  ::testing::internal::CaptureStderr();
+  const uint64_t start = platform::TickCount64();
+  root_->GetLogger(u"x")->info(u"first");
+  root_->GetLogger(u"x")->error(u"second");
+  const uint64_t took = platform::TickCount64() - start;
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_LT(took, 1000u) << "a lasting failure is not waited for";
+  EXPECT_TRUE(w->HasFatalError());
+  EXPECT_TRUE(boxes.boxes.empty()) << qeltest::U8(boxes.boxes.empty() ? u"" : boxes.boxes[0].text);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("the log file " + file + " cannot be opened (error "), std::string::npos) << err;
+  EXPECT_NE(err.find("the writer F1 writes nothing"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Lasterror"), std::string::npos) << err;
+
+  // Emptying it at configuration time the same way: one line, and the
+  // writer's events after it add none.
+  cScriboFileWriter fresh(u"F2", U16(file), true);
+  cScriboSubProperties keys;
+  keys.Add(u"file", U16(file));
+  keys.Add(u"tusAppend", u"false");
+  ::testing::internal::CaptureStderr();
+  fresh.tusDoConfig(keys);
+  fresh.SetScribo(root_.get());
+  cScriboParameter event(ScxLInfo, u"x", u"after");
+  fresh.tusWrite(u"x", event);
+  const std::string config_err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(fresh.HasFatalError());
+  EXPECT_EQ(std::count(config_err.begin(), config_err.end(), '\n'), 1) << config_err;
+  EXPECT_NE(config_err.find("the writer F2 writes nothing"), std::string::npos) << config_err;
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The same for a user who may not write the log file's folder (a log file
+// configured beside a program that root owns): a second process run as a
+// test user with setpriv writes its line once and no fatal box.
+TEST_F(FileWriterTest, UserWithoutRightsToTheFolderGetsOneLine) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the writer as a test user";
+  if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs /usr/bin/setpriv";
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);  // root's, others may read only
+  const std::string file = dir_.file("menu.SCRIBO");
+  const std::string helper = std::string(QEL_TEST_HELPER_DIR) + "/scribo_log_writer";
+  const std::string command = "/usr/bin/setpriv --reuid=41031 --regid=41031 --clear-groups -- " + helper + " " +
+                              file + " 3 A";
+  const qeltest::ShellOutcome run = qeltest::RunShell(command);
+  const std::string& text = run.output;
+  EXPECT_EQ(run.exit_code, 1) << "the writer turned silent: " << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find("scribo_log_writer: the log file " + file + " cannot be opened (error 5"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Lasterror"), std::string::npos) << "no fatal box: " << text;
+  EXPECT_FALSE(Exists(file));
 }
 
 TEST_F(FileWriterTest, ViewerGetsTheFileAsOneArgument) {

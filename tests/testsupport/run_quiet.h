@@ -1,4 +1,5 @@
-// Runs a helper program of a test fixture (openssl, ...) to its end.
+// Runs a helper program of a test fixture (openssl, ...) to its end, or a
+// command line whose output the test reads.
 #pragma once
 
 #include <string>
@@ -10,5 +11,13 @@ namespace qeltest {
 // waits for it. Answers its exit code, -1 when it could not start or was
 // ended by a signal.
 int RunQuiet(const std::vector<std::string>& argv);
+
+struct ShellOutcome {
+  int exit_code = -1;  // 128 + the signal for one ended by a signal; -1 not started
+  std::string output;  // its standard output and standard error, as they came
+};
+// Runs the command line through /bin/sh (for setpriv, env and pipes) and
+// waits for it.
+ShellOutcome RunShell(const std::string& command);
 
 }  // namespace qeltest

@@ -1,6 +1,8 @@
 // The program Tolvane run whole: it unpacks the package and restarts the
 // menu the package brought (a stub that records how it was started).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/update_journal.h"
 #include "tests/testsupport/arg_record.h"
+#include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
 #include "tests/testsupport/zip_fixture.h"
 
@@ -55,6 +58,25 @@ class TolvaneProgramTest : public ::testing::Test {
   std::string record_ = dir_.file("record");
   std::string stderr_ = dir_.file("stderr");
 };
+
+// "--help" and "-h" print the command line Tolvane reads and end with 0
+// before anything else: no usage box, no wait, and no menu started.
+TEST_F(TolvaneProgramTest, HelpPrintsTheParametersAndDoesNothingElse) {
+  WriteFileBytes(dest_ + "/menu", ReadFileBytes(kStubMenu));
+  ASSERT_EQ(::chmod((dest_ + "/menu").c_str(), 0755), 0);
+  for (const char* help : {"--help", "-h"}) {
+    const qeltest::ShellOutcome run =
+        qeltest::RunShell("'" + kTolvane + "' runas " + help + " 'destDir=" + dest_ + "'");
+    const std::string& text = run.output;
+    EXPECT_EQ(run.exit_code, 0) << help << ": " << text;
+    for (const char* parameter : {"Usage: Tolvane [runas] zipFile=<package> destDir=<menu folder> "
+                                  "[embedded=<parameters>]",
+                                  "zipFile=<package>", "destDir=<menu folder>", "embedded=<parameters>"})
+      EXPECT_NE(text.find(parameter), std::string::npos) << parameter << " in " << text;
+    EXPECT_EQ(text.find("Tolvane.exe runas <zipFileName>"), std::string::npos) << "no usage box: " << text;
+  }
+  EXPECT_FALSE(qeltest::FileAppearsWithin(record_, 300)) << "the menu was not started";
+}
 
 TEST_F(TolvaneProgramTest, UnpacksDeletesThePackageAndRestartsTheNewMenuWithItsParameters) {
   WriteFileBytes(dest_ + "/menu", "old menu");
