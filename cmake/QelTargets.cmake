@@ -14,22 +14,29 @@ function(qel_add_library name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
+  qel_precompile(${name})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# qel_test_precompile(<target> [QT]): the heavy headers that every test file
-# of a suite includes (GoogleTest, GoogleMock, the standard library; with QT
-# the widgets a Qt suite's files include), parsed once per suite instead of
-# once per file.
-function(qel_test_precompile target)
-  cmake_parse_arguments(ARG "QT" "" "" ${ARGN})
-  target_precompile_headers(${target} PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h>
-    <algorithm> <chrono> <cstdint> <cstring> <filesystem> <fstream> <functional> <map> <memory>
-    <optional> <set> <sstream> <string> <thread> <vector>)
-  if(ARG_QT)
-    target_precompile_headers(${target} PRIVATE <QApplication> <QWidget> <QString>)
+# qel_precompile(<target> [TESTS] [QT]): the standard library headers that
+# nearly every file includes, parsed once per target instead of once per
+# file; with TESTS also GoogleTest and GoogleMock, with QT the widgets that
+# a Qt suite's files include. C files of the target (version notes) get
+# none.
+function(qel_precompile target)
+  cmake_parse_arguments(ARG "TESTS;QT" "" "" ${ARGN})
+  set(headers <algorithm> <cstdint> <cstring> <functional> <map> <memory> <mutex> <optional> <string>
+    <vector>)
+  if(ARG_TESTS)
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h> <chrono> <filesystem> <fstream> <set> <sstream>
+      <thread>)
   endif()
+  if(ARG_QT)
+    list(APPEND headers <QApplication> <QString> <QWidget>)
+  endif()
+  foreach(header IN LISTS headers)
+    target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+  endforeach()
 endfunction()
 
 # qel_add_test_suite(<name> [LIBS ...]): one GoogleTest executable of every
@@ -61,7 +68,7 @@ function(qel_add_test_suite name)
   add_executable(${name} ${tests} ${support})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qel_testsupport GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE ${folders})
-  qel_test_precompile(${name})
+  qel_precompile(${name} TESTS)
   foreach(h IN LISTS helpers)
     get_filename_component(hname ${h} NAME_WE)
     add_executable(${hname} ${h} ${support})
