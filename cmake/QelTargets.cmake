@@ -14,7 +14,29 @@ function(qel_add_library name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
+  qel_precompile(${name})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# qel_precompile(<target> [TESTS] [QT]): the standard library headers that
+# nearly every file includes, parsed once per target instead of once per
+# file; with TESTS also GoogleTest and GoogleMock, with QT the widgets that
+# a Qt suite's files include. C files of the target (version notes) get
+# none.
+function(qel_precompile target)
+  cmake_parse_arguments(ARG "TESTS;QT" "" "" ${ARGN})
+  set(headers <algorithm> <cstdint> <cstring> <functional> <map> <memory> <mutex> <optional> <string>
+    <vector>)
+  if(ARG_TESTS)
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h> <chrono> <filesystem> <fstream> <set> <sstream>
+      <thread>)
+  endif()
+  if(ARG_QT)
+    list(APPEND headers <QApplication> <QString> <QWidget>)
+  endif()
+  foreach(header IN LISTS headers)
+    target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+  endforeach()
 endfunction()
 
 # qel_add_test_suite(<name> [LIBS ...]): one GoogleTest executable of every
@@ -22,6 +44,9 @@ endfunction()
 # program of its own (used as the second process of multi-process tests).
 # Tests find the helpers through QEL_TEST_HELPER_DIR and their fixture files
 # through QEL_TEST_DATA_DIR (the folder data/ beside the tests).
+# The files of support/ are compiled once (<name>_support) for the suite and
+# its helpers, with the definitions they share: a definition that only the
+# suite gets is not seen by the files of support/.
 function(qel_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -29,21 +54,26 @@ function(qel_add_test_suite name)
   if(NOT tests)
     return()
   endif()
-  add_executable(${name} ${tests} ${support})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qel_testsupport GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${name} PRIVATE
+  set(folders
     QEL_TEST_HELPER_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     QEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     QEL_BUILD_DIR="${CMAKE_BINARY_DIR}")
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/helpers/*.cpp)
+  if(support AND helpers)
+    add_library(${name}_support OBJECT ${support})
+    target_link_libraries(${name}_support PRIVATE ${ARG_LIBS} qel_testsupport GTest::gtest GTest::gmock)
+    target_compile_definitions(${name}_support PRIVATE ${folders})
+    set(support $<TARGET_OBJECTS:${name}_support>)
+  endif()
+  add_executable(${name} ${tests} ${support})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qel_testsupport GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE ${folders})
+  qel_precompile(${name} TESTS)
   foreach(h IN LISTS helpers)
     get_filename_component(hname ${h} NAME_WE)
     add_executable(${hname} ${h} ${support})
     target_link_libraries(${hname} PRIVATE ${ARG_LIBS} qel_testsupport)
-    target_compile_definitions(${hname} PRIVATE
-      QEL_TEST_HELPER_DIR="${CMAKE_CURRENT_BINARY_DIR}"
-      QEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
-      QEL_BUILD_DIR="${CMAKE_BINARY_DIR}")
+    target_compile_definitions(${hname} PRIVATE ${folders})
     add_dependencies(${name} ${hname})
   endforeach()
   gtest_discover_tests(${name}

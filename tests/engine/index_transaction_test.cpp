@@ -119,7 +119,10 @@ class IndexTransactionTest : public ::testing::Test {
 
 TEST_F(IndexTransactionTest, TwoProcessesShareAFileThroughTheLockTable) { TwoWriters(false, 1500); }
 
-TEST_F(IndexTransactionTest, TwoProcessesShareAFileThroughByteRangeLocks) { TwoWriters(true, 1500); }
+// A byte-range lock is handed over through the retry loop's millisecond
+// pauses (the lock table wakes its waiter at once): 400 keys each still
+// interleave hundreds of transactions of both processes, in a few seconds.
+TEST_F(IndexTransactionTest, TwoProcessesShareAFileThroughByteRangeLocks) { TwoWriters(true, 400); }
 
 TEST_F(IndexTransactionTest, ChangesOfAnotherProcessAreSeenAtTheNextTransaction) {
   AsyncPeer peer(Helper("idx_peer"));

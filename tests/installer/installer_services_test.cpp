@@ -143,8 +143,11 @@ TEST_F(Services, StartAnswersWhetherItRunsAfterwards) {
   Script("S.service.state", "loaded inactive\n");
   EXPECT_EQ(QELSetupStartService("S"), 0) << "refused and not running";
 
+  // The wait for a service that fell back to stopped lasts to its 30 s
+  // limit: on the scaled clock they pass in 1.5 s.
   fs::remove(Fake() + "/S.service.exit-start");
   Script("S.service.on-start", "loaded activating\nloaded failed\n");
+  qeltest::ScopedTimeScale fast(0.05);
   EXPECT_EQ(QELSetupStartService("S"), 0) << "fell back to stopped";
 }
 
