@@ -29,6 +29,17 @@ bool NativeFolder(const String& destDir, std::string* native) {
   return platform::ResolvePath(UnicodeToUtf8(destDir), native);
 }
 
+// The item's target as its box names it: the native path it goes to, or for
+// a refused name the folder joined with that name.
+String ShownTarget(const std::string& nativeDest, const std::string& storedName) {
+  std::string target;
+  if (updateItemTarget(nativeDest, storedName, &target)) return Utf8ToUnicode(target);
+  std::string name = storedName;
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  return Utf8ToUnicode(nativeDest + "/" + name);
+}
+
 // One item on its way: staged beside its target until every item read soundly.
 struct PendingItem {
   int64_t index;
@@ -66,9 +77,10 @@ StageResult StageItem(platform::ZipReader& zip, int64_t index, const std::string
 
 // Unpacks the package over the folder (see the header); false when the
 // package could not be opened or is damaged.
-bool UnpackPackage(const String& zipFile, const String& destDir, const std::string& nativeDest) {
+bool UnpackPackage(const std::string& nativeZip, const std::string& nativeDest) {
   platform::ZipReader zip;
-  if (!zip.Open(UnicodeToUtf8(zipFile)) || !zip.CheckAll()) return false;
+  if (!zip.Open(nativeZip) || !zip.CheckAll()) return false;
+  const String zipFile = Utf8ToUnicode(nativeZip);
   std::vector<PendingItem> staged;
   std::vector<int64_t> failed;
   const int64_t count = zip.Count();
@@ -76,7 +88,7 @@ bool UnpackPackage(const String& zipFile, const String& destDir, const std::stri
     PendingItem pending;
     pending.index = i;
     platform::ZipItem item;
-    pending.shownTarget = destDir + u"\\" + (zip.Item(i, &item) ? Utf8ToUnicode(item.name) : String());
+    pending.shownTarget = ShownTarget(nativeDest, zip.Item(i, &item) ? item.name : std::string());
     switch (StageItem(zip, i, nativeDest, &pending)) {
       case StageResult::kStaged:
         staged.push_back(std::move(pending));
@@ -137,12 +149,12 @@ void cSetupExtractor::extractZipFile(const String& zipFile, const String& destDi
   platform::FileAttributes attributes;
   if (!platform::ResolvePath(UnicodeToUtf8(zipFile), &nativeZip) ||
       !platform::GetFileAttributes(nativeZip, &attributes)) {
-    InfoBox(u"ZipFile " + zipFile + u" not found!");
+    InfoBox(u"ZipFile " + (nativeZip.empty() ? zipFile : Utf8ToUnicode(nativeZip)) + u" not found!");
     return;
   }
   std::string nativeDest;
-  if (!NativeFolder(destDir, &nativeDest) || !UnpackPackage(zipFile, destDir, nativeDest))
-    InfoBox(u"Cannot open zipFileName " + zipFile);
+  if (!NativeFolder(destDir, &nativeDest) || !UnpackPackage(nativeZip, nativeDest))
+    InfoBox(u"Cannot open zipFileName " + Utf8ToUnicode(nativeZip));
   platform::DeleteFile(nativeZip);
 }
 

@@ -4,9 +4,12 @@
 
 #include "platform/env.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/process.h"
 #include "tests/testsupport/arg_record.h"
+#include "tests/testsupport/scoped_environment.h"
 #include "tests/testsupport/temp_dir.h"
+#include "tests/testsupport/x_display.h"
 #include "tests/testsupport/zip_fixture.h"
 
 namespace {
@@ -84,6 +87,28 @@ TEST_F(TolvaneProgramTest, ADamagedPackageReplacesNothingAndTheOldMenuStarts) {
   EXPECT_EQ(qeltest::AwaitArgRecord(record_), (std::vector<std::string>{dest_, "doUpdate=0"}));
   EXPECT_EQ(ReadFileBytes(dest_ + "/menu"), ReadFileBytes(kStubMenu));
   EXPECT_NE(ReadFileBytes(stderr_).find("Cannot open zipFileName " + zip_), std::string::npos);
+}
+
+// Where no display answers (none named, or one nobody serves) the boxes go
+// to stderr, each once as "Tolvane: <caption>: <text>" with native paths,
+// and Tolvane ends as always: with 0, the menu restarted.
+TEST_F(TolvaneProgramTest, WithoutADisplayThatAnswersItsBoxesGoToStderrOnce) {
+  ASSERT_TRUE(platform::SetDriveMapping("C", dir_.path()));
+  WriteFileBytes(dest_ + "/menu", ReadFileBytes(kStubMenu));
+  ASSERT_EQ(chmod((dest_ + "/menu").c_str(), 0755), 0);
+  const std::string displays[] = {"", qeltest::UnservedDisplay()};
+  for (const std::string& display : displays) {
+    SCOPED_TRACE("DISPLAY=" + display);
+    ASSERT_TRUE(qeltest::WriteZip(zip_, {{"..\\x.exe", "evil"}, {"ok.txt", "fine"}}));
+    qeltest::ScopedEnvironment noPlatform("QT_QPA_PLATFORM", nullptr), noWayland("WAYLAND_DISPLAY", nullptr),
+        x("DISPLAY", display.empty() ? nullptr : &display);
+    // The menu names both paths the Windows way.
+    EXPECT_EQ(Run({"runas", "zipFile=C:\\menu-update.zip", "destDir=C:\\QEL Menu"}), 0u);
+    EXPECT_EQ(qeltest::AwaitArgRecord(record_), (std::vector<std::string>{dest_, "doUpdate=0"}));
+    EXPECT_EQ(ReadFileBytes(stderr_), "Tolvane: " + zip_ + ": Cannot extract file 0 to " + dest_ + "/../x.exe\n");
+    EXPECT_EQ(ReadFileBytes(dest_ + "/ok.txt"), "fine");
+    platform::DeleteFile(record_);
+  }
 }
 
 }  // namespace

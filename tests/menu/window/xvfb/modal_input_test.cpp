@@ -105,7 +105,8 @@ class ModalInput : public ::testing::Test {
     folder_.InstalledVersion("old.exe", 22, 1, 0, 6);
     folder_.AddSet(1, CheckList(NewerThan(u"22.1.0.7", u"old.exe")));
     folder_.WriteCheckList();
-    folder_.WriteMenu({{1, -1, u"Setups"}, {2, 1, u"Setup A", u"A\\SETUP.EXE /A", 1}});
+    folder_.WriteMenu({{.id = 1, .parent = -1, .caption = u"Setups"},
+                       {.id = 2, .parent = 1, .caption = u"Setup A", .program = u"A\\SETUP.EXE /A", .checkSet = 1}});
   }
   void TearDown() override {
     delete window_;
