@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include "platform/file.h"
-#include "platform/process.h"
 #include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/scoped_environment.h"
 #include "tests/testsupport/temp_dir.h"
@@ -36,16 +35,10 @@ class MenuHeadlessProgram : public ::testing::Test {
 
   // Runs the menu with that DISPLAY ("" none), its stderr in stderr_;
   // answers its exit code.
-  uint32_t Run(const std::string& display) {
+  int Run(const std::string& display) {
     qeltest::ScopedEnvironment noPlatform("QT_QPA_PLATFORM", nullptr), noWayland("WAYLAND_DISPLAY", nullptr),
-        x("DISPLAY", display.empty() ? nullptr : &display), err("QEL_MENU_ERR", &stderr_);
-    platform::ProcessId menu = 0;
-    if (!platform::StartProcess("/bin/sh", {"-c", "exec \"$0\" \"$@\" 2>\"$QEL_MENU_ERR\"", prog_ + "/menu", "fileSystem=local"},
-                                dir_.path(), &menu))
-      return 98;
-    uint32_t code = 99;
-    if (!platform::WaitForProcess(menu, 30000, &code)) return 99;
-    return code;
+        x("DISPLAY", display.empty() ? nullptr : &display);
+    return qeltest::RunWithStderr({prog_ + "/menu", "fileSystem=local"}, stderr_, dir_.path());
   }
 
   qeltest::ScopedPlatformRoot root_;
@@ -59,7 +52,7 @@ TEST_F(MenuHeadlessProgram, BoxesGoToStderrAndTheLogAndTheMenuEndsWithTwo) {
   const std::string displays[] = {"", qeltest::UnservedDisplay()};
   for (const std::string& display : displays) {
     SCOPED_TRACE("DISPLAY=" + display);
-    EXPECT_EQ(Run(display), 2u);
+    EXPECT_EQ(Run(display), 2);
     const std::string noWindow =
         display.empty() ? "menu: no display for the main window (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n"
                         : "menu: the display \"" + display +
