@@ -1,8 +1,8 @@
 // The demo's picture of the menu's main window (scripts/run-demo runs it
 // from the demo installation, beside the menu): starts the menu's modules as
 // the menu does, creates the main window for the menu file and the
-// parameters given, and saves the window as a PNG file. Without a display it
-// renders offscreen. It ends by itself, before the suggestion window's timer.
+// parameters given, and saves the window as a PNG file. Without a display
+// that answers it renders offscreen. It ends by itself, before the suggestion window's timer.
 //
 // Usage: qel_menu_demo_window <picture.png> [menu parameters...]
 #include <QApplication>
@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <picture.png> [menu parameters...]\n", argv[0]);
     return 2;
   }
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Offscreen where no display answers (none, or one nobody serves).
+  if (!platform::qt::ApplicationPossible()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const char* picture = argv[1];
   std::vector<const char*> menuArgs = {argv[0]};
   for (int i = 2; i < argc; ++i) menuArgs.push_back(argv[i]);

@@ -1,5 +1,6 @@
 #include "platform/ui_hooks.h"
 
+#include "platform/path.h"
 #include "platform/utf8.h"
 
 #include <cstdio>
@@ -15,6 +16,13 @@ MessageBoxHandler g_handler;
 std::function<void()> g_pump;
 EventLoopTimers* g_timers = nullptr;
 thread_local WindowHandle t_box_owner = 0;
+
+// The program's file name, as command-line tools name themselves.
+std::string ProgramName() {
+  const std::string path = ProgramFilePath();
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 }  // namespace
 
@@ -42,7 +50,10 @@ int MessageBox(const std::u16string& text, const std::u16string& caption, uint32
 }
 
 int HeadlessMessageBox(const std::u16string& text, const std::u16string& caption, uint32_t flags) {
-  std::fprintf(stderr, "%s: %s\n", Utf16ToUtf8(caption).c_str(), Utf16ToUtf8(text).c_str());
+  std::string line = ProgramName() + ": ";
+  if (!caption.empty()) line += Utf16ToUtf8(caption) + ": ";
+  line += Utf16ToUtf8(text) + "\n";
+  std::fputs(line.c_str(), stderr);  // one write: lines of threads never mix
   return DefaultMessageBoxAnswer(flags);
 }
 

@@ -56,8 +56,8 @@ using MessageBoxHandler =
     std::function<int(const std::u16string& text, const std::u16string& caption, uint32_t flags)>;
 
 // Shows a message box through the current handler and answers the button
-// pressed. Without a handler: writes "caption: text" to stderr and answers
-// the default button of the flags.
+// pressed. Without a handler: writes it to stderr and answers the default
+// button of the flags (HeadlessMessageBox).
 int MessageBox(const std::u16string& text, const std::u16string& caption, uint32_t flags);
 
 // A window, as a box's owner: a pointer-sized handle, 0 for none. The Qt
@@ -69,9 +69,11 @@ using WindowHandle = uintptr_t;
 int MessageBox(WindowHandle owner, const std::u16string& text, const std::u16string& caption, uint32_t flags);
 WindowHandle MessageBoxOwner();
 
-// What a box does without a handler: writes "caption: text" to stderr and
-// answers the default button. A handler that cannot show a box (no screen a
-// person can see) answers through this.
+// What a box does without a handler: writes one line
+// "<program>: <caption>: <text>" to stderr (the program's file name; no
+// caption part for a box without caption) and answers the default button.
+// A handler that cannot show a box (no screen a person can see) answers
+// through this.
 int HeadlessMessageBox(const std::u16string& text, const std::u16string& caption, uint32_t flags);
 
 // The answer a box with these flags gives when nobody presses a button.

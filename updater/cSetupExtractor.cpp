@@ -35,6 +35,17 @@ bool NativeFolder(const String& destDir, std::string* native) {
   return platform::ResolvePath(UnicodeToUtf8(destDir), native);
 }
 
+// The item's target as its box names it: the native path it goes to, or for
+// a refused name the folder joined with that name.
+String ShownTarget(const std::string& nativeDest, const std::string& storedName) {
+  std::string target;
+  if (updateItemTarget(nativeDest, storedName, &target)) return Utf8ToUnicode(target);
+  std::string name = storedName;
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  return Utf8ToUnicode(nativeDest + "/" + name);
+}
+
 // One item on its way: staged beside its target until every item read soundly.
 struct PendingItem {
   int64_t index;
@@ -97,10 +108,10 @@ StageResult StageItem(platform::ZipReader& zip, int64_t index, const std::string
 // Unpacks the package over the folder (see the header), its steps in the
 // journal; false when the package could not be opened or is damaged, or the
 // journal could not be written.
-bool UnpackPackage(const String& zipFile, const String& destDir, const std::string& nativeDest,
-                   platform::UpdateJournal& journal) {
+bool UnpackPackage(const std::string& nativeZip, const std::string& nativeDest, platform::UpdateJournal& journal) {
   platform::ZipReader zip;
-  if (!zip.Open(UnicodeToUtf8(zipFile)) || !zip.CheckAll()) return false;
+  if (!zip.Open(nativeZip) || !zip.CheckAll()) return false;
+  const String zipFile = Utf8ToUnicode(nativeZip);
   std::vector<PendingItem> staged;
   StagedByName byName;
   const int64_t count = zip.Count();
@@ -108,7 +119,7 @@ bool UnpackPackage(const String& zipFile, const String& destDir, const std::stri
     PendingItem pending;
     pending.index = i;
     platform::ZipItem item;
-    pending.shownTarget = destDir + u"\\" + (zip.Item(i, &item) ? Utf8ToUnicode(item.name) : String());
+    pending.shownTarget = ShownTarget(nativeDest, zip.Item(i, &item) ? item.name : std::string());
     switch (StageItem(zip, i, nativeDest, journal, staged, byName, &pending)) {
       case StageResult::kStaged: {
         const auto [earlier, isNew] = byName.emplace(FoldedName(pending.target), staged.size());
@@ -177,7 +188,7 @@ void cSetupExtractor::extractZipFile(const String& zipFile, const String& destDi
   platform::FileAttributes attributes;
   if (!platform::ResolvePath(UnicodeToUtf8(zipFile), &nativeZip) ||
       !platform::GetFileAttributes(nativeZip, &attributes)) {
-    InfoBox(u"ZipFile " + zipFile + u" not found!");
+    InfoBox(u"ZipFile " + (nativeZip.empty() ? zipFile : Utf8ToUnicode(nativeZip)) + u" not found!");
     return;
   }
   // An earlier update that was interrupted is finished (or undone) first.
@@ -186,8 +197,8 @@ void cSetupExtractor::extractZipFile(const String& zipFile, const String& destDi
   std::string nativeDest;
   platform::UpdateJournal journal;
   if (!NativeFolder(destDir, &nativeDest) || !journal.Begin(journalFolder, nativeZip, nativeDest) ||
-      !UnpackPackage(zipFile, destDir, nativeDest, journal))
-    InfoBox(u"Cannot open zipFileName " + zipFile);
+      !UnpackPackage(nativeZip, nativeDest, journal))
+    InfoBox(u"Cannot open zipFileName " + Utf8ToUnicode(nativeZip));
   platform::DeleteFile(nativeZip);
   journal.End();  // the update is done: the journal goes last
 }

@@ -21,7 +21,8 @@
 // <index> to <target>" with the package as caption; the other items are
 // replaced. The package is deleted after every attempt to unpack it.
 //
-// Messages (no caption unless named, information icon unless named):
+// Messages (no caption unless named, information icon unless named; paths
+// are native, as the platform resolves them):
 //   "Cannot write to menu.exe" (OK button, no icon)
 //   "Tolvane.exe runas <zipFileName> <pathToBrellock>"  (zipFile or destDir empty: nothing unpacked or deleted)
 //   "ZipFile <path> not found!"                          (nothing unpacked or deleted)

@@ -10,6 +10,7 @@
 #include "installer/frame/ExportFrame.h"
 #include "installer/frame/InstallerWindow.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/win_error.h"
 
 namespace tarnwick {
@@ -19,6 +20,12 @@ namespace {
 std::string Native(const String& name) { return UnicodeToUtf8(name); }
 
 TActionResult Outcome(bool ok) { return ok ? arSuccess : arFailed; }
+
+// A path as the failure box names it: its native form where it resolves.
+String Shown(const String& name) {
+  std::string native;
+  return platform::ResolvePath(Native(name), &native) ? Utf8ToUnicode(native) : name;
+}
 
 }  // namespace
 
@@ -38,6 +45,8 @@ TActionResult cSetupAction::doAction() {
   return result;
 }
 
+String cSetupAction::getActionText() const { return Shown(FName); }
+
 TActionResult cSetupCreateDir::execute() { return Outcome(platform::ForceDirectories(Native(FName))); }
 
 TActionResult cSetupEraseDir::execute() {
@@ -49,6 +58,8 @@ TActionResult cSetupEraseFile::execute() {
   if (!FileExistsReconnect(FName)) return arSuccess;
   return Outcome(platform::DeleteFile(Native(FName)));
 }
+
+String cSetupCopyFile::getActionText() const { return Shown(FName) + u"=>" + Shown(FDestDir); }
 
 String cSetupCopyFile::targetName() const { return ConcatPath(FDestDir, ExtractFileName(FName)); }
 

@@ -15,7 +15,8 @@
 // doAction runs the action; a failure shows a box owned by the installer's
 // window, with the information icon and the text
 //   "Classname: <class>\r\nResult: <n>\r\nLastErr: <Windows error>\r\nName: <action text>"
-// (the action text of a copy is "<source>=><destination folder>").
+// (the action text of a copy is "<source>=><destination folder>"; paths in
+// their native form, or as the script gave them when they do not resolve).
 #pragma once
 
 #include "core/lists/cNamedList.h"
@@ -30,7 +31,7 @@ class cSetupAction : public cNamedListEle {
   // Performs the action.
   virtual TActionResult execute() = 0;
   // The text for messages: the name.
-  virtual String getActionText() const { return FName; }
+  virtual String getActionText() const;
   // The class name the failure box shows.
   virtual const char16_t* className() const = 0;
 
@@ -71,7 +72,7 @@ class cSetupCopyFile : public cSetupAction {
       : cSetupAction(std::move(file), doOnError), FCopyArt(copyArt), FVersCompArt(versCompArt),
         FDestDir(std::move(destDir)) {}
   TActionResult execute() override;
-  String getActionText() const override { return FName + u"=>" + FDestDir; }
+  String getActionText() const override;
   const char16_t* className() const override { return u"cSetupCopyFile"; }
 
   // The target: the destination folder joined with the source's file name.

@@ -8,10 +8,10 @@
 // The library has no window of its own otherwise and may run in a host that
 // uses no toolkit at all: before it shows anything it makes sure the module
 // has a QApplication (platform::qt::EnsureApplication), but only when a
-// window can be shown here at all (a QApplication exists already, or a
-// display or a Qt platform is named in the environment). Without one, boxes
-// go to stderr and answer their default, and the progress window is left
-// out; the work itself runs the same.
+// window can be shown here at all (a QApplication exists already, a Qt
+// platform is named in QT_QPA_PLATFORM, or the X display answers). Without
+// one, boxes go to stderr and answer their default, and the progress window
+// is left out; the work itself runs the same.
 #pragma once
 
 #include <cstdint>

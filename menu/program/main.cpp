@@ -9,8 +9,9 @@
 //   - the suggestion mode, when "vorschlagCheck=1" asks for it, ends the run
 //     with its exit code (0 no suggestion, 1 suggestions, 2 an error);
 //   - the main window and the hidden news window; the run ends with 0 when
-//     the main window closes. Without a screen (no DISPLAY, WAYLAND_DISPLAY
-//     or QT_QPA_PLATFORM) the menu says so on stderr and ends with 2.
+//     the main window closes. Without a screen (no QT_QPA_PLATFORM, and no
+//     X display that answers) the menu says so on stderr and ends with 2.
+//     The self-update's boxes then go to stderr and the log.
 //
 // The end of the run is the same on every way out, in the reverse order of
 // the start-up (menu/window/cMenuProcess.h). A QApplication exists only for
@@ -23,11 +24,12 @@
 #include "core/logging/cScriboModule.h"
 #include "menu/ui/TFrmSetupNews.h"
 #include "menu/update/cUplifter.h"
+#include "menu/visible/cMenuHeadlessBoxes.h"
 #include "menu/visible/cMenuVorschlagChecker.h"
 #include "menu/window/TFrmFolio.h"
 #include "menu/window/cMenuProcess.h"
-#include "platform/env.h"
 #include "platform/qt/application.h"
+#include "platform/qt/display.h"
 #include "platform/qt/message_box.h"
 #include "platform/ui_hooks.h"
 
@@ -57,12 +59,14 @@ constexpr const char* kHelp =
     "Names and values are compared with regard to case; the first of a name wins.\n"
     "Exit codes: 0 the window was closed or the updater started; 2 no display.\n";
 
-// The self-update's boxes: the QApplication is made for the first one.
+// The self-update's boxes: the QApplication is made for the first one. Where
+// none can be made (no display answers) they go to stderr and the log.
 bool SelfUpdate() {
   platform::MessageBoxHandler previous =
       platform::SetMessageBoxHandler([](const std::u16string& text, const std::u16string& caption, uint32_t flags) {
         platform::SetMessageBoxHandler({});
-        platform::qt::EnsureApplication();  // registers the Qt box handler
+        // Registers the Qt box handler, or nothing when there is no screen.
+        if (platform::qt::EnsureApplication() == nullptr) platform::SetMessageBoxHandler(&MenuHeadlessBox);
         return platform::MessageBox(text, caption, flags);
       });
   const bool handedOver = cUplifter::checkForUpdate();
@@ -70,21 +74,23 @@ bool SelfUpdate() {
   return handedOver;
 }
 
-// Whether Qt has a screen to open the window on: a display, or a platform
-// chosen by hand (QT_QPA_PLATFORM, e.g. offscreen).
-bool HasScreen() {
-  return !platform::EnvironmentValue("DISPLAY").empty() || !platform::EnvironmentValue("WAYLAND_DISPLAY").empty() ||
-         !platform::EnvironmentValue("QT_QPA_PLATFORM").empty();
+// Why there is no screen for the window.
+void SayNoScreen() {
+  const std::string display = platform::qt::DisplayName();
+  if (display.empty())
+    std::fputs("menu: no display for the main window (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n", stderr);
+  else
+    std::fprintf(stderr, "menu: the display \"%s\" does not answer: no main window (QT_QPA_PLATFORM=offscreen runs without one)\n",
+                 display.c_str());
 }
 
 int RunWindow() {
   // Without a screen Qt would abort the process; the menu says why instead.
-  if (!HasScreen()) {
-    std::fputs("menu: no display for the main window (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n", stderr);
+  QApplication* app = platform::qt::EnsureApplication();
+  if (app == nullptr) {
+    SayNoScreen();
     return cMenuVorschlagChecker::kExitError;
   }
-  QApplication* app = platform::qt::EnsureApplication();
-  if (app == nullptr) return cMenuVorschlagChecker::kExitError;
   TFrmFolio* window = platform::qt::CreateForm<TFrmFolio>();
   platform::qt::TForm::SetMainForm(window);
   cSetupNews::createWindow(window);

@@ -60,8 +60,9 @@ int64_t FileSizeOf(const String& path) {
   return platform::GetFileAttributes(UnicodeToUtf8(path), &attributes) ? attributes.size : -1;
 }
 
-// Fetches the package into the file; false (its box shown) when it cannot.
-bool DownloadPackage(const String& name, const String& localFile, int64_t expectedSize) {
+// Fetches the package into the file; false (its box shown, naming the file
+// `shown`) when it cannot.
+bool DownloadPackage(const String& name, const String& localFile, int64_t expectedSize, const String& shown) {
   try {
     std::unique_ptr<TFileStream> target = TFileStream::Create(localFile);
     cDataLoader* loader = cDataLoader::getDataLoader();
@@ -73,13 +74,13 @@ bool DownloadPackage(const String& name, const String& localFile, int64_t expect
     InfoBox(u"Cannot download file " + name);
     return false;
   } catch (const std::exception&) {
-    InfoBox(u"Cannot download file " + name);
+    InfoBox(u"Cannot download file " + shown);
     LogDebug(u"Cannot download zipfile");
     return false;
   }
   // Code fetched from a server runs only when it is what the list announced.
   if (expectedSize <= 0 || FileSizeOf(localFile) != expectedSize) {
-    InfoBox(u"Cannot download file " + name);
+    InfoBox(u"Cannot download file " + shown);
     LogDebug(u"Cannot download zipfile");
     return false;
   }
@@ -171,7 +172,10 @@ bool cUplifter::checkForUpdate(cQELCmdLineParaList& params, const cFileVersion& 
   }
   const String package = ConcatPath(localDir, name);
   const std::string nativePackage = UnicodeToUtf8(package);
-  if (!DownloadPackage(name, package, list.FFileSize)) {
+  // The boxes name the package by its native path.
+  std::string resolvedPackage;
+  const String shown = platform::ResolvePath(nativePackage, &resolvedPackage) ? Utf8ToUnicode(resolvedPackage) : package;
+  if (!DownloadPackage(name, package, list.FFileSize, shown)) {
     platform::DeleteFile(nativePackage);
     return false;
   }
@@ -183,11 +187,11 @@ bool cUplifter::checkForUpdate(cQELCmdLineParaList& params, const cFileVersion& 
     case TakeOut::kDone:
       break;
     case TakeOut::kDamaged:
-      InfoBox(u"Cannot open zipfile " + name);
+      InfoBox(u"Cannot open zipfile " + shown);
       platform::DeleteFile(nativePackage);
       return false;
     case TakeOut::kNoUpdater:
-      InfoBox(u"Program Tolvane.exe not found in file " + name);
+      InfoBox(u"Program Tolvane.exe not found in file " + shown);
       platform::DeleteFile(nativePackage);
       return false;
   }

@@ -24,11 +24,13 @@
 //   3. the package is fetched through the current data loader into
 //      "TMPUpdate" of the program folder; it must be a plain file name, have
 //      exactly the list's size (above 0), and open as a sound archive (every
-//      item's data CRC-checked); else "Cannot download file <name>" or
-//      "Cannot open zipfile <name>", the package is deleted and nothing runs
-//      (a failed download's reason is printed and logged as a warning);
+//      item's data CRC-checked); else "Cannot download file <package>" or
+//      "Cannot open zipfile <package>", the package is deleted and nothing
+//      runs (<package>: its native path in "TMPUpdate"; a name that is no
+//      plain file name is shown as the list gives it; a failed download's
+//      reason is printed and logged as a warning);
 //   4. the updater item is written to "TMPUpdate/Tolvane" (mode 0755); none:
-//      "Program Tolvane.exe not found in file <name>";
+//      "Program Tolvane.exe not found in file <package>";
 //   5. the updater is started with
 //        runas zipFile="<package>" destDir="<program folder>" embedded=<P>
 //      where P is the menu's own parameters (without the program path) as one

@@ -9,10 +9,10 @@
 #include "core/logging/cScribo.h"
 #include "core/strings/Conversions.h"
 #include "core/text/codec.h"
+#include "menu/visible/cMenuHeadlessBoxes.h"
 #include "menu/visible/cMenuMenuAndChecks.h"
 #include "platform/path.h"
 #include "platform/profile_file.h"
-#include "platform/ui_hooks.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -22,24 +22,6 @@ const char16_t kLogger[] = u"qel.install.menu";
 void Log(TScriboLevel level, const String& text) {
   if (cScribo* scribo = cScribo::GetScribo()) scribo->GetLogger(kLogger)->Log(level, text);
 }
-
-// While it lives, message boxes go to standard error and the log and are
-// answered with their default button.
-class HeadlessBoxes {
- public:
-  HeadlessBoxes()
-      : previous_(platform::SetMessageBoxHandler(
-            [](const std::u16string& text, const std::u16string& caption, uint32_t flags) {
-              Log(ScxLWarn, u"Meldung \"" + caption + u"\": " + text);
-              return platform::HeadlessMessageBox(text, caption, flags);
-            })) {}
-  ~HeadlessBoxes() { platform::SetMessageBoxHandler(previous_); }
-  HeadlessBoxes(const HeadlessBoxes&) = delete;
-  HeadlessBoxes& operator=(const HeadlessBoxes&) = delete;
-
- private:
-  platform::MessageBoxHandler previous_;
-};
 
 // The lines as the file holds them: byte-order mark, then each line in
 // UTF-8 ended by CR LF.
@@ -74,7 +56,7 @@ bool cMenuVorschlagChecker::checkForVorschlaege(int& exitCode) {
 }
 
 int cMenuVorschlagChecker::runSuggestionMode(const String& outputFile) {
-  HeadlessBoxes boxes;
+  cMenuHeadlessBoxes boxes;
   try {
     TStringList lines;
     cMenuMenuAndChecks::getInstance()->fillDefaultEle(lines);

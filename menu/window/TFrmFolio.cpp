@@ -46,6 +46,7 @@ constexpr int kLeftColumn = 8;
 constexpr int kRightColumn = 257;
 constexpr int kPanelTop = 110;
 constexpr int kBottomBar = 52;
+constexpr int kGroupBoxMargin = 4;  // right of the check box, inside its group box
 // The design buttons in slot order (their numbers): the two columns read row
 // by row.
 constexpr int kSlotOrder[8] = {1, 2, 4, 3, 5, 7, 6, 8};
@@ -212,6 +213,19 @@ void TFrmFolio::AfterConstruction() {
     platform::MessageBox(HandleOf(this), Utf8ToUnicode(e.what()), kErrorCaption,
                          platform::kMbOk | platform::kMbIconInformation);
   }
+  FitExpertCheckBox();
+}
+
+void TFrmFolio::FitExpertCheckBox() {
+  // The caption's width depends on the font the system has and on the
+  // language: the box takes what its caption needs, the group box grows to
+  // the left for it and the navigation tree gives up that room.
+  const int need = ChkExpertModus->sizeHint().width();
+  ChkExpertModus->resize(need, ChkExpertModus->height());
+  const int grow = ChkExpertModus->x() + need + kGroupBoxMargin - GroupBox1->width();
+  if (grow <= 0) return;
+  GroupBox1->setGeometry(GroupBox1->x() - grow, GroupBox1->y(), GroupBox1->width() + grow, GroupBox1->height());
+  TreeViewNaviagte->resize(TreeViewNaviagte->width() - grow, TreeViewNaviagte->height());
 }
 
 TFrmFolio::~TFrmFolio() {

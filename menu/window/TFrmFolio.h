@@ -43,6 +43,10 @@
 // the new scale.
 // A 250 ms timer, started at the creation and again at the first paint,
 // shows the suggestion window once.
+//
+// The check box "Expertenmodus" is as wide as its caption (translated, in
+// the system's font) needs; where the group box "Datensprache" is too narrow
+// for it, the group box grows to the left and the navigation tree narrows.
 #pragma once
 
 #include <QListWidget>
@@ -155,6 +159,7 @@ class TFrmFolio : public TQELPUrForm {
   void TimerFired();
   // Draws the logo into SVGIconImage1 at the window's scale.
   void ShowLogo();
+  void FitExpertCheckBox();
 
   cSVGIconImageCollection* FLogo = nullptr;  // owned by the window
   bool FSuggestionsShown = false;

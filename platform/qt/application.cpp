@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/env.h"
+#include "platform/qt/display.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/timer_host.h"
 #include "platform/ui_hooks.h"
@@ -82,9 +83,8 @@ void ReleaseCreatedApplication() { ReleaseApplication(); }
 
 bool ApplicationPossible() {
   if (QCoreApplication::instance() != nullptr) return true;
-  for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
-    if (!platform::EnvironmentValue(name).empty()) return true;
-  return false;
+  if (!platform::EnvironmentValue("QT_QPA_PLATFORM").empty()) return true;
+  return DisplayAnswers();
 }
 
 QApplication* EnsureApplication() {
@@ -92,6 +92,8 @@ QApplication* EnsureApplication() {
   QApplication* app = qobject_cast<QApplication*>(existing);
   if (existing != nullptr && app == nullptr) return nullptr;
   if (app == nullptr) {
+    // Qt would abort the process on a display that does not answer.
+    if (!ApplicationPossible()) return nullptr;
     static bool release_registered = false;
     g_created = new QApplication(g_argc, g_argv);
     app = g_created;

@@ -25,13 +25,14 @@ namespace platform::qt {
 
 // The QApplication, created when none exists. Registers this module's hooks
 // (once; a second call changes nothing). Answers nullptr and registers
-// nothing when a QCoreApplication without widgets exists.
+// nothing when a QCoreApplication without widgets exists, or when none
+// exists and none can be made (ApplicationPossible): the module then shows
+// its boxes on stderr (platform/ui_hooks.h).
 QApplication* EnsureApplication();
 
-// Whether this process has a QApplication or can make one: a display
-// (DISPLAY, WAYLAND_DISPLAY) or a Qt platform (QT_QPA_PLATFORM) is named in
-// the environment. Without any of them making a QApplication ends the
-// process, so a library that may run in a host without windows asks first.
+// Whether this process has a QApplication or can make one: a Qt platform is
+// chosen by hand (QT_QPA_PLATFORM), or the X display named by DISPLAY
+// answers (display.h). Otherwise Qt would end the process on its start.
 bool ApplicationPossible();
 
 // Removes this module's hooks (the previous ones come back) and stops its

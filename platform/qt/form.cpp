@@ -174,8 +174,11 @@ int TForm::ShowModal() {
   loop.exec(QEventLoop::DialogExec);
   if (!self) return mrCancel;  // freed while it was shown
   FModalLoop = nullptr;
-  setWindowModality(Qt::NonModal);
+  // Hidden first: Qt ends a window's modality when it hides it. A window made
+  // non-modal while still shown stays Qt's active modal window, and every
+  // other window would take no mouse input any more.
   if (isVisible()) hide();
+  setWindowModality(Qt::NonModal);
   return FModalResult == mrNone ? mrCancel : FModalResult;
 }
 

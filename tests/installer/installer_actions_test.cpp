@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/base/Exception.h"
+#include "core/text/codec.h"
 #include "installer/actions/cSetupActions.h"
 #include "installer/api/tarnwick.h"
 #include "tests/installer/support/installer_installation.h"
@@ -50,7 +51,8 @@ TEST_F(ActionQueue, StepByStepAFailureSkipsWhatFollowsUnlessItRunsOnError) {
   EXPECT_FALSE(inst_.Exists("NEW")) << "skipped after the failure";
   EXPECT_FALSE(inst_.Exists("GONE.TXT")) << "runs on error";
   ASSERT_EQ(boxes_.boxes.size(), 1u);
-  EXPECT_EQ(boxes_.boxes[0].text, u"Classname: cSetupEraseDir\r\nResult: 5\r\nLastErr: 145\r\nName: C:\\FULL");
+  EXPECT_EQ(boxes_.boxes[0].text,
+            u"Classname: cSetupEraseDir\r\nResult: 5\r\nLastErr: 145\r\nName: " + Utf8ToUnicode(inst_.OnC("FULL")));
   EXPECT_EQ(boxes_.boxes[0].caption, u"");
   EXPECT_EQ(boxes_.boxes[0].flags, platform::kMbIconInformation);
   EXPECT_EQ(boxes_.boxes[0].owner, 0x1234u) << "owned by the installer's window";
@@ -85,7 +87,8 @@ TEST_F(ActionQueue, TheRunToTheEndAnswersTheLargestResult) {
   EXPECT_EQ(inst_.Read("DST/A.TXT"), "a");
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].text,
-            u"Classname: cSetupCopyFile\r\nResult: 6\r\nLastErr: 5\r\nName: C:\\SRC\\A.TXT=>C:\\RO");
+            u"Classname: cSetupCopyFile\r\nResult: 6\r\nLastErr: 5\r\nName: " + Utf8ToUnicode(inst_.OnC("SRC/A.TXT")) +
+                u"=>" + Utf8ToUnicode(inst_.OnC("RO")));
   EXPECT_EQ(Queue().Count(), 0);
 }
 

@@ -19,6 +19,9 @@
 #include "tests/testsupport/export_names.h"
 #include "tests/testsupport/peer_process.h"
 #include "tests/testsupport/run_quiet.h"
+#include "tests/testsupport/scoped_environment.h"
+#include "tests/testsupport/temp_dir.h"
+#include "tests/testsupport/x_display.h"
 
 namespace {
 
@@ -98,34 +101,29 @@ TEST(TarnwickLibrary, TheHarnessChecksCallsAgainstTheDeclarations) {
   EXPECT_EQ(harness.Ask("# a comment"), "# a comment");
 }
 
-// Sets an environment variable for its life ("" unsets it).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    if (*value) setenv(name, value, 1);
-    else unsetenv(name);
+// A host where no display answers (none named, or one nobody serves): the
+// queue runs without window, its box goes to stderr once as
+// "<program>: <caption>: <text>".
+TEST(TarnwickLibrary, AHostWithoutADisplayThatAnswersRunsTheQueueWithoutWindow) {
+  const std::string displays[] = {"", qeltest::UnservedDisplay()};
+  for (const std::string& display : displays) {
+    SCOPED_TRACE("DISPLAY=" + display);
+    InstallerInstallation inst;
+    inst.Write("FULL/INSIDE.TXT", "x");
+    qeltest::TempDir scratch;
+    qeltest::ScopedEnvironment platform("QT_QPA_PLATFORM", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
+        x("DISPLAY", display.empty() ? nullptr : &display);
+    PeerProcess harness(kHarness, {kLibrary});
+    ASSERT_EQ(harness.Ask("boxes " + scratch.file("stderr")), "OK");
+    EXPECT_EQ(harness.Ask("QELSetupAddCreateDirectoryAction s16:C:\\MADE u8:0"), "OK 1");
+    EXPECT_EQ(harness.Ask("QELSetupAddEraseDirectoryAction s16:C:\\FULL u8:0"), "OK 2");
+    EXPECT_EQ(harness.Ask("QELSetupExecActionsWithProgressDlg"), "OK 5") << "the box answered on stderr";
+    EXPECT_TRUE(inst.Exists("MADE"));
+    const std::string boxes = qeltest::ReadFileBytes(scratch.file("stderr"));
+    EXPECT_EQ(boxes.rfind("setup_harness: Classname: cSetupEraseDir\r\n", 0), 0u) << boxes;
+    EXPECT_EQ(boxes.find("Classname", boxes.find("Classname") + 1), std::string::npos) << "once: " << boxes;
+    EXPECT_NE(boxes.find("Name: " + inst.OnC("FULL") + "\n"), std::string::npos) << boxes;
   }
-  ~ScopedEnv() {
-    if (had_) setenv(name_, old_.c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
-
-TEST(TarnwickLibrary, AHostWithoutAnyDisplayRunsTheQueueWithoutWindow) {
-  InstallerInstallation inst;
-  inst.Write("FULL/INSIDE.TXT", "x");
-  ScopedEnv platform("QT_QPA_PLATFORM", ""), display("DISPLAY", ""), wayland("WAYLAND_DISPLAY", "");
-  PeerProcess harness(kHarness, {kLibrary});
-  EXPECT_EQ(harness.Ask("QELSetupAddCreateDirectoryAction s16:C:\\MADE u8:0"), "OK 1");
-  EXPECT_EQ(harness.Ask("QELSetupAddEraseDirectoryAction s16:C:\\FULL u8:0"), "OK 2");
-  EXPECT_EQ(harness.Ask("QELSetupExecActionsWithProgressDlg"), "OK 5") << "the box answered on stderr";
-  EXPECT_TRUE(inst.Exists("MADE"));
 }
 
 TEST(TarnwickLibrary, UnloadsAfterShowingItsWindowInAHostWithoutQt) {

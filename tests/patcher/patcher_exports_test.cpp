@@ -24,7 +24,9 @@
 #include "tests/testsupport/export_names.h"
 #include "tests/testsupport/peer_process.h"
 #include "tests/testsupport/run_quiet.h"
+#include "tests/testsupport/scoped_environment.h"
 #include "tests/testsupport/temp_dir.h"
+#include "tests/testsupport/x_display.h"
 
 namespace fs = std::filesystem;
 
@@ -141,6 +143,29 @@ TEST_F(Mendra32Library, AFailingItemEndsTheRunWithTheExportsBox) {
   EXPECT_NE(boxes.find("Kann Datei nicht"), std::string::npos) << boxes;
   EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nCOPY=1\r\n") << "item 0 recorded, item 1 not";
   EXPECT_EQ(Contents("OUT.DAT").second, (std::vector<std::string>{"K001:t001", "K002:t002"}));
+}
+
+// A host where no display answers (none named, or one nobody serves): the
+// run goes without its progress window and ends normally.
+TEST_F(Mendra32Library, WithoutADisplayThatAnswersARunGoesWithoutWindow) {
+  MakeFile("IN.DAT", {"K001"});
+  const std::string script =
+      Script("COPY.INI", "[Patch0]\r\nTestVal=COPY\r\nInpFile=IN.DAT,0,0,0\r\nOutFile=OUT.DAT,0,0,0\r\nAction0=2\r\n");
+  const std::string displays[] = {"", qeltest::UnservedDisplay()};
+  for (const std::string& display : displays) {
+    SCOPED_TRACE("DISPLAY=" + display);
+    MakeFile("OUT.DAT", {});
+    {
+      qeltest::ScopedEnvironment noPlatform("QT_QPA_PLATFORM", nullptr), noWayland("WAYLAND_DISPLAY", nullptr),
+          x("DISPLAY", display.empty() ? nullptr : &display);
+      qeltest::PeerProcess harness(QEL_SETUP_HARNESS, {kLibrary});
+      ASSERT_EQ(harness.Ask("boxes " + boxes_), "OK");
+      EXPECT_EQ(harness.Ask("DoExtExtPatch h:0 i32:0 s8:" + script + " u8:0"), "OK");
+    }
+    EXPECT_EQ(Boxes().find("Fehler"), std::string::npos) << Boxes();
+    EXPECT_EQ(Contents("OUT.DAT").second, (std::vector<std::string>{"K001:t001"}));
+    std::filesystem::remove(inst_.OnC("PROG/PATCHINF.INI"));
+  }
 }
 
 TEST_F(Mendra32Library, WritePatchInfosExtRecordsEveryItemWithoutRunningIt) {

@@ -21,6 +21,15 @@ TEST(MessageBox, DefaultAnswerFollowsButtonSetAndDefaultButton) {
   EXPECT_EQ(platform::MessageBox(u"headless", u"test", platform::kMbYesNo | platform::kMbDefButton2), platform::kIdNo);
 }
 
+// Without a handler a box is one line on stderr, named by the program.
+TEST(MessageBox, WithoutAHandlerABoxIsOneLineOnStderrNamedByTheProgram) {
+  testing::internal::CaptureStderr();
+  platform::MessageBox(u"Datei /tmp/a.txt fehlt", u"Fehler", platform::kMbOk);
+  platform::MessageBox(u"Ohne Titel", u"", platform::kMbOk);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "platform_tests: Fehler: Datei /tmp/a.txt fehlt\nplatform_tests: Ohne Titel\n");
+}
+
 TEST(MessageBox, HandlerSeesTextCaptionAndFlagsAndIsRestored) {
   std::u16string seen;
   auto old = platform::SetMessageBoxHandler([&](const std::u16string& text, const std::u16string& caption, uint32_t flags) {

@@ -20,4 +20,11 @@ struct ShellOutcome {
 // waits for it.
 ShellOutcome RunShell(const std::string& command);
 
+// The same, with its standard error written to the file stderr_file (made
+// anew) and its working folder work_dir ("" keeps the test's). Answers its
+// exit code, 128 + the signal when a signal ended it, -1 when it could not
+// start.
+int RunWithStderr(const std::vector<std::string>& argv, const std::string& stderr_file,
+                  const std::string& work_dir = "");
+
 }  // namespace qeltest

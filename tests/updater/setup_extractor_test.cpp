@@ -52,7 +52,7 @@ TEST_F(SetupExtractorTest, AnItemStillHeldIsReportedAndTheOthersAreReplaced) {
   platform::CloseHandle(held);
 
   ASSERT_EQ(boxes_.boxes.size(), 1u);
-  EXPECT_EQ(boxes_.boxes[0].text, Box("Cannot extract file 1 to " + dest_ + "\\b.dll"));
+  EXPECT_EQ(boxes_.boxes[0].text, Box("Cannot extract file 1 to " + dest_ + "/b.dll"));
   EXPECT_EQ(boxes_.boxes[0].caption, Box(zip_));
   EXPECT_EQ(ReadFileBytes(dest_ + "/a.txt"), "new a");
   EXPECT_EQ(ReadFileBytes(dest_ + "/b.dll"), "old b");
@@ -160,7 +160,7 @@ TEST_F(SetupExtractorTest, AMenuHoldingOnIsReportedAndOnlyItsFileRefused) {
   ASSERT_EQ(boxes_.boxes.size(), 2u);
   EXPECT_EQ(boxes_.boxes[0].text, u"Cannot write to menu.exe");
   EXPECT_EQ(boxes_.boxes[0].flags, platform::kMbOk);
-  EXPECT_EQ(boxes_.boxes[1].text, Box("Cannot extract file 0 to " + dest_ + "\\menu"));
+  EXPECT_EQ(boxes_.boxes[1].text, Box("Cannot extract file 0 to " + dest_ + "/menu"));
   EXPECT_EQ(ReadFileBytes(dest_ + "/menu"), "old menu");
   EXPECT_EQ(ReadFileBytes(dest_ + "/menu.ini"), "new ini");
 }

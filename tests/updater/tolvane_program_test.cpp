@@ -12,11 +12,14 @@
 
 #include "platform/env.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/process.h"
 #include "platform/update_journal.h"
 #include "tests/testsupport/arg_record.h"
 #include "tests/testsupport/run_quiet.h"
+#include "tests/testsupport/scoped_environment.h"
 #include "tests/testsupport/temp_dir.h"
+#include "tests/testsupport/x_display.h"
 #include "tests/testsupport/zip_fixture.h"
 
 namespace {
@@ -32,23 +35,17 @@ class TolvaneProgramTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(platform::ForceDirectories(dest_));
     platform::SetEnvironmentVariable("QEL_RECORD_FILE", &record_);
-    platform::SetEnvironmentVariable("QEL_TOLVANE_ERR", &stderr_);
   }
   void TearDown() override {
     platform::SetEnvironmentVariable("QEL_RECORD_FILE", nullptr);
-    platform::SetEnvironmentVariable("QEL_TOLVANE_ERR", nullptr);
   }
 
   // Runs Tolvane to its end, its stderr (the headless boxes) in stderr_;
   // answers its exit code.
-  uint32_t Run(const std::vector<std::string>& args) {
-    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>\"$QEL_TOLVANE_ERR\"", kTolvane};
-    shell.insert(shell.end(), args.begin(), args.end());
-    platform::ProcessId process = 0;
-    EXPECT_TRUE(platform::StartProcess("/bin/sh", shell, "", &process));
-    uint32_t code = 999;
-    EXPECT_TRUE(platform::WaitForProcess(process, 60000, &code));
-    return code;
+  int Run(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {kTolvane};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return qeltest::RunWithStderr(argv, stderr_);
   }
 
   qeltest::ScopedPlatformRoot root_;
@@ -85,7 +82,7 @@ TEST_F(TolvaneProgramTest, UnpacksDeletesThePackageAndRestartsTheNewMenuWithItsP
   // file of its own beside "menu" on this platform; the second is the menu.
   EXPECT_EQ(Run({"runas", "zipFile=" + zip_, "destDir=" + dest_,
                  "embedded=G:\\ vorschlagCheckFileName=\"a b.txt\" doUpdate=1"}),
-            0u);
+            0);
   EXPECT_EQ(qeltest::AwaitArgRecord(record_),
             (std::vector<std::string>{dest_, "G:\\", "vorschlagCheckFileName=a b.txt", "doUpdate=0"}));
   platform::FileAttributes a;
@@ -98,7 +95,7 @@ TEST_F(TolvaneProgramTest, WithoutAPackageItShowsItsUsageAndStartsTheMenuAllTheS
   WriteFileBytes(dest_ + "/menu", ReadFileBytes(kStubMenu));
   ASSERT_EQ(chmod((dest_ + "/menu").c_str(), 0755), 0);
   WriteFileBytes(zip_, "kept");
-  EXPECT_EQ(Run({"runas", "destDir=" + dest_}), 0u);
+  EXPECT_EQ(Run({"runas", "destDir=" + dest_}), 0);
   EXPECT_EQ(qeltest::AwaitArgRecord(record_), (std::vector<std::string>{dest_, "doUpdate=0"}));
   EXPECT_EQ(ReadFileBytes(zip_), "kept");
   EXPECT_NE(ReadFileBytes(stderr_).find("Tolvane.exe runas <zipFileName> <pathToBrellock>"), std::string::npos);
@@ -109,10 +106,32 @@ TEST_F(TolvaneProgramTest, ADamagedPackageReplacesNothingAndTheOldMenuStarts) {
   ASSERT_EQ(chmod((dest_ + "/menu").c_str(), 0755), 0);
   ASSERT_TRUE(qeltest::WriteZipStored(zip_, {{"menu", "broken DAMAGEME menu"}}));
   ASSERT_TRUE(qeltest::DamageFileBytes(zip_, "DAMAGEME"));
-  EXPECT_EQ(Run({"runas", "zipFile=" + zip_, "destDir=" + dest_}), 0u);
+  EXPECT_EQ(Run({"runas", "zipFile=" + zip_, "destDir=" + dest_}), 0);
   EXPECT_EQ(qeltest::AwaitArgRecord(record_), (std::vector<std::string>{dest_, "doUpdate=0"}));
   EXPECT_EQ(ReadFileBytes(dest_ + "/menu"), ReadFileBytes(kStubMenu));
   EXPECT_NE(ReadFileBytes(stderr_).find("Cannot open zipFileName " + zip_), std::string::npos);
+}
+
+// Where no display answers (none named, or one nobody serves) the boxes go
+// to stderr, each once as "Tolvane: <caption>: <text>" with native paths,
+// and Tolvane ends as always: with 0, the menu restarted.
+TEST_F(TolvaneProgramTest, WithoutADisplayThatAnswersItsBoxesGoToStderrOnce) {
+  ASSERT_TRUE(platform::SetDriveMapping("C", dir_.path()));
+  WriteFileBytes(dest_ + "/menu", ReadFileBytes(kStubMenu));
+  ASSERT_EQ(chmod((dest_ + "/menu").c_str(), 0755), 0);
+  const std::string displays[] = {"", qeltest::UnservedDisplay()};
+  for (const std::string& display : displays) {
+    SCOPED_TRACE("DISPLAY=" + display);
+    ASSERT_TRUE(qeltest::WriteZip(zip_, {{"..\\x.exe", "evil"}, {"ok.txt", "fine"}}));
+    qeltest::ScopedEnvironment noPlatform("QT_QPA_PLATFORM", nullptr), noWayland("WAYLAND_DISPLAY", nullptr),
+        x("DISPLAY", display.empty() ? nullptr : &display);
+    // The menu names both paths the Windows way.
+    EXPECT_EQ(Run({"runas", "zipFile=C:\\menu-update.zip", "destDir=C:\\QEL Menu"}), 0);
+    EXPECT_EQ(qeltest::AwaitArgRecord(record_), (std::vector<std::string>{dest_, "doUpdate=0"}));
+    EXPECT_EQ(ReadFileBytes(stderr_), "Tolvane: " + zip_ + ": Cannot extract file 0 to " + dest_ + "/../x.exe\n");
+    EXPECT_EQ(ReadFileBytes(dest_ + "/ok.txt"), "fine");
+    platform::DeleteFile(record_);
+  }
 }
 
 }  // namespace

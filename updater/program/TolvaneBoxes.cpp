@@ -7,10 +7,10 @@
 
 namespace {
 
-bool HasDesktop() {
+// A platform without a screen named by hand: no QApplication is needed.
+bool HeadlessPlatformNamed() {
   const std::string qpa = platform::EnvironmentValue("QT_QPA_PLATFORM");
-  if (qpa == "offscreen" || qpa == "minimal") return false;
-  return !platform::EnvironmentValue("DISPLAY").empty() || !platform::EnvironmentValue("WAYLAND_DISPLAY").empty();
+  return qpa == "offscreen" || qpa == "minimal";
 }
 
 void LogBox(const std::u16string& text, const std::u16string& caption) {
@@ -23,7 +23,8 @@ void LogBox(const std::u16string& text, const std::u16string& caption) {
 }  // namespace
 
 void SetUpTolvaneBoxes() {
-  if (HasDesktop()) platform::qt::EnsureApplication();
+  // Makes none where no display answers (the boxes then go to stderr).
+  if (!HeadlessPlatformNamed()) platform::qt::EnsureApplication();
   // Whatever shows the box (the Qt handler or the headless default), it is
   // logged first.
   platform::MessageBoxHandler shown = platform::SetMessageBoxHandler({});

@@ -76,7 +76,7 @@ TEST(QtMessageBoxHandler, HeadlessWritesToStderrAndAnswersTheDefault) {
   const int answer = QtMessageBox(u"Weiter?", u"Frage", platform::kMbYesNo | platform::kMbDefButton2);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(answer, platform::kIdNo);
-  EXPECT_EQ(err, "Frage: Weiter?\n");
+  EXPECT_EQ(err, "menu_forms_tests: Frage: Weiter?\n");  // the program, caption and text
 }
 
 // With a screen, the box is a QMessageBox owned by the named window.
@@ -121,7 +121,7 @@ TEST(QtMessageBoxHandler, ABoxFromAnotherThreadIsAnsweredWithoutAWindow) {
   const std::string err = testing::internal::GetCapturedStderr();
   SetHeadlessForTesting(-1);
   EXPECT_EQ(answer, platform::kIdRetry);
-  EXPECT_EQ(err, "Engine: Sperre\n");
+  EXPECT_EQ(err, "menu_forms_tests: Engine: Sperre\n");
 }
 
 TEST(QtModal, ShowModalEndsWithTheModalResultOrCancelWhenClosed) {

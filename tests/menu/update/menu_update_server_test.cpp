@@ -27,6 +27,7 @@
 #include "tests/testsupport/arg_record.h"
 #include "tests/testsupport/message_box_recorder.h"
 #include "tests/testsupport/run_quiet.h"
+#include "tests/testsupport/scoped_environment.h"
 #include "tests/testsupport/temp_dir.h"
 #include "tests/testsupport/zip_fixture.h"
 
@@ -37,21 +38,6 @@ const std::string kProgramFolder = std::string(QEL_BUILD_DIR) + "/program";
 constexpr const char* kKv = "setups/2022/kv/";
 // The package's name as the list gives it; the server has it in lower case.
 constexpr const char* kPackage = "MenuUpd.ZIP";
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const std::string& name, const std::string* value)
-      : name_(name), had_(platform::GetEnvironmentVariable(name, &old_)) {
-    platform::SetEnvironmentVariable(name_, value);
-  }
-  ~ScopedEnvironment() { platform::SetEnvironmentVariable(name_, had_ ? &old_ : nullptr); }
-
- private:
-  std::string name_;
-  std::string old_;
-  bool had_;
-};
 
 class MenuUpdateServerTest : public qeltest::LoaderTest {
  protected:
@@ -86,10 +72,10 @@ class MenuUpdateServerTest : public qeltest::LoaderTest {
   // Runs the built menu with these parameters, without a screen; its exit
   // code (99 when it did not end within 30 s).
   uint32_t RunMenu(const std::vector<std::string>& arguments) {
-    ScopedEnvironment noQt("QT_QPA_PLATFORM", nullptr);
-    ScopedEnvironment noDisplay("DISPLAY", nullptr);
-    ScopedEnvironment noWayland("WAYLAND_DISPLAY", nullptr);
-    ScopedEnvironment recordTo("QEL_RECORD_FILE", &record_);
+    qeltest::ScopedEnvironment noQt("QT_QPA_PLATFORM", nullptr);
+    qeltest::ScopedEnvironment noDisplay("DISPLAY", nullptr);
+    qeltest::ScopedEnvironment noWayland("WAYLAND_DISPLAY", nullptr);
+    qeltest::ScopedEnvironment recordTo("QEL_RECORD_FILE", &record_);
     platform::ProcessId menu = 0;
     if (!platform::StartProcess(ProgFile("menu"), arguments, dir_.path(), &menu)) return 98;
     uint32_t code = 99;

@@ -104,13 +104,14 @@ TEST_F(UplifterTest, PackagesThatAreNotWhatTheListSaysNeverRun) {
     int64_t size_delta;  // listed size minus real size
     bool damaged;
     bool without_updater;
-    std::u16string box;
+    std::u16string box;  // followed by the package's native path
   } cases[] = {
-      {"one byte short", 1, false, false, u"Cannot download file MenuUpdate.zip"},
-      {"one byte long", -1, false, false, u"Cannot download file MenuUpdate.zip"},
-      {"damaged", 0, true, false, u"Cannot open zipfile MenuUpdate.zip"},
-      {"without updater", 0, false, true, u"Program Tolvane.exe not found in file MenuUpdate.zip"},
+      {"one byte short", 1, false, false, u"Cannot download file "},
+      {"one byte long", -1, false, false, u"Cannot download file "},
+      {"damaged", 0, true, false, u"Cannot open zipfile "},
+      {"without updater", 0, false, true, u"Program Tolvane.exe not found in file "},
   };
+  const String package = Utf8ToUnicode(ProgFile(std::string("TMPUpdate/") + kPackage));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     boxes_.boxes.clear();
@@ -126,7 +127,7 @@ TEST_F(UplifterTest, PackagesThatAreNotWhatTheListSaysNeverRun) {
                                              ",0,01.02.2026 10:00:00,5.9.0.2\r\n");
     EXPECT_FALSE(Check(u"menu"));
     ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_EQ(boxes_.boxes[0].text, c.box);
+    EXPECT_EQ(boxes_.boxes[0].text, c.box + package);
     EXPECT_EQ(boxes_.boxes[0].caption, u"");
     EXPECT_EQ(boxes_.boxes[0].flags, platform::kMbOk | platform::kMbIconInformation);
     EXPECT_FALSE(Exists(std::string("TMPUpdate/") + kPackage));

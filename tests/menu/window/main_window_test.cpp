@@ -115,6 +115,18 @@ TEST_F(MainWindowTest, NineButtonsAddARowBelowTheLastAndTheWindowGrows) {
   EXPECT_TRUE(boxes_.boxes.empty());
 }
 
+// Whatever font the system draws with: the whole caption of the check box
+// shows, inside its group box, which does not cover the navigation tree.
+TEST_F(MainWindowTest, TheExpertCheckBoxShowsItsWholeCaption) {
+  WriteButtons(1);
+  TFrmFolio* w = Open();
+  const QCheckBox* box = w->ChkExpertModus;
+  EXPECT_GE(box->width(), box->sizeHint().width());
+  EXPECT_LE(box->geometry().right(), w->GroupBox1->contentsRect().right());
+  EXPECT_LT(w->TreeViewNaviagte->geometry().right(), w->GroupBox1->x());
+  EXPECT_LE(w->GroupBox1->geometry().right(), w->width());
+}
+
 TEST_F(MainWindowTest, MoreThanTwentyButtonsAreCountedInTheOverflowBox) {
   WriteButtons(21);
   TFrmFolio* w = Open();
