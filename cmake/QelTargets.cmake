@@ -35,6 +35,8 @@ function(qel_precompile target)
     list(APPEND headers <QApplication> <QString> <QWidget>)
   endif()
   foreach(header IN LISTS headers)
+    # The header's closing bracket would end the generator expression.
+    string(REPLACE ">" "$<ANGLE-R>" header "${header}")
     target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
   endforeach()
 endfunction()
