@@ -62,9 +62,10 @@ class MenuOfSize {
   std::string bytes_;
 };
 
-// Argument 0: 0 flat, 1 chain; argument 1: the number of entries.
-void BM_MenuModel(benchmark::State& state) {
-  MenuOfSize menu(state.range(0) != 0, static_cast<int32_t>(state.range(1)));
+// The shape (flat or chain) is captured; the argument is the number of
+// entries.
+void BM_MenuModel(benchmark::State& state, bool chain) {
+  MenuOfSize menu(chain, static_cast<int32_t>(state.range(0)));
   for (auto _ : state) {
     TMemoryStream stream;
     stream.WriteBuffer(menu.bytes().data(), static_cast<int64_t>(menu.bytes().size()));
@@ -73,15 +74,21 @@ void BM_MenuModel(benchmark::State& state) {
     list.LoadFromStream(stream);
     benchmark::DoNotOptimize(list.Count());
   }
-  state.SetComplexityN(state.range(1));
+  state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_MenuModel)
-    ->ArgsProduct({{0, 1}, {1000, 10000, 100000}})
+BENCHMARK_CAPTURE(BM_MenuModel, flat, false)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+BENCHMARK_CAPTURE(BM_MenuModel, chain, true)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
 
-void BM_MenuAndTree(benchmark::State& state) {
-  MenuOfSize menu(state.range(0) != 0, static_cast<int32_t>(state.range(1)));
+void BM_MenuAndTree(benchmark::State& state, bool chain) {
+  MenuOfSize menu(chain, static_cast<int32_t>(state.range(0)));
   int32_t visible = 0;
   for (auto _ : state) {
     cMenuMenuAndChecks loaded(menu.MenuFile());
@@ -89,10 +96,16 @@ void BM_MenuAndTree(benchmark::State& state) {
     benchmark::DoNotOptimize(visible);
   }
   state.counters["visible"] = visible;
-  state.SetComplexityN(state.range(1));
+  state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_MenuAndTree)
-    ->ArgsProduct({{0, 1}, {1000, 10000, 100000}})
+BENCHMARK_CAPTURE(BM_MenuAndTree, flat, false)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+BENCHMARK_CAPTURE(BM_MenuAndTree, chain, true)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
 
