@@ -163,7 +163,8 @@ void cQELPACreateTmpFile::replaceInputFile(cPatchFileWorker& worker) {
   const int32_t fileNo = InputFileNo(worker);
   worker.inpFile()->freeDBFile();
   if (worker.outFile() != nullptr) worker.outFile()->freeDBFile();
-  ReplaceByTempFile(worker.patchTestVal(), original, FTempFileName, fileNo);
+  const bool lastStep = FLastReplacement && worker.isLastWorkFile();
+  ReplaceByTempFile(worker.patchTestVal(), original, FTempFileName, fileNo, lastStep);
 }
 
 bool cQELPACreateTmpFile::cleanUpPatch(cPatchFileWorker& worker, bool failed) {

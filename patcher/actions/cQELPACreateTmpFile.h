@@ -38,6 +38,11 @@
 //                records of the work file did not run (an action after this
 //                one excluded it), the input is never replaced by the
 //                unfilled file: with tfaaRename the file is erased instead.
+//                The replacement is the item's last step when this is the
+//                item's last replacing action (setLastReplacement, set by
+//                the item) and the work file its last
+//                (cPatchFileWorker::isLastWorkFile); its note says so, so
+//                that a run that finishes it after a kill records the item.
 //   cleanUpPatch a work file that failed while the temporary file stood in
 //                for the output gets its own output back, and the temporary
 //                file is closed (the run's end erases it).
@@ -77,6 +82,10 @@ class cQELPACreateTmpFile : public cQELPatchAction {
   int32_t keyCount() const { return FKeyCount; }
   const cQELPATmpFileKey& key(int32_t index) const { return FKeys.at(static_cast<size_t>(index)); }
   const String& tempCreateName() const { return FTempCreateName; }
+  // Whether the action replaces its input (after-action tfaaRename).
+  bool replacesInput() const { return FActionAfter == tfaaRename; }
+  // Marks the item's last replacing action (above).
+  void setLastReplacement(bool last) { FLastReplacement = last; }
   // The current temporary file's full name (empty when none).
   const String& tempFileName() const { return FTempFileName; }
 
@@ -98,6 +107,8 @@ class cQELPACreateTmpFile : public cQELPatchAction {
   // Whether FTempFile holds the item's own output (the temporary file
   // stands in for it).
   bool FSwapped = false;
+  // Whether no later action of the item replaces its input.
+  bool FLastReplacement = false;
 
  private:
   void releaseTempFile();

@@ -50,6 +50,11 @@ void cPatchInfo::writeHaveDonePatch(const String& testVal, bool done) {
     iniFile().DeleteKey(kDonePatches, testVal);
 }
 
+void cPatchInfo::writeHaveDonePatchIn(const String& doneList, const String& testVal) {
+  if (testVal == kDoAlways) return;
+  TIniFile(doneList).WriteString(kDonePatches, testVal, u"1");
+}
+
 void cPatchInfo::writeCannotPatch(const String& testVal, const String& fileName) {
   TIniFile& ini = iniFile();
   const String base = FormatDateTime(u"c", CurrentTime());

@@ -41,6 +41,9 @@ class cPatchInfo {
   // key.
   void writeHaveDonePatch(const String& testVal, bool done);
   void writeCannotPatch(const String& testVal, const String& fileName);
+  // Records the item as done in the done list of that full name (the one a
+  // killed run was writing): <TestVal>=1; nothing for "DoAlways".
+  static void writeHaveDonePatchIn(const String& doneList, const String& testVal);
 
   // Whether the done list can hold the TestVal as a key: no "=", CR or LF,
   // and not beginning with "[" or ";" (blanks aside). Another one could

@@ -1,8 +1,12 @@
 #include "patcher/script/cQELPatchItem.h"
 
+#include <set>
+
 #include "core/lists/cPStringList.h"
 #include "core/strings/Conversions.h"
+#include "core/strings/Paths.h"
 #include "core/text/case_map.h"
+#include "patcher/actions/cQELPACreateTmpFile.h"
 #include "patcher/bookkeeping/cPatchInfo.h"
 #include "patcher/bookkeeping/cPatchItemClaim.h"
 #include "patcher/files/cPatchFile.h"
@@ -10,6 +14,7 @@
 #include "patcher/script/EQELPatch.h"
 #include "patcher/script/cPatchReader.h"
 #include "patcher/script/cPatchTokenReader.h"
+#include "patcher/temp/LeftReplacements.h"
 #include "patcher/worker/PatchProgress.h"
 #include "patcher/worker/cPatchFileWorker.h"
 #include "platform/ui_hooks.h"
@@ -49,6 +54,17 @@ cQELPatchItem::cQELPatchItem(cPatchReader& reader) {
     action->setComment(reader.readString(u"Comment" + number));
     Add(action.release());
   }
+  markLastReplacement();
+}
+
+void cQELPatchItem::markLastReplacement() {
+  for (int32_t i = actionCount() - 1; i >= 0; --i) {
+    auto* temp = dynamic_cast<cQELPACreateTmpFile*>(getAction(i));
+    if (temp != nullptr && temp->replacesInput()) {
+      temp->setLastReplacement(true);
+      return;
+    }
+  }
 }
 
 // ---- The run -------------------------------------------------------------------
@@ -82,6 +98,10 @@ void cQELPatchItem::doPatch(bool onlyExistingDBs, const cPStringList& existingFi
   // waits here and then finds it done.
   cPatchItemClaim claim(FTestVal);
   if (GetisExecuted()) return;
+  // A replacement of this item that a killed run left as its last step is
+  // finished now, and records the item: it must not run again.
+  finishLeftReplacements();
+  if (GetisExecuted()) return;
   {
     std::unique_ptr<cPatchFileWorker> worker = createPatchWorker();
     bool failed = false;
@@ -99,6 +119,15 @@ void cQELPatchItem::doPatch(bool onlyExistingDBs, const cPStringList& existingFi
     worker->inpFile()->freeDBFile();
   }
   SetisExecuted(true);
+}
+
+void cQELPatchItem::finishLeftReplacements() {
+  std::set<String> folders;
+  for (const String& name : getAllSourceFileNames()) {
+    const String folder = ExtractFilePath(name);
+    // Notes a living run holds are left; opening the input meets them.
+    if (folders.insert(folder).second) FinishLeftReplacements(folder, FTestVal);
+  }
 }
 
 bool cQELPatchItem::runWorkFile(cPatchFileWorker& worker, bool onlyExistingDBs, const cPStringList& existingFiles) {

@@ -20,7 +20,10 @@
 // The run of an item (doPatch) holds the item's claim
 // (bookkeeping/cPatchItemClaim.h) from the done check to the done write, so
 // another run of the same item waits and then finds it done. When the done
-// list does not hold it:
+// list does not hold it, the notes that killed runs left in the folders of
+// its input files are resolved first (patcher/temp/LeftReplacements.h): a
+// replacement finished there that was this item's last step records the
+// item, which then does not run. Otherwise:
 //
 //   For every pass of the worker (cPatchFileWorker: sub paths, work files)
 //   whose input and output are open:
@@ -88,6 +91,11 @@ class cQELPatchItem : public cList {
   const std::vector<String>& getAllSourceFileNames();
 
  private:
+  // Marks the last action 10 that replaces the input as the item's last
+  // replacement.
+  void markLastReplacement();
+  // Resolves the notes of killed runs in the folders of the input files.
+  void finishLeftReplacements();
   // One work file (steps 1 to 5); answers whether the item failed.
   bool runWorkFile(cPatchFileWorker& worker, bool onlyExistingDBs, const cPStringList& existingFiles);
   // The records of the work file; answers whether the item failed.

@@ -3,6 +3,7 @@
 #include "core/strings/Paths.h"
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
+#include "patcher/bookkeeping/cPatchInfo.h"
 #include "patcher/script/EQELPatch.h"
 #include "patcher/temp/PatchFileMove.h"
 #include "patcher/temp/ReplacementNote.h"
@@ -40,8 +41,16 @@ bool NewFilesComplete(const ReplacementNames& n) {
   return oD && oI;
 }
 
-// The four moves from wherever they stopped, then the backups deleted and
-// the file number kept.
+// The item of a finished replacement that was its last step is done: it is
+// recorded as the run that was killed would have, before the note goes, so
+// that no run applies it again to the new file.
+void RecordItemDone(const ReplacementItem& item) {
+  if (!item.lastStep || item.testVal.empty() || item.doneList.empty()) return;
+  cPatchInfo::writeHaveDonePatchIn(item.doneList, item.testVal);
+}
+
+// The four moves from wherever they stopped, then the backups deleted, the
+// file number kept and the item recorded when the moves were its last step.
 bool Finish(const ReplacementNames& n, const String& patchName) {
   const bool tD = Exists(n.tempDat), tI = Exists(n.tempIdx);
   bool ok = true;
@@ -52,6 +61,7 @@ bool Finish(const ReplacementNames& n, const String& patchName) {
   DeleteIfThere(n.backupDat);
   DeleteIfThere(n.backupIdx);
   KeepFileNumber(patchName, n.originalDat, n.fileNo);
+  RecordItemDone(n.item);
   return true;
 }
 

@@ -10,10 +10,15 @@
 //            index, each either still under T or moved to O while the
 //            original lies under B), the replacement is finished: the
 //            moves not yet made are made, the originals' backups deleted
-//            and O gets its file number. Otherwise the originals are put
-//            back (O's new files back to T, B to O) and T is deleted.
+//            and O gets its file number; when the note says the moves were
+//            its item's last step, the item is recorded as done in the
+//            note's done list (cPatchInfo), so it does not run again on
+//            the new file. Otherwise the originals are put back (O's new
+//            files back to T, B to O) and T is deleted; nothing is
+//            recorded, and the item runs again on the originals.
 //
-// A note that was resolved is deleted. Moves go through PatchMoveFile
+// A note that was resolved is deleted (after the item was recorded: a
+// failed done write raises and leaves the note for the next run). Moves go through PatchMoveFile
 // (patcher/temp/PatchFileMove.h).
 #pragma once
 

@@ -28,6 +28,8 @@ std::string Format(const ReplacementNames& n) {
     text += Line("OriginalDat", n.originalDat) + Line("OriginalIdx", n.originalIdx);
     text += Line("BackupDat", n.backupDat) + Line("BackupIdx", n.backupIdx);
     text += Line("FileNo", IntToString(n.fileNo));
+    text += Line("TestVal", n.item.testVal) + Line("DoneList", n.item.doneList);
+    text += Line("LastStep", n.item.lastStep ? u"1" : u"0");
   }
   return text + "End=1\r\n";
 }
@@ -57,6 +59,9 @@ ReplacementNames Parse(const std::string& text) {
     else if (key == "BackupDat") n.backupDat = value;
     else if (key == "BackupIdx") n.backupIdx = value;
     else if (key == "FileNo") n.fileNo = StrToIntZero(value);
+    else if (key == "TestVal") n.item.testVal = value;
+    else if (key == "DoneList") n.item.doneList = value;
+    else if (key == "LastStep") n.item.lastStep = value == u"1";
     else if (key == "End") whole = true;
   }
   if (!whole) n.moving = false;
@@ -97,13 +102,15 @@ bool ReplacementNote::create(const String& temp) {
   return false;
 }
 
-bool ReplacementNote::setMoving(const String& original, const String& backup, int32_t fileNo) {
+bool ReplacementNote::setMoving(const String& original, const String& backup, int32_t fileNo,
+                                const ReplacementItem& item) {
   FNames.moving = true;
   FNames.originalDat = SetFileExt(original, u"DAT");
   FNames.originalIdx = SetFileExt(original, u"idx");
   FNames.backupDat = SetFileExt(backup, u"DAT");
   FNames.backupIdx = SetFileExt(backup, u"idx");
   FNames.fileNo = fileNo;
+  FNames.item = item;
   return write();
 }
 

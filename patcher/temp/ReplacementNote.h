@@ -13,6 +13,14 @@
 //   BackupDat=, BackupIdx=       the free names the originals move to
 //                                (Moving only)
 //   FileNo=            O's engine file number (Moving only)
+//   TestVal=           the item that replaces O (Moving only)
+//   DoneList=          the full name of the done list that records it
+//                      (Moving only)
+//   LastStep=1         the moves are the item's last step (its last
+//                      replacement, in its last work file): whoever
+//                      finishes them records the item as done in DoneList,
+//                      so it does not run again on the new file; 0 (or
+//                      missing) records nothing (Moving only)
 //   End=1              the last line: a note without it was cut while it
 //                      was written, before the moves it announced, and
 //                      counts as Filling
@@ -29,12 +37,21 @@
 #include "core/text/text.h"
 #include "platform/file.h"
 
+// The item a replacement belongs to, and whether it is the item's last
+// step.
+struct ReplacementItem {
+  String testVal;
+  String doneList;
+  bool lastStep = false;
+};
+
 struct ReplacementNames {
   bool moving = false;
   String tempDat, tempIdx;
   String originalDat, originalIdx;
   String backupDat, backupIdx;
   int32_t fileNo = 0;
+  ReplacementItem item;
 };
 
 class ReplacementNote {
@@ -52,9 +69,10 @@ class ReplacementNote {
   // Creates the note of the temporary file (phase Filling) and holds it.
   // False (the thread's last error set) when it cannot be created.
   bool create(const String& temp);
-  // Writes the phase Moving with the names of the replacement; false when
-  // the note could not be written to disk.
-  bool setMoving(const String& original, const String& backup, int32_t fileNo);
+  // Writes the phase Moving with the names of the replacement and its item;
+  // false when the note could not be written to disk.
+  bool setMoving(const String& original, const String& backup, int32_t fileNo,
+                 const ReplacementItem& item = ReplacementItem());
   // Back to the phase Filling (a replacement that was undone whole).
   bool setFilling();
   const ReplacementNames& names() const { return FNames; }

@@ -6,6 +6,7 @@
 #include "core/strings/Conversions.h"
 #include "core/strings/Paths.h"
 #include "core/text/codec.h"
+#include "patcher/bookkeeping/cPatchInfo.h"
 #include "patcher/records/DBMSClass.h"
 #include "patcher/report/PatchFailure.h"
 #include "patcher/temp/PatchFileMove.h"
@@ -60,7 +61,8 @@ void KeepFileNumber(const String& patchName, const String& original, int32_t fil
                             static_cast<uint32_t>(error));
 }
 
-bool ReplaceByTempFile(const String& patchName, const String& original, const String& temp, int32_t fileNo) {
+bool ReplaceByTempFile(const String& patchName, const String& original, const String& temp, int32_t fileNo,
+                       bool lastStep) {
   const String backup = cPatchTempFiles::freeName(ExtractFilePath(temp));
   Log(false, u"Datei wird ersetzt",
       {TVarRec(u"O=" + original), TVarRec(u"T=" + temp), TVarRec(u"B=" + backup)});
@@ -87,7 +89,8 @@ bool ReplaceByTempFile(const String& patchName, const String& original, const St
   ReplacementNote own;
   ReplacementNote* note = cPatchTempFiles::getInstance()->noteOf(temp);
   if (note == nullptr && own.create(temp)) note = &own;
-  if (note == nullptr || !note->setMoving(original, backup, fileNo)) {
+  const ReplacementItem item{patchName, cPatchInfo::fileName(), lastStep};
+  if (note == nullptr || !note->setMoving(original, backup, fileNo, item)) {
     const uint32_t error = platform::GetLastError();
     ShowPatchFailure(patchName, u"Ersetzungsnotiz kann nicht geschrieben werden: " + ReplacementNote::noteName(temp),
                      error);

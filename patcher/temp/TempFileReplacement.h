@@ -6,8 +6,10 @@
 // first move the patch logger gets an info entry "Datei wird ersetzt" with
 // O, T and B as parameters, and T's note (patcher/temp/ReplacementNote.h,
 // the register's, or one made for the replacement) is set to the phase
-// Moving with these names, on disk: a run killed between the moves leaves
-// what the next run needs to finish them (patcher/temp/LeftReplacements.h).
+// Moving with these names and the item (patchName, the current done list,
+// and lastStep: the moves are the item's last step), on disk: a run killed
+// between the moves leaves what the next run needs to finish them and, for
+// the last step, to record the item (patcher/temp/LeftReplacements.h).
 // A note that cannot be written is reported ("Ersetzungsnotiz kann nicht
 // geschrieben werden: <note>") and nothing moves. Then four moves:
 //
@@ -38,7 +40,8 @@
 
 #include "core/text/text.h"
 
-bool ReplaceByTempFile(const String& patchName, const String& original, const String& temp, int32_t fileNo);
+bool ReplaceByTempFile(const String& patchName, const String& original, const String& temp, int32_t fileNo,
+                       bool lastStep);
 
 // Gives the engine file O the file number (SetNewFileNo); a failure is
 // reported ("SetNewFileNo <n>: <O>").

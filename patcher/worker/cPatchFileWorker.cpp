@@ -88,6 +88,12 @@ bool cPatchFileWorker::hasDirs() const {
   return FSubPathIdx < static_cast<int32_t>(FSubPathes.size()) && walksSubPathes();
 }
 
+bool cPatchFileWorker::isLastWorkFile() {
+  cPatchFileNames& names = FInpFile->GetfileNames();
+  if (names.fileNameIdx() + 1 < static_cast<int32_t>(names.fileNames().size())) return false;
+  return !walksSubPathes() || FSubPathIdx + 1 >= static_cast<int32_t>(FSubPathes.size());
+}
+
 void cPatchFileWorker::getAllSourceFileNames(std::vector<String>& list) {
   list.clear();
   cQELPatchPathes::loadSubPathes(inpPathType(), outPathType(), FSubPathes);

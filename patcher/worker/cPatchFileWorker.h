@@ -81,6 +81,9 @@ class cPatchFileWorker {
   bool initForFirstPatch();
   bool initForNextPatch();
   bool hasDirs() const;
+  // Whether no further work file can follow the current one: the input has
+  // no further listed name and no further sub path is walked.
+  bool isLastWorkFile();
   // Whether the item walks sub paths (one of its path types needs them).
   bool walksSubPathes() const;
 

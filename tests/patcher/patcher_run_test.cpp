@@ -85,6 +85,20 @@ class PatchRun : public ::testing::Test {
     return state;
   }
 
+  // The bytes pos .. pos+len-1 of every record, in key order.
+  std::vector<std::string> Texts(const std::string& relative, int32_t pos, int32_t len) {
+    std::vector<std::string> texts;
+    DBMSClass file;
+    if (!file.Open(U16(inst_.OnC(relative)))) {
+      file.TakeLastError();
+      return texts;
+    }
+    for (bool ok = file.ReadFirst(); ok; ok = file.ReadNext()) texts.push_back(file.GetText(pos, len));
+    file.TakeLastError();
+    file.Close();
+    return texts;
+  }
+
   // Writes the script to C:\PROG\<name> and runs it.
   std::string Script(const std::string& text, const std::string& name = "TEST.INI") {
     inst_.Write("PROG/" + name, text);
@@ -241,19 +255,22 @@ TEST_F(PatchRun, AFileAnotherProcessHoldsThroughTheEngineIsNotMoved) {
 
 // ---- Runs that are killed --------------------------------------------------------
 
-// Rebuilds C:\OFF\ADRESS.DAT into 30-byte records (keys as before), with
-// the skip flag given.
+// Rebuilds C:\OFF\ADRESS.DAT into 30-byte records (keys as before) and
+// moves the text one byte right ("t001" at 10 becomes "tt001"; twice it
+// would be "ttt001"), with the skip flag given.
 std::string KilledRebuild(const std::string& flags) {
   return "[Patch0]\r\nTestVal=REBUILD\r\nFlags=" + flags +
          "\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n"
-         "Action0=10,0,0,30,0,0,1,1,0,4,1,\r\nAction1=2\r\n";
+         "Action0=10,0,0,30,0,0,1,1,0,4,1,\r\nAction1=2\r\nAction2=4,1,1,10,11,4\r\n";
 }
 
 // A run killed (SIGKILL, in a process of its own) after each of the four
 // moves of its replacement leaves a note beside the files; the next run
 // finishes the replacement (the temporary file is complete) before it
 // looks for the input, also when the item passes over missing inputs, and
-// removes the dead run's temporary and backup files.
+// removes the dead run's temporary and backup files. The moves were the
+// item's last step, so the finish records the item done: it does not run
+// again on the new file (every record moved once).
 TEST_F(PatchRun, ARunKilledBetweenTheMovesIsFinishedByTheNextRun) {
   fs::create_directories(inst_.OnC("LOCK"));
   const std::vector<std::vector<std::string>> leftAfterMove = {
@@ -281,13 +298,59 @@ TEST_F(PatchRun, ARunKilledBetweenTheMovesIsFinishedByTheNextRun) {
       EXPECT_TRUE(after.opened);
       EXPECT_EQ(after.recLen, 30);
       EXPECT_EQ(after.fileNo, 7);
-      EXPECT_EQ(after.records, (std::vector<std::string>{"K001:t001", "K002:t002", "K003:t003"}));
+      EXPECT_EQ(after.records, (std::vector<std::string>{"K001:tt00", "K002:tt00", "K003:tt00"}));
+      EXPECT_EQ(Texts("OFF/ADRESS.DAT", 10, 5), (std::vector<std::string>{"tt001", "tt002", "tt003"}))
+          << "moved once";
       EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}))
           << "the dead run's 0.* and 1.* and its note are gone";
       EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nREBUILD=1\r\n");
       EXPECT_TRUE(inst_.FailureLines().empty());
       EXPECT_TRUE(boxes_.boxes.empty());
     }
+  }
+}
+
+// An item with two replacements (two inputs by wildcard, or one per tariff
+// year) killed in its first one: finishing it records nothing, the item
+// still has work to do. Killed in its last one (move 5 is its first move):
+// the finish records the item, and the next run leaves both files as they
+// are (each moved once).
+TEST_F(PatchRun, OnlyTheFinishOfAnItemsLastReplacementRecordsIt) {
+  fs::create_directories(inst_.OnC("LOCK"));
+  const struct {
+    const char* input;
+    std::vector<std::string> files;
+    int killAfter;
+    bool recorded;
+  } cases[] = {
+      {"AD?.DAT,0", {"OFF/ADA.DAT", "OFF/ADB.DAT"}, 1, false},
+      {"AD?.DAT,0", {"OFF/ADA.DAT", "OFF/ADB.DAT"}, 5, true},
+      {"ART.DAT,1", {"OFF/21/ART.DAT", "OFF/22/ART.DAT"}, 1, false},
+      {"ART.DAT,1", {"OFF/21/ART.DAT", "OFF/22/ART.DAT"}, 5, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + ", killed after move " + std::to_string(c.killAfter));
+    fs::remove_all(inst_.OnC("OFF"));
+    fs::remove(inst_.OnC("PROG/PATCHINF.INI"));
+    for (const std::string& file : c.files) MakeFile(file, {"K001", "K002"}, 7);
+    const std::string script = Script(std::string("[Patch0]\r\nTestVal=TWICE\r\nInpFile=") + c.input +
+                                      ",0,0\r\nOutFile=,5,0,0\r\nAction0=10,0,0,30,0,0,1,1,0,4,1,\r\n"
+                                      "Action1=2\r\nAction2=4,1,1,10,11,4\r\n");
+    EXPECT_EQ(qeltest::RunQuiet({std::string(QEL_TEST_HELPER_DIR) + "/patch_run_killed", inst_.OnC("LOCK"), script,
+                                 std::to_string(c.killAfter)}),
+              -1)
+        << "the run was killed";
+    // The listing of existing files finishes the replacement, without
+    // running the item.
+    cQELPatch listed(U16(script));
+    cQELExistingFiles::getInstance()->loadAllFiles(listed);
+    EXPECT_EQ(State(c.files[0]).recLen, 30) << "the first replacement is finished";
+    const std::string done = fs::exists(inst_.OnC("PROG/PATCHINF.INI")) ? PatchInfo() : "";
+    EXPECT_EQ(done, c.recorded ? "[DonePatches]\r\nTWICE=1\r\n" : "");
+    if (!c.recorded) continue;
+    Run(script);
+    for (const std::string& file : c.files)
+      EXPECT_EQ(Texts(file, 10, 5), (std::vector<std::string>{"tt001", "tt002"})) << file << " moved once";
   }
 }
 
