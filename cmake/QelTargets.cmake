@@ -14,31 +14,7 @@ function(qel_add_library name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
-  qel_precompile(${name})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-endfunction()
-
-# qel_precompile(<target> [TESTS] [QT]): the standard library headers that
-# nearly every file includes, parsed once per target instead of once per
-# file; with TESTS also GoogleTest and GoogleMock, with QT the widgets that
-# a Qt suite's files include. C files of the target (version notes) get
-# none.
-function(qel_precompile target)
-  cmake_parse_arguments(ARG "TESTS;QT" "" "" ${ARGN})
-  set(headers <algorithm> <cstdint> <cstring> <functional> <map> <memory> <mutex> <optional> <string>
-    <vector>)
-  if(ARG_TESTS)
-    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h> <chrono> <filesystem> <fstream> <set> <sstream>
-      <thread>)
-  endif()
-  if(ARG_QT)
-    list(APPEND headers <QApplication> <QString> <QWidget>)
-  endif()
-  foreach(header IN LISTS headers)
-    # The header's closing bracket would end the generator expression.
-    string(REPLACE ">" "$<ANGLE-R>" header "${header}")
-    target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
-  endforeach()
 endfunction()
 
 # qel_add_test_suite(<name> [LIBS ...]): one GoogleTest executable of every
@@ -70,7 +46,6 @@ function(qel_add_test_suite name)
   add_executable(${name} ${tests} ${support})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qel_testsupport GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE ${folders})
-  qel_precompile(${name} TESTS)
   foreach(h IN LISTS helpers)
     get_filename_component(hname ${h} NAME_WE)
     add_executable(${hname} ${h} ${support})
