@@ -53,7 +53,7 @@ TEST(PatchReplacingAClosedFile, AProgramThatClosedTheFileForTheMomentSeesTheNewF
   ASSERT_EQ(a.peer.Ask("closetemp 1"), "0");
 
   ASSERT_EQ(PatchEngine::MakeKeyFile(temp, {"0101", "0102", "0103", "0104", "0105"}, 7), "");
-  ASSERT_TRUE(ReplaceByTempFile(u"PATCH", Utf8ToUnicode(original), Utf8ToUnicode(temp), 7));
+  ASSERT_TRUE(ReplaceByTempFile(u"PATCH", Utf8ToUnicode(original), Utf8ToUnicode(temp), 7, false));
   EXPECT_TRUE(boxes.boxes.empty());
 
   EXPECT_EQ(a.On("count"), "5") << "the new file's records";
