@@ -160,7 +160,8 @@ class TolvaneKilledTest : public TolvaneProgramTest {
   void RunAndKill(const std::string& hook, int steps) {
     const std::string value = std::to_string(steps);
     platform::SetEnvironmentVariable(hook.c_str(), &value);
-    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>\"$QEL_TOLVANE_ERR\"", kTolvane, "runas",
+    // sh -c: $0 is the stderr file, $1 Tolvane, the rest its arguments.
+    std::vector<std::string> shell = {"-c", "f=$0; exec \"$@\" 2>\"$f\"", stderr_, kTolvane, "runas",
                                       "zipFile=" + package_, "destDir=" + dest_};
     platform::ProcessId process = 0;
     ASSERT_TRUE(platform::StartProcess("/bin/sh", shell, "", &process));
