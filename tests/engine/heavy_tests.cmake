@@ -14,3 +14,8 @@ endforeach()
 # workers would hold the machine's cores past the programs' login period.
 set_tests_properties("RegistrationLoadTest.ManyProgramsRegisteringAtOnceEachGetTheirSlotAndCount"
                      PROPERTIES RESOURCE_LOCK engine_stress PROCESSORS 4)
+# The two-user tests run as the same test users and clear the machine-wide
+# objects those users own before and after: never two of them at once.
+set_tests_properties("SharedUsersTest.TwoUsersWithRootsOfTheirOwnShareOneLockTable"
+                     "SharedUsersTest.ARegistrationThatCannotWriteItsSlotFails"
+                     PROPERTIES RESOURCE_LOCK engine_test_users)
