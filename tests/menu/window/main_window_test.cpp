@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "core/text/codec.h"
+#include "menu/forms/TQELImportHandler.h"
 #include "menu/loader/DataLoaderProgress.h"
 #include "menu/loader/DataLoaderRegistration.h"
 #include "menu/translate/TQELTranslate.h"
@@ -235,7 +236,19 @@ TEST_F(MainWindowTest, ListRowsBeyondTwentyOneStartTheirEntriesAndNoRowIsAnError
   EXPECT_EQ(boxes_.boxes.back().text, u"Fehler beim ListBox-Item separieren");
 }
 
+// A clock that moves a second at every reading: the bar paints every
+// position at once instead of after its 10 ms pause.
+uint32_t SecondPerReading() {
+  static uint32_t ticks = 0;
+  return ticks += 1000;
+}
+
 TEST_F(MainWindowTest, DuringATransferTheWindowTakesNoInputAndACloseWaits) {
+  const TQELImportHandler::TTickCountFunc realTicks = TQELImportHandler::SetTickCountFunc(&SecondPerReading);
+  struct RestoreTicks {
+    TQELImportHandler::TTickCountFunc ticks;
+    ~RestoreTicks() { TQELImportHandler::SetTickCountFunc(ticks); }
+  } restoreTicks{realTicks};
   WriteButtons(2);
   TFrmFolio* w = Open();
   w->show();
