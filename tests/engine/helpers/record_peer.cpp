@@ -63,19 +63,12 @@ std::string Run(const std::string& line) {
   int32_t task = 0, file = 0;
   std::string text;
   in >> task;
-  if (cmd == "register") {
-    in >> text;
-    return std::to_string(InitIdxForProcessExt(task, text.c_str(), 0, "USER", "PC", "PEER"));
-  }
-  if (cmd == "create" || cmd == "open") {
-    in >> text;
-    return std::to_string(cmd == "create" ? IdxCreate(task, text.c_str()) : IdxOpen(task, text.c_str()));
-  }
+  std::string answer;
+  if (enginetest::RunTaskCommand(cmd, task, in, "USER", &answer)) return answer;
   if (cmd == "closetemp") {
     IdxCloseTemp(task);
     return "0";
   }
-  if (cmd == "quit") return std::to_string(QuitIdxForProcess(task));
   in >> file;
   if (cmd == "write" || cmd == "read" || cmd == "delete") {
     in >> text;

@@ -39,15 +39,8 @@ std::string Run(const std::string& line) {
   int32_t task = 0, file = 0;
   std::string text;
   in >> task;
-  if (cmd == "register") {
-    in >> text;
-    return std::to_string(InitIdxForProcessExt(task, text.c_str(), 0, "SHARED", "PC", "PEER"));
-  }
-  if (cmd == "create" || cmd == "open") {
-    in >> text;
-    return std::to_string(cmd == "create" ? IdxCreate(task, text.c_str()) : IdxOpen(task, text.c_str()));
-  }
-  if (cmd == "quit") return std::to_string(QuitIdxForProcess(task));
+  std::string answer;
+  if (enginetest::RunTaskCommand(cmd, task, in, "SHARED", &answer)) return answer;
   if (cmd == "message") return g_last_message;
   in >> file;
   if (cmd == "write" || cmd == "read") {

@@ -1,6 +1,7 @@
 #include "tests/engine/support/peer_settings.h"
 
 #include "engine/base/EngineMessages.h"
+#include "engine/api/vornix32.h"
 #include "engine/net/NetworkRecord.h"
 #include "platform/clock.h"
 
@@ -21,6 +22,25 @@ bool RunSettingCommand(const std::string& cmd, std::istream& in) {
   }
   if (cmd == "silent") {
     SetEngineSilent(true);
+    return true;
+  }
+  return false;
+}
+
+bool RunTaskCommand(const std::string& cmd, int32_t task, std::istream& in, const char* user, std::string* answer) {
+  std::string text;
+  if (cmd == "register") {
+    in >> text;
+    *answer = std::to_string(InitIdxForProcessExt(task, text.c_str(), 0, user, "PC", "PEER"));
+    return true;
+  }
+  if (cmd == "create" || cmd == "open") {
+    in >> text;
+    *answer = std::to_string(cmd == "create" ? IdxCreate(task, text.c_str()) : IdxOpen(task, text.c_str()));
+    return true;
+  }
+  if (cmd == "quit") {
+    *answer = std::to_string(QuitIdxForProcess(task));
     return true;
   }
   return false;

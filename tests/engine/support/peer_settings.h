@@ -6,6 +6,7 @@
 //   silent          the engine shows and logs no message boxes
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <string>
 
@@ -14,5 +15,15 @@ namespace enginetest {
 // Runs `cmd` when it is one of the setting commands, reading its argument
 // from `in`; false (nothing read) for any other command.
 bool RunSettingCommand(const std::string& cmd, std::istream& in);
+
+// The task commands the helpers answer alike, each with the export's answer:
+//
+//   register <task> <lock file>   InitIdxForProcessExt as `user`
+//   create|open <task> <file>     IdxCreate / IdxOpen
+//   quit <task>                   QuitIdxForProcess
+//
+// Runs `cmd` (its task already read) when it is one of them and sets
+// `answer`; false (nothing read) for any other command.
+bool RunTaskCommand(const std::string& cmd, int32_t task, std::istream& in, const char* user, std::string* answer);
 
 }  // namespace enginetest
