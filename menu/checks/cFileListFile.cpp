@@ -4,7 +4,7 @@
 #include "core/strings/TextEdit.h"
 #include "core/strings/Tokens.h"
 #include "core/text/case_map.h"
-#include "core/textfiles/cQELTurboTextFile.h"
+#include "core/textfiles/cTextLineReader.h"
 #include "menu/checks/cStreamIO.h"
 #include "menu/loader/DataLoaderError.h"
 #include "menu/model/MenuFileFetch.h"
@@ -56,11 +56,9 @@ bool cFileListFile::loadFromFile(const String& fileName, const String& searchNam
   Clear();
   FName = UpperCase(searchName);
   try {
-    TMemoryStream bytes;
-    FetchMenuFile(mfmFileLists, fileName, bytes);
-    bytes.SetPosition(0);
-    cQELTurboTextFile text(fileName, bytes);
-    text.SetCrIsNewLine(true);
+    // Only the first two lines count: the rest of the file is never read.
+    std::unique_ptr<TStream> bytes = OpenMenuFile(mfmFileLists, fileName);
+    cTextLineReader text(*bytes);
     if (text.eof()) return false;
     FHeader = text.readLnString();
     if (text.eof()) return false;

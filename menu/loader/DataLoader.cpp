@@ -67,17 +67,33 @@ void cDataLoader::freeDataLoaders() {
 
 cList& cDataLoader::registeredLoaders() { return TheRegistry().loaders; }
 
+namespace {
+
+// Sets the loader's mode for one operation and puts the outer one back.
+class ScopedMode {
+ public:
+  ScopedMode(int32_t& mode, int32_t value) : FMode(mode), FOuter(mode) { FMode = value; }
+  ~ScopedMode() { FMode = FOuter; }
+  ScopedMode(const ScopedMode&) = delete;
+  ScopedMode& operator=(const ScopedMode&) = delete;
+
+ private:
+  int32_t& FMode;
+  int32_t FOuter;
+};
+
+}  // namespace
+
 void cDataLoader::loadFile(int32_t mode, const String& fullName, TStream& target) {
   cDataLoaderBusy busy(this);
-  const int32_t outer = FMode;
-  FMode = mode;
-  try {
-    doLoadFile(mode, fullName, target);
-  } catch (...) {
-    FMode = outer;
-    throw;
-  }
-  FMode = outer;
+  ScopedMode scoped(FMode, mode);
+  doLoadFile(mode, fullName, target);
+}
+
+std::unique_ptr<TStream> cDataLoader::openFile(int32_t mode, const String& fullName) {
+  cDataLoaderBusy busy(this);
+  ScopedMode scoped(FMode, mode);
+  return openLocalFile(fullName);
 }
 
 int64_t cDataLoader::fetchLimit() const { return cDataLoaderOptions::getInstance().fetchLimit(FMode); }
@@ -96,7 +112,7 @@ String cDataLoader::resolveFileName(const String& fullName) {
   return doGetLocalFile(relative);
 }
 
-void cDataLoader::doLoadFile(int32_t, const String& fullName, TStream& target) {
+std::unique_ptr<TStream> cDataLoader::openLocalFile(const String& fullName) {
   const String localFile = resolveFileName(fullName);
   std::unique_ptr<TFileStream> source = TFileStream::OpenRead(localFile, platform::kFileShareRead);
   // A local file (read in place) is bounded like a fetched one.
@@ -105,6 +121,11 @@ void cDataLoader::doLoadFile(int32_t, const String& fullName, TStream& target) {
     throw EDataLoaderError(u"Die Datei " + fullName + u" ist größer als die Grenze von " +
                            Utf8ToUnicode(std::to_string(limit)) + u" Bytes");
   }
+  return source;
+}
+
+void cDataLoader::doLoadFile(int32_t, const String& fullName, TStream& target) {
+  std::unique_ptr<TStream> source = openLocalFile(fullName);
   std::vector<uint8_t> block(static_cast<size_t>(kBlockSize));
   for (;;) {
     int64_t n = source->Read(block.data(), kBlockSize);

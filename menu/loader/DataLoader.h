@@ -51,6 +51,10 @@ class cDataLoader : public cUrLstElement {
   // layer's error; a failed fetch, and a file larger than its limit, raise
   // EDataLoaderError (a fetch stops at the limit and keeps nothing).
   void loadFile(int32_t mode, const String& fullName, TStream& target);
+  // The same file (fetched and bounded as by loadFile) opened for reading
+  // from its start, for a caller that reads it piece by piece instead of
+  // holding it whole. Raises as loadFile does.
+  std::unique_ptr<TStream> openFile(int32_t mode, const String& fullName);
   // The local file of the name (see above); a fetch is bounded by the
   // package limit.
   String resolveFileName(const String& fullName);
@@ -62,6 +66,9 @@ class cDataLoader : public cUrLstElement {
 
  protected:
   virtual void doLoadFile(int32_t mode, const String& fullName, TStream& target);
+  // The local file of the name opened for reading, refused when it is larger
+  // than fetchLimit().
+  std::unique_ptr<TStream> openLocalFile(const String& fullName);
   // The local file of a name relative to the program folder (begins with "\").
   virtual String doGetLocalFile(const String& relativeName) = 0;
   virtual cDataLoader* doClone() const = 0;

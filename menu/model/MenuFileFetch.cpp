@@ -3,8 +3,20 @@
 #include "menu/loader/DataLoader.h"
 #include "menu/loader/DataLoaderError.h"
 
-void FetchMenuFile(TMenuFetchMode mode, const String& name, TStream& target) {
+namespace {
+
+cDataLoader& CurrentLoader(const String& name) {
   cDataLoader* loader = cDataLoader::getDataLoader();
   if (loader == nullptr) throw EDataLoaderError(u"Kein Datenlader registriert: " + name);
-  loader->loadFile(mode, name, target);
+  return *loader;
+}
+
+}  // namespace
+
+void FetchMenuFile(TMenuFetchMode mode, const String& name, TStream& target) {
+  CurrentLoader(name).loadFile(mode, name, target);
+}
+
+std::unique_ptr<TStream> OpenMenuFile(TMenuFetchMode mode, const String& name) {
+  return CurrentLoader(name).openFile(mode, name);
 }

@@ -1,11 +1,13 @@
-// Fetching a file of the menu (description, check list, file lists) into
-// memory through the current data loader: a name under the program folder
-// comes from the loader's source (the folder itself, the cache, a server),
-// any other name is read as it stands (a relative one from the working
-// folder).
+// Fetching a file of the menu (description, check list, file lists) through
+// the current data loader: a name under the program folder comes from the
+// loader's source (the folder itself, the cache, a server), any other name
+// is read as it stands (a relative one from the working folder). A text file
+// is opened and read as a stream (a file list's two lines, the description
+// one line at a time); the binary check list is read whole into memory.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/streams/TStream.h"
 #include "core/text/text.h"
@@ -23,3 +25,7 @@ enum TMenuFetchMode : int32_t {
 // loader's error when the file cannot be fetched, and EDataLoaderError when
 // no loader is registered.
 void FetchMenuFile(TMenuFetchMode mode, const String& name, TStream& target);
+
+// The file opened for reading from its start (fetched and bounded as by
+// FetchMenuFile); raises as FetchMenuFile does.
+std::unique_ptr<TStream> OpenMenuFile(TMenuFetchMode mode, const String& name);

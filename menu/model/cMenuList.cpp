@@ -1,7 +1,7 @@
 #include "menu/model/cMenuList.h"
 
 #include "core/text/case_map.h"
-#include "core/textfiles/cQELTurboTextFile.h"
+#include "core/textfiles/cTextLineReader.h"
 #include "menu/model/MenuFileFetch.h"
 
 namespace {
@@ -15,10 +15,8 @@ bool IsPropertyLine(const String& line) {
 }  // namespace
 
 void cMenuList::LoadFromFile(const String& name) {
-  TMemoryStream stream;
-  FetchMenuFile(mfmMenuDescription, name, stream);
-  stream.SetPosition(0);
-  LoadFromStream(stream);
+  std::unique_ptr<TStream> stream = OpenMenuFile(mfmMenuDescription, name);
+  LoadFromStream(*stream);
 }
 
 void cMenuList::LoadFromStream(TStream& stream) {
@@ -26,8 +24,7 @@ void cMenuList::LoadFromStream(TStream& stream) {
     Clear();
     FMaxId = 0;
     FJavaProperties.Clear();
-    cQELTurboTextFile text(String(), stream);
-    text.SetCrIsNewLine(true);
+    cTextLineReader text(stream);  // one line at a time: the entries are all that is kept
     while (!text.eof()) {
       const String line = text.readLnString();
       if (IsPropertyLine(line)) {

@@ -38,10 +38,11 @@ class cMenuList : public cList {
 
   // Fetches the file through the current data loader (a name under the
   // program folder from the loader's source, any other name, a relative one
-  // from the working folder, read directly) and reads it. The loader's error
-  // (a missing file) is raised; the list is then unchanged.
+  // from the working folder, read directly) and reads it line by line (the
+  // file is never held whole). The loader's error (a missing file, one above
+  // the limit) is raised; the list is then unchanged.
   void LoadFromFile(const String& name);
-  // Clears the list and reads the rest of the stream.
+  // Clears the list and reads the rest of the stream, one line at a time.
   void LoadFromStream(TStream& stream);
 
   cMenuItem* GetItem(int32_t index) const { return ItemAs<cMenuItem>(index); }

@@ -8,7 +8,9 @@
 #include "core/base/DateUtils.h"
 #include "core/text/codec.h"
 #include "menu/checks/cFileListFiles.h"
+#include "menu/loader/DataLoaderOptions.h"
 #include "tests/menu/checks/support/counting_loader.h"
+#include "tests/testsupport/peak_memory.h"
 #include "tests/testsupport/temp_dir.h"
 
 using namespace menutest;
@@ -113,6 +115,26 @@ TEST_F(FileList, WithoutASecondLineOnlyTheHeader) {
   EXPECT_EQ(list.FFileVersion.GetAsString(), u"0.0.0.0");
   EXPECT_FALSE(Load("", list));
   EXPECT_EQ(list.FHeader, u"");
+}
+
+// Of a large list only the two lines at its head are read: the memory used
+// stays far below the file's size (the whole file read into memory, and
+// decoded, would take several times it).
+TEST_F(FileList, ALargeListIsReadOnlyAsFarAsItsSecondLine) {
+  constexpr int64_t kFileSize = int64_t{64} << 20;
+  cDataLoaderOptions::getInstance().FMaxListBytes = 2 * kFileSize;  // within the limit
+  mkdir(source_.file("SETUP22").c_str(), 0755);
+  ASSERT_TRUE(qeltest::WriteSparseFile(source_.file("SETUP22/FILELIST.TXT"),
+                                       "\xEF\xBB\xBFQEL Setup 22\r\nP=F,S,7,0,14.03.2023 08:15:00,22.1.0.7\r\n", kFileSize));
+  cFileListFile list;
+  const qeltest::PeakMemoryGrowth growth;
+  ASSERT_TRUE(list.loadFromFile(FullName(), u"Setup22\\FileList.txt"));
+  const int64_t grown = growth.bytes();
+  EXPECT_EQ(list.FHeader, u"QEL Setup 22");
+  EXPECT_EQ(list.FFileSize, 7);
+  EXPECT_EQ(list.FFileVersion.GetAsString(), u"22.1.0.7");
+  ASSERT_GE(grown, 0) << "the kernel tells no peak memory";
+  EXPECT_LT(grown, kFileSize / 8) << "bytes grown";
 }
 
 TEST_F(FileList, MissingFileAnswersFalseWithTheClearedValues) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,10 @@
 #include "core/text/codec.h"
 #include "core/textfiles/TEncoding.h"
 #include "menu/loader/DataLoaderError.h"
+#include "menu/loader/DataLoaderOptions.h"
 #include "menu/model/cMenuList.h"
 #include "tests/menu/model/support/menu_loader.h"
+#include "tests/testsupport/peak_memory.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -408,4 +411,36 @@ TEST(MenuDescription, LoadFromFileGoesThroughTheLoader) {
   EXPECT_THROW(list.LoadFromFile(u"MENUDATA\\MISSING.TXT"), std::exception);
   ASSERT_EQ(list.Count(), 1);
   EXPECT_EQ(list.GetItem(0)->FdTxt, u"im Arbeitsordner");
+}
+
+// The description is read one line at a time: a large file whose lines
+// carry much text that no field keeps (after field 18) takes memory for its
+// entries only, not for the whole text (read into memory and decoded, it
+// would take several times the file's size).
+TEST(MenuDescription, ALargeFileIsReadLineByLine) {
+  constexpr int kLines = 2048;
+  const std::string padding(16384, 'x');
+  std::string line = "\t-1\tEintrag";
+  for (int field = 4; field <= 18; ++field) line += "\t";
+  line += "\t" + padding + "\r\n";
+  qeltest::ScopedPlatformRoot root;
+  qeltest::TempDir dir;
+  std::filesystem::create_directories(dir.file("prog/MENUDATA"));
+  {
+    std::ofstream out(dir.file("prog/MENUDATA/QELFOLIO.TXT"), std::ios::binary);
+    for (int id = 1; id <= kLines; ++id) out << id << line;
+  }
+  const int64_t fileSize = static_cast<int64_t>(std::filesystem::file_size(dir.file("prog/MENUDATA/QELFOLIO.TXT")));
+  menutest::ScopedMenuLoader loader(dir.file("prog"), dir.file("prog"));
+  cDataLoaderOptions::getInstance().FMaxListBytes = 2 * fileSize;  // within the limit
+
+  cMenuList list;
+  const qeltest::PeakMemoryGrowth growth;
+  list.LoadFromFile(Utf8ToUnicode(dir.file("prog")) + u"\\MENUDATA\\QELFOLIO.TXT");
+  const int64_t grown = growth.bytes();
+  ASSERT_EQ(list.Count(), kLines);
+  EXPECT_EQ(list.GetItem(kLines - 1)->FId, kLines);
+  EXPECT_EQ(list.GetItem(kLines - 1)->FdTxt, u"Eintrag");
+  ASSERT_GE(grown, 0) << "the kernel tells no peak memory";
+  EXPECT_LT(grown, fileSize / 4) << "bytes grown";
 }
