@@ -40,7 +40,8 @@ class cMenuList : public cList {
   // program folder from the loader's source, any other name, a relative one
   // from the working folder, read directly) and reads it line by line (the
   // file is never held whole). The loader's error (a missing file, one above
-  // the limit) is raised; the list is then unchanged.
+  // the limit) is raised; the list is then unchanged. A read error part way
+  // through the file raises too, with the entries read before it.
   void LoadFromFile(const String& name);
   // Clears the list and reads the rest of the stream, one line at a time.
   void LoadFromStream(TStream& stream);
