@@ -8,18 +8,28 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/abandoned_files.h"
 #include "platform/staged_file.h"
+#include "platform/test_stop.h"
 
 namespace platform {
 
 namespace {
 
 constexpr char kHeader[] = "QEL-Update-Journal 1";
-constexpr uint32_t kShareAll = kFileShareRead | kFileShareWrite | kFileShareDelete;
+constexpr size_t kSuffixLength = 6;
+
+// The temporary a journal's header is written in: "." kFileName "." suffix.
+std::string AsideName(const std::string& suffix) { return std::string(".") + UpdateJournal::kFileName + "." + suffix; }
+
+bool IsAsideName(const std::string& name) {
+  const std::string prefix = AsideName("");
+  return name.size() == prefix.size() + kSuffixLength && name.compare(0, prefix.size(), prefix) == 0;
+}
 
 std::string RandomSuffix() {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char bytes[6] = {};
+  unsigned char bytes[kSuffixLength] = {};
   if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
     const uint64_t seed = static_cast<uint64_t>(getpid()) * 2654435761u;
     for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
@@ -67,7 +77,7 @@ bool ReadJournal(const std::string& path, JournalContents* contents) {
     else if (key == "item") contents->items.push_back(value);
     else if (key == "commit") contents->committed = true;
   }
-  return !contents->dest.empty() && contents->suffix.size() == 6;
+  return !contents->dest.empty() && contents->suffix.size() == kSuffixLength;
 }
 
 bool IsBelow(const std::string& path, const std::string& folder) {
@@ -92,14 +102,16 @@ bool UpdateJournal::Begin(const std::string& native_folder, const std::string& n
   End();
   suffix_ = RandomSuffix();
   const std::string path = native_folder + "/" + kFileName;
-  const std::string aside = native_folder + "/." + kFileName + "." + suffix_;
+  const std::string aside = native_folder + "/" + AsideName(suffix_);
   fd_ = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
   if (fd_ < 0) return false;
   hold_ = CreateFile(aside, kGenericRead, kFileShareRead | kFileShareDelete, kOpenExisting, kFileAttributeNormal);
   const std::string header = std::string(kHeader) + "\npackage\t" + native_package + "\ndest\t" + native_dest +
                              "\nsuffix\t" + suffix_ + "\n";
   path_ = aside;
-  if (hold_ == kInvalidFileHandle || !WriteAll(fd_, header) || rename(aside.c_str(), path.c_str()) != 0) {
+  const bool written = hold_ != kInvalidFileHandle && WriteAll(fd_, header);
+  if (written) StopForTestAfter("QEL_TEST_TOLVANE_STOP_BEFORE_JOURNAL_RENAME", 1);
+  if (!written || rename(aside.c_str(), path.c_str()) != 0) {
     End();
     return false;
   }
@@ -123,11 +135,12 @@ void UpdateJournal::End() {
 }
 
 bool FinishInterruptedUpdate(const std::string& native_folder, const std::string& keep_package) {
+  // Headers of runs killed before their journal appeared.
+  DeleteAbandonedFiles(native_folder, IsAsideName);
   const std::string path = native_folder + "/" + UpdateJournal::kFileName;
   if (access(path.c_str(), F_OK) != 0) return false;
-  // A living run holds it denying writers.
-  const FileHandle probe = CreateFile(path, kGenericWrite, kShareAll, kOpenExisting, kFileAttributeNormal);
-  if (probe == kInvalidFileHandle) return false;
+  const FileHandle probe = OpenAbandonedFile(path);
+  if (probe == kInvalidFileHandle) return false;  // a living run holds it
   JournalContents journal;
   if (ReadJournal(path, &journal)) {
     FinishItems(journal);

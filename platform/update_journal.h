@@ -19,10 +19,10 @@
 // staged_file.h), so the journal names it before it exists. Each record is
 // on disk before the step it announces; a last line without its LF is not
 // read. The header appears under its name only when complete (written
-// aside, then renamed).
+// aside in ".update.journal.<suffix>", then renamed).
 //
-// A living run holds its journal open denying writers (the file layer's
-// share modes, which end with the process); a journal that can be opened
+// A living run holds its journal, and the header's temporary before it,
+// open denying writers (platform/abandoned_files.h); one that can be opened
 // for writing belongs to a run that no longer lives.
 //
 // Finishing such a journal: with "commit", every staged file still there is
@@ -30,7 +30,8 @@
 // deleted), and the package is deleted; without, every staged file is
 // deleted and the targets stay as they are (the package too, for the next
 // attempt). The journal goes last. Items that name no file below "dest" are
-// skipped. A journal without a readable header is removed.
+// skipped. A journal without a readable header is removed, and so is the
+// header's temporary of a run killed before the rename.
 #pragma once
 
 #include <string>
@@ -73,8 +74,11 @@ class UpdateJournal {
 
 // Finishes or undoes the update whose journal lies in the folder, when no
 // living run holds it (see above); keep_package is a package that must not
-// be deleted (the updater's new one). Answers whether a journal was
-// finished or undone.
+// be deleted (the updater's new one). Deletes the headers' temporaries that
+// no living run holds. Answers whether a journal was finished or undone.
+//
+// Test hook: QEL_TEST_TOLVANE_STOP_BEFORE_JOURNAL_RENAME=1 stops the run
+// (platform/test_stop.h) with the header written aside, before its rename.
 bool FinishInterruptedUpdate(const std::string& native_folder, const std::string& keep_package = std::string());
 
 }  // namespace platform

@@ -1,7 +1,5 @@
 #include "updater/cSetupExtractor.h"
 
-#include <signal.h>
-
 #include <map>
 #include <memory>
 
@@ -9,12 +7,12 @@
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
 #include "platform/clock.h"
-#include "platform/env.h"
 #include "platform/file.h"
 #include "platform/module.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/staged_file.h"
+#include "platform/test_stop.h"
 #include "platform/ui_hooks.h"
 #include "platform/update_journal.h"
 #include "platform/win_error.h"
@@ -53,14 +51,6 @@ struct PendingItem {
   std::string target;
   std::unique_ptr<platform::StagedFile> staged;
 };
-
-// A test hook: with the environment variable set to n, the run stops
-// itself (SIGSTOP) after its n-th step of that kind, so that a test can kill
-// it exactly there.
-void StopForTestAfter(const char* variable, int64_t steps) {
-  const std::string wanted = platform::EnvironmentValue(variable);
-  if (!wanted.empty() && wanted == std::to_string(steps)) raise(SIGSTOP);
-}
 
 // The staged items by their target without regard to case: names that
 // differ only in case are one file (the platform finds files without regard
@@ -125,7 +115,7 @@ bool UnpackPackage(const std::string& nativeZip, const std::string& nativeDest, 
         const auto [earlier, isNew] = byName.emplace(FoldedName(pending.target), staged.size());
         if (isNew) staged.push_back(std::move(pending));
         else staged[earlier->second] = std::move(pending);
-        StopForTestAfter("QEL_TEST_TOLVANE_STOP_AFTER_STAGE", static_cast<int64_t>(staged.size()));
+        platform::StopForTestAfter("QEL_TEST_TOLVANE_STOP_AFTER_STAGE", static_cast<int64_t>(staged.size()));
         break;
       }
       case StageResult::kFolder:
@@ -144,7 +134,7 @@ bool UnpackPackage(const std::string& nativeZip, const std::string& nativeDest, 
       InfoBox(u"Cannot extract file " + Utf8ToUnicode(std::to_string(p.index)) + u" to " + p.shownTarget, zipFile);
       continue;
     }
-    StopForTestAfter("QEL_TEST_TOLVANE_STOP_AFTER_RENAME", ++renamed);
+    platform::StopForTestAfter("QEL_TEST_TOLVANE_STOP_AFTER_RENAME", ++renamed);
   }
   return true;
 }

@@ -1,8 +1,6 @@
 #include "menu/loader/DataLoaderTempFiles.h"
 
-#include <dirent.h>
-
-#include <vector>
+#include "platform/abandoned_files.h"
 
 namespace {
 
@@ -40,21 +38,5 @@ cDataLoaderTempFile::~cDataLoaderTempFile() {
 }
 
 void removeAbandonedTempFiles(const std::string& nativeFolder) {
-  DIR* dir = ::opendir(nativeFolder.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> names;
-  while (dirent* entry = ::readdir(dir)) {
-    if (IsTempFileName(entry->d_name)) names.push_back(entry->d_name);
-  }
-  ::closedir(dir);
-  for (const std::string& name : names) {
-    const std::string path = nativeFolder + "/" + name;
-    const uint32_t shareAll = platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete;
-    platform::FileHandle probe =
-        platform::CreateFile(path, platform::kGenericWrite, shareAll, platform::kOpenExisting,
-                             platform::kFileAttributeNormal);
-    if (probe == platform::kInvalidFileHandle) continue;  // a living run holds it (or it is no file of ours)
-    platform::DeleteFile(path);
-    platform::CloseHandle(probe);
-  }
+  platform::DeleteAbandonedFiles(nativeFolder, IsTempFileName);
 }

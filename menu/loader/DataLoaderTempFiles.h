@@ -5,9 +5,9 @@
 // any more.
 //
 // Which run uses a file: while its transfer runs, the run holds its
-// temporary file open denying writers (the file layer's share modes,
-// platform/file.h, which end with the process). A temporary file that can be
-// opened for writing is one of a run that no longer lives.
+// temporary file open denying writers (platform/abandoned_files.h); a
+// temporary file that can be opened for writing is one of a run that no
+// longer lives.
 #pragma once
 
 #include <string>

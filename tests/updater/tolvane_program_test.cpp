@@ -156,22 +156,30 @@ class TolvaneKilledTest : public TolvaneProgramTest {
     ASSERT_TRUE(qeltest::WriteZip(package_, items));
   }
 
-  // Runs Tolvane until the hook stops it, then kills it.
-  void RunAndKill(const std::string& hook, int steps) {
+  // Runs Tolvane until the hook stops it (its process in *process).
+  void RunUntilStopped(const std::string& hook, int steps, platform::ProcessId* process) {
     const std::string value = std::to_string(steps);
     platform::SetEnvironmentVariable(hook.c_str(), &value);
     // sh -c: $0 is the stderr file, $1 Tolvane, the rest its arguments.
     std::vector<std::string> shell = {"-c", "f=$0; exec \"$@\" 2>\"$f\"", stderr_, kTolvane, "runas",
                                       "zipFile=" + package_, "destDir=" + dest_};
-    platform::ProcessId process = 0;
-    ASSERT_TRUE(platform::StartProcess("/bin/sh", shell, "", &process));
+    ASSERT_TRUE(platform::StartProcess("/bin/sh", shell, "", process));
     platform::SetEnvironmentVariable(hook.c_str(), nullptr);
     int status = 0;
-    ASSERT_EQ(::waitpid(process, &status, WUNTRACED), process);
+    ASSERT_EQ(::waitpid(*process, &status, WUNTRACED), *process);
     ASSERT_TRUE(WIFSTOPPED(status)) << "Tolvane ended before the hook: " << ReadFileBytes(stderr_);
+  }
+  void Kill(platform::ProcessId process) {
+    int status = 0;
     ::kill(process, SIGKILL);
     ASSERT_EQ(::waitpid(process, &status, 0), process);
     ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  // Runs Tolvane until the hook stops it, then kills it.
+  void RunAndKill(const std::string& hook, int steps) {
+    platform::ProcessId process = 0;
+    ASSERT_NO_FATAL_FAILURE(RunUntilStopped(hook, steps, &process));
+    Kill(process);
   }
 
   // How many of the files are new; the others must be old.
@@ -194,6 +202,15 @@ class TolvaneKilledTest : public TolvaneProgramTest {
     return names;
   }
   bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+  // The names in "TMPUpdate" that begin with ".update.journal.".
+  std::vector<std::string> JournalTemporaries() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dest_ + "/TMPUpdate")) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(".update.journal.", 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
 
   std::string package_ = dest_ + "/TMPUpdate/MENUUPD.ZIP";
   std::string journal_ = dest_ + "/TMPUpdate/update.journal";
@@ -227,6 +244,26 @@ TEST_F(TolvaneKilledTest, AnUpdateKilledWhileStagingIsUndoneByTheNextStart) {
   EXPECT_TRUE(Leftovers().empty());
   EXPECT_FALSE(Exists(journal_));
   EXPECT_TRUE(Exists(package_));  // kept for the next attempt
+}
+
+// Killed with its journal's header written aside (the rename not yet done):
+// no journal, nothing replaced, and the temporary stays only while its run
+// lives.
+TEST_F(TolvaneKilledTest, AJournalHeaderLeftAsideIsRemovedOnceItsRunIsDead) {
+  Prepare();
+  platform::ProcessId process = 0;
+  ASSERT_NO_FATAL_FAILURE(RunUntilStopped("QEL_TEST_TOLVANE_STOP_BEFORE_JOURNAL_RENAME", 1, &process));
+  const std::vector<std::string> aside = JournalTemporaries();
+  EXPECT_EQ(aside.size(), 1u);
+  EXPECT_FALSE(Exists(journal_));
+  EXPECT_FALSE(platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate"));
+  EXPECT_EQ(JournalTemporaries(), aside) << "held by a living run";
+  Kill(process);
+  EXPECT_FALSE(platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate"));  // no journal to finish
+  EXPECT_TRUE(JournalTemporaries().empty());
+  EXPECT_EQ(NewFiles(), 0);
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_TRUE(Exists(package_));
 }
 
 TEST_F(TolvaneKilledTest, TheNextTolvaneCompletesTheEarlierUpdateBeforeItsOwn) {

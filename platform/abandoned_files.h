@@ -1,0 +1,27 @@
+// Files that a run uses only while it lives and that a run killed (or
+// crashed) leaves behind: the temporary files of the menu's downloads, the
+// update journal and the temporary its header is written in.
+//
+// Which run uses such a file: while it lives, the run holds the file open
+// denying writers (the file layer's share modes, platform/file.h, which end
+// with the process). A file that can be opened for writing belongs to no
+// living run.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/file.h"
+
+namespace platform {
+
+// The file opened for writing, sharing everything, when no living run holds
+// it; kInvalidFileHandle when one does (or it cannot be opened). While the
+// handle is open no run can take the file (a hold denying writers fails).
+FileHandle OpenAbandonedFile(const std::string& path);
+
+// Deletes the files of the native folder whose names `is_ours` accepts and
+// that no living run holds (failures ignored).
+void DeleteAbandonedFiles(const std::string& native_folder, const std::function<bool(const std::string&)>& is_ours);
+
+}  // namespace platform
