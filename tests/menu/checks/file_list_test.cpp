@@ -124,8 +124,8 @@ TEST_F(FileList, ALargeListIsReadOnlyAsFarAsItsSecondLine) {
   constexpr int64_t kFileSize = int64_t{64} << 20;
   cDataLoaderOptions::getInstance().FMaxListBytes = 2 * kFileSize;  // within the limit
   mkdir(source_.file("SETUP22").c_str(), 0755);
-  ASSERT_TRUE(qeltest::WriteSparseFile(source_.file("SETUP22/FILELIST.TXT"),
-                                       "\xEF\xBB\xBFQEL Setup 22\r\nP=F,S,7,0,14.03.2023 08:15:00,22.1.0.7\r\n", kFileSize));
+  const std::string head = "\xEF\xBB\xBFQEL Setup 22\r\nP=F,S,7,0,14.03.2023 08:15:00,22.1.0.7\r\n";
+  ASSERT_TRUE(qeltest::WriteSparseFile(source_.file("SETUP22/FILELIST.TXT"), head, kFileSize));
   cFileListFile list;
   const qeltest::PeakMemoryGrowth growth;
   ASSERT_TRUE(list.loadFromFile(FullName(), u"Setup22\\FileList.txt"));
