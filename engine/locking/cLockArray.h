@@ -40,8 +40,8 @@
 // table go and opens the three objects anew when the table's name no longer
 // names the table it maps (StillNamed), checked before a transaction takes
 // a slot while the process holds none (engine/index/IdxFile.h,
-// LockObjectForNewSlot). The three are made together and removed together:
-// only the table's name is looked at.
+// LockObjectForNewSlot). Only the table's name is looked at: the three are
+// made by the program that opens them first and removed together.
 #pragma once
 
 #include <array>
