@@ -104,6 +104,14 @@ cMapLockArray& LockObject() {
   return *g_lock_object;
 }
 
+cMapLockArray& LockObjectForNewSlot() {
+  if (g_lock_object != nullptr && !g_lock_object->HoldsSlots() && !g_lock_object->StillNamed()) {
+    Log()->info("Locktabelle aus dem gemeinsamen Speicher entfernt, sie wird neu geoeffnet");
+    delete std::exchange(g_lock_object, nullptr);
+  }
+  return LockObject();
+}
+
 void SetLockTableScope(const AnsiString& lock_file) {
   platform::MachineObjectScope scope;
   if (!platform::SharedFileObjectScope(AnsiToUtf8(lock_file), &scope)) scope = platform::DefaultObjectScope();

@@ -68,6 +68,13 @@ AnsiString NormalizeKey(AnsiStringView value, uint8_t kind);
 // record lock file its tasks name (SetLockTableScope), else in the platform
 // root's.
 cMapLockArray& LockObject();
+// The lock table on which a transaction takes its slot: LockObject, except
+// that a table removed from /dev/shm meanwhile (its name names another
+// object, or none) is let go and the one of its name opened (made when
+// missing), so that this process meets every other program's transactions
+// again. Moves only while the process holds no slot of the old table: what
+// holds one finishes on it. One stat of the table's name per call.
+cMapLockArray& LockObjectForNewSlot();
 // Fixes the scope of the lock table from the shared lock file (at the first
 // registration, while the process has no task and so no transaction): the
 // table of another scope is let go, the next LockObject opens this one.

@@ -115,7 +115,7 @@ bool IdxFile::LockForTransaction(bool write) {
   // The slot names the file by its identity, not by its number, which a
   // program may change while others hold the file open.
   const int32_t key = FIdentity->LockKey();
-  if (!TableLock(LockObject(), FTask, key)) {
+  if (!TableLock(LockObjectForNewSlot(), FTask, key)) {
     SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxTransaction);
     return false;
   }

@@ -175,6 +175,12 @@ bool cMapLockArray::HolderAlive(int index) const {
   return FMarks.HeldElsewhere(kProcessMarkBase + static_cast<uint32_t>(owner - 1));
 }
 
+bool cMapLockArray::HoldsSlots() const {
+  for (int k = 1; k <= kSlots; ++k)
+    if (FOurs[k] != 0) return true;
+  return false;
+}
+
 void cMapLockArray::ClearSlot(int index) {
   Set(index, 0);
   FOurs[index] = 0;

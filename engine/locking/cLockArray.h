@@ -32,6 +32,16 @@
 // frees them before it takes any slot. So a transaction costs no system call
 // for the mark (it used to take and drop a mark of its slot: two each).
 // A slot whose owner is 0 falls back to the mark of the slot itself.
+//
+// The table, its mutex and its marks can be removed from /dev/shm while
+// programs map them (systemd-logind's RemoveIPC, an administrator's
+// clean-up): the next program makes new ones, and transactions on the old
+// and the new table no longer exclude each other. So the process lets its
+// table go and opens the three objects anew when the table's name no longer
+// names the table it maps (StillNamed), checked before a transaction takes
+// a slot while the process holds none (engine/index/IdxFile.h,
+// LockObjectForNewSlot). Only the table's name is looked at: the three are
+// made by the program that opens them first and removed together.
 #pragma once
 
 #include <array>
@@ -106,6 +116,12 @@ class cMapLockArray : public cLockArray {
   bool Renumber(int32_t old_value, int32_t new_value);
   // The mutex (for tests and diagnostics).
   cMutex& Mutex() { return FMutex; }
+  // Whether this table holds a slot now (one it added and has not freed).
+  bool HoldsSlots() const;
+  // Whether the table mapped is still the one of its name, which every
+  // program that opens the table meets: false once it was removed from
+  // /dev/shm (one stat; see platform::SharedMemory::StillNamed).
+  bool StillNamed() const { return FMap.StillNamed(); }
 
  private:
   int32_t* Slot(int index) const;

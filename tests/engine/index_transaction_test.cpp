@@ -11,6 +11,7 @@
 #include "engine/index/IdxFile.h"
 #include "engine/index/cIdxIdKey.h"
 #include "engine/io/FileErrors.h"
+#include "engine/locking/cLockArray.h"
 #include "engine/net/NetworkRecord.h"
 #include "platform/clock.h"
 #include "tests/engine/support/async_peer.h"
@@ -342,6 +343,53 @@ TEST_F(IndexTransactionTest, BoostReadingTakesNoLockAndRefusesWrites) {
   EXPECT_TRUE(env_.Reported("Fatal WriteLock in BoostRead"));
   f.SetBoostRead(false);
   EXPECT_EQ(peer.Ask("unexclusive"), "OK");
+  f.Close();
+}
+
+// The lock table is removed from /dev/shm while this process holds a slot
+// of it (an exclusive hold on one file), and a peer makes a new one and
+// holds another file there. While the hold lasts, this process stays on the
+// old table (its slot is there); once the hold has ended on it, the next
+// transaction moves to the new table and waits for the peer.
+TEST_F(IndexTransactionTest, AProcessMovesToANewLockTableOnlyOnceItHoldsNoSlotOfTheRemovedOne) {
+  platform::SetTimeScale(0.0002);
+  const std::string other_path = env_.file("OTHER.IDX");
+  ASSERT_TRUE(CreateIndex(other_path, {{0, 10, kaAlphaNumerisch}}));
+  IdxFile f(&cache_), g(&cache_);
+  ASSERT_TRUE(f.Open(path()));
+  ASSERT_TRUE(g.Open(other_path));
+  cTransActionData hold(true, true);
+  ASSERT_TRUE(f.LockExclusive(hold));
+  const int32_t held = f.Identity()->LockKey();
+  ASSERT_TRUE(LockObject().StillNamed());
+
+  RemoveMachineObjects();
+  AsyncPeer peer(Helper("idx_peer"));
+  ASSERT_EQ(peer.Ask("open " + other_path), "OK");
+  ASSERT_EQ(peer.Ask("exclusive w"), "OK") << "the peer holds OTHER on a new table";
+  {
+    IdxTransaction t(g, false);
+    EXPECT_TRUE(t.Ok()) << "the process is still on the old table, where nobody holds OTHER";
+    TakeWorkError(kTask);
+  }
+  EXPECT_FALSE(LockObject().StillNamed()) << "no move while the hold's slot is on the old table";
+  EXPECT_GE(LockObject().Find(held), 1);
+  f.UnlockExclusive(hold);
+  EXPECT_FALSE(env_.Reported("UnlockHandle not found")) << "the hold ended on its own table";
+
+  {
+    IdxTransaction t(g, false);
+    EXPECT_FALSE(t.Ok()) << "on the new table the peer holds OTHER";
+    EXPECT_EQ(TakeWorkError(kTask), kWeLocked);
+  }
+  EXPECT_TRUE(LockObject().StillNamed()) << "moved to the table of the name";
+  EXPECT_EQ(peer.Ask("unexclusive"), "OK");
+  {
+    IdxTransaction t(g, true);
+    EXPECT_TRUE(t.Ok());
+    EXPECT_TRUE(g.Insert(1, NumberKey(1), 100));
+  }
+  g.Close();
   f.Close();
 }
 

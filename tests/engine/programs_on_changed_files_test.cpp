@@ -1,7 +1,8 @@
 // Programs on one record file whose ground changes between their calls: the
 // file is made anew while a program holds it closed for the moment
-// (IdxCloseTemp), the engine's machine-wide objects are removed from
-// /dev/shm (systemd-logind's RemoveIPC), a program writes a new file number.
+// (IdxCloseTemp), the engine's machine-wide objects (generation marks, the
+// lock table) are removed from /dev/shm (systemd-logind's RemoveIPC), a
+// program writes a new file number.
 // Each program is a process of its own (helpers/record_peer) in local mode;
 // nothing committed may be lost and nobody may read a file that is gone.
 #include <gtest/gtest.h>
@@ -107,6 +108,19 @@ class ProgramsOnChangedFilesTest : public ::testing::Test {
     }
     IndexReport report = CheckIndexFile(index());
     EXPECT_TRUE(report.ok()) << report.Summary();
+  }
+
+  // The holder holds the file (an exclusive hold: its slot of the lock
+  // table); the writer's write must wait until the hold ends.
+  static void ExpectWriteWaitsForHold(Program& holder, Program& writer, int key) {
+    ASSERT_EQ(holder.On("hold"), "-1") << "held";
+    writer.Send("write", Key(key));
+    const std::string early = writer.Receive(1500);
+    EXPECT_EQ(early, "") << "a write while the other program holds the file";
+    ASSERT_EQ(holder.On("release"), "0");
+    if (early.empty()) {
+      EXPECT_EQ(writer.Receive(20000), "0") << "the write after the hold";
+    }
   }
 
   static ino_t Inode(const std::string& path) {
@@ -239,6 +253,42 @@ TEST_F(ProgramsOnChangedFilesTest, ObjectsRemovedFromSharedMemoryBetweenCallsLos
   }
 }
 
+// Programs A and B work on T, A inside an exclusive hold (a slot of the lock
+// table); every object of the folder is removed from /dev/shm. A finishes
+// its hold on the old table; program C starts and makes a new table. Every
+// transaction of an old program and one of C must exclude each other again:
+// each one's write waits while the other holds the file.
+TEST_F(ProgramsOnChangedFilesTest, OldAndNewProgramsExcludeEachOtherAfterTheLockTableWasRemoved) {
+  std::unique_ptr<Program> a = FirstProgramOnNewFile(2, false);
+  std::unique_ptr<Program> b = NewProgram(2);
+  b->Open(data());
+  ASSERT_EQ(b->On("read", Key(1)), "0");
+  ASSERT_EQ(a->On("hold"), "-1");
+
+  const std::string table = LockTablePath(lock());
+  ASSERT_TRUE(std::filesystem::exists(table)) << table;
+  RemoveMachineObjectsOfFiles(folder());
+  ASSERT_FALSE(std::filesystem::exists(table));
+  EXPECT_EQ(a->On("write", Key(3)), "0") << "inside the hold, on the old table";
+  ASSERT_EQ(a->On("release"), "0");
+
+  std::unique_ptr<Program> c = NewProgram(3);
+  c->Open(data());
+  EXPECT_EQ(c->On("read", Key(3)), "0");
+  ASSERT_TRUE(std::filesystem::exists(table)) << "made anew by C";
+
+  ExpectWriteWaitsForHold(*c, *a, 4);
+  ExpectWriteWaitsForHold(*a, *c, 5);
+  ExpectWriteWaitsForHold(*b, *c, 6);
+  EXPECT_EQ(a->Close(), "0");
+  EXPECT_EQ(b->Close(), "0");
+  EXPECT_EQ(c->Close(), "0");
+  a.reset();
+  b.reset();
+  c.reset();
+  ExpectFileHolds(6, 1, 6);
+}
+
 // ---- a new file number ----
 
 TEST_F(ProgramsOnChangedFilesTest, TransactionsStillExcludeEachOtherAfterAProgramWroteANewFileNumber) {
@@ -249,21 +299,8 @@ TEST_F(ProgramsOnChangedFilesTest, TransactionsStillExcludeEachOtherAfterAProgra
   q->Open(data());
   ASSERT_EQ(p->On("newfileno", "9"), "0");
   ASSERT_EQ(p->On("fileno"), "9");
-  struct Turn {
-    Program& holder;
-    Program& writer;
-    int key;
-  };
-  for (const Turn turn : {Turn{*p, *q, 1}, Turn{*q, *p, 2}}) {
-    ASSERT_EQ(turn.holder.On("hold"), "-1") << "held";
-    turn.writer.Send("write", Key(turn.key));
-    const std::string early = turn.writer.Receive(1500);
-    EXPECT_EQ(early, "") << "a write while the other program holds the file";
-    ASSERT_EQ(turn.holder.On("release"), "0");
-    if (early.empty()) {
-      EXPECT_EQ(turn.writer.Receive(20000), "0") << "the write after the hold";
-    }
-  }
+  ExpectWriteWaitsForHold(*p, *q, 1);
+  ExpectWriteWaitsForHold(*q, *p, 2);
   EXPECT_EQ(p->Close(), "0");
   EXPECT_EQ(q->Close(), "0");
   p.reset();

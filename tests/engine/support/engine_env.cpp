@@ -109,6 +109,12 @@ std::string GenerationMarkPath(const std::string& index_path) {
   return "/dev/shm" + cGenerationMark::ObjectName(scope);
 }
 
+std::string LockTablePath(const std::string& lock_file) {
+  platform::MachineObjectScope scope;
+  if (!platform::SharedFileObjectScope(lock_file, &scope)) return "";
+  return "/dev/shm" + platform::MachineObjectName("QELMap_QELVornixsLock", scope);
+}
+
 std::vector<std::string> LockTableHandles() {
   // The object names in any namespace (the platform root's, or that of the
   // lock file of the process's tasks): the shared memory, the mutex file and

@@ -54,6 +54,9 @@ void RemoveMachineObjectsOfFiles(const std::string& folder);
 // Where the shared memory of an index file's generation mark lies ("" when
 // the file does not exist).
 std::string GenerationMarkPath(const std::string& index_path);
+// Where the shared memory of the lock table of a lock file lies ("" when the
+// file does not exist).
+std::string LockTablePath(const std::string& lock_file);
 
 // The descriptors and memory mappings this process holds of the lock table
 // of local mode under the current platform root (its shared memory, mutex
