@@ -9,7 +9,19 @@
 // parent in the file). The check list: n sets (n up to 30, within the bound
 // of 32 nested set runs), each with a file-existence check and two links to
 // the next set.
+//
+// Every size is timed in the same state: the heap already grown by one
+// untimed pass, and the allocator told to keep freed memory (no trimming, no
+// blocks of their own for large buffers). Otherwise a size that runs one or
+// two iterations pays the first touch of every page it allocates (about
+// 24,000 page faults at 100,000 entries, 15-20 us each on a virtual machine)
+// while a size that runs fifty spreads it thin, and glibc returning a large
+// freed buffer to the kernel makes some sizes fault on every iteration; the
+// growth from size to size would then show the kernel's page faults, not the
+// menu's work. The counter "faults" is the page faults per timed iteration.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -26,6 +38,24 @@ using namespace visibletest;
 namespace {
 
 std::u16string Text(int32_t n) { return Utf8ToUnicode(std::to_string(n)); }
+
+// The minor page faults of this process so far.
+int64_t PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Runs one untimed pass, then times the iterations and reports their page
+// faults per iteration as "faults".
+template <typename Pass>
+void TimeWarm(benchmark::State& state, Pass pass) {
+  pass();
+  const int64_t faults = PageFaults();
+  for (auto _ : state) pass();
+  state.counters["faults"] =
+      benchmark::Counter(static_cast<double>(PageFaults() - faults), benchmark::Counter::kAvgIterations);
+}
 
 std::vector<Entry> FlatMenu(int32_t count) {
   std::vector<Entry> entries;
@@ -66,14 +96,14 @@ class MenuOfSize {
 // entries.
 void BM_MenuModel(benchmark::State& state, bool chain) {
   MenuOfSize menu(chain, static_cast<int32_t>(state.range(0)));
-  for (auto _ : state) {
+  TimeWarm(state, [&menu] {
     TMemoryStream stream;
     stream.WriteBuffer(menu.bytes().data(), static_cast<int64_t>(menu.bytes().size()));
     stream.SetPosition(0);
     cMenuList list;
     list.LoadFromStream(stream);
     benchmark::DoNotOptimize(list.Count());
-  }
+  });
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK_CAPTURE(BM_MenuModel, flat, false)
@@ -90,11 +120,11 @@ BENCHMARK_CAPTURE(BM_MenuModel, chain, true)
 void BM_MenuAndTree(benchmark::State& state, bool chain) {
   MenuOfSize menu(chain, static_cast<int32_t>(state.range(0)));
   int32_t visible = 0;
-  for (auto _ : state) {
+  TimeWarm(state, [&menu, &visible] {
     cMenuMenuAndChecks loaded(menu.MenuFile());
     visible = loaded.visibleList().Count();
     benchmark::DoNotOptimize(visible);
-  }
+  });
   state.counters["visible"] = visible;
   state.SetComplexityN(state.range(0));
 }
@@ -127,15 +157,25 @@ void BM_LinkedCheckList(benchmark::State& state) {
     list.AddSet(menutest::MakeSet(k, u"Satz " + Text(k), std::move(checks)));
   }
   cMenuItem entry;
-  for (auto _ : state) {
+  TimeWarm(state, [&list, &entry] {
     cSetupInstallCheckData data(u"", &list.FFileListFiles, &entry, sctUpdate);
     list.doCheck(1, data);
     benchmark::DoNotOptimize(data.success());
-  }
+  });
   state.SetComplexityN(sets);
 }
 BENCHMARK(BM_LinkedCheckList)->Arg(8)->Arg(16)->Arg(30)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Freed memory stays with the process, and every buffer comes from the
+  // heap (32 MiB is the largest threshold glibc takes), so that a timed
+  // iteration reuses the pages of the untimed pass.
+  mallopt(M_TRIM_THRESHOLD, -1);
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
