@@ -9,7 +9,13 @@
 // lock; a view of it torn by another program's header write (laid in the
 // file for the moment of an open, since the real race is rare) must not be
 // used by the opening's first transaction.
+//
+// The race shows at length and on few processors, where the programs are
+// often preempted in the middle of a call: the two shapes also run at the
+// length of the fault's report, with every program on two processors
+// (tests/engine/heavy_tests.cmake keeps them apart from the stress runs).
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <chrono>
 #include <fstream>
@@ -41,6 +47,34 @@ namespace {
 constexpr int32_t kOwnTask = 61;
 // How long a program's run may take on a busy machine (real milliseconds).
 constexpr int kRunWait = 120000;
+// The same for the runs at length.
+constexpr int kLongRunWait = 600000;
+
+// Keeps this process, and so every program it starts meanwhile, on the
+// first two processors it may use (all of them when it has fewer).
+class OnTwoProcessors {
+ public:
+  OnTwoProcessors() {
+    if (sched_getaffinity(0, sizeof(saved_), &saved_) != 0 || CPU_COUNT(&saved_) <= 2) return;
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &two);
+        ++taken;
+      }
+    narrowed_ = sched_setaffinity(0, sizeof(two), &two) == 0;
+  }
+  ~OnTwoProcessors() {
+    if (narrowed_) sched_setaffinity(0, sizeof(saved_), &saved_);
+  }
+  OnTwoProcessors(const OnTwoProcessors&) = delete;
+  OnTwoProcessors& operator=(const OnTwoProcessors&) = delete;
+
+ private:
+  cpu_set_t saved_{};
+  bool narrowed_ = false;
+};
 
 class FreeChainTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -100,6 +134,10 @@ class FreeChainTest : public ::testing::TestWithParam<bool> {
   }
 
   void StartLockingPrograms(int rounds, std::vector<std::unique_ptr<qeltest::PeerProcess>>* programs);
+  // The two shapes, each to its end: every program must report no failed
+  // call, the file must be whole and a program alone must use every record.
+  void RunLockingPrograms(int rounds, int wait);
+  void RunChangingPrograms(int rounds, int wait);
 
   // Waits until the index file's counter has moved on by `writes` (its low
   // part, bytes 9..12), at most kRunWait.
@@ -133,15 +171,17 @@ void FreeChainTest::StartLockingPrograms(int rounds, std::vector<std::unique_ptr
   }
 }
 
-TEST_P(FreeChainTest, RecordLocksOfManyProgramsLeaveTheLockFileWhole) {
+void FreeChainTest::RunLockingPrograms(int rounds, int wait) {
   ASSERT_NO_FATAL_FAILURE(WriteRecords(kLockPrograms * 2 * kIdsPerTask));
   std::vector<std::unique_ptr<qeltest::PeerProcess>> programs;
-  ASSERT_NO_FATAL_FAILURE(StartLockingPrograms(60, &programs));
-  for (int p = 0; p < kLockPrograms; ++p) EXPECT_EQ(programs[p]->Receive(kRunWait), "OK 0 -") << "program " << p;
+  ASSERT_NO_FATAL_FAILURE(StartLockingPrograms(rounds, &programs));
+  for (int p = 0; p < kLockPrograms; ++p) EXPECT_EQ(programs[p]->Receive(wait), "OK 0 -") << "program " << p;
   programs.clear();
   ExpectWhole(Lock());
   AFreshProgramUsesEveryRecord(kLockPrograms * 2 * kIdsPerTask);
 }
+
+TEST_P(FreeChainTest, RecordLocksOfManyProgramsLeaveTheLockFileWhole) { RunLockingPrograms(60, kRunWait); }
 
 // The same with two of the programs killed while they work. A program
 // killed inside a change of the lock file leaves it marked (report 107:
@@ -173,23 +213,24 @@ TEST_P(FreeChainTest, RecordLocksOfProgramsKilledMeanwhileEndWithThem) {
 
 // Eight programs open the record file, write or delete one of their own
 // records and close it again, round after round.
-TEST_P(FreeChainTest, ProgramsOpeningChangingAndClosingAFileLeaveItsIndexWhole) {
+void FreeChainTest::RunChangingPrograms(int rounds, int wait) {
   constexpr int kPrograms = 8;
   constexpr int kIds = 12;
-  constexpr int kRounds = 150;
   std::vector<std::unique_ptr<qeltest::PeerProcess>> programs;
   for (int p = 0; p < kPrograms; ++p) {
     programs.push_back(Program());
     EXPECT_EQ(programs[p]->Ask(RegisterCommand(200 + p)), "OK");
-    ASSERT_TRUE(programs[p]->Send("changes " + std::to_string(200 + p) + " " + Data() + " " +
-                                  std::to_string(kRounds) + " " + std::to_string(p + 1) + " " +
-                                  std::to_string(p * kIds) + " " + std::to_string(kIds)));
+    ASSERT_TRUE(programs[p]->Send("changes " + std::to_string(200 + p) + " " + Data() + " " + std::to_string(rounds) +
+                                  " " + std::to_string(p + 1) + " " + std::to_string(p * kIds) + " " +
+                                  std::to_string(kIds)));
   }
-  for (int p = 0; p < kPrograms; ++p) EXPECT_EQ(programs[p]->Receive(kRunWait), "OK 0 -") << "program " << p;
+  for (int p = 0; p < kPrograms; ++p) EXPECT_EQ(programs[p]->Receive(wait), "OK 0 -") << "program " << p;
   programs.clear();
   ExpectWhole(Index());
   AFreshProgramUsesEveryRecord(kPrograms * kIds);
 }
+
+TEST_P(FreeChainTest, ProgramsOpeningChangingAndClosingAFileLeaveItsIndexWhole) { RunChangingPrograms(150, kRunWait); }
 
 // The header bytes 5..2040 of an index file (what an opening reads).
 std::string HeaderCopy(const std::string& index) {
@@ -276,6 +317,21 @@ TEST_P(FreeChainLocalTest, TheFirstTransactionAfterAnOpenReadsTheWholeHeaderAgai
     AFreshProgramUsesEveryRecord(*present.rbegin() + 1);
     ASSERT_EQ(IdxCreate(kOwnTask, Data().c_str()), idxResOk);  // empty for the next case
   }
+}
+
+// Both shapes at the length of the fault's report (six programs of two
+// tasks, 2,000 rounds of locks; eight programs, 3,000 rounds of changes) on
+// two processors. Before the first transaction read the header again, the
+// lock file lost pages or every later lock failed (-100) in most runs of
+// the first, and writes failed (-9) in some runs of the second.
+TEST_P(FreeChainLocalTest, RecordLocksAtLengthOnTwoProcessors) {
+  OnTwoProcessors two;
+  RunLockingPrograms(2000, kLongRunWait);
+}
+
+TEST_P(FreeChainLocalTest, ProgramsChangingAFileAtLengthOnTwoProcessors) {
+  OnTwoProcessors two;
+  RunChangingPrograms(3000, kLongRunWait);
 }
 
 INSTANTIATE_TEST_SUITE_P(Local, FreeChainLocalTest, ::testing::Values(false),

@@ -19,3 +19,8 @@ set_tests_properties("RegistrationLoadTest.ManyProgramsRegisteringAtOnceEachGetT
 set_tests_properties("SharedUsersTest.TwoUsersWithRootsOfTheirOwnShareOneLockTable"
                      "SharedUsersTest.ARegistrationThatCannotWriteItsSlotFails"
                      PROPERTIES RESOURCE_LOCK engine_test_users)
+# The free-page chain shapes at length keep fourteen programs busy on two
+# processors for a minute or two: never beside a stress run.
+set_tests_properties("Local/FreeChainLocalTest.RecordLocksAtLengthOnTwoProcessors/Local  # GetParam() = false"
+                     "Local/FreeChainLocalTest.ProgramsChangingAFileAtLengthOnTwoProcessors/Local  # GetParam() = false"
+                     PROPERTIES RESOURCE_LOCK engine_stress PROCESSORS 2 TIMEOUT 900)
