@@ -221,12 +221,24 @@ class IdxTree {
   static int32_t SlotPage(int32_t s) { return s - 1 - (s - 1) % idx::kPageSize; }
   static int32_t SlotOffset(int32_t s) { return (s - 1) % idx::kPageSize; }
 
-  // A slot of a chain (count 1..10).
+  // The duplicate page of slot s into the handle, which keeps it when it
+  // holds that page already: a walk over the slots of one page looks it up
+  // once.
+  bool SlotPageIn(int32_t s, cIdxCachePage& h) {
+    if (h.HasPage() && h.Position() == SlotPage(s) && h.Seite()->Identity() == &id) return true;
+    return cache.GetPage(&id, kPageDuplicate, SlotPage(s), h);
+  }
+
+  // A slot of a chain (count 1..10); the second form reads it through a
+  // handle a walk keeps.
   bool ReadSlot(int32_t s, Slot* slot) {
-    if (!ValidSlot(s)) return Damaged("Duplikat " + std::to_string(s));
     ScopedCachePage h;
-    if (!cache.GetPage(&id, kPageDuplicate, SlotPage(s), *h)) return false;
-    const uint8_t* d = h->Bytes() + SlotOffset(s);
+    return ReadSlot(s, slot, *h);
+  }
+  bool ReadSlot(int32_t s, Slot* slot, cIdxCachePage& h) {
+    if (!ValidSlot(s)) return Damaged("Duplikat " + std::to_string(s));
+    if (!SlotPageIn(s, h)) return false;
+    const uint8_t* d = h.Bytes() + SlotOffset(s);
     slot->pos = s;
     slot->link0 = GetInt32LE(d);
     slot->next = GetInt32LE(d + 4);
@@ -238,6 +250,10 @@ class IdxTree {
   }
 
   bool WriteSlot(const Slot& slot) {
+    ScopedCachePage h;
+    return WriteSlot(slot, *h);
+  }
+  bool WriteSlot(const Slot& slot, cIdxCachePage& h) {
     uint8_t d[idx::kDupSlotSize] = {0};
     const int count = std::min<int>(slot.count, idx::kDupPositionsPerSlot);
     if (count == 0) id.ForgetDupPage(SlotPage(slot.pos));  // the page has a free slot now
@@ -247,9 +263,8 @@ class IdxTree {
       PutUInt16LE(d + 8, static_cast<uint16_t>(count));
       for (int i = 0; i < count; ++i) PutInt32LE(d + 10 + 4 * i, slot.p[static_cast<size_t>(i)]);
     }
-    ScopedCachePage h;
-    if (!cache.GetPage(&id, kPageDuplicate, SlotPage(slot.pos), *h)) return false;
-    h->Page().SetData(d, static_cast<uint32_t>(SlotOffset(slot.pos)), idx::kDupSlotSize);
+    if (!SlotPageIn(slot.pos, h)) return false;
+    h.Page().SetData(d, static_cast<uint32_t>(SlotOffset(slot.pos)), idx::kDupSlotSize);
     return true;
   }
 
@@ -289,46 +304,61 @@ class IdxTree {
     return -1;
   }
 
-  // The cache keeps every page read while it lives (its trimming waits), so
-  // that what an operation over a long chain read is still there when it
-  // writes: the cache holds few pages. A boost the caller started stays.
+  // A chain walk of the cache (cCacheList::BeginWalk) for the life of the
+  // scope: every page read stays while it lives (its trimming waits), so that
+  // what an operation over a long chain read is still there when it writes,
+  // and the chain's pages stay for the next operation over the chain.
   class KeepPages {
    public:
-    explicit KeepPages(cIdxCache& cache) : cache_(cache), was_(cache.SetBoost(true)) {}
-    ~KeepPages() {
-      if (!was_) cache_.SetBoost(false);
-    }
+    explicit KeepPages(cIdxCache& cache) : list_(cache.List()) { list_.BeginWalk(); }
+    ~KeepPages() { list_.EndWalk(); }
     KeepPages(const KeepPages&) = delete;
     KeepPages& operator=(const KeepPages&) = delete;
 
    private:
-    cIdxCache& cache_;
-    bool was_;
+    cCacheList& list_;
+  };
+
+  // The changed part of a chain (TailSlots), in chain order: for each slot
+  // its position and its first record position (a shift moves it into the
+  // slot before), 8 bytes a slot where a long chain has thousands.
+  struct ChainTail {
+    std::vector<int32_t> slots;
+    std::vector<int32_t> heads;
+    size_t start = 0;         // the slot that holds the position (0 for the entry's own)
+    uint16_t last_count = 0;  // the last slot's count
   };
 
   // The slots of a chain from the one that holds `position` (from the first
-  // slot when it is the entry's own position `own`) to the last, in chain
-  // order, read backwards from the last and checked for links and order.
-  // When that is the last slot alone, the one before it is taken too (it
-  // ends the chain should the last be emptied). *found: the chain holds the
-  // position (or it is the entry's own).
-  bool TailSlots(const Slot& first, int32_t own, int32_t position, std::vector<Slot>* out, bool* found) {
-    out->clear();
+  // slot when it is the entry's own position `own`) to the last, read
+  // backwards from the last and checked for links and order. When that is
+  // the last slot alone, the one before it is taken too (it ends the chain
+  // should the last be emptied). *found: the chain holds the position (or it
+  // is the entry's own).
+  bool TailSlots(const Slot& first, int32_t own, int32_t position, ChainTail* out, bool* found) {
+    *out = ChainTail{};
     *found = false;
+    ScopedCachePage h;
     int32_t s = first.link0;
     int32_t after = 0;          // the slot read before this one: the next in chain order
     int32_t bound = INT32_MAX;  // every position of this slot lies below it
+    int32_t before = 0;         // the slot before the last
     for (int64_t guard = 0;; ++guard) {
       if (guard > MaxChainSlots()) return Damaged("Duplikatkette ohne Ende");
       Slot slot = first;
-      if (s != first.pos && !ReadSlot(s, &slot)) return false;
+      if (s != first.pos && !ReadSlot(s, &slot, *h)) return false;
       if (slot.next != after) return Damaged("Duplikatkette " + std::to_string(s));
       if (after != 0 && slot.count != idx::kDupPositionsPerSlot) return Damaged("Duplikatkette Luecke");
+      if (after == 0) {
+        out->last_count = slot.count;
+        before = slot.link0;
+      }
       for (int i = slot.count - 1; i >= 0; --i) {
         if (slot.p[static_cast<size_t>(i)] >= bound) return Damaged("Duplikatkette nicht aufsteigend");
         bound = slot.p[static_cast<size_t>(i)];
       }
-      out->push_back(slot);
+      out->slots.push_back(s);
+      out->heads.push_back(slot.p[0]);
       if (s == first.pos && bound <= own) return Damaged("Duplikatkette nicht aufsteigend");
       const bool reached = position != own && slot.p[0] <= position;
       if (reached || s == first.pos) {
@@ -338,15 +368,17 @@ class IdxTree {
       after = s;
       s = slot.link0;
     }
-    if (*found && out->size() == 1 && out->front().pos != first.pos) {
-      const int32_t before = out->front().link0;
+    if (*found && out->slots.size() == 1 && out->slots.front() != first.pos) {
       Slot slot = first;
-      if (before != first.pos && !ReadSlot(before, &slot)) return false;
-      if (slot.next != out->front().pos || slot.count != idx::kDupPositionsPerSlot)
+      if (before != first.pos && !ReadSlot(before, &slot, *h)) return false;
+      if (slot.next != out->slots.front() || slot.count != idx::kDupPositionsPerSlot)
         return Damaged("Duplikatkette " + std::to_string(before));
-      out->push_back(slot);
+      out->slots.push_back(before);
+      out->heads.push_back(slot.p[0]);
+      out->start = 1;
     }
-    std::reverse(out->begin(), out->end());
+    std::reverse(out->slots.begin(), out->slots.end());
+    std::reverse(out->heads.begin(), out->heads.end());
     return true;
   }
 
@@ -759,64 +791,61 @@ class IdxTree {
   // position moves one place towards the front. Only the slots from the one
   // that held the position to the chain's end change, so only they are
   // read (backwards from the last, which the first slot names) and written;
-  // their pages stay in the cache between the two, so each is read once.
+  // their pages stay in the cache between the two, so each is read once,
+  // and for the next walk over the chain (KeepPages).
   bool RemoveDuplicate(const PathLevel& level, const Entry& e, int32_t position) {
     KeepPages keep(cache);
     Slot first;
     if (!ReadSlot(e.dup, &first)) return false;
-    std::vector<Slot> slots;  // the changed part of the chain, in chain order
+    ChainTail tail;  // the changed part of the chain
     bool found = false;
-    if (!TailSlots(first, e.pos, position, &slots, &found)) return false;
+    if (!TailSlots(first, e.pos, position, &tail, &found)) return false;
     if (!found) {
       SetErrorSilently(F.Task(), kFnIdxDelete, kWeNotFound);
       return false;
     }
-    const bool whole = slots.front().pos == first.pos;
-    int32_t own = e.pos;
-    if (position == own) own = slots.front().p[0];
-    // Shift: the removed position's place is filled from behind, each
-    // slot's first position moving to the end of the slot before it.
-    // (The entry's own position: the chain's first moves into the entry.)
-    size_t t = 0;
-    int i = 0;
-    while (position != e.pos && (i = SlotIndexOf(slots[t], position)) < 0) ++t;
-    for (; t < slots.size(); ++t, i = 0) {
-      Slot& s = slots[t];
-      for (int j = i; j + 1 < s.count; ++j) s.p[static_cast<size_t>(j)] = s.p[static_cast<size_t>(j + 1)];
-      if (t + 1 < slots.size()) {
-        s.p[static_cast<size_t>(s.count - 1)] = slots[t + 1].p[0];
-      } else {
-        --s.count;
-      }
-    }
+    const size_t n = tail.slots.size();
+    const bool whole = tail.slots.front() == first.pos;
+    const int32_t own = position == e.pos ? tail.heads.front() : e.pos;
+    // The last slot empties: the slot before it (TailSlots took it) ends the
+    // chain now, and the first slot names it; a chain of one slot ends.
+    const bool emptied = tail.last_count == 1;
+    const int32_t before = emptied && n >= 2 ? tail.slots[n - 2] : 0;
     int32_t dup = e.dup;
-    bool first_changed = false;
-    Slot& last = slots.back();
-    if (last.count == 0) {
-      int32_t emptied_page = SlotPage(last.pos);
-      if (last.pos == first.pos) {
-        dup = 0;
-      } else {
-        // The slot before the emptied one (TailSlots took it) ends the
-        // chain now, and the first slot names it.
-        Slot& before = slots[slots.size() - 2];
-        before.next = 0;
-        if (whole) {
-          slots.front().link0 = before.pos;
-        } else {
-          first.link0 = before.pos;
-          first_changed = true;
-        }
-      }
+    if (emptied) {
+      if (n == 1) dup = 0;
+      int32_t emptied_page = SlotPage(tail.slots.back());
       idx::IdxHeader& h = id.MutableHeader();
       if (h.dup_page == 0 || PageSequence(emptied_page) < PageSequence(h.dup_page)) {
         h.dup_page = emptied_page;
         id.MarkHeaderDirty();
       }
+      if (before != 0 && !whole) {
+        first.link0 = before;
+        if (!WriteSlot(first)) return false;
+      }
     }
-    if (first_changed && !WriteSlot(first)) return false;
-    for (const Slot& s : slots)
-      if (!WriteSlot(s)) return false;
+    // Shift, slot by slot in chain order: the removed position's place is
+    // filled from behind, each slot's first position moving to the end of
+    // the slot before it. (The entry's own position: the chain's first
+    // moves into the entry.)
+    ScopedCachePage h;
+    for (size_t t = 0; t < n; ++t) {
+      Slot s;
+      if (!ReadSlot(tail.slots[t], &s, *h)) return false;
+      if (t >= tail.start) {
+        const int i = t == tail.start && position != e.pos ? SlotIndexOf(s, position) : 0;
+        for (int j = i; j + 1 < s.count; ++j) s.p[static_cast<size_t>(j)] = s.p[static_cast<size_t>(j + 1)];
+        if (t + 1 < n) {
+          s.p[static_cast<size_t>(s.count - 1)] = tail.heads[t + 1];
+        } else {
+          --s.count;
+        }
+      }
+      if (s.pos == before) s.next = 0;
+      if (t == 0 && whole && before != 0) s.link0 = before;
+      if (!WriteSlot(s, *h)) return false;
+    }
     return SetEntryFields(level, dup, own);
   }
 
