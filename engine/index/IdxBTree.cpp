@@ -787,6 +787,42 @@ class IdxTree {
     return true;
   }
 
+  // Slot t of a chain's changed part (TailSlots checked it) after the
+  // shift, changed in its bytes: from `removed` on (its first position when
+  // 0) every position moves a place to the front, and the next slot's first
+  // fills the end (the last slot loses one). The slot `before` (not 0) ends
+  // the chain now; `whole`: slot 0 is the first, which names it. What
+  // follows the count is zero, as it is written by WriteSlot.
+  bool ShiftSlot(const ChainTail& tail, size_t t, int32_t removed, int32_t before, bool whole, cIdxCachePage& h) {
+    const int32_t s = tail.slots[t];
+    if (!SlotPageIn(s, h)) return false;
+    uint8_t d[idx::kDupSlotSize];
+    std::memcpy(d, h.Bytes() + SlotOffset(s), sizeof d);
+    int count = GetUInt16LE(d + 8);
+    uint8_t* p = d + 10;
+    if (t >= tail.start) {
+      int i = 0;
+      while (removed != 0 && i < count && GetInt32LE(p + 4 * i) != removed) ++i;
+      if (i == count) return Damaged("Duplikat " + std::to_string(s));
+      std::memmove(p + 4 * i, p + 4 * (i + 1), static_cast<size_t>(4 * (count - 1 - i)));
+      if (t + 1 < tail.slots.size()) {
+        PutInt32LE(p + 4 * (count - 1), tail.heads[t + 1]);
+      } else {
+        --count;
+      }
+    }
+    if (s == before) PutInt32LE(d + 4, 0);
+    if (t == 0 && whole && before != 0) PutInt32LE(d, before);
+    PutUInt16LE(d + 8, static_cast<uint16_t>(count));
+    std::memset(p + 4 * count, 0, static_cast<size_t>(4 * (idx::kDupPositionsPerSlot - count)));
+    if (count == 0) {
+      std::memset(d, 0, sizeof d);
+      id.ForgetDupPage(SlotPage(s));  // the page has a free slot now
+    }
+    h.Page().SetData(d, static_cast<uint32_t>(SlotOffset(s)), idx::kDupSlotSize);
+    return true;
+  }
+
   // Removes a record position from a value that has a chain: every later
   // position moves one place towards the front. Only the slots from the one
   // that held the position to the chain's end change, so only they are
@@ -830,22 +866,8 @@ class IdxTree {
     // the slot before it. (The entry's own position: the chain's first
     // moves into the entry.)
     ScopedCachePage h;
-    for (size_t t = 0; t < n; ++t) {
-      Slot s;
-      if (!ReadSlot(tail.slots[t], &s, *h)) return false;
-      if (t >= tail.start) {
-        const int i = t == tail.start && position != e.pos ? SlotIndexOf(s, position) : 0;
-        for (int j = i; j + 1 < s.count; ++j) s.p[static_cast<size_t>(j)] = s.p[static_cast<size_t>(j + 1)];
-        if (t + 1 < n) {
-          s.p[static_cast<size_t>(s.count - 1)] = tail.heads[t + 1];
-        } else {
-          --s.count;
-        }
-      }
-      if (s.pos == before) s.next = 0;
-      if (t == 0 && whole && before != 0) s.link0 = before;
-      if (!WriteSlot(s, *h)) return false;
-    }
+    for (size_t t = 0; t < n; ++t)
+      if (!ShiftSlot(tail, t, t == tail.start && position != e.pos ? position : 0, before, whole, *h)) return false;
     return SetEntryFields(level, dup, own);
   }
 
