@@ -787,17 +787,46 @@ class IdxTree {
     return true;
   }
 
-  // Slot t of a chain's changed part (TailSlots checked it) after the
-  // shift, changed in its bytes: from `removed` on (its first position when
-  // 0) every position moves a place to the front, and the next slot's first
-  // fills the end (the last slot loses one). The slot `before` (not 0) ends
-  // the chain now; `whole`: slot 0 is the first, which names it. What
-  // follows the count is zero, as it is written by WriteSlot.
-  bool ShiftSlot(const ChainTail& tail, size_t t, int32_t removed, int32_t before, bool whole, cIdxCachePage& h) {
+  // A copy of one duplicate page's bytes that a walk changes slot by slot,
+  // stored back whole when the walk moves on to another page (and by Store
+  // at its end; a copy not stored is dropped): one compare and copy a page
+  // instead of one a slot.
+  class SlotPageCopy {
+   public:
+    explicit SlotPageCopy(IdxTree& tree) : tree_(tree) {}
+    SlotPageCopy(const SlotPageCopy&) = delete;
+    SlotPageCopy& operator=(const SlotPageCopy&) = delete;
+
+    // The bytes of slot s in the copy of its page; nullptr when the page
+    // cannot be read.
+    uint8_t* SlotBytes(int32_t s) {
+      if (!h_->HasPage() || h_->Position() != SlotPage(s)) {
+        Store();
+        if (!tree_.cache.GetPage(&tree_.id, kPageDuplicate, SlotPage(s), *h_)) return nullptr;
+        std::memcpy(bytes_.data(), h_->Bytes(), bytes_.size());
+      }
+      return bytes_.data() + SlotOffset(s);
+    }
+    // The copy into the cached page (a page whose bytes stayed stays clean).
+    void Store() {
+      if (h_->HasPage()) h_->Page().SetData(bytes_.data(), 0, idx::kPageSize);
+      h_->Release();
+    }
+
+   private:
+    IdxTree& tree_;
+    ScopedCachePage h_;
+    std::array<uint8_t, idx::kPageSize> bytes_{};
+  };
+
+  // The bytes d of slot t of a chain's changed part (TailSlots checked it)
+  // after the shift: from `removed` on (its first position when 0) every
+  // position moves a place to the front, and the next slot's first fills the
+  // end (the last slot loses one). The slot `before` (not 0) ends the chain
+  // now; `whole`: slot 0 is the first, which names it. What follows the
+  // count is zero, as WriteSlot writes it; an emptied slot is all zero.
+  bool ShiftSlot(const ChainTail& tail, size_t t, int32_t removed, int32_t before, bool whole, uint8_t* d) {
     const int32_t s = tail.slots[t];
-    if (!SlotPageIn(s, h)) return false;
-    uint8_t d[idx::kDupSlotSize];
-    std::memcpy(d, h.Bytes() + SlotOffset(s), sizeof d);
     int count = GetUInt16LE(d + 8);
     uint8_t* p = d + 10;
     if (t >= tail.start) {
@@ -816,10 +845,9 @@ class IdxTree {
     PutUInt16LE(d + 8, static_cast<uint16_t>(count));
     std::memset(p + 4 * count, 0, static_cast<size_t>(4 * (idx::kDupPositionsPerSlot - count)));
     if (count == 0) {
-      std::memset(d, 0, sizeof d);
+      std::memset(d, 0, idx::kDupSlotSize);
       id.ForgetDupPage(SlotPage(s));  // the page has a free slot now
     }
-    h.Page().SetData(d, static_cast<uint32_t>(SlotOffset(s)), idx::kDupSlotSize);
     return true;
   }
 
@@ -865,9 +893,13 @@ class IdxTree {
     // filled from behind, each slot's first position moving to the end of
     // the slot before it. (The entry's own position: the chain's first
     // moves into the entry.)
-    ScopedCachePage h;
-    for (size_t t = 0; t < n; ++t)
-      if (!ShiftSlot(tail, t, t == tail.start && position != e.pos ? position : 0, before, whole, *h)) return false;
+    SlotPageCopy page(*this);
+    for (size_t t = 0; t < n; ++t) {
+      uint8_t* d = page.SlotBytes(tail.slots[t]);
+      if (d == nullptr) return false;
+      if (!ShiftSlot(tail, t, t == tail.start && position != e.pos ? position : 0, before, whole, d)) return false;
+    }
+    page.Store();
     return SetEntryFields(level, dup, own);
   }
 
