@@ -264,11 +264,26 @@ void cCacheList::BeginWalk() {
 void cCacheList::EndWalk() {
   if (!FWalking) return;
   FWalking = false;
+  int32_t used = 0;
+  std::vector<cCacheSeite*> earlier;  // kept by earlier walks, not used by this one
   for (auto& [key, page] : FPages) {
-    const bool keep = page->FWalk == FWalk && page->FKind == kPageDuplicate;
-    if (keep == page->FKept) continue;
-    page->FKept = keep;
-    FKeptPages += keep ? 1 : -1;
+    cCacheSeite* p = page.get();
+    if (p->FWalk == FWalk && p->FKind == kPageDuplicate) {
+      ++used;
+      if (!p->FKept) {
+        p->FKept = true;
+        ++FKeptPages;
+      }
+    } else if (p->FKept) {
+      earlier.push_back(p);
+    }
+  }
+  FWalkPeak = std::max(FWalkPeak, used);
+  cUsedEleList order(earlier);
+  for (cCacheSeite* p : order.Pages()) {
+    if (FKeptPages <= FWalkPeak) break;
+    p->FKept = false;
+    --FKeptPages;
   }
   if (!FBoost) TrimTo(FWalkStartCount);
 }

@@ -13,9 +13,9 @@
 // suspends trimming; leaving it trims back to the page count at its start.
 // A chain walk (BeginWalk/EndWalk: an operation over a long duplicate chain)
 // suspends trimming too, and keeps the duplicate pages it used for the next
-// walk: kept pages stand outside the maximum and its trimming until the next
-// walk ends without them. They go like any page when their file's pages are
-// dropped (another process changed the file) or deleted.
+// walks: kept pages stand outside the maximum and its trimming, never more of
+// them than the largest walk used. They go like any page when their file's
+// pages are dropped (another process changed the file) or deleted.
 //
 // Pages are ordered by key identity (engine/cache/cKeyIdentity.h) and byte
 // position. Used by one task, on one thread at a time.
@@ -145,13 +145,14 @@ class cCacheList {
   // Counted: every hold is let go once.
   void HoldWriteBack(bool on) { FHoldWriteBack += on ? 1 : -1; }
   bool HoldsWriteBack() const { return FHoldWriteBack > 0; }
-  // A walk over a long duplicate chain, whose pages the next one (the next
-  // delete in the same chain) mostly needs again: while it lasts nothing is
-  // trimmed; at its end the duplicate pages it used are kept and the pages
-  // the previous walk kept (and this one did not use) are not any more, then
-  // the pages not kept are trimmed back to their count at the walk's start
-  // (not inside boost). Kept pages are not counted against the maximum. The
-  // most a walk keeps is what it held while it ran. Walks do not nest.
+  // A walk over a long duplicate chain, whose pages the next walks (the next
+  // deletes in the chain) mostly need again: while it lasts nothing is
+  // trimmed; at its end the duplicate pages it used are kept, and pages
+  // earlier walks kept are let go, least recently used first, while more
+  // pages are kept than the largest walk used; then the pages not kept are
+  // trimmed back to their count at the walk's start (not inside boost).
+  // Kept pages are not counted against the maximum: the most the cache
+  // keeps is what its largest walk held while it ran. Walks do not nest.
   void BeginWalk();
   void EndWalk();
   int32_t KeptPages() const { return FKeptPages; }
@@ -196,6 +197,7 @@ class cCacheList {
   bool FWalking = false;
   int32_t FWalkStartCount = 0;
   int32_t FKeptPages = 0;
+  int32_t FWalkPeak = 0;  // the most duplicate pages a walk used
 };
 
 // Rounds 0.9 * n half to even (the trim target of a maximum n).

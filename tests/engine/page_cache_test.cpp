@@ -145,7 +145,7 @@ void AddKindPages(cCacheList& list, FakeIdentity& id, uint8_t kind, int count, i
   for (int i = first; i < first + count; ++i) list.Unpin(list.GetPage(&id, kind, Pos(i)));
 }
 
-TEST(PageCache, AChainWalkKeepsItsDuplicatePagesBeyondTheMaximumUntilTheNextWalkEndsWithoutThem) {
+TEST(PageCache, ChainWalksKeepTheirDuplicatePagesBeyondTheMaximumNeverMoreThanTheLargestWalkUsed) {
   EngineEnv env;
   FakeIdentity id;
   cCacheList list(15);
@@ -164,16 +164,23 @@ TEST(PageCache, AChainWalkKeepsItsDuplicatePagesBeyondTheMaximumUntilTheNextWalk
   EXPECT_EQ(list.Count(), 60 + 14);
   EXPECT_EQ(id.loads, 85);
 
-  // The next walk over the chain's tail reads nothing again; the front pages
-  // it did not use go back to the ordinary order and are trimmed.
+  // The next walk over the chain's tail reads nothing again, and what the
+  // first kept stays: no more than the largest walk used.
   list.BeginWalk();
   AddKindPages(list, id, kPageDuplicate, 20, 140);
   list.EndWalk();
   EXPECT_EQ(id.loads, 85) << "the kept pages were found";
-  EXPECT_EQ(list.KeptPages(), 20);
-  EXPECT_EQ(list.Count(), 20 + 14);
-  EXPECT_FALSE(list.Contains(&id, Pos(100)));
-  EXPECT_TRUE(list.Contains(&id, Pos(140)));
+  EXPECT_EQ(list.KeptPages(), 60);
+  // A walk over 30 new pages: the 30 kept pages used least recently (100..129)
+  // go back to the ordinary order and are trimmed.
+  list.BeginWalk();
+  AddKindPages(list, id, kPageDuplicate, 30, 300);
+  list.EndWalk();
+  EXPECT_EQ(list.KeptPages(), 60);
+  EXPECT_EQ(list.Count(), 60 + 14);
+  EXPECT_FALSE(list.Contains(&id, Pos(129)));
+  for (int i = 130; i < 160; ++i) EXPECT_TRUE(list.Contains(&id, Pos(i))) << i;
+  EXPECT_TRUE(list.Contains(&id, Pos(300)));
 }
 
 TEST(PageCache, KeptPagesGoWithTheirFileAndInsideBoostNothingIsTrimmedAtAWalksEnd) {
@@ -197,8 +204,8 @@ TEST(PageCache, KeptPagesGoWithTheirFileAndInsideBoostNothingIsTrimmedAtAWalksEn
   list.EndWalk();
   EXPECT_EQ(list.Count(), 5 + 40 + 8) << "boost: no trimming at the walk's end";
   list.SetBoost(false);
-  EXPECT_EQ(list.KeptPages(), 8);
-  EXPECT_EQ(list.Count(), 8) << "back to the boost start's count of pages no walk keeps (none)";
+  EXPECT_EQ(list.KeptPages(), 5 + 8);
+  EXPECT_EQ(list.Count(), 5 + 8) << "back to the boost start's count of pages no walk keeps (none)";
 }
 
 TEST(PageCache, IdenticalBytesLeaveAPageCleanAndChangesCountOncePerPage) {
