@@ -250,10 +250,6 @@ class IdxTree {
   }
 
   bool WriteSlot(const Slot& slot) {
-    ScopedCachePage h;
-    return WriteSlot(slot, *h);
-  }
-  bool WriteSlot(const Slot& slot, cIdxCachePage& h) {
     uint8_t d[idx::kDupSlotSize] = {0};
     const int count = std::min<int>(slot.count, idx::kDupPositionsPerSlot);
     if (count == 0) id.ForgetDupPage(SlotPage(slot.pos));  // the page has a free slot now
@@ -263,8 +259,9 @@ class IdxTree {
       PutUInt16LE(d + 8, static_cast<uint16_t>(count));
       for (int i = 0; i < count; ++i) PutInt32LE(d + 10 + 4 * i, slot.p[static_cast<size_t>(i)]);
     }
-    if (!SlotPageIn(slot.pos, h)) return false;
-    h.Page().SetData(d, static_cast<uint32_t>(SlotOffset(slot.pos)), idx::kDupSlotSize);
+    ScopedCachePage h;
+    if (!cache.GetPage(&id, kPageDuplicate, SlotPage(slot.pos), *h)) return false;
+    h->Page().SetData(d, static_cast<uint32_t>(SlotOffset(slot.pos)), idx::kDupSlotSize);
     return true;
   }
 
