@@ -279,11 +279,13 @@ void cCacheList::EndWalk() {
     }
   }
   FWalkPeak = std::max(FWalkPeak, used);
-  cUsedEleList order(earlier);
-  for (cCacheSeite* p : order.Pages()) {
-    if (FKeptPages <= FWalkPeak) break;
-    p->FKept = false;
-    --FKeptPages;
+  if (FKeptPages > FWalkPeak) {
+    cUsedEleList order(earlier);
+    for (cCacheSeite* p : order.Pages()) {
+      if (FKeptPages <= FWalkPeak) break;
+      p->FKept = false;
+      --FKeptPages;
+    }
   }
   if (!FBoost) TrimTo(FWalkStartCount);
 }
