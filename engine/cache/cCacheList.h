@@ -60,8 +60,6 @@ class cCacheSeite {
   int32_t PinCount() const { return FPinCount; }
   bool Loaded() const { return FLoaded; }
   int32_t Stamp() const { return FStamp; }
-  // Kept by the last chain walk (see cCacheList::EndWalk).
-  bool Kept() const { return FKept; }
   cIndexPage& Buffer() { return FBuffer; }
   const cIndexPage& Buffer() const { return FBuffer; }
   cCacheList* List() const { return FList; }
@@ -87,7 +85,7 @@ class cCacheSeite {
   bool FLoaded = false;
   int32_t FStamp = 0;
   uint64_t FWalk = 0;  // the last chain walk that used the page
-  bool FKept = false;
+  bool FKept = false;  // kept by chain walks (cCacheList::EndWalk)
   cIndexPage FBuffer;
   std::shared_ptr<const cPageForm> FForm;
   uint64_t FFormVersion = 0;

@@ -817,7 +817,8 @@ class IdxTree {
   };
 
   // The bytes d of slot t of a chain's changed part (TailSlots checked it)
-  // after the shift: from `removed` on (its first position when 0) every
+  // after the shift: from `removed` on (from its first position when 0: a
+  // chain's positions lie above the entry's own, so none is 0) every
   // position moves a place to the front, and the next slot's first fills the
   // end (the last slot loses one). The slot `before` (not 0) ends the chain
   // now; `whole`: slot 0 is the first, which names it. What follows the
