@@ -98,6 +98,7 @@ void cCacheList::Stamp(cCacheSeite* page) {
     FStampCounter = next - 1;
   }
   page->FStamp = ++FStampCounter;
+  if (FWalking) page->FWalk = FWalk;
   FLastFound = page;
 }
 
@@ -122,7 +123,8 @@ cCacheSeite* cCacheList::Add(cKeyIdentity* identity, uint8_t kind, int32_t posit
   FPages.emplace(Key(identity->CacheOrder(), position), std::move(page));
   Stamp(raw);
   ++raw->FPinCount;
-  if (!FBoost && static_cast<int64_t>(Count()) * 2 > static_cast<int64_t>(FMaxPages) * 3) TrimTo(TrimTarget(FMaxPages));
+  if (!FBoost && !FWalking && static_cast<int64_t>(Trimmable()) * 2 > static_cast<int64_t>(FMaxPages) * 3)
+    TrimTo(TrimTarget(FMaxPages));
   return raw;
 }
 
@@ -185,6 +187,7 @@ bool cCacheList::WriteBack(cCacheSeite* page) {
 void cCacheList::Remove(cCacheSeite* page) {
   if (FLastFound == page) FLastFound = nullptr;
   if (page->FBuffer.Changed()) DecDirtyPages();
+  if (page->FKept) --FKeptPages;
   FPages.erase(Key(page->FIdentity->CacheOrder(), page->FPosition));
 }
 
@@ -214,11 +217,11 @@ void cCacheList::DropIdentityIfLastOpening(cKeyIdentity* identity) {
 }
 
 void cCacheList::TrimTo(int32_t n) {
-  if (Count() <= n) return;
+  if (Trimmable() <= n) return;
   cUsedEleList order(AllPages());
   for (cCacheSeite* page : order.Pages()) {
-    if (Count() <= n) break;
-    if (page->FPinCount > 0 || (HoldsWriteBack() && page->FBuffer.Changed())) continue;
+    if (Trimmable() <= n) break;
+    if (page->FKept || page->FPinCount > 0 || (HoldsWriteBack() && page->FBuffer.Changed())) continue;
     WriteBack(page);
     Remove(page);
   }
@@ -243,11 +246,46 @@ bool cCacheList::FlushAll() {
 bool cCacheList::SetBoost(bool on) {
   bool previous = FBoost;
   if (on && !FBoost) {
-    FBoostStartCount = Count();
+    FBoostStartCount = Trimmable();
     FBoost = true;
   } else if (!on && FBoost) {
     FBoost = false;
     TrimTo(FBoostStartCount);
   }
   return previous;
+}
+
+void cCacheList::BeginWalk() {
+  FWalking = true;
+  ++FWalk;
+  FWalkStartCount = Trimmable();
+}
+
+void cCacheList::EndWalk() {
+  if (!FWalking) return;
+  FWalking = false;
+  int32_t used = 0;
+  std::vector<cCacheSeite*> earlier;  // kept by earlier walks, not used by this one
+  for (auto& [key, page] : FPages) {
+    cCacheSeite* p = page.get();
+    if (p->FWalk == FWalk && p->FKind == kPageDuplicate) {
+      ++used;
+      if (!p->FKept) {
+        p->FKept = true;
+        ++FKeptPages;
+      }
+    } else if (p->FKept) {
+      earlier.push_back(p);
+    }
+  }
+  FWalkPeak = std::max(FWalkPeak, used);
+  if (FKeptPages > FWalkPeak) {
+    cUsedEleList order(earlier);
+    for (cCacheSeite* p : order.Pages()) {
+      if (FKeptPages <= FWalkPeak) break;
+      p->FKept = false;
+      --FKeptPages;
+    }
+  }
+  if (!FBoost) TrimTo(FWalkStartCount);
 }

@@ -11,6 +11,11 @@
 // a write transaction holds them back (HoldWriteBack). Setting bytes that
 // are already equal leaves a page clean. Boost mode (bulk reading)
 // suspends trimming; leaving it trims back to the page count at its start.
+// A chain walk (BeginWalk/EndWalk: an operation over a long duplicate chain)
+// suspends trimming too, and keeps the duplicate pages it used for the next
+// walks: kept pages stand outside the maximum and its trimming, never more of
+// them than the largest walk used. They go like any page when their file's
+// pages are dropped (another process changed the file) or deleted.
 //
 // Pages are ordered by key identity (engine/cache/cKeyIdentity.h) and byte
 // position. Used by one task, on one thread at a time.
@@ -79,6 +84,8 @@ class cCacheSeite {
   int32_t FPinCount = 0;
   bool FLoaded = false;
   int32_t FStamp = 0;
+  uint64_t FWalk = 0;  // the last chain walk that used the page
+  bool FKept = false;  // kept by chain walks (cCacheList::EndWalk)
   cIndexPage FBuffer;
   std::shared_ptr<const cPageForm> FForm;
   uint64_t FFormVersion = 0;
@@ -136,6 +143,17 @@ class cCacheList {
   // Counted: every hold is let go once.
   void HoldWriteBack(bool on) { FHoldWriteBack += on ? 1 : -1; }
   bool HoldsWriteBack() const { return FHoldWriteBack > 0; }
+  // A walk over a long duplicate chain, whose pages the next walks (the next
+  // deletes in the chain) mostly need again: while it lasts nothing is
+  // trimmed; at its end the duplicate pages it used are kept, and pages
+  // earlier walks kept are let go, least recently used first, while more
+  // pages are kept than the largest walk used; then the pages not kept are
+  // trimmed back to their count at the walk's start (not inside boost).
+  // Kept pages are not counted against the maximum: the most the cache
+  // keeps is what its largest walk held while it ran. Walks do not nest.
+  void BeginWalk();
+  void EndWalk();
+  int32_t KeptPages() const { return FKeptPages; }
 
   int32_t Count() const { return static_cast<int32_t>(FPages.size()); }
   int32_t DirtyPages() const { return FDirtyPages; }
@@ -161,6 +179,8 @@ class cCacheList {
   void PageChanged(cCacheSeite* page);
   void DecDirtyPages();
   std::vector<cCacheSeite*> AllPages() const;
+  // The pages that trimming may drop: those no walk keeps.
+  int32_t Trimmable() const { return Count() - FKeptPages; }
 
   std::map<Key, std::unique_ptr<cCacheSeite>> FPages;
   int32_t FMaxPages;
@@ -171,6 +191,11 @@ class cCacheList {
   int32_t FBoostStartCount = 0;
   bool FWritingBack = false;
   int32_t FHoldWriteBack = 0;
+  uint64_t FWalk = 0;  // the number of the current or last chain walk
+  bool FWalking = false;
+  int32_t FWalkStartCount = 0;
+  int32_t FKeptPages = 0;
+  int32_t FWalkPeak = 0;  // the most duplicate pages a walk used
 };
 
 // Rounds 0.9 * n half to even (the trim target of a maximum n).

@@ -221,12 +221,24 @@ class IdxTree {
   static int32_t SlotPage(int32_t s) { return s - 1 - (s - 1) % idx::kPageSize; }
   static int32_t SlotOffset(int32_t s) { return (s - 1) % idx::kPageSize; }
 
-  // A slot of a chain (count 1..10).
+  // The duplicate page of slot s into the handle, which keeps it when it
+  // holds that page already: a walk over the slots of one page looks it up
+  // once.
+  bool SlotPageIn(int32_t s, cIdxCachePage& h) {
+    if (h.HasPage() && h.Position() == SlotPage(s) && h.Seite()->Identity() == &id) return true;
+    return cache.GetPage(&id, kPageDuplicate, SlotPage(s), h);
+  }
+
+  // A slot of a chain (count 1..10); the second form reads it through a
+  // handle a walk keeps.
   bool ReadSlot(int32_t s, Slot* slot) {
-    if (!ValidSlot(s)) return Damaged("Duplikat " + std::to_string(s));
     ScopedCachePage h;
-    if (!cache.GetPage(&id, kPageDuplicate, SlotPage(s), *h)) return false;
-    const uint8_t* d = h->Bytes() + SlotOffset(s);
+    return ReadSlot(s, slot, *h);
+  }
+  bool ReadSlot(int32_t s, Slot* slot, cIdxCachePage& h) {
+    if (!ValidSlot(s)) return Damaged("Duplikat " + std::to_string(s));
+    if (!SlotPageIn(s, h)) return false;
+    const uint8_t* d = h.Bytes() + SlotOffset(s);
     slot->pos = s;
     slot->link0 = GetInt32LE(d);
     slot->next = GetInt32LE(d + 4);
@@ -289,46 +301,61 @@ class IdxTree {
     return -1;
   }
 
-  // The cache keeps every page read while it lives (its trimming waits), so
-  // that what an operation over a long chain read is still there when it
-  // writes: the cache holds few pages. A boost the caller started stays.
+  // A chain walk of the cache (cCacheList::BeginWalk) for the life of the
+  // scope: every page read stays while it lives (its trimming waits), so that
+  // what an operation over a long chain read is still there when it writes,
+  // and the chain's pages stay for the next operation over the chain.
   class KeepPages {
    public:
-    explicit KeepPages(cIdxCache& cache) : cache_(cache), was_(cache.SetBoost(true)) {}
-    ~KeepPages() {
-      if (!was_) cache_.SetBoost(false);
-    }
+    explicit KeepPages(cIdxCache& cache) : list_(cache.List()) { list_.BeginWalk(); }
+    ~KeepPages() { list_.EndWalk(); }
     KeepPages(const KeepPages&) = delete;
     KeepPages& operator=(const KeepPages&) = delete;
 
    private:
-    cIdxCache& cache_;
-    bool was_;
+    cCacheList& list_;
+  };
+
+  // The changed part of a chain (TailSlots), in chain order: for each slot
+  // its position and its first record position (a shift moves it into the
+  // slot before), 8 bytes a slot where a long chain has thousands.
+  struct ChainTail {
+    std::vector<int32_t> slots;
+    std::vector<int32_t> heads;
+    size_t start = 0;         // the slot that holds the position (0 for the entry's own)
+    uint16_t last_count = 0;  // the last slot's count
   };
 
   // The slots of a chain from the one that holds `position` (from the first
-  // slot when it is the entry's own position `own`) to the last, in chain
-  // order, read backwards from the last and checked for links and order.
-  // When that is the last slot alone, the one before it is taken too (it
-  // ends the chain should the last be emptied). *found: the chain holds the
-  // position (or it is the entry's own).
-  bool TailSlots(const Slot& first, int32_t own, int32_t position, std::vector<Slot>* out, bool* found) {
-    out->clear();
+  // slot when it is the entry's own position `own`) to the last, read
+  // backwards from the last and checked for links and order. When that is
+  // the last slot alone, the one before it is taken too (it ends the chain
+  // should the last be emptied). *found: the chain holds the position (or it
+  // is the entry's own).
+  bool TailSlots(const Slot& first, int32_t own, int32_t position, ChainTail* out, bool* found) {
+    *out = ChainTail{};
     *found = false;
+    ScopedCachePage h;
     int32_t s = first.link0;
     int32_t after = 0;          // the slot read before this one: the next in chain order
     int32_t bound = INT32_MAX;  // every position of this slot lies below it
+    int32_t before = 0;         // the slot before the last
     for (int64_t guard = 0;; ++guard) {
       if (guard > MaxChainSlots()) return Damaged("Duplikatkette ohne Ende");
       Slot slot = first;
-      if (s != first.pos && !ReadSlot(s, &slot)) return false;
+      if (s != first.pos && !ReadSlot(s, &slot, *h)) return false;
       if (slot.next != after) return Damaged("Duplikatkette " + std::to_string(s));
       if (after != 0 && slot.count != idx::kDupPositionsPerSlot) return Damaged("Duplikatkette Luecke");
+      if (after == 0) {
+        out->last_count = slot.count;
+        before = slot.link0;
+      }
       for (int i = slot.count - 1; i >= 0; --i) {
         if (slot.p[static_cast<size_t>(i)] >= bound) return Damaged("Duplikatkette nicht aufsteigend");
         bound = slot.p[static_cast<size_t>(i)];
       }
-      out->push_back(slot);
+      out->slots.push_back(s);
+      out->heads.push_back(slot.p[0]);
       if (s == first.pos && bound <= own) return Damaged("Duplikatkette nicht aufsteigend");
       const bool reached = position != own && slot.p[0] <= position;
       if (reached || s == first.pos) {
@@ -338,15 +365,17 @@ class IdxTree {
       after = s;
       s = slot.link0;
     }
-    if (*found && out->size() == 1 && out->front().pos != first.pos) {
-      const int32_t before = out->front().link0;
+    if (*found && out->slots.size() == 1 && out->slots.front() != first.pos) {
       Slot slot = first;
-      if (before != first.pos && !ReadSlot(before, &slot)) return false;
-      if (slot.next != out->front().pos || slot.count != idx::kDupPositionsPerSlot)
+      if (before != first.pos && !ReadSlot(before, &slot, *h)) return false;
+      if (slot.next != out->slots.front() || slot.count != idx::kDupPositionsPerSlot)
         return Damaged("Duplikatkette " + std::to_string(before));
-      out->push_back(slot);
+      out->slots.push_back(before);
+      out->heads.push_back(slot.p[0]);
+      out->start = 1;
     }
-    std::reverse(out->begin(), out->end());
+    std::reverse(out->slots.begin(), out->slots.end());
+    std::reverse(out->heads.begin(), out->heads.end());
     return true;
   }
 
@@ -755,68 +784,120 @@ class IdxTree {
     return true;
   }
 
+  // A copy of one duplicate page's bytes that a walk changes slot by slot,
+  // stored back whole when the walk moves on to another page (and by Store
+  // at its end; a copy not stored is dropped): one compare and copy a page
+  // instead of one a slot.
+  class SlotPageCopy {
+   public:
+    explicit SlotPageCopy(IdxTree& tree) : tree_(tree) {}
+    SlotPageCopy(const SlotPageCopy&) = delete;
+    SlotPageCopy& operator=(const SlotPageCopy&) = delete;
+
+    // The bytes of slot s in the copy of its page; nullptr when the page
+    // cannot be read.
+    uint8_t* SlotBytes(int32_t s) {
+      if (!h_->HasPage() || h_->Position() != SlotPage(s)) {
+        Store();
+        if (!tree_.cache.GetPage(&tree_.id, kPageDuplicate, SlotPage(s), *h_)) return nullptr;
+        std::memcpy(bytes_.data(), h_->Bytes(), bytes_.size());
+      }
+      return bytes_.data() + SlotOffset(s);
+    }
+    // The copy into the cached page (a page whose bytes stayed stays clean).
+    void Store() {
+      if (h_->HasPage()) h_->Page().SetData(bytes_.data(), 0, idx::kPageSize);
+      h_->Release();
+    }
+
+   private:
+    IdxTree& tree_;
+    ScopedCachePage h_;
+    std::array<uint8_t, idx::kPageSize> bytes_{};
+  };
+
+  // The bytes d of slot t of a chain's changed part (TailSlots checked it)
+  // after the shift: from `removed` on (from its first position when 0: a
+  // chain's positions lie above the entry's own, so none is 0) every
+  // position moves a place to the front, and the next slot's first fills the
+  // end (the last slot loses one). The slot `before` (not 0) ends the chain
+  // now; `whole`: slot 0 is the first, which names it. What follows the
+  // count is zero, as WriteSlot writes it; an emptied slot is all zero.
+  bool ShiftSlot(const ChainTail& tail, size_t t, int32_t removed, int32_t before, bool whole, uint8_t* d) {
+    const int32_t s = tail.slots[t];
+    int count = GetUInt16LE(d + 8);
+    uint8_t* p = d + 10;
+    if (t >= tail.start) {
+      int i = 0;
+      while (removed != 0 && i < count && GetInt32LE(p + 4 * i) != removed) ++i;
+      if (i == count) return Damaged("Duplikat " + std::to_string(s));
+      std::memmove(p + 4 * i, p + 4 * (i + 1), static_cast<size_t>(4 * (count - 1 - i)));
+      if (t + 1 < tail.slots.size()) {
+        PutInt32LE(p + 4 * (count - 1), tail.heads[t + 1]);
+      } else {
+        --count;
+      }
+    }
+    if (s == before) PutInt32LE(d + 4, 0);
+    if (t == 0 && whole && before != 0) PutInt32LE(d, before);
+    PutUInt16LE(d + 8, static_cast<uint16_t>(count));
+    std::memset(p + 4 * count, 0, static_cast<size_t>(4 * (idx::kDupPositionsPerSlot - count)));
+    if (count == 0) {
+      std::memset(d, 0, idx::kDupSlotSize);
+      id.ForgetDupPage(SlotPage(s));  // the page has a free slot now
+    }
+    return true;
+  }
+
   // Removes a record position from a value that has a chain: every later
   // position moves one place towards the front. Only the slots from the one
   // that held the position to the chain's end change, so only they are
   // read (backwards from the last, which the first slot names) and written;
-  // their pages stay in the cache between the two, so each is read once.
+  // their pages stay in the cache between the two, so each is read once,
+  // and for the next walk over the chain (KeepPages).
   bool RemoveDuplicate(const PathLevel& level, const Entry& e, int32_t position) {
     KeepPages keep(cache);
     Slot first;
     if (!ReadSlot(e.dup, &first)) return false;
-    std::vector<Slot> slots;  // the changed part of the chain, in chain order
+    ChainTail tail;  // the changed part of the chain
     bool found = false;
-    if (!TailSlots(first, e.pos, position, &slots, &found)) return false;
+    if (!TailSlots(first, e.pos, position, &tail, &found)) return false;
     if (!found) {
       SetErrorSilently(F.Task(), kFnIdxDelete, kWeNotFound);
       return false;
     }
-    const bool whole = slots.front().pos == first.pos;
-    int32_t own = e.pos;
-    if (position == own) own = slots.front().p[0];
-    // Shift: the removed position's place is filled from behind, each
-    // slot's first position moving to the end of the slot before it.
-    // (The entry's own position: the chain's first moves into the entry.)
-    size_t t = 0;
-    int i = 0;
-    while (position != e.pos && (i = SlotIndexOf(slots[t], position)) < 0) ++t;
-    for (; t < slots.size(); ++t, i = 0) {
-      Slot& s = slots[t];
-      for (int j = i; j + 1 < s.count; ++j) s.p[static_cast<size_t>(j)] = s.p[static_cast<size_t>(j + 1)];
-      if (t + 1 < slots.size()) {
-        s.p[static_cast<size_t>(s.count - 1)] = slots[t + 1].p[0];
-      } else {
-        --s.count;
-      }
-    }
+    const size_t n = tail.slots.size();
+    const bool whole = tail.slots.front() == first.pos;
+    const int32_t own = position == e.pos ? tail.heads.front() : e.pos;
+    // The last slot empties: the slot before it (TailSlots took it) ends the
+    // chain now, and the first slot names it; a chain of one slot ends.
+    const bool emptied = tail.last_count == 1;
+    const int32_t before = emptied && n >= 2 ? tail.slots[n - 2] : 0;
     int32_t dup = e.dup;
-    bool first_changed = false;
-    Slot& last = slots.back();
-    if (last.count == 0) {
-      int32_t emptied_page = SlotPage(last.pos);
-      if (last.pos == first.pos) {
-        dup = 0;
-      } else {
-        // The slot before the emptied one (TailSlots took it) ends the
-        // chain now, and the first slot names it.
-        Slot& before = slots[slots.size() - 2];
-        before.next = 0;
-        if (whole) {
-          slots.front().link0 = before.pos;
-        } else {
-          first.link0 = before.pos;
-          first_changed = true;
-        }
-      }
+    if (emptied) {
+      if (n == 1) dup = 0;
+      int32_t emptied_page = SlotPage(tail.slots.back());
       idx::IdxHeader& h = id.MutableHeader();
       if (h.dup_page == 0 || PageSequence(emptied_page) < PageSequence(h.dup_page)) {
         h.dup_page = emptied_page;
         id.MarkHeaderDirty();
       }
+      if (before != 0 && !whole) {
+        first.link0 = before;
+        if (!WriteSlot(first)) return false;
+      }
     }
-    if (first_changed && !WriteSlot(first)) return false;
-    for (const Slot& s : slots)
-      if (!WriteSlot(s)) return false;
+    // Shift, slot by slot in chain order: the removed position's place is
+    // filled from behind, each slot's first position moving to the end of
+    // the slot before it. (The entry's own position: the chain's first
+    // moves into the entry.)
+    SlotPageCopy page(*this);
+    for (size_t t = 0; t < n; ++t) {
+      uint8_t* d = page.SlotBytes(tail.slots[t]);
+      if (d == nullptr) return false;
+      if (!ShiftSlot(tail, t, t == tail.start && position != e.pos ? position : 0, before, whole, d)) return false;
+    }
+    page.Store();
     return SetEntryFields(level, dup, own);
   }
 

@@ -4,7 +4,8 @@
 // one place, chains that grow and lose slots). The reference is the
 // fingerprint of the file the chains' first implementation wrote for the
 // same operations (made once and kept here); the file must also check out
-// whole and read back in key order.
+// whole and read back in key order. A delete keeps the chain's pages in the
+// cache for the next call: another process's change must still be seen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "engine/index/IdxFile.h"
 #include "engine/io/FileErrors.h"
 #include "engine/net/NetworkRecord.h"
+#include "tests/engine/support/async_peer.h"
 #include "tests/engine/support/engine_env.h"
 #include "tests/engine/support/index_checker.h"
 #include "tests/engine/support/index_fixture.h"
@@ -183,4 +185,46 @@ TEST_F(DupChainTest, ChainsHoldTheSameBytesAsTheFirstImplementationWrote) {
   const std::string bytes = qeltest::ReadFileBytes(path());
   EXPECT_EQ(bytes.size(), kReferenceSize);
   EXPECT_EQ(Fingerprint(bytes), kReferenceFingerprint) << std::hex << Fingerprint(bytes);
+}
+
+TEST_F(DupChainTest, AnotherProcessesChangeOfAChainIsSeenAfterADeleteKeptItsPages) {
+  // One value of key 2 over some 20 duplicate pages, more than the cache's
+  // maximum of 15.
+  for (int batch = 0; batch < 20; ++batch)
+    ASSERT_NO_FATAL_FAILURE(InTransaction(400, [&] {
+      live_.push_back(Appended());
+      live_.back().k2 = 'a';
+      Insert(live_.back());
+    }));
+  AsyncPeer peer(Helper("idx_peer"));
+  ASSERT_EQ(peer.Ask("open " + path()), "OK");
+  auto delete_call = [&](size_t at) {
+    const Rec r = live_[at];
+    live_.erase(live_.begin() + static_cast<std::ptrdiff_t>(at));
+    IdxTransaction t(file_, true);
+    ASSERT_TRUE(t.Ok());
+    ASSERT_NO_FATAL_FAILURE(Delete(r));
+  };
+  // Our delete near the chain's front walks it whole and keeps its pages.
+  ASSERT_NO_FATAL_FAILURE(delete_call(3));
+  EXPECT_GT(cache_.List().KeptPages(), cache_.MaxPages());
+  // The peer shifts the chain on disk: a delete in its middle and one in
+  // the first slot (each key its own call, as a program's calls would be).
+  for (size_t at : {size_t{4000}, size_t{1}}) {
+    const Rec r = live_[at];
+    live_.erase(live_.begin() + static_cast<std::ptrdiff_t>(at));
+    ASSERT_EQ(peer.Ask("delete 1 " + NumberKey(r.position) + " " + std::to_string(r.position)), "OK");
+    ASSERT_EQ(peer.Ask("delete 2 " + std::string(1, r.k2) + " " + std::to_string(r.position)), "OK");
+    ASSERT_EQ(peer.Ask("delete 3 " + std::string(1, r.k3) + " " + std::to_string(r.position)), "OK");
+  }
+  // Our next deletes shift the chain as the peer left it, not as we cached it.
+  ASSERT_NO_FATAL_FAILURE(delete_call(2));
+  ASSERT_NO_FATAL_FAILURE(delete_call(live_.size() - 1));
+  std::vector<int32_t> want;
+  for (const Rec& r : live_) want.push_back(r.position);
+  EXPECT_EQ(ReadValue(2, 'a'), want);
+  file_.Close();
+  ASSERT_EQ(peer.Ask("close"), "OK");
+  IndexReport report = CheckIndexFile(path());
+  EXPECT_TRUE(report.ok()) << report.Summary();
 }

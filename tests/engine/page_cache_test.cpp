@@ -140,6 +140,74 @@ TEST(PageCache, BoostSuspendsTrimmingAndLeavingItTrimsBackToTheCountAtItsStart) 
   EXPECT_TRUE(list.Contains(&id, Pos(109)));
 }
 
+// Adds `count` unpinned pages of a kind, from page `first` on.
+void AddKindPages(cCacheList& list, FakeIdentity& id, uint8_t kind, int count, int first) {
+  for (int i = first; i < first + count; ++i) list.Unpin(list.GetPage(&id, kind, Pos(i)));
+}
+
+TEST(PageCache, ChainWalksKeepTheirDuplicatePagesBeyondTheMaximumNeverMoreThanTheLargestWalkUsed) {
+  EngineEnv env;
+  FakeIdentity id;
+  cCacheList list(15);
+  AddPages(list, id, 10);
+  list.BeginWalk();
+  AddKindPages(list, id, kPageDuplicate, 60, 100);  // the chain: pages 100..159
+  AddPages(list, id, 2, 10);                         // and a B-tree page or two
+  EXPECT_EQ(list.Count(), 72) << "nothing is trimmed while the walk runs";
+  list.EndWalk();
+  EXPECT_EQ(list.KeptPages(), 60);
+  EXPECT_EQ(list.Count(), 70) << "the other pages are trimmed back to their count at the walk's start";
+  for (int i = 100; i < 160; ++i) ASSERT_TRUE(list.Contains(&id, Pos(i))) << i;
+
+  // Ordinary use trims only the pages no walk keeps, by the usual rule.
+  AddPages(list, id, 13, 20);
+  EXPECT_EQ(list.Count(), 60 + 14);
+  EXPECT_EQ(id.loads, 85);
+
+  // The next walk over the chain's tail reads nothing again, and what the
+  // first kept stays: no more than the largest walk used.
+  list.BeginWalk();
+  AddKindPages(list, id, kPageDuplicate, 20, 140);
+  list.EndWalk();
+  EXPECT_EQ(id.loads, 85) << "the kept pages were found";
+  EXPECT_EQ(list.KeptPages(), 60);
+  // A walk over 30 new pages: the 30 kept pages used least recently (100..129)
+  // go back to the ordinary order and are trimmed.
+  list.BeginWalk();
+  AddKindPages(list, id, kPageDuplicate, 30, 300);
+  list.EndWalk();
+  EXPECT_EQ(list.KeptPages(), 60);
+  EXPECT_EQ(list.Count(), 60 + 14);
+  EXPECT_FALSE(list.Contains(&id, Pos(129)));
+  for (int i = 130; i < 160; ++i) EXPECT_TRUE(list.Contains(&id, Pos(i))) << i;
+  EXPECT_TRUE(list.Contains(&id, Pos(300)));
+}
+
+TEST(PageCache, KeptPagesGoWithTheirFileAndInsideBoostNothingIsTrimmedAtAWalksEnd) {
+  EngineEnv env;
+  FakeIdentity a, b;
+  cCacheList list(15);
+  list.BeginWalk();
+  AddKindPages(list, a, kPageDuplicate, 30, 0);
+  AddKindPages(list, b, kPageDuplicate, 5, 0);
+  list.EndWalk();
+  EXPECT_EQ(list.KeptPages(), 35);
+  // Another process changed file a: its pages, kept or not, are dropped.
+  list.DropIdentity(&a);
+  EXPECT_EQ(list.Count(), 5);
+  EXPECT_EQ(list.KeptPages(), 5);
+  // A walk inside boost keeps its pages; boost's end trims only the others.
+  EXPECT_FALSE(list.SetBoost(true));
+  AddPages(list, a, 40, 100);
+  list.BeginWalk();
+  AddKindPages(list, a, kPageDuplicate, 8, 200);
+  list.EndWalk();
+  EXPECT_EQ(list.Count(), 5 + 40 + 8) << "boost: no trimming at the walk's end";
+  list.SetBoost(false);
+  EXPECT_EQ(list.KeptPages(), 5 + 8);
+  EXPECT_EQ(list.Count(), 5 + 8) << "back to the boost start's count of pages no walk keeps (none)";
+}
+
 TEST(PageCache, IdenticalBytesLeaveAPageCleanAndChangesCountOncePerPage) {
   EngineEnv env;
   FakeIdentity id;
