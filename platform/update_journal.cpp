@@ -18,6 +18,8 @@ namespace {
 
 constexpr char kHeader[] = "QEL-Update-Journal 1";
 constexpr size_t kSuffixLength = 6;
+// How often a header temporary removed before its hold is made again.
+constexpr int kHoldAttempts = 3;
 
 // The temporary a journal's header is written in: "." kFileName "." suffix.
 std::string AsideName(const std::string& suffix) { return std::string(".") + UpdateJournal::kFileName + "." + suffix; }
@@ -100,12 +102,20 @@ UpdateJournal::~UpdateJournal() { End(); }
 bool UpdateJournal::Begin(const std::string& native_folder, const std::string& native_package,
                           const std::string& native_dest) {
   End();
-  suffix_ = RandomSuffix();
   const std::string path = native_folder + "/" + kFileName;
-  const std::string aside = native_folder + "/" + AsideName(suffix_);
-  fd_ = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
-  if (fd_ < 0) return false;
-  hold_ = CreateFile(aside, kGenericRead, kFileShareRead | kFileShareDelete, kOpenExisting, kFileAttributeNormal);
+  std::string aside;
+  // Until the temporary is held, another start's clean-up may take it for a
+  // dead run's and remove it (the hold then fails): a new one is made.
+  for (int attempt = 0; attempt < kHoldAttempts && hold_ == kInvalidFileHandle; ++attempt) {
+    if (fd_ >= 0) close(fd_);
+    suffix_ = RandomSuffix();
+    aside = native_folder + "/" + AsideName(suffix_);
+    fd_ = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0) return false;
+    StopForTestAfter("QEL_TEST_TOLVANE_STOP_BEFORE_JOURNAL_HOLD", attempt + 1);
+    hold_ = CreateFile(aside, kGenericRead, kFileShareRead | kFileShareDelete, kOpenExisting, kFileAttributeNormal);
+    if (hold_ == kInvalidFileHandle) unlink(aside.c_str());
+  }
   const std::string header = std::string(kHeader) + "\npackage\t" + native_package + "\ndest\t" + native_dest +
                              "\nsuffix\t" + suffix_ + "\n";
   path_ = aside;

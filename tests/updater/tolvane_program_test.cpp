@@ -266,6 +266,28 @@ TEST_F(TolvaneKilledTest, AJournalHeaderLeftAsideIsRemovedOnceItsRunIsDead) {
   EXPECT_TRUE(Exists(package_));
 }
 
+// Another start's clean-up that runs between the making of the journal's
+// temporary and its hold takes the temporary for a dead run's: the update
+// goes on with a temporary of another name.
+TEST_F(TolvaneKilledTest, AJournalTemporaryRemovedBeforeItsHoldIsMadeAgain) {
+  Prepare();
+  platform::ProcessId process = 0;
+  ASSERT_NO_FATAL_FAILURE(RunUntilStopped("QEL_TEST_TOLVANE_STOP_BEFORE_JOURNAL_HOLD", 1, &process));
+  ASSERT_EQ(JournalTemporaries().size(), 1u);
+  EXPECT_FALSE(platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate"));
+  ASSERT_TRUE(JournalTemporaries().empty());
+  ::kill(process, SIGCONT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(process, &status, 0), process);
+  ASSERT_TRUE(WIFEXITED(status)) << ReadFileBytes(stderr_);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFileBytes(stderr_);
+  EXPECT_EQ(NewFiles(), kItems);
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_TRUE(JournalTemporaries().empty());
+  EXPECT_FALSE(Exists(journal_));
+  EXPECT_FALSE(Exists(package_));
+}
+
 TEST_F(TolvaneKilledTest, TheNextTolvaneCompletesTheEarlierUpdateBeforeItsOwn) {
   Prepare();
   RunAndKill("QEL_TEST_TOLVANE_STOP_AFTER_RENAME", 2);
