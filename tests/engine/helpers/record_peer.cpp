@@ -85,11 +85,6 @@ std::string Run(const std::string& line) {
     in >> n;
     return cmd == "walk" ? Walk(task, file, n) : std::to_string(IdxWriteNewFileNo(task, file, n));
   }
-  if (cmd == "hold") return std::to_string(IdxDangerLockFileExclusiv(task, file, 1));
-  if (cmd == "release") {
-    IdxDangerUnLockFileExclusiv(task, file);
-    return "0";
-  }
   return "unknown command";
 }
 

@@ -48,11 +48,6 @@ std::string Run(const std::string& line) {
     std::string rec = Record(text);
     return std::to_string(cmd == "write" ? IdxWrite(task, file, rec.data()) : IdxRead(task, file, rec.data()));
   }
-  if (cmd == "hold") return std::to_string(IdxDangerLockFileExclusiv(task, file, 1));
-  if (cmd == "release") {
-    IdxDangerUnLockFileExclusiv(task, file);
-    return "0";
-  }
   return "unknown command";
 }
 

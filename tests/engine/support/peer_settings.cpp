@@ -43,6 +43,17 @@ bool RunTaskCommand(const std::string& cmd, int32_t task, std::istream& in, cons
     *answer = std::to_string(QuitIdxForProcess(task));
     return true;
   }
+  if (cmd == "hold" || cmd == "release") {
+    int32_t file = 0;
+    in >> file;
+    if (cmd == "hold") {
+      *answer = std::to_string(IdxDangerLockFileExclusiv(task, file, 1));
+    } else {
+      IdxDangerUnLockFileExclusiv(task, file);
+      *answer = "0";
+    }
+    return true;
+  }
   return false;
 }
 

@@ -21,6 +21,8 @@ bool RunSettingCommand(const std::string& cmd, std::istream& in);
 //   register <task> <lock file>   InitIdxForProcessExt as `user`
 //   create|open <task> <file>     IdxCreate / IdxOpen
 //   quit <task>                   QuitIdxForProcess
+//   hold <task> <file>            IdxDangerLockFileExclusiv for writing
+//   release <task> <file>         IdxDangerUnLockFileExclusiv ("0")
 //
 // Runs `cmd` (its task already read) when it is one of them and sets
 // `answer`; false (nothing read) for any other command.
