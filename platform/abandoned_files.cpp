@@ -6,6 +6,10 @@
 
 namespace platform {
 
+FileHandle HoldFileForThisRun(const std::string& path) {
+  return CreateFile(path, kGenericRead, kFileShareRead | kFileShareDelete, kOpenExisting, kFileAttributeNormal);
+}
+
 FileHandle OpenAbandonedFile(const std::string& path) {
   return CreateFile(path, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete, kOpenExisting,
                     kFileAttributeNormal);

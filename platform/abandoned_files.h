@@ -15,6 +15,11 @@
 
 namespace platform {
 
+// The file held for this run: opened for reading only, denying writers,
+// so that OpenAbandonedFile fails on it while the handle is open;
+// kInvalidFileHandle when it cannot be opened (removed meanwhile, say).
+FileHandle HoldFileForThisRun(const std::string& path);
+
 // The file opened for writing, sharing everything, when no living run holds
 // it; kInvalidFileHandle when one does (or it cannot be opened). While the
 // handle is open no run can take the file (a hold denying writers fails).

@@ -113,7 +113,7 @@ bool UpdateJournal::Begin(const std::string& native_folder, const std::string& n
     fd_ = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
     if (fd_ < 0) return false;
     StopForTestAfter("QEL_TEST_TOLVANE_STOP_BEFORE_JOURNAL_HOLD", attempt + 1);
-    hold_ = CreateFile(aside, kGenericRead, kFileShareRead | kFileShareDelete, kOpenExisting, kFileAttributeNormal);
+    hold_ = HoldFileForThisRun(aside);
     if (hold_ == kInvalidFileHandle) unlink(aside.c_str());
   }
   const std::string header = std::string(kHeader) + "\npackage\t" + native_package + "\ndest\t" + native_dest +

@@ -92,6 +92,11 @@ class MenuOfSize {
   std::string bytes_;
 };
 
+// The menu sizes and the expected growth of the menu benchmarks.
+void MenuSizes(benchmark::internal::Benchmark* b) {
+  b->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+}
+
 // The shape (flat or chain) is captured; the argument is the number of
 // entries.
 void BM_MenuModel(benchmark::State& state, bool chain) {
@@ -106,16 +111,8 @@ void BM_MenuModel(benchmark::State& state, bool chain) {
   });
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK_CAPTURE(BM_MenuModel, flat, false)
-    ->RangeMultiplier(10)
-    ->Range(1000, 100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oNLogN);
-BENCHMARK_CAPTURE(BM_MenuModel, chain, true)
-    ->RangeMultiplier(10)
-    ->Range(1000, 100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oNLogN);
+BENCHMARK_CAPTURE(BM_MenuModel, flat, false)->Apply(MenuSizes);
+BENCHMARK_CAPTURE(BM_MenuModel, chain, true)->Apply(MenuSizes);
 
 void BM_MenuAndTree(benchmark::State& state, bool chain) {
   MenuOfSize menu(chain, static_cast<int32_t>(state.range(0)));
@@ -128,16 +125,8 @@ void BM_MenuAndTree(benchmark::State& state, bool chain) {
   state.counters["visible"] = visible;
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK_CAPTURE(BM_MenuAndTree, flat, false)
-    ->RangeMultiplier(10)
-    ->Range(1000, 100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oNLogN);
-BENCHMARK_CAPTURE(BM_MenuAndTree, chain, true)
-    ->RangeMultiplier(10)
-    ->Range(1000, 100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oNLogN);
+BENCHMARK_CAPTURE(BM_MenuAndTree, flat, false)->Apply(MenuSizes);
+BENCHMARK_CAPTURE(BM_MenuAndTree, chain, true)->Apply(MenuSizes);
 
 // Argument: the number of sets.
 void BM_LinkedCheckList(benchmark::State& state) {

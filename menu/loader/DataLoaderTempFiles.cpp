@@ -24,8 +24,7 @@ cDataLoaderTempFile::cDataLoaderTempFile(const std::string& nativeFolder) {
     if (path.empty()) return;
     // The transfer and the rename need no access through this handle; it
     // only keeps writers, and so the sweep, away.
-    FHold = platform::CreateFile(path, platform::kGenericRead, platform::kFileShareRead | platform::kFileShareDelete,
-                                 platform::kOpenExisting, platform::kFileAttributeNormal);
+    FHold = platform::HoldFileForThisRun(path);
     if (FHold != platform::kInvalidFileHandle) {
       FPath = path;
       return;

@@ -192,24 +192,26 @@ class TolvaneKilledTest : public TolvaneProgramTest {
     }
     return fresh;
   }
-  // The names in the folder that are not the installation's own files.
-  std::vector<std::string> Leftovers() {
+  // The names in the folder that `wanted` accepts, in the folder's order.
+  template <typename Wanted>
+  static std::vector<std::string> NamesIn(const std::string& folder, Wanted wanted) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dest_)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
-      if (name != "TMPUpdate" && name.rfind("lib", 0) != 0 && name != "menu") names.push_back(name);
+      if (wanted(name)) names.push_back(name);
     }
     return names;
+  }
+  // The names in the folder that are not the installation's own files.
+  std::vector<std::string> Leftovers() {
+    return NamesIn(dest_, [](const std::string& name) {
+      return name != "TMPUpdate" && name.rfind("lib", 0) != 0 && name != "menu";
+    });
   }
   bool Exists(const std::string& path) { return std::filesystem::exists(path); }
   // The names in "TMPUpdate" that begin with ".update.journal.".
   std::vector<std::string> JournalTemporaries() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dest_ + "/TMPUpdate")) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind(".update.journal.", 0) == 0) names.push_back(name);
-    }
-    return names;
+    return NamesIn(dest_ + "/TMPUpdate", [](const std::string& name) { return name.rfind(".update.journal.", 0) == 0; });
   }
 
   std::string package_ = dest_ + "/TMPUpdate/MENUUPD.ZIP";
