@@ -42,9 +42,9 @@ class TableGuard {
   bool FLocked = true;
 };
 
-AnsiString InstanceText(const Exception& e, int64_t instance, int32_t file_number) {
+AnsiString InstanceText(const Exception& e, int64_t instance, int32_t key) {
   return UnicodeToAnsi(e.Message()) + " Instance : " + std::to_string(instance) +
-         " FileNo   : " + std::to_string(file_number) + "\r\n";
+         " FileNo   : " + std::to_string(key) + "\r\n";
 }
 
 }  // namespace
@@ -239,7 +239,7 @@ void cMapLockArray::Unlock() { FMutex.Release(); }
 
 void PumpMessages() { platform::ProcessMessages(); }
 
-bool TableLock(cMapLockArray& table, int64_t instance, int32_t file_number) {
+bool TableLock(cMapLockArray& table, int64_t instance, int32_t key) {
   const uint32_t start = EngineTickCount();
   bool taken = false;
   try {
@@ -247,31 +247,31 @@ bool TableLock(cMapLockArray& table, int64_t instance, int32_t file_number) {
       bool may_be_free = false;
       {
         TableGuard guard(table);
-        int k = table.Find(file_number);
+        int k = table.Find(key);
         if (k >= 0 && !table.HolderAlive(k)) {
           table.ReclaimDead();
-          k = table.Find(file_number);
+          k = table.Find(key);
         }
         if (k >= 0) {
           // Held: poll the slot without the mutex until it changes.
           guard.Unlock();
           int polls = 0;
-          while (table.Poll(k) == file_number && polls < kMaxPolls && TicksSince(start) <= kTableLockTimeout) {
+          while (table.Poll(k) == key && polls < kMaxPolls && TicksSince(start) <= kTableLockTimeout) {
             // A holder that died never clears its slot: look at its mark now and then.
             if (polls % kLivenessCheckEvery == kLivenessCheckEvery - 1 && !table.HolderAlive(k)) break;
             PumpMessages();
-            table.WaitWhileHolding(k, file_number);
+            table.WaitWhileHolding(k, key);
             ++polls;
           }
-          may_be_free = table.Poll(k) != file_number || !table.HolderAlive(k);
+          may_be_free = table.Poll(k) != key || !table.HolderAlive(k);
           guard.Relock();
-          if (may_be_free && table.Find(file_number) >= 0) table.ReclaimDead();
+          if (may_be_free && table.Find(key) >= 0) table.ReclaimDead();
         } else {
           may_be_free = true;
         }
-        if (may_be_free && table.Find(file_number) < 0) {
-          taken = table.Add(file_number);
-          if (!taken && table.ReclaimDead() > 0) taken = table.Add(file_number);
+        if (may_be_free && table.Find(key) < 0) {
+          taken = table.Add(key);
+          if (!taken && table.ReclaimDead() > 0) taken = table.Add(key);
         }
       }
       if (!taken && !may_be_free) continue;  // the poll ended on time or poll count: check the clock
@@ -282,24 +282,24 @@ bool TableLock(cMapLockArray& table, int64_t instance, int32_t file_number) {
       }
     } while (!taken && TicksSince(start) <= kTableLockTimeout);
   } catch (const Exception& e) {
-    ReportWithPlace(Log(), InstanceText(e, instance, file_number), "LockFile");
+    ReportWithPlace(Log(), InstanceText(e, instance, key), "LockFile");
     throw;
   }
   return taken;
 }
 
-void TableUnlock(cMapLockArray& table, int64_t instance, int32_t file_number) {
+void TableUnlock(cMapLockArray& table, int64_t instance, int32_t key) {
   try {
     int index = -1;
     {
       TableGuard guard(table);
-      index = table.Find(file_number);
-      if (!table.Remove(file_number)) ReportWithPlace(Log(), "UnlockHandle not found", "UnlockFile");
+      index = table.Find(key);
+      if (!table.Remove(key)) ReportWithPlace(Log(), "UnlockHandle not found", "UnlockFile");
     }
     // Woken after the mutex is free again, so that the waiter can take it at once.
     if (index > 0) table.WakeWaiters(index);
   } catch (const Exception& e) {
-    ReportWithPlace(Log(), InstanceText(e, instance, file_number), "Unlock");
+    ReportWithPlace(Log(), InstanceText(e, instance, key), "Unlock");
     throw;
   }
 }

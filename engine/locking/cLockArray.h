@@ -142,18 +142,19 @@ class cMapLockArray : public cLockArray {
   std::array<int32_t, kSlots + 1> FOurs{};
 };
 
-// Waits until no slot holds file_number and takes one for it: the protocol
-// of index-file transactions without the network flag. Polls the held slot
+// Waits until no slot holds the file's key (its device and inode,
+// engine/locking/TransactionLockKey.h) and takes one for it: the protocol of
+// index-file transactions without the network flag. Polls the held slot
 // without the mutex, pumping the host's messages, and gives up 60000 ms
 // (scaled clock) after the first attempt. A slot of a dead holder is
 // reclaimed at once. An exception is reported with its message,
-// " Instance : ", the instance, " FileNo   : " and the number (place
+// " Instance : ", the instance, " FileNo   : " and the key (place
 // "LockFile") and raised again.
-bool TableLock(cMapLockArray& table, int64_t instance, int32_t file_number);
-// Frees the slot of file_number; a missing entry is reported
+bool TableLock(cMapLockArray& table, int64_t instance, int32_t key);
+// Frees the slot of the key; a missing entry is reported
 // "UnlockHandle not found" (place "UnlockFile"). Exceptions as TableLock's,
 // place "Unlock".
-void TableUnlock(cMapLockArray& table, int64_t instance, int32_t file_number);
+void TableUnlock(cMapLockArray& table, int64_t instance, int32_t key);
 // The slot holding old_number gets new_number.
 void TableRenumber(cMapLockArray& table, int32_t old_number, int32_t new_number);
 
