@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kLockConflict = 33;
 constexpr uint32_t kPauseMs = 20;
 
 }  // namespace
@@ -41,7 +40,7 @@ cPatchItemClaim::cPatchItemClaim(const String& testVal) {
   const uint64_t offset = lockOffset(testVal);
   while (!platform::LockFile(FHandle, offset, 1, true)) {
     const uint32_t error = platform::GetLastError();
-    if (error != kLockConflict) {
+    if (error != platform::kErrorLockViolation) {
       platform::CloseHandle(FHandle);
       FHandle = platform::kInvalidFileHandle;
       throw EQELPatch(u"Patchsperre kann nicht gesetzt werden: " + file + u" Lasterror " +

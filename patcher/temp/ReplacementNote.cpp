@@ -14,7 +14,6 @@ namespace {
 // The byte the holder locks: far beyond the text, so that reading the note
 // never meets the lock.
 constexpr uint64_t kLockOffset = uint64_t{1} << 40;
-constexpr uint32_t kLockConflict = 33;
 
 constexpr char kFilling[] = "Filling";
 constexpr char kMoving[] = "Moving";
@@ -155,7 +154,7 @@ bool ReplacementNote::takeOver(const String& noteFile) {
   FNames = Parse(readText());
   if (taken) return true;
   release();
-  platform::SetLastError(error == 0 ? kLockConflict : error);
+  platform::SetLastError(error == 0 ? static_cast<uint32_t>(platform::kErrorLockViolation) : error);
   return false;
 }
 
