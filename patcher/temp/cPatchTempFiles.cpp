@@ -64,32 +64,26 @@ bool cPatchTempFiles::holdsNote(const String& noteFile) const {
   return false;
 }
 
-void cPatchTempFiles::dropNote(const String& name) {
+void cPatchTempFiles::eraseFiles(const String& name) {
   const auto found = FNotes.find(LowerCase(SetFileExt(name, u"dat")));
-  if (found == FNotes.end()) return;
-  ReplacementNote& note = *found->second;
-  if (note.held() && note.names().moving) {
+  ReplacementNote* note = found != FNotes.end() ? found->second.get() : nullptr;
+  if (note != nullptr && note->held() && note->names().moving) {
     // A replacement whose undo failed: taken back now; when even that fails
     // the note stays for the next run.
-    TakeBackReplacement(note);
+    TakeBackReplacement(*note);
   } else {
     DeleteIfThere(SetFileExt(name, u"DAT"));
     DeleteIfThere(SetFileExt(name, u"idx"));
-    note.remove();
+    if (note != nullptr) note->remove();
   }
-  FNotes.erase(found);
+  if (note != nullptr) FNotes.erase(found);
 }
+
 void cPatchTempFiles::eraseFile(const String& name) {
-  const String dataFile = SetFileExt(name, u"DAT");
-  const String key = LowerCase(dataFile);
+  const String key = LowerCase(SetFileExt(name, u"DAT"));
   const auto found = std::find(FFileNames.begin(), FFileNames.end(), key);
   if (found != FFileNames.end()) FFileNames.erase(found);
-  if (FNotes.count(key) != 0) {
-    dropNote(name);
-    return;
-  }
-  DeleteIfThere(dataFile);
-  DeleteIfThere(SetFileExt(name, u"idx"));
+  eraseFiles(name);
 }
 
 void cPatchTempFiles::eraseAllFiles() {
@@ -97,12 +91,7 @@ void cPatchTempFiles::eraseAllFiles() {
     const String name = FFileNames.back();
     FFileNames.pop_back();
     try {
-      if (FNotes.count(name) != 0) {
-        dropNote(name);
-        continue;
-      }
-      DeleteIfThere(SetFileExt(name, u"DAT"));
-      DeleteIfThere(SetFileExt(name, u"idx"));
+      eraseFiles(name);
     } catch (...) {
       // Erasing what is left is best effort.
     }

@@ -64,9 +64,9 @@ class cPatchTempFiles {
  private:
   cPatchTempFiles() = default;
 
-  // Removes the name's note with the file, or takes its replacement back
-  // when the note announces moves.
-  void dropNote(const String& name);
+  // Deletes the name's data file and index with its note, or takes its
+  // replacement back when the note announces moves.
+  void eraseFiles(const String& name);
 
   std::vector<String> FFileNames;
   // Lower-case data file name -> its note.
