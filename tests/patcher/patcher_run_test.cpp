@@ -113,6 +113,14 @@ class PatchRun : public ::testing::Test {
   std::vector<std::string> Folder(const std::string& relative) { return qeltest::FolderNames(inst_.OnC(relative)); }
   std::string PatchInfo() { return qeltest::ReadFileBytes(inst_.OnC("PROG/PATCHINF.INI")); }
 
+  // Runs the script in a process of its own that is killed after move
+  // killAfter of a replacement (helpers/patch_run_killed.cpp); answers what
+  // RunQuiet answers (-1 for a killed run).
+  int RunKilled(const std::string& script, int killAfter) {
+    return qeltest::RunQuiet(
+        {std::string(QEL_TEST_HELPER_DIR) + "/patch_run_killed", inst_.OnC("LOCK"), script, std::to_string(killAfter)});
+  }
+
   patchtest::PatchInstallation inst_;
   qeltest::TempDir lock_;
   PatchEngine engine_{lock_.path()};
@@ -287,10 +295,7 @@ TEST_F(PatchRun, ARunKilledBetweenTheMovesIsFinishedByTheNextRun) {
       fs::remove(inst_.OnC("PROG/patchfai.txt"));
       MakeFile("OFF/ADRESS.DAT", {"K001", "K002", "K003"}, 7);
       const std::string script = Script(KilledRebuild(flags));
-      EXPECT_EQ(qeltest::RunQuiet({std::string(QEL_TEST_HELPER_DIR) + "/patch_run_killed", inst_.OnC("LOCK"), script,
-                                   std::to_string(killAfter)}),
-                -1)
-          << "the run was killed";
+      EXPECT_EQ(RunKilled(script, killAfter), -1) << "the run was killed";
       EXPECT_EQ(Folder("OFF"), leftAfterMove[static_cast<size_t>(killAfter - 1)]);
 
       EXPECT_NO_THROW(Run(script));
@@ -336,10 +341,7 @@ TEST_F(PatchRun, OnlyTheFinishOfAnItemsLastReplacementRecordsIt) {
     const std::string script = Script(std::string("[Patch0]\r\nTestVal=TWICE\r\nInpFile=") + c.input +
                                       ",0,0\r\nOutFile=,5,0,0\r\nAction0=10,0,0,30,0,0,1,1,0,4,1,\r\n"
                                       "Action1=2\r\nAction2=4,1,1,10,11,4\r\n");
-    EXPECT_EQ(qeltest::RunQuiet({std::string(QEL_TEST_HELPER_DIR) + "/patch_run_killed", inst_.OnC("LOCK"), script,
-                                 std::to_string(c.killAfter)}),
-              -1)
-        << "the run was killed";
+    EXPECT_EQ(RunKilled(script, c.killAfter), -1) << "the run was killed";
     // The listing of existing files finishes the replacement, without
     // running the item.
     cQELPatch listed(U16(script));
