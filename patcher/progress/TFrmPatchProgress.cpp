@@ -100,7 +100,7 @@ TFrmPatchProgress* TFrmPatchProgress::current() { return g_window.data(); }
 TFrmPatchProgress* TFrmPatchProgress::getInstance() {
   if (g_window != nullptr && g_window->FClosed) Abandon(g_window);
   if (g_window == nullptr) {
-    if (!platform::qt::ApplicationPossible() || platform::qt::EnsureApplication() == nullptr) return nullptr;
+    if (platform::qt::EnsureApplication() == nullptr) return nullptr;  // no display: no window
     g_window = platform::qt::CreateForm<TFrmPatchProgress>();
     g_window->show();
   }
