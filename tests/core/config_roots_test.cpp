@@ -4,7 +4,8 @@
 // another user made or that anybody may write refused by name.
 //
 // The data-folder search runs in the helper config_probe as root and as
-// numeric test users with setpriv (no accounts needed); those cases are
+// numeric test users with setpriv (no accounts needed), the users' copies
+// of the helpers in a scratch folder they can reach; those cases are
 // skipped with a message where the test does not run as root.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,12 +14,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/root.h"
 #include "platform/win_error.h"
+#include "tests/testsupport/other_user.h"
 #include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
 
@@ -30,6 +33,7 @@ constexpr uid_t kOtherUser = 41202;
 constexpr gid_t kInstallationGroup = 41210;
 
 std::string Probe() { return std::string(QEL_TEST_HELPER_DIR) + "/config_probe"; }
+std::string Writer() { return std::string(QEL_TEST_HELPER_DIR) + "/../platform/config_writer"; }
 
 // Sets or removes an environment variable for one scope.
 class ScopedEnv {
@@ -52,14 +56,16 @@ class ScopedEnv {
 };
 
 // The data folder the search finds (registry and win.ini only), asked of a
-// fresh config_probe run with `prefix` in front (setpriv, env ...).
-qeltest::ShellOutcome FindDataFolder(const std::string& prefix) {
-  return qeltest::RunShell("printf 'find 0 0 1\\nexit\\n' | " + prefix + " " + Probe());
+// fresh config_probe run by the command line `run`.
+qeltest::ShellOutcome FindDataFolder(const std::string& run) {
+  return qeltest::RunShell("printf 'find 0 0 1\\nexit\\n' | " + run);
 }
 
-std::string AsUser(uid_t user, gid_t group, const std::string& env) {
-  return "/usr/bin/setpriv --reuid=" + std::to_string(user) + " --regid=" + std::to_string(user) +
-         " --groups=" + std::to_string(group) + " -- /usr/bin/env " + env;
+// The command line that runs the program of `argv` (with env's settings in
+// front) as the user, with the installation's group.
+std::string AsUser(uid_t user, gid_t group, const std::vector<std::string>& argv,
+                   const qeltest::ScratchFolder& scratch) {
+  return qeltest::ShellCommand(qeltest::AsUser({user, user, {group}}, scratch.path(), argv));
 }
 
 void MakeFolder(const std::string& path, uid_t owner, gid_t group, mode_t mode) {
@@ -78,7 +84,7 @@ class ConfigRootsTest : public ::testing::Test {
     user_config_ = dir_.file("home/.config");
   }
 
-  bool Root() const { return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0; }
+  bool Root() const { return qeltest::CanRunAsOtherUsers(); }
 
   qeltest::TempDir dir_;
   std::string machine_;
@@ -177,22 +183,24 @@ TEST_F(ConfigRootsTest, RootWritesTheMachineSettingsThatAGroupUserReads) {
   }
   const std::string home = dir_.file("u1");
   MakeFolder(home, kGroupUser, kGroupUser, 0700);
-  const std::string env = "-u XDG_CONFIG_HOME QEL_MACHINE_ROOT=" + machine_ + " HOME=" + home;
-  qeltest::ShellOutcome run = FindDataFolder(AsUser(kGroupUser, kInstallationGroup, env));
+  qeltest::ScratchFolder scratch;
+  ASSERT_EQ(scratch.Unreachable(), "");
+  const std::vector<std::string> env = {"-u", "XDG_CONFIG_HOME", "QEL_MACHINE_ROOT=" + machine_, "HOME=" + home};
+  std::vector<std::string> probe = env, write = env;
+  probe.push_back(scratch.Add(Probe()));
+  write.insert(write.end(), {scratch.Add(Writer()), "registry", kConfig, "Value", "1"});
+  qeltest::ShellOutcome run = FindDataFolder(AsUser(kGroupUser, kInstallationGroup, probe, scratch));
   EXPECT_EQ(run.output, "=/srv/dornake/BLDAT\n");
 
   // Its own values lie in its own folder, not in the machine's.
-  const std::string write = AsUser(kGroupUser, kInstallationGroup, env) + " " +
-                            std::string(QEL_TEST_HELPER_DIR) + "/../platform/config_writer registry '" + kConfig +
-                            "' Value 1";
-  run = qeltest::RunShell(write);
+  run = qeltest::RunShell(AsUser(kGroupUser, kInstallationGroup, write, scratch));
   EXPECT_EQ(run.exit_code, 0) << run.output;
   const std::string hive = home + "/.config/qelmont/registry/HKEY_CURRENT_USER.reg";
   struct stat st {};
   ASSERT_EQ(::stat(hive.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, kGroupUser);
   EXPECT_FALSE(std::filesystem::exists(machine_ + "/registry/HKEY_CURRENT_USER.reg"));
-  run = FindDataFolder(AsUser(kGroupUser, kInstallationGroup, env));
+  run = FindDataFolder(AsUser(kGroupUser, kInstallationGroup, probe, scratch));
   EXPECT_EQ(run.output, "=/srv/dornake/BLDAT\n");
 }
 
@@ -213,7 +221,7 @@ TEST_F(ConfigRootsTest, AMachineFolderOfAnotherUserIsRefusedByName) {
     else ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
     const std::string home = dir_.file("roothome");
     const qeltest::ShellOutcome run =
-        FindDataFolder("/usr/bin/env -u XDG_CONFIG_HOME QEL_MACHINE_ROOT=" + folder + " HOME=" + home);
+        FindDataFolder("/usr/bin/env -u XDG_CONFIG_HOME QEL_MACHINE_ROOT=" + folder + " HOME=" + home + " " + Probe());
     EXPECT_NE(run.output.find("the folder " + folder + " is not used: " +
                               (world_writable ? "others may write it" : "it belongs to user 41202")),
               std::string::npos)
@@ -228,8 +236,11 @@ TEST_F(ConfigRootsTest, AMachineFolderOfAnotherUserIsRefusedByName) {
 TEST_F(ConfigRootsTest, NoHomeFolderMeansNoUserSettingsAndNothingInTmp) {
   if (!Root()) GTEST_SKIP() << "needs root to run the programs as a test user";
   const std::string tmp_fallback = "/tmp/qelmont-" + std::to_string(kOtherUser);
-  const std::string env = "-u HOME -u XDG_CONFIG_HOME QEL_MACHINE_ROOT=" + machine_;
-  const qeltest::ShellOutcome run = FindDataFolder(AsUser(kOtherUser, kOtherUser, env));
+  qeltest::ScratchFolder scratch;
+  ASSERT_EQ(scratch.Unreachable(), "");
+  const qeltest::ShellOutcome run = FindDataFolder(AsUser(
+      kOtherUser, kOtherUser, {"-u", "HOME", "-u", "XDG_CONFIG_HOME", "QEL_MACHINE_ROOT=" + machine_, scratch.Add(Probe())},
+      scratch));
   EXPECT_NE(run.output.find("the folder (none) is not used: the user has no home folder"),
             std::string::npos)
       << run.output;

@@ -1,8 +1,9 @@
 // Check kinds that depend on the user's rights. Tests run as root, where
 // every permission holds, so the failing side runs in a helper process under
-// the user nobody (setpriv); the fixture folders are world-traversable. A
-// file another program holds for writing needs no other user: the file
-// layer's share modes refuse the open.
+// the user nobody (setpriv), its copy in a scratch folder that user can
+// reach; the fixture folders are world-traversable. A file another program
+// holds for writing needs no other user: the file layer's share modes
+// refuse the open.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,47 +15,46 @@
 #include "menu/checks/cSetupInstChkWriteRights.h"
 #include "menu/model/cMenuItem.h"
 #include "tests/menu/checks/support/kinds_context.h"
+#include "tests/testsupport/other_user.h"
 #include "tests/testsupport/peer_process.h"
+#include "tests/testsupport/run_quiet.h"
 
 using namespace menutest;
 
 namespace {
 
-// Runs the helper under the user and group 65534 and answers its one line.
-std::string RunAsNobody(const std::string& args) {
-  const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups " QEL_TEST_HELPER_DIR
-                              "/check_kind_peer " +
-                              args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "popen failed";
-  std::string out;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-  pclose(pipe);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 class CheckPrivileges : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the helper as another user";
+    if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and setpriv to run the helper as another user";
     ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+    ASSERT_EQ(scratch_.Unreachable(), "");
+    peer_ = scratch_.Add(QEL_TEST_HELPER_DIR "/check_kind_peer");
   }
   // The failure text as the helper's check builds it.
   static std::string Text(const std::string& folder, const std::string& name, const char* what) {
     return "FAIL Die Datei " + folder + "\\" + name + " " + what;
   }
 
+  // Runs the helper under the user and group 65534 and answers its one line.
+  std::string RunAsNobody(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {peer_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out =
+        qeltest::RunShell(qeltest::ShellCommand(qeltest::AsUser({65534, 65534, {}}, scratch_.path(), argv))).output;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+
   qeltest::TempDir dir_;
+  qeltest::ScratchFolder scratch_;
+  std::string peer_;
 };
 
 }  // namespace
 
 TEST_F(CheckPrivileges, AdministratorCheckFailsForAnotherUser) {
-  EXPECT_EQ(RunAsNobody("admin"), "FAIL Der angemeldete Benutzer ist kein Administrator");
+  EXPECT_EQ(RunAsNobody({"admin"}), "FAIL Der angemeldete Benutzer ist kein Administrator");
   FILE* pipe = popen(QEL_TEST_HELPER_DIR "/check_kind_peer admin", "r");
   ASSERT_NE(pipe, nullptr);
   char line[64] = {0};
@@ -68,9 +68,8 @@ TEST_F(CheckPrivileges, ReadOnlyFileCannotBeChanged) {
   qeltest::WriteFileBytes(dir_.file("rw.txt"), "x");
   ASSERT_EQ(chmod(dir_.file("ro.txt").c_str(), 0444), 0);
   ASSERT_EQ(chmod(dir_.file("rw.txt").c_str(), 0666), 0);
-  EXPECT_EQ(RunAsNobody("write " + Quoted(dir_.path()) + " ro.txt"),
-            Text(dir_.path(), "ro.txt", "kann nicht geändert werden"));
-  EXPECT_EQ(RunAsNobody("write " + Quoted(dir_.path()) + " rw.txt"), "PASS");
+  EXPECT_EQ(RunAsNobody({"write", dir_.path(), "ro.txt"}), Text(dir_.path(), "ro.txt", "kann nicht geändert werden"));
+  EXPECT_EQ(RunAsNobody({"write", dir_.path(), "rw.txt"}), "PASS");
   EXPECT_EQ(qeltest::ReadFileBytes(dir_.file("rw.txt")), "x");
 }
 
@@ -81,11 +80,11 @@ TEST_F(CheckPrivileges, ReadOnlyFolderRefusesTheProbe) {
   qeltest::WriteFileBytes(ro + "/check1.tmp", "");
   ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
   // The first free name is probed.
-  EXPECT_EQ(RunAsNobody("write " + Quoted(ro) + " ''"), Text(ro, "check2.tmp", "kann nicht erzeugt werden"));
-  EXPECT_EQ(RunAsNobody("write " + Quoted(ro) + " new.txt"), Text(ro, "new.txt", "kann nicht erzeugt werden"));
+  EXPECT_EQ(RunAsNobody({"write", ro, ""}), Text(ro, "check2.tmp", "kann nicht erzeugt werden"));
+  EXPECT_EQ(RunAsNobody({"write", ro, "new.txt"}), Text(ro, "new.txt", "kann nicht erzeugt werden"));
   // Where the user may create files, the probe passes and is gone again.
   ASSERT_EQ(chmod(ro.c_str(), 0777), 0);
-  EXPECT_EQ(RunAsNobody("write " + Quoted(ro) + " ''"), "PASS");
+  EXPECT_EQ(RunAsNobody({"write", ro, ""}), "PASS");
   EXPECT_EQ(qeltest::FolderNames(ro), (std::vector<std::string>{"check0.tmp", "check1.tmp"}));
 }
 
