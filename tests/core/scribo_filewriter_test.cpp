@@ -20,6 +20,7 @@
 #include "platform/process.h"
 #include "platform/ui_hooks.h"
 #include "support/scribo_probe.h"
+#include "tests/testsupport/other_user.h"
 #include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
 
@@ -254,14 +255,14 @@ TEST_F(FileWriterTest, FileThatCannotBeOpenedIsReportedOnceOnStderr) {
 // configured beside a program that root owns): a second process run as a
 // test user with setpriv writes its line once and no fatal box.
 TEST_F(FileWriterTest, UserWithoutRightsToTheFolderGetsOneLine) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the writer as a test user";
-  if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs /usr/bin/setpriv";
+  if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and setpriv to run the writer as a test user";
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);  // root's, others may read only
   const std::string file = dir_.file("menu.SCRIBO");
-  const std::string helper = std::string(QEL_TEST_HELPER_DIR) + "/scribo_log_writer";
-  const std::string command = "/usr/bin/setpriv --reuid=41031 --regid=41031 --clear-groups -- " + helper + " " +
-                              file + " 3 A";
-  const qeltest::ShellOutcome run = qeltest::RunShell(command);
+  qeltest::ScratchFolder scratch;  // the writer, where the user reaches it
+  ASSERT_EQ(scratch.Unreachable(), "");
+  const std::string helper = scratch.Add(std::string(QEL_TEST_HELPER_DIR) + "/scribo_log_writer");
+  const qeltest::ShellOutcome run = qeltest::RunShell(
+      qeltest::ShellCommand(qeltest::AsUser({41031, 41031, {}}, scratch.path(), {helper, file, "3", "A"})));
   const std::string& text = run.output;
   EXPECT_EQ(run.exit_code, 1) << "the writer turned silent: " << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;

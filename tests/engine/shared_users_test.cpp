@@ -6,9 +6,10 @@
 // mode 0660): a transaction of one keeps the other out, and after it the
 // other goes on.
 //
-// Runs the helper program under two numeric test users with setpriv (no
-// accounts needed); skipped with a message where the test does not run as
-// root or setpriv is missing.
+// Runs the helper program (its copy in a scratch folder the users can
+// reach) under two numeric test users with setpriv (no accounts needed);
+// skipped with a message where the test does not run as root or setpriv
+// is missing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "platform/root.h"
 #include "tests/engine/support/datafile_fixture.h"
 #include "tests/engine/support/engine_env.h"
+#include "tests/testsupport/other_user.h"
 #include "tests/testsupport/peer_process.h"
 
 using namespace enginetest;
@@ -36,14 +38,14 @@ constexpr uid_t kUserB = 41002;
 constexpr uid_t kOwnerA = 41003;
 constexpr uid_t kOwnerB = 41004;
 constexpr gid_t kSharedGroup = 41100;
-const char* const kSetpriv = "/usr/bin/setpriv";
 const char* const kUnshare = "/usr/bin/unshare";
 
 class SharedUsersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to start programs as two test users";
-    if (::access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "needs " << kSetpriv;
+    if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and setpriv to start programs as two test users";
+    ASSERT_EQ(scratch_.Unreachable(), "");
+    peer_ = scratch_.Add(Helper("shared_user_peer"));
     const std::string top = env_.dir().path();
     ::chmod(top.c_str(), 0755);  // the users reach their folders (names are matched without case)
     data_ = top + "/data";
@@ -90,14 +92,15 @@ class SharedUsersTest : public ::testing::Test {
     const char* old_root = std::getenv("QEL_PLATFORM_ROOT");
     const std::string saved = old_root != nullptr ? old_root : "";
     ::setenv("QEL_PLATFORM_ROOT", root.c_str(), 1);
-    std::vector<std::string> args{"--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
-                                  "--groups=" + std::to_string(kSharedGroup), "--", Helper("shared_user_peer")};
-    std::string program = kSetpriv;
+    std::vector<std::string> args = qeltest::AsUser({user, user, {kSharedGroup}}, scratch_.path(), {peer_});
+    std::string program = args.front();
     if (!ro_file.empty()) {
-      std::string line = "mount --bind -o ro '" + ro_file + "' '" + ro_file + "' && exec " + kSetpriv;
-      for (const std::string& a : args) line += " '" + a + "'";
+      const std::string line =
+          "mount --bind -o ro '" + ro_file + "' '" + ro_file + "' && exec " + qeltest::ShellCommand(args);
       program = kUnshare;
       args = {"--mount", "--propagation", "private", "sh", "-c", line};
+    } else {
+      args.erase(args.begin());
     }
     auto peer = std::make_unique<qeltest::PeerProcess>(program, args);
     ::setenv("QEL_PLATFORM_ROOT", saved.c_str(), 1);
@@ -107,6 +110,8 @@ class SharedUsersTest : public ::testing::Test {
   }
 
   EngineEnv env_;
+  qeltest::ScratchFolder scratch_;  // the helper, where the users reach it
+  std::string peer_;
   uid_t user_a_ = kUserA;
   uid_t user_b_ = kUserB;
   std::string data_;

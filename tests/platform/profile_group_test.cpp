@@ -5,8 +5,9 @@
 // by the next writer.
 //
 // The group cases run the writer under two numeric test users with setpriv
-// (no accounts needed) and are skipped with a message where the test does
-// not run as root or setpriv is missing.
+// (no accounts needed), its copy in a scratch folder they can reach, and
+// are skipped with a message where the test does not run as root or
+// setpriv is missing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "tests/testsupport/other_user.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -27,7 +29,6 @@ namespace {
 constexpr uid_t kUserA = 41001;
 constexpr uid_t kUserB = 41002;
 constexpr gid_t kSharedGroup = 41100;
-const char* const kSetpriv = "/usr/bin/setpriv";
 
 std::string Writer() { return std::string(QEL_TEST_HELPER_DIR) + "/config_writer"; }
 
@@ -37,27 +38,13 @@ struct stat Stat(const std::string& path) {
   return st;
 }
 
-// Runs the writer as the user (umask 022: the users' default) and answers its
-// exit code.
-int WriteAs(uid_t user, const std::string& file, const std::string& prefix) {
-  const mode_t old = ::umask(022);
-  const std::vector<std::string> args = {"--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
-                                         "--groups=" + std::to_string(kSharedGroup), "--", Writer(), "profile",
-                                         file, "Setup", prefix, "2"};
-  platform::ProcessId process = 0;
-  const bool started = platform::StartProcess(kSetpriv, args, "", &process);
-  ::umask(old);
-  uint32_t exit_code = 255;
-  EXPECT_TRUE(started && platform::WaitForProcess(process, 20000, &exit_code));
-  return static_cast<int>(exit_code);
-}
-
 class ProfileGroupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as two test users";
-    if (::access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "needs " << kSetpriv;
+    if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and setpriv to write as two test users";
     ::chmod(dir_.path().c_str(), 0755);
+    ASSERT_EQ(scratch_.Unreachable(), "");
+    writer_ = scratch_.Add(Writer());
     // The group's folder (without the setgid bit: new files there take
     // their writer's group), and its main ini file, made by the installer.
     shared_ = dir_.file("BLDAT");
@@ -70,7 +57,25 @@ class ProfileGroupTest : public ::testing::Test {
     ASSERT_EQ(::chmod(ini_.c_str(), 0664), 0);
   }
 
+  // Runs the writer as the user (umask 022: the users' default) and answers
+  // its exit code.
+  int WriteAs(uid_t user, const std::string& file, const std::string& prefix) {
+    const mode_t old = ::umask(022);
+    std::vector<std::string> args = qeltest::AsUser({user, user, {kSharedGroup}}, scratch_.path(),
+                                                    {writer_, "profile", file, "Setup", prefix, "2"});
+    const std::string program = args.front();
+    args.erase(args.begin());
+    platform::ProcessId process = 0;
+    const bool started = platform::StartProcess(program, args, "", &process);
+    ::umask(old);
+    uint32_t exit_code = 255;
+    EXPECT_TRUE(started && platform::WaitForProcess(process, 20000, &exit_code));
+    return static_cast<int>(exit_code);
+  }
+
   qeltest::TempDir dir_;
+  qeltest::ScratchFolder scratch_;  // the writer, where the users reach it
+  std::string writer_;
   std::string shared_;
   std::string ini_;
 };
