@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/path.h"
 #include "platform/win_error.h"
@@ -69,10 +70,14 @@ namespace {
 
 // The descriptors through which libraries were loaded, each with the uses
 // LoadModule counted: a library loaded through "/proc/self/fd/N" is named
-// by it, so N stays open while the library is loaded. Made with the first,
-// freed with the last.
+// by it, so N stays open while the library is loaded. A second load of a
+// loaded library, through another descriptor, adds that name to the
+// library (the loader finds it by its file's identity), so that descriptor
+// stays open as well: were it closed, the next library opened on its
+// number would be taken for the loaded one. Made with the first, freed
+// with the last.
 struct LoadedFile {
-  int fd = -1;
+  std::vector<int> fds;  // the first is the name the library was loaded under
   int uses = 0;
 };
 std::map<void*, LoadedFile>* g_loaded = nullptr;
@@ -136,11 +141,7 @@ ModuleHandle LoadModule(const std::string& path) {
   }
   if (g_loaded == nullptr) g_loaded = new std::map<void*, LoadedFile>();
   LoadedFile& loaded = (*g_loaded)[handle];
-  if (loaded.uses == 0 && loaded.fd < 0) {
-    loaded.fd = fd;  // the name the library was loaded under
-  } else {
-    ::close(fd);  // loaded before (by its file's identity): named by the first
-  }
+  loaded.fds.push_back(fd);
   ++loaded.uses;
   return handle;
 }
@@ -168,12 +169,12 @@ bool FreeModule(ModuleHandle module) {
   // The last use: the descriptor goes unless the library stays loaded (a
   // library with unique symbols stays to the end of the process), which
   // still needs its name.
-  void* still = dlopen(DescriptorPath(it->second.fd).c_str(), RTLD_NOW | RTLD_NOLOAD);
+  void* still = dlopen(DescriptorPath(it->second.fds.front()).c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (still != nullptr) {
     dlclose(still);
     return true;
   }
-  ::close(it->second.fd);
+  for (int fd : it->second.fds) ::close(fd);
   g_loaded->erase(it);
   if (g_loaded->empty()) {
     delete g_loaded;

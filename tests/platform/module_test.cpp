@@ -75,6 +75,30 @@ TEST_F(ModuleLoad, LoadsByWindowsNameAndResolvesSymbols) {
   EXPECT_TRUE(platform::FreeModule(module));
 }
 
+// A library loaded a second time (one more use) and then used once less
+// stays itself; a different library loaded afterwards is that library, not
+// the one loaded before (whatever descriptor it is opened on).
+TEST_F(ModuleLoad, AnotherLibraryLoadedAfterASecondLoadIsItself) {
+  const std::string other = dir_.file("other/libQELTESTMOD.so");
+  std::filesystem::create_directory(dir_.file("other"));
+  qeltest::WriteFileBytes(other, qeltest::ReadFileBytes(QEL_TEST_MODULE_FILE));
+  ASSERT_EQ(chmod(other.c_str(), 0755), 0);
+  platform::ModuleHandle first = platform::LoadModule(library_);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(platform::LoadModule(library_), first);
+  EXPECT_TRUE(platform::FreeModule(first));
+  platform::ModuleHandle second = platform::LoadModule(other);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(platform::ModuleFileName(second), other);
+  EXPECT_TRUE(platform::FreeModule(second));
+  EXPECT_TRUE(platform::FreeModule(first));
+  // Unloaded, a library is loaded anew from its file.
+  first = platform::LoadModule(library_);
+  EXPECT_EQ(platform::ModuleFileName(first), library_);
+  EXPECT_TRUE(platform::FreeModule(first));
+}
+
 TEST_F(ModuleLoad, WindowsPathsResolveThroughTheDriveTable) {
   qeltest::ScopedPlatformRoot root;
   ASSERT_TRUE(platform::SetDriveMapping("C", dir_.path()));
