@@ -12,6 +12,7 @@
 #include "tests/engine/support/async_peer.h"
 #include "tests/engine/support/engine_env.h"
 #include "tests/testsupport/temp_dir.h"
+#include "tests/testsupport/time_scale.h"
 
 using enginetest::AsyncPeer;
 using enginetest::EngineEnv;
@@ -80,7 +81,7 @@ TEST_F(IdxLockingTest, TwoReadersShareAByteAndAWriterWaitsForBoth) {
   EXPECT_EQ(reader.Ask("unlock 0"), "OK");
   EXPECT_EQ(writer.Receive(), "OK 2");
   // Now a reader must wait for the writer.
-  platform::SetTimeScale(0.0001);
+  const qeltest::ScopedTimeScale timeScale(0.0001);
   locking_.Lock(kIdxLockShared);
   EXPECT_EQ(TakeWorkError(kTask), kWeLocked) << "the reader's wait is bounded";
   locking_.Unlock();
@@ -92,7 +93,7 @@ TEST_F(IdxLockingTest, TwoTasksOfOneProcessExcludeEachOther) {
   cIdxLocking second(&other);
   locking_.Lock(kIdxLockExclusive);
   ASSERT_EQ(TakeWorkError(kTask), 0);
-  platform::SetTimeScale(0.0001);
+  const qeltest::ScopedTimeScale timeScale(0.0001);
   second.Lock(kIdxLockShared);
   EXPECT_EQ(TakeWorkError(kTask + 1), kWeLocked);
   second.Unlock();
@@ -121,7 +122,7 @@ TEST_F(IdxLockingTest, AWriterGivesUpAfterSixRoundsWithFatalWriteDeadLock) {
   AsyncPeer reader(Helper("engine_peer"));
   ASSERT_EQ(Open(reader), "OK");
   ASSERT_EQ(reader.Ask("lock 0 s"), "OK 753");
-  platform::SetTimeScale(0.00002);  // six rounds of 60001 ms in about 7 ms
+  const qeltest::ScopedTimeScale timeScale(0.00002);  // six rounds of 60001 ms in about 7 ms
   uint64_t start = platform::TickCount64();
   locking_.Lock(kIdxLockExclusive);
   EXPECT_GE(platform::TickCount64() - start, 6u * 60001u);

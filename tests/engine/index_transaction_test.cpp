@@ -20,6 +20,7 @@
 #include "tests/engine/support/index_checker.h"
 #include "tests/engine/support/index_fixture.h"
 #include "tests/testsupport/temp_dir.h"
+#include "tests/testsupport/time_scale.h"
 
 using namespace enginetest;
 
@@ -244,7 +245,7 @@ TEST_F(IndexTransactionTest, AModifyFlagLeftSetGivesReportOneHundredSevenAndChan
 }
 
 TEST_F(IndexTransactionTest, ExclusiveHoldsCountAndAReadHoldNeverLetsAWriteThrough) {
-  platform::SetTimeScale(0.0002);
+  const qeltest::ScopedTimeScale timeScale(0.0002);
   AsyncPeer peer(Helper("idx_peer"));
   ASSERT_EQ(peer.Ask("scale 0.0002"), "OK");
   ASSERT_EQ(peer.Ask("silent"), "OK");
@@ -292,7 +293,7 @@ TEST_F(IndexTransactionTest, ExclusiveHoldsCountAndAReadHoldNeverLetsAWriteThrou
 }
 
 TEST_F(IndexTransactionTest, ClosingAFileInsideATransactionReleasesItsLock) {
-  platform::SetTimeScale(0.0002);
+  const qeltest::ScopedTimeScale timeScale(0.0002);
   for (bool network : {false, true}) {
     NetworkRecord::Instance().SetInstalled(network);
     cIdxCache other(kTask + 1);
@@ -319,7 +320,7 @@ TEST_F(IndexTransactionTest, ClosingAFileInsideATransactionReleasesItsLock) {
 }
 
 TEST_F(IndexTransactionTest, BoostReadingTakesNoLockAndRefusesWrites) {
-  platform::SetTimeScale(0.0002);
+  const qeltest::ScopedTimeScale timeScale(0.0002);
   AsyncPeer peer(Helper("idx_peer"));
   ASSERT_EQ(peer.Ask("open " + path()), "OK");
   ASSERT_EQ(peer.Ask("exclusive w"), "OK");
@@ -352,7 +353,7 @@ TEST_F(IndexTransactionTest, BoostReadingTakesNoLockAndRefusesWrites) {
 // old table (its slot is there); once the hold has ended on it, the next
 // transaction moves to the new table and waits for the peer.
 TEST_F(IndexTransactionTest, AProcessMovesToANewLockTableOnlyOnceItHoldsNoSlotOfTheRemovedOne) {
-  platform::SetTimeScale(0.0002);
+  const qeltest::ScopedTimeScale timeScale(0.0002);
   const std::string other_path = env_.file("OTHER.IDX");
   ASSERT_TRUE(CreateIndex(other_path, {{0, 10, kaAlphaNumerisch}}));
   IdxFile f(&cache_), g(&cache_);
