@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "patcher/records/RecordFileEngine.h"
 #include "tests/patcher/support/patch_engine.h"
 #include "tests/patcher/support/patch_test_support.h"
+#include "tests/testsupport/scoped_environment.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -216,6 +219,8 @@ TEST_F(PatchEngineFile, DoneLeavesTheFileOpenWhileAnErrorIsPending) {
 
 // ---- Cancel in the error box ends the task and the process ----------------
 
+// The environment variable that names the test's folder to the child.
+constexpr const char* kCancelFolder = "QEL_TEST_CANCEL_FOLDER";
 std::string g_marker;
 int32_t (*g_quit)(int32_t) = nullptr;
 
@@ -245,13 +250,22 @@ void CancelPendingError(const std::string& folder) {
 }
 
 TEST(PatchEngineCancel, CancelEndsTheTaskAndTheProcessWith666) {
-  // Forked without exec, so that the child writes into this test's folder
-  // (nothing of the engine is loaded in the parent).
-  GTEST_FLAG_SET(death_test_style, "fast");
-  qeltest::TempDir dir;
-  EXPECT_EXIT(CancelPendingError(dir.path()), ::testing::ExitedWithCode(666 % 256), "");
-  EXPECT_EQ(ReadFileBytes(dir.file("quit.txt")), "QuitIdxForProcess " + std::to_string(PatchEngine::kTask) + "\n");
-  EXPECT_EQ(ReadFileBytes(dir.file("curusers.lok")), "") << "the task's user slot is gone";
+  // The child is this program started anew for this test alone (gtest's
+  // "threadsafe" style): a child forked from a process in which earlier
+  // tests left threads (the engine's) could wait for ever on a lock one of
+  // them held. The child runs the test again and learns the parent's folder
+  // from the environment.
+  const char* given = std::getenv(kCancelFolder);
+  std::optional<qeltest::TempDir> own;
+  if (given == nullptr) own.emplace();
+  const std::string folder = given != nullptr ? given : own->path();
+  const qeltest::ScopedEnvironment tell(kCancelFolder, &folder);
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CancelPendingError(folder), ::testing::ExitedWithCode(666 % 256), "");
+  GTEST_FLAG_SET(death_test_style, style);
+  EXPECT_EQ(ReadFileBytes(folder + "/quit.txt"), "QuitIdxForProcess " + std::to_string(PatchEngine::kTask) + "\n");
+  EXPECT_EQ(ReadFileBytes(folder + "/curusers.lok"), "") << "the task's user slot is gone";
 }
 
 }  // namespace
