@@ -1,7 +1,7 @@
 // The menu's run-time binding of the engine: its tables, its answers without
 // engine, where it loads the engine from, and the derived entry points. The
 // load is attempted once per module lifetime, so each case is a test of its
-// own (each test runs in its own process).
+// own, which unloads the engine before and after it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/binding/FileUse.h"
+#include "core/config/QELInFGl.h"
+#include "core/config/cQELRegConfig.h"
 #include "core/text/codec.h"
 #include "engine/api/export_table.h"
 #include "platform/path.h"
@@ -19,6 +21,7 @@
 #include "tests/proxy/support/forwarders.h"
 #include "tests/testsupport/export_names.h"
 #include "tests/testsupport/peer_process.h"
+#include "tests/testsupport/scoped_environment.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -141,6 +144,17 @@ int OrdinalOf(std::string_view name) { return vornix32::FindExport(name)->ordina
 
 class Binding : public ::testing::Test {
  public:
+  // The load is tried once per module lifetime, and the data folder and
+  // the registry's configuration are read once per process: each test
+  // starts and ends without them, also where the tests share a process.
+  void SetUp() override { Forget(); }
+  void TearDown() override { Forget(); }
+  static void Forget() {
+    FileUse::UnloadEngineLibrary();
+    ClearCachedQELDir();
+    cQELRegConfig::releaseRegConfig();
+  }
+
   std::string InstallEngine(const std::string& kind, const std::string& folder) {
     return enginetest::InstallAsEngine(enginetest::TestEngineFile(kind), dir_.path() + "/" + folder);
   }
@@ -249,7 +263,7 @@ TEST_F(Binding, RefusedEngineFilesAreNotLoaded) {
 
 TEST_F(Binding, RelativeFolderIsNotTakenFromTheWorkingFolder) {
   InstallEngine("full", "engine");
-  std::filesystem::current_path(dir_.path());
+  qeltest::ScopedWorkingFolder working(dir_.path());
   MainIni(ExePfad("engine"));
   EXPECT_EQ(FileUse::IdxOpen(7, "A.DAT"), -120);
 }

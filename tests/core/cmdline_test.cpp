@@ -165,6 +165,19 @@ TEST(CommandLine, RebuiltFromArgv) {
 }
 
 TEST(CommandLine, ProcessWideParserUsesTheHandedArguments) {
+  // What is handed stays for the process: afterwards the running program's
+  // own arguments are handed, which later tests of this process read.
+  const std::vector<String> own = ProcessArguments();
+  struct HandOwnBack {
+    const std::vector<String>& own;
+    ~HandOwnBack() {
+      std::vector<std::string> utf8;
+      for (const String& a : own) utf8.push_back(UnicodeToUtf8(a));
+      std::vector<const char*> argv;
+      for (const std::string& a : utf8) argv.push_back(a.c_str());
+      SetProcessArguments(static_cast<int>(argv.size()), argv.data());
+    }
+  } handBack{own};
   const char* argv[] = {"/opt/q/menu", "fileSystem=local", "vorschlagCheckFileName=/tmp/a b.txt", "flag"};
   SetProcessArguments(4, argv);
   EXPECT_EQ(ProcessArguments().size(), 4u);

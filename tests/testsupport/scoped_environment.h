@@ -1,4 +1,5 @@
-// Sets an environment variable for one scope and puts the old value back.
+// Process-wide settings for one scope: an environment variable, the
+// working folder. Each puts the old one back at its end.
 #pragma once
 
 #include <string>
@@ -17,6 +18,19 @@ class ScopedEnvironment {
   std::string name_;
   std::string old_;
   bool had_;
+};
+
+// Changes the working folder for one scope (a test that removes the folder
+// afterwards would otherwise leave later tests in a folder that is gone).
+class ScopedWorkingFolder {
+ public:
+  explicit ScopedWorkingFolder(const std::string& folder);
+  ~ScopedWorkingFolder();
+  ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
+  ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
+
+ private:
+  std::string previous_;
 };
 
 }  // namespace qeltest
