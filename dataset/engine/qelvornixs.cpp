@@ -47,6 +47,8 @@ void FinalizeQELVornixs() {
   delete unit;
 }
 
+void RestartQELVornixs() { g_finalized = false; }
+
 cOpenDBs* QELOpenDBs() {
   QELVornixsUnit* unit = TheQELVornixsUnit();
   return unit != nullptr ? &unit->openDBs : nullptr;

@@ -49,5 +49,10 @@ void UseExternalEngineHandle(int32_t task);
 void RegisterOpenTable(const String& dataBaseName, IOpenDataSet* dataSet, bool doRegister);
 
 // The unit's finalisation, as the module's end runs it (for tests of that
-// end). Nothing raises out of it.
+// end). Nothing raises out of it. The unit is not made again afterwards
+// (the module is ending) until RestartQELVornixs.
 void FinalizeQELVornixs();
+// After FinalizeQELVornixs: the next use makes the unit anew, as at the
+// module's start (for tests that end the module and go on in the same
+// process).
+void RestartQELVornixs();

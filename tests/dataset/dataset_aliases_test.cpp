@@ -18,6 +18,12 @@ using namespace vornixtest;
 
 class Aliases : public ::testing::Test {
  protected:
+  // The default component's alias and lock file go with the module's end;
+  // the next test of the process gets a module as at its start.
+  void TearDown() override {
+    FinalizeQELVornixs();
+    RestartQELVornixs();
+  }
   qeltest::DatasetInstallation inst_;
 };
 
@@ -97,7 +103,10 @@ class LockListRefusals : public StandInEngineTest {
     StandInEngineTest::SetUp();
     cQELLockList::LockLockList();
   }
-  void TearDown() override { cQELLockList::UnLockLockList(); }
+  void TearDown() override {
+    cQELLockList::UnLockLockList();
+    StandInEngineTest::TearDown();
+  }
 };
 
 TEST_F(LockListRefusals, TheEnginesRefusalGivesMinusOne) {

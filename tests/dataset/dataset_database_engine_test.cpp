@@ -32,7 +32,10 @@ class RealEngine : public ::testing::Test {
   }
   void TearDown() override {
     for (int32_t task : ownTasks_) vorx::QuitIdxForProcess(task);
+    // The module's end, then a module as at its start for the next test of
+    // the process.
     FinalizeQELVornixs();
+    RestartQELVornixs();
   }
 
   TQELDatabase& Db() { return *QELDefaultDatabase(); }

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "core/binding/FileUse.h"
+#include "core/config/QELInFGl.h"
+#include "core/config/cQELRegConfig.h"
 #include "core/text/codec.h"
 #include "dataset/engine/TQELDatabase.h"
 #include "dataset/engine/VORXTYP.h"
@@ -58,6 +60,22 @@ int ExpectEveryEntryReaches(QelTestEngineRecord* record) {
 
 class EntryTable : public ::testing::Test {
  protected:
+  // The table is filled once per module, the menu's binding tries its load
+  // once, and the data folder and the registry's configuration are read
+  // once: each test starts and ends with none of them (and a module as at
+  // its start), also where the tests share a process.
+  void SetUp() override { Forget(); }
+  void TearDown() override {
+    FinalizeQELVornixs();
+    RestartQELVornixs();
+    Forget();
+  }
+  static void Forget() {
+    vorx::ReleaseEngine();
+    FileUse::UnloadEngineLibrary();
+    ClearCachedQELDir();
+    cQELRegConfig::releaseRegConfig();
+  }
   std::string Install(const std::string& kind, const std::string& folder) {
     return enginetest::InstallAsEngine(enginetest::TestEngineFile(kind), dir_.path() + "/" + folder);
   }

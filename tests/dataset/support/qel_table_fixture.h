@@ -41,7 +41,10 @@ class QELTableTest : public ::testing::Test {
   }
   void TearDown() override {
     tables_.clear();
+    // The module's end, then a module as at its start for the next test of
+    // the process.
     FinalizeQELVornixs();
+    RestartQELVornixs();
   }
 
   // A closed table on ARTIKEL with that buffer count (freed by the fixture).

@@ -11,6 +11,7 @@
 
 #include "core/text/text.h"
 #include "dataset/engine/VornixEntries.h"
+#include "dataset/engine/qelvornixs.h"
 #include "tests/dataset/support/dataset_installation.h"
 #include "tests/dataset/support/vornix_files.h"
 #include "tests/proxy/support/engine_install.h"
@@ -30,6 +31,12 @@ class StandInEngineTest : public ::testing::Test {
     ASSERT_TRUE(vorx::LoadEngineLibrary(engine_));
     record_ = enginetest::EngineRecord(engine_);
     ASSERT_NE(record_, nullptr);
+  }
+  // The module's end (the connection, a lent task, the registered datasets
+  // go), then a module as at its start for the next test of the process.
+  void TearDown() override {
+    FinalizeQELVornixs();
+    RestartQELVornixs();
   }
 
   // Calls of the stand-in engine with that ordinal so far.
