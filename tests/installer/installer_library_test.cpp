@@ -17,6 +17,7 @@
 #include "installer/frame/ExportFrame.h"
 #include "tests/installer/support/installer_installation.h"
 #include "tests/testsupport/export_names.h"
+#include "tests/testsupport/fresh_process.h"
 #include "tests/testsupport/peer_process.h"
 #include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/scoped_environment.h"
@@ -142,13 +143,16 @@ TEST(TarnwickLibrary, AHostThatEndsWithTheLibraryLoadedEndsCleanly) {
   EXPECT_TRUE(inst.Exists("KEPT"));
 }
 
+// The first use is once per process: checked in a fresh one.
 TEST(TarnwickEngine, BoundFromTheFolderOfTheLibraryAtFirstUse) {
-  EXPECT_FALSE(tarnwick::EnsureEngineBound()) << "no engine beside the test program";
-  EXPECT_EQ(vorx::InitIdxForProcess(55443322, "lock.dat", -1), -120) << "the binding's fixed result";
-  EXPECT_TRUE(tarnwick::BindEngineFrom(QEL_PROGRAM_FOLDER));
-  EXPECT_TRUE(vorx::IsEntryFilled("IdxOpen"));
-  EXPECT_EQ(fs::path(vorx::EngineLibraryPath()).filename(), "libVORNIX32.so");
-  EXPECT_TRUE(tarnwick::EnsureEngineBound()) << "bound once, kept";
+  qeltest::ExpectInFreshProcess([] {
+    EXPECT_FALSE(tarnwick::EnsureEngineBound()) << "no engine beside the test program";
+    EXPECT_EQ(vorx::InitIdxForProcess(55443322, "lock.dat", -1), -120) << "the binding's fixed result";
+    EXPECT_TRUE(tarnwick::BindEngineFrom(QEL_PROGRAM_FOLDER));
+    EXPECT_TRUE(vorx::IsEntryFilled("IdxOpen"));
+    EXPECT_EQ(fs::path(vorx::EngineLibraryPath()).filename(), "libVORNIX32.so");
+    EXPECT_TRUE(tarnwick::EnsureEngineBound()) << "bound once, kept";
+  });
 }
 
 TEST(ExportFrame, NothingLeavesAnExport) {

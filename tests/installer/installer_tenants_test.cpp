@@ -103,8 +103,8 @@ TEST_F(Tenants, UpdateRewritesBothSections) {
 
 TEST_F(Tenants, AFailingTableGivesTheIniListNotAPart) {
   // A table without the field "DBName": the read fails after the open. (The
-  // layer keeps the layout it read for a file for the process's life, so this
-  // test needs a process of its own, as ctest gives each test.)
+  // layer keeps the layout it read for a file until its header table is
+  // freed, which the installation of each test does.)
   Table({"A", "B"}, qeltest::TenantTable("NAME"), "NONAME");
   inst_.MainIni(std::string(kIni) + "[AdrDBs]\r\n0=X\r\n1=Y\r\n");
   EXPECT_STREQ(QELSetupGetAdressMandanten(), "X\r\nY\r\n");

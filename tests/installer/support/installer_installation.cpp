@@ -6,6 +6,7 @@
 
 #include "core/config/QELInFGl.h"
 #include "core/config/cQELRegConfig.h"
+#include "dataset/headers/cQELHdr.h"
 #include "installer/actions/cSetupActions.h"
 #include "installer/components/QELComponents.h"
 #include "installer/engine/ClsQELSetupVornixs.h"
@@ -44,6 +45,7 @@ void InstallerInstallation::Fresh() {
   tarnwick::SetShortPathFunction(nullptr);
   tarnwick::cCompList::freeInstance();
   tarnwick::ResetVornixsState();
+  cQELHdr::FreeDBHeader();  // the headers read for the files of an earlier test
 }
 
 std::string InstallerInstallation::OnC(const std::string& relative) const { return drive_c_.file(relative); }
