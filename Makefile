@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench fuzz clean
+.PHONY: all deps configure build test test-suites demo bench fuzz clean
 
 all: build
 
@@ -18,6 +18,11 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Each test suite program run whole, as a developer runs one, and again in a
+# shuffled order (ctest's configuration WholeSuites; not part of `make test`).
+test-suites: build
+	cd $(BUILD) && ctest -C WholeSuites -L whole-suite --output-on-failure -j $(JOBS)
 
 demo: build
 	./scripts/run-demo $(BUILD)

@@ -57,3 +57,33 @@ function(qel_add_test_suite name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
+
+# qel_add_whole_suite_tests(<folder>): for every GoogleTest suite program
+# defined in the folder or below it, two tests that run the program whole, as a
+# developer runs one suite while working: "<suite>.whole" in the order of
+# its files and "<suite>.shuffled" with --gtest_shuffle (the seed is in the
+# output). They belong to the configuration "WholeSuites", which a plain
+# ctest (and so `make test`, where each test has a process of its own)
+# leaves out; `make test-suites` runs them. The two runs of one suite never
+# overlap (tests of a suite may use the same fixed names).
+function(qel_add_whole_suite_tests folder)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  # The suites are the programs whose tests gtest_discover_tests lists (it
+  # names a file "<program>[<n>]_include.cmake" of the folder's tests).
+  get_property(discovered DIRECTORY ${folder} PROPERTY TEST_INCLUDE_FILES)
+  foreach(t IN LISTS targets)
+    string(REGEX MATCH "/${t}\\[[0-9]+\\]_include\\.cmake" suite "${discovered}")
+    if(NOT suite)
+      continue()
+    endif()
+    add_test(NAME ${t}.whole COMMAND ${t} CONFIGURATIONS WholeSuites WORKING_DIRECTORY $<TARGET_FILE_DIR:${t}>)
+    add_test(NAME ${t}.shuffled COMMAND ${t} --gtest_shuffle CONFIGURATIONS WholeSuites
+             WORKING_DIRECTORY $<TARGET_FILE_DIR:${t}>)
+    set_tests_properties(${t}.whole ${t}.shuffled PROPERTIES LABELS whole-suite RESOURCE_LOCK ${t}
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1800)
+  endforeach()
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subfolders)
+    qel_add_whole_suite_tests(${sub})
+  endforeach()
+endfunction()
