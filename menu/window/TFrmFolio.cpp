@@ -248,6 +248,13 @@ void TFrmFolio::TransferDone() {
   }
 }
 
+void TFrmFolio::DoClose(TCloseAction& Action) {
+  TQELPUrForm::DoClose(Action);
+  // Closing the main form ends the program (the news window, a window of
+  // its own, would keep Qt's loop running).
+  if ((Action == caHide || Action == caFree) && TForm::MainForm() == this) QCoreApplication::exit(0);
+}
+
 bool TFrmFolio::CloseQuery() {
   if (FTransferRunning) {
     FCloseAfterTransfer = true;

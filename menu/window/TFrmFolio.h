@@ -26,7 +26,10 @@
 //
 // Navigation: a parent entry pushes its level; ButBack ("Zurück", visible on
 // lower levels) pops it; ButEnde ("Beenden", on the top level) closes the
-// window; Esc does whichever is visible. Running an entry (MenuStart) first
+// window; Esc does whichever is visible. As the application's main form
+// (TForm::SetMainForm, the menu's start does it), the window ends the
+// program's message loop when it closes, also while the news window is
+// open. Running an entry (MenuStart) first
 // runs the tariff-year test; then by kind: "Blinder Knoten !", a new level,
 // the program start through the loaded menu (its check gate), the help file,
 // or the jump target (a missing target, or a jump back to an entry being
@@ -139,6 +142,9 @@ class TFrmFolio : public TQELPUrForm {
  protected:
   void AfterConstruction() override;
   bool CloseQuery() override;
+  // The window closed: when it is the application's main form, the
+  // program's message loop ends, whatever other windows are open.
+  void DoClose(platform::qt::TCloseAction& Action) override;
   // The news of a layout button's entry when the mouse enters it.
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   void paintEvent(QPaintEvent* Event) override;
