@@ -36,12 +36,16 @@ void EnsureNameServer() {
   cNameServer::MakeCurrent(installed != nullptr ? installed : cNameServer::IniNameServer());
 }
 
-// Steps 1 to 3.
+// Steps 1 to 3; null for a missing script, after its box: the run has
+// nothing to do then, and connects nothing (a second box about the
+// database would hide the first).
 std::unique_ptr<cQELPatch> ReadScript(platform::WindowHandle owner, const String& script) {
   EnsureNameServer();
-  if (!ConfigFileExists(script))
+  if (!ConfigFileExists(script)) {
     platform::MessageBox(owner, u"Die Patchdatei wurde nicht gefunden:\r\n" + script, script,
                          platform::kMbOk | platform::kMbIconInformation);
+    return nullptr;
+  }
   return std::make_unique<cQELPatch>(script);
 }
 
@@ -123,6 +127,7 @@ bool ExportRunning() { return g_exportRunning; }
 
 void RunScript(platform::WindowHandle window, int32_t hWorkInst, const String& script, bool onlyExistingDBs) {
   std::unique_ptr<cQELPatch> patch = ReadScript(window, script);
+  if (!patch) return;
   Connected(window, hWorkInst, [&] {
     const cPStringList& existing = cQELExistingFiles::getInstance()->getFileNames(*patch, false);
     cPatchProgressWindowSink progress;
@@ -132,13 +137,14 @@ void RunScript(platform::WindowHandle window, int32_t hWorkInst, const String& s
 
 void LoadFilesOfScript(platform::WindowHandle window, int32_t hWorkInst, const String& script) {
   std::unique_ptr<cQELPatch> patch = ReadScript(window, script);
+  if (!patch) return;
   Connected(window, hWorkInst, [&] { cQELExistingFiles::getInstance()->loadAllFiles(*patch); });
 }
 
 void WritePatchInfosStrParam(const String& script) {
   try {
     std::unique_ptr<cQELPatch> patch = ReadScript(0, script);
-    patch->writeAllPatchDones();
+    if (patch) patch->writeAllPatchDones();
   } catch (const Exception& e) {
     ShowErrorBox(u"Fehler bei WritePatchInfosStrParam(" + script + u")", e.Message());
   } catch (...) {

@@ -5,8 +5,9 @@
 //   1. the first run of the process fills the current name server from the
 //      main and user ini files (once per process);
 //   2. a missing script shows an information box owned by the caller's
-//      window, captioned with the script's path; the run goes on (a missing
-//      script has no items);
+//      window, captioned with the script's path, and ends the run (it has
+//      no items; nothing connects, so no second box about the database
+//      follows);
 //   3. the script is read (cQELPatch);
 //   4. the dataset layer's default database connects; from here a guard
 //      disconnects it also when a step raises;

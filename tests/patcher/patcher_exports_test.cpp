@@ -107,6 +107,23 @@ TEST_F(Mendra32Library, AMissingScriptIsShownCaptionedWithItsPath) {
   EXPECT_EQ(boxes.find("Fehler bei"), std::string::npos) << "a missing script is no error: " << boxes;
 }
 
+// Where no installation is configured (no data folder, no BLINIT.INI), a
+// missing script is still one box naming it: the run ends there, before the
+// database would fail to connect with a box of its own.
+TEST_F(Mendra32Library, AMissingScriptWithoutInstallationIsOneBox) {
+  const qeltest::ScopedPlatformRoot noInstallation;
+  const std::string script = scratch_.file("FEHLT.INI");
+  {
+    qeltest::PeerProcess harness(QEL_SETUP_HARNESS, {kLibrary});
+    ASSERT_EQ(harness.Ask("boxes " + boxes_), "OK");
+    EXPECT_EQ(harness.Ask("DoExtPatch h:77 i32:0 s8:" + Arg(script)), "OK");
+    EXPECT_EQ(harness.Ask("LoadFilesOfPatch h:77 i32:0 s8:" + Arg(script)), "OK");
+  }
+  const std::string boxes = Boxes();
+  const std::string box = "setup_harness: " + script + ": Die Patchdatei wurde nicht gefunden:\r\n" + script + "\n";
+  EXPECT_EQ(boxes, box + box) << "one box for each call";
+}
+
 TEST_F(Mendra32Library, DoPatchingRunsTheScriptBesideTheLibrary) {
   qeltest::PeerProcess harness(QEL_SETUP_HARNESS, {kLibrary});
   ASSERT_EQ(harness.Ask("boxes " + boxes_), "OK");
