@@ -9,9 +9,11 @@
 //   - the suggestion mode, when "vorschlagCheck=1" asks for it, ends the run
 //     with its exit code (0 no suggestion, 1 suggestions, 2 an error);
 //   - the main window and the hidden news window; the run ends with 0 when
-//     the main window closes. Without a screen (no QT_QPA_PLATFORM, and no
-//     X display that answers) the menu says so on stderr and ends with 2.
-//     The self-update's boxes then go to stderr and the log.
+//     the main window closes, whatever other windows are open. Without a
+//     screen (no QT_QPA_PLATFORM, and no X display that answers) the menu
+//     says so on stderr, names what it does without one (the suggestion
+//     mode, --help), and ends with 2. The self-update's boxes then go to
+//     stderr and the log.
 //
 // The end of the run is the same on every way out, in the reverse order of
 // the start-up (menu/window/cMenuProcess.h). A QApplication exists only for
@@ -74,14 +76,16 @@ bool SelfUpdate() {
   return handedOver;
 }
 
-// Why there is no screen for the window.
+// Why there is no screen for the window, and what the menu does without one:
+// the suggestion mode and the help. (Not QT_QPA_PLATFORM=offscreen: that
+// opens the window where nobody can close it.)
 void SayNoScreen() {
   const std::string display = platform::qt::DisplayName();
+  const char* without = "without a screen the menu runs its suggestion mode (vorschlagCheck=1) and --help";
   if (display.empty())
-    std::fputs("menu: no display for the main window (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n", stderr);
+    std::fprintf(stderr, "menu: no display for the main window (DISPLAY is not set); %s\n", without);
   else
-    std::fprintf(stderr, "menu: the display \"%s\" does not answer: no main window (QT_QPA_PLATFORM=offscreen runs without one)\n",
-                 display.c_str());
+    std::fprintf(stderr, "menu: the display \"%s\" does not answer: no main window; %s\n", display.c_str(), without);
 }
 
 int RunWindow() {

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/file.h"
 #include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/scoped_environment.h"
@@ -33,12 +36,14 @@ class MenuHeadlessProgram : public ::testing::Test {
                                                                 ",0,01.02.2026 10:00:00,1.0.0.1\r\n");
   }
 
-  // Runs the menu with that DISPLAY ("" none), its stderr in stderr_;
-  // answers its exit code.
-  int Run(const std::string& display) {
+  // Runs the menu with that DISPLAY ("" none) and the arguments, its stderr
+  // in stderr_; answers its exit code.
+  int Run(const std::string& display, const std::vector<std::string>& arguments = {"fileSystem=local"}) {
     qeltest::ScopedEnvironment noPlatform("QT_QPA_PLATFORM", nullptr), noWayland("WAYLAND_DISPLAY", nullptr),
         x("DISPLAY", display.empty() ? nullptr : &display);
-    return qeltest::RunWithStderr({prog_ + "/menu", "fileSystem=local"}, stderr_, dir_.path());
+    std::vector<std::string> argv = {prog_ + "/menu"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return qeltest::RunWithStderr(argv, stderr_, dir_.path());
   }
 
   qeltest::ScopedPlatformRoot root_;
@@ -53,16 +58,38 @@ TEST_F(MenuHeadlessProgram, BoxesGoToStderrAndTheLogAndTheMenuEndsWithTwo) {
   for (const std::string& display : displays) {
     SCOPED_TRACE("DISPLAY=" + display);
     EXPECT_EQ(Run(display), 2);
+    const std::string without =
+        "; without a screen the menu runs its suggestion mode (vorschlagCheck=1) and --help\n";
     const std::string noWindow =
-        display.empty() ? "menu: no display for the main window (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n"
-                        : "menu: the display \"" + display +
-                              "\" does not answer: no main window (QT_QPA_PLATFORM=offscreen runs without one)\n";
+        display.empty() ? "menu: no display for the main window (DISPLAY is not set)" + without
+                        : "menu: the display \"" + display + "\" does not answer: no main window" + without;
     EXPECT_EQ(qeltest::ReadFileBytes(stderr_), "menu: Cannot download file " + prog_ + "/TMPUpdate/MENUUPD.ZIP\n" + noWindow);
     struct stat st;
     EXPECT_NE(stat((prog_ + "/TMPUpdate/MENUUPD.ZIP").c_str(), &st), 0) << "the refused package is deleted";
     const std::string log = qeltest::ReadFileBytes(log_);
     EXPECT_NE(log.find("Cannot download file " + prog_ + "/TMPUpdate/MENUUPD.ZIP"), std::string::npos) << log;
     platform::DeleteFile(log_);
+  }
+}
+
+// What the advice names runs without a screen and ends by itself; it names
+// no setting that opens the window where nobody can close it.
+TEST_F(MenuHeadlessProgram, TheAdviceWithoutAScreenNamesWhatRunsWithoutOne) {
+  // The suggestion mode's menu in the working folder: one entry without
+  // checks, so nothing is suggested.
+  ASSERT_TRUE(platform::ForceDirectories(dir_.file("MENUDATA")));
+  qeltest::WriteFileBytes(dir_.file("MENUDATA/QELFOLIO.TXT"), "1\t-1\tSetups\t\t\t\t\t0\t1\t1\t1\t0\t\t\t\t\t0\t0\r\n");
+  EXPECT_EQ(Run("", {"doUpdate=0", "fileSystem=local"}), 2);
+  const std::string advice = qeltest::ReadFileBytes(stderr_);
+  EXPECT_EQ(advice.find("QT_QPA_PLATFORM"), std::string::npos) << advice;
+  const std::vector<std::string> named[] = {{"vorschlagCheck=1"}, {"--help"}};
+  for (const std::vector<std::string>& way : named) {
+    SCOPED_TRACE(way[0]);
+    EXPECT_NE(advice.find(way[0]), std::string::npos) << advice;
+    std::vector<std::string> arguments = {"doUpdate=0", "fileSystem=local"};
+    arguments.insert(arguments.end(), way.begin(), way.end());
+    const int code = Run("", arguments);
+    EXPECT_TRUE(code == 0 || code == 1) << code << ": " << qeltest::ReadFileBytes(stderr_);
   }
 }
 
