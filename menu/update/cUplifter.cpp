@@ -155,9 +155,9 @@ bool cUplifter::checkForUpdate(cQELCmdLineParaList& params, const cFileVersion& 
   // The updater replaces the program files in their folder: a user who may
   // not write it gets the update from an administrator.
   if (!cDataLoaderOptions::programFolderWritable(options.FProgDir)) {
-    const String text = u"The menu cannot update itself to version " + list.FFileVersion.GetAsString() +
-                        u": this user may not write its folder " + options.FProgDir +
-                        u". It goes on with its current version.";
+    const String text = u"Das Menü kann sich nicht auf die Version " + list.FFileVersion.GetAsString() +
+                        u" aktualisieren: Dieser Benutzer darf im Ordner " + options.FProgDir +
+                        u" nicht schreiben. Das Menü läuft mit seiner bisherigen Version weiter.";
     if (cScriboLogger* logger = UpdateLogger()) logger->warn(text);
     InfoBox(text);
     return false;

@@ -18,9 +18,10 @@
 //      certificate, a missing file on the server) is also printed on stderr
 //      and logged as a warning "no update check: <why>";
 //   2a. the updater replaces the program files in their folder: when this
-//      user may not write it, one box "The menu cannot update itself to
-//      version <v>: this user may not write its folder <folder>. It goes on
-//      with its current version." (logged as a warning), and nothing more;
+//      user may not write it, one box "Das Menü kann sich nicht auf die
+//      Version <v> aktualisieren: Dieser Benutzer darf im Ordner <folder>
+//      nicht schreiben. Das Menü läuft mit seiner bisherigen Version
+//      weiter." (logged as a warning), and nothing more;
 //   3. the package is fetched through the current data loader into
 //      "TMPUpdate" of the program folder; it must be a plain file name, have
 //      exactly the list's size (above 0), and open as a sound archive (every

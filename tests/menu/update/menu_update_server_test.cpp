@@ -262,8 +262,8 @@ TEST_F(MenuUpdateServerTest, AUserWhoMayNotWriteTheProgramFolderIsToldOnceAndThe
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "no hand-over to the updater";
   EXPECT_EQ(qeltest::ReadFileBytes(boxes_file),
-            "The menu cannot update itself to version 1.0.0.1: this user may not write its folder " +
-                UnicodeToUtf8(ProgDir()) + ". It goes on with its current version.\n");
+            "Das Menü kann sich nicht auf die Version 1.0.0.1 aktualisieren: Dieser Benutzer darf im Ordner " +
+                UnicodeToUtf8(ProgDir()) + " nicht schreiben. Das Menü läuft mit seiner bisherigen Version weiter.\n");
   EXPECT_EQ(ListRequests(1), 1);
   EXPECT_EQ(PackageRequests(0), 0);
   EXPECT_FALSE(Exists("TMPUpdate"));
