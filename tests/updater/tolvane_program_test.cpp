@@ -141,6 +141,7 @@ TEST_F(TolvaneProgramTest, WithoutADisplayThatAnswersItsBoxesGoToStderrOnce) {
 // that finishes or undoes that update.
 class TolvaneKilledTest : public TolvaneProgramTest {
  protected:
+  using Outcome = platform::InterruptedUpdate::Outcome;
   static constexpr int kItems = 5;
   std::string Name(int i) { return i == 0 ? "menu" : "lib" + std::to_string(i) + ".so"; }
 
@@ -214,6 +215,12 @@ class TolvaneKilledTest : public TolvaneProgramTest {
     return NamesIn(dest_ + "/TMPUpdate", [](const std::string& name) { return name.rfind(".update.journal.", 0) == 0; });
   }
 
+  // The next start's recovery (of the menu or of Tolvane).
+  platform::InterruptedUpdate NextStart() {
+    return platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate", dest_, kMaxPackageBytes);
+  }
+
+  static constexpr int64_t kMaxPackageBytes = int64_t{4096} << 20;
   std::string package_ = dest_ + "/TMPUpdate/MENUUPD.ZIP";
   std::string journal_ = dest_ + "/TMPUpdate/update.journal";
 };
@@ -228,7 +235,7 @@ TEST_F(TolvaneKilledTest, AnUpdateKilledAfterAnyRenameIsCompletedByTheNextStart)
     EXPECT_EQ(Leftovers().size(), static_cast<size_t>(kItems - renamed));
     EXPECT_TRUE(Exists(journal_));
     // The next start completes the update.
-    EXPECT_TRUE(platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate"));
+    EXPECT_EQ(NextStart().outcome, Outcome::kFinished);
     EXPECT_EQ(NewFiles(), kItems);
     EXPECT_TRUE(Leftovers().empty());
     EXPECT_FALSE(Exists(journal_));
@@ -241,7 +248,7 @@ TEST_F(TolvaneKilledTest, AnUpdateKilledWhileStagingIsUndoneByTheNextStart) {
   RunAndKill("QEL_TEST_TOLVANE_STOP_AFTER_STAGE", 3);
   EXPECT_EQ(NewFiles(), 0);
   EXPECT_EQ(Leftovers().size(), 3u);  // the staged files
-  EXPECT_TRUE(platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate"));
+  EXPECT_EQ(NextStart().outcome, Outcome::kUndone);
   EXPECT_EQ(NewFiles(), 0);
   EXPECT_TRUE(Leftovers().empty());
   EXPECT_FALSE(Exists(journal_));
@@ -258,10 +265,10 @@ TEST_F(TolvaneKilledTest, AJournalHeaderLeftAsideIsRemovedOnceItsRunIsDead) {
   const std::vector<std::string> aside = JournalTemporaries();
   EXPECT_EQ(aside.size(), 1u);
   EXPECT_FALSE(Exists(journal_));
-  EXPECT_FALSE(platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate"));
+  EXPECT_EQ(NextStart().outcome, Outcome::kNone);
   EXPECT_EQ(JournalTemporaries(), aside) << "held by a living run";
   Kill(process);
-  EXPECT_FALSE(platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate"));  // no journal to finish
+  EXPECT_EQ(NextStart().outcome, Outcome::kNone);  // no journal to finish
   EXPECT_TRUE(JournalTemporaries().empty());
   EXPECT_EQ(NewFiles(), 0);
   EXPECT_TRUE(Leftovers().empty());
@@ -276,7 +283,7 @@ TEST_F(TolvaneKilledTest, AJournalTemporaryRemovedBeforeItsHoldIsMadeAgain) {
   platform::ProcessId process = 0;
   ASSERT_NO_FATAL_FAILURE(RunUntilStopped("QEL_TEST_TOLVANE_STOP_BEFORE_JOURNAL_HOLD", 1, &process));
   ASSERT_EQ(JournalTemporaries().size(), 1u);
-  EXPECT_FALSE(platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate"));
+  EXPECT_EQ(NextStart().outcome, Outcome::kNone);
   ASSERT_TRUE(JournalTemporaries().empty());
   ::kill(process, SIGCONT);
   int status = 0;
