@@ -34,6 +34,7 @@ uint32_t MapErrno(int err) {
     case EPIPE: return kErrorBrokenPipe;
     case ETIMEDOUT: return kErrorTimeout;
     case EAGAIN: return kErrorLockViolation;
+    case ETXTBSY: return kErrorSharingViolation;  // a running program's file, which Windows keeps in use too
     case EIO: return kErrorGenFailure;
     case EXDEV: return kErrorNotReady;
     default: return kErrorGenFailure;
