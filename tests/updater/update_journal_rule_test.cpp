@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/update_journal.h"
@@ -58,6 +59,11 @@ class PlantedJournalTest : public ::testing::Test {
     ASSERT_EQ(::chmod(tmp_.c_str(), 0777), 0);
     ASSERT_EQ(::mkdir(out_.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(out_.c_str(), 01777), 0);
+    MakeFiles();
+  }
+
+  // The administrator's files, as they were before any case.
+  void MakeFiles() {
     WriteFileBytes(inst_ + "/menu", "the administrator's menu");
     WriteFileBytes(inst_ + "/lib1.so", "the administrator's lib1.so");
     WriteFileBytes(out_ + "/v2.txt", "the administrator's v2.txt");
@@ -113,10 +119,14 @@ class PlantedJournalTest : public ::testing::Test {
       ::alarm(120);  // far beyond a sound recovery: only ends one that hangs
       const rlimit memory{size_t{512} << 20, size_t{512} << 20};
       ::setrlimit(RLIMIT_DATA, &memory);
-      const platform::InterruptedUpdate done = platform::FinishInterruptedUpdate(tmp_, inst_, kMaxPackageBytes);
-      const std::string answer = std::to_string(static_cast<int>(done.outcome)) + "\n" + done.message;
-      ssize_t ignored = ::write(pipe_fds[1], answer.data(), answer.size());
-      (void)ignored;
+      try {
+        const platform::InterruptedUpdate done = platform::FinishInterruptedUpdate(tmp_, inst_, kMaxPackageBytes);
+        const std::string answer = std::to_string(static_cast<int>(done.outcome)) + "\n" + done.message;
+        ssize_t ignored = ::write(pipe_fds[1], answer.data(), answer.size());
+        (void)ignored;
+      } catch (...) {
+        ::_exit(3);  // out of memory: it read without end
+      }
       ::_exit(0);
     }
     ::close(pipe_fds[1]);
@@ -133,6 +143,21 @@ class PlantedJournalTest : public ::testing::Test {
     recovered.outcome = static_cast<Outcome>(std::stoi(answer.substr(0, lf)));
     recovered.message = answer.substr(lf + 1);
     return recovered;
+  }
+
+  // What changed between two snapshots: "gone <path>", "changed <path>",
+  // "new <path>".
+  static std::vector<std::string> Changes(const std::map<std::string, std::string>& before,
+                                          const std::map<std::string, std::string>& after) {
+    std::vector<std::string> changes;
+    for (const auto& [path, was] : before) {
+      const auto now = after.find(path);
+      if (now == after.end()) changes.push_back("gone " + path);
+      else if (now->second != was) changes.push_back("changed " + path);
+    }
+    for (const auto& [path, now] : after)
+      if (before.count(path) == 0) changes.push_back("new " + path);
+    return changes;
   }
 
   bool Exists(const std::string& path) const {
@@ -195,21 +220,25 @@ TEST_F(PlantedJournalTest, AJournalThatBreaksTheRuleIsSetAsideAndNothingItNamesI
     ASSERT_NO_FATAL_FAILURE(Plant(c.journal, c.script));
     const std::map<std::string, std::string> before = Snapshot();
     const Recovered recovered = Recover();
-    ASSERT_TRUE(recovered.ended) << "the recovery hung or read without end";
-    EXPECT_EQ(recovered.outcome, Outcome::kSetAside);
-    EXPECT_EQ(recovered.message.rfind(SetAsideMessage() + c.why, 0), 0u) << recovered.message;
-    EXPECT_NE(recovered.message.find(". Nothing it names was changed."), std::string::npos) << recovered.message;
-    EXPECT_EQ(Snapshot(), before);
-    EXPECT_FALSE(Exists(tmp_ + "/update.journal"));
-    EXPECT_TRUE(Exists(tmp_ + "/update.journal.refused"));
-    // Set aside once: the next start finds nothing to say.
-    const Recovered again = Recover();
-    EXPECT_TRUE(again.ended);
-    EXPECT_EQ(again.outcome, Outcome::kNone);
-    EXPECT_EQ(again.message, "");
-    // For the next case.
-    std::filesystem::remove_all(tmp_ + "/update.journal.refused");
-    std::filesystem::remove_all(tmp_ + "/lnk");
+    EXPECT_TRUE(recovered.ended) << "the recovery hung or read without end";
+    EXPECT_EQ(Changes(before, Snapshot()), std::vector<std::string>{});
+    if (recovered.ended) {
+      EXPECT_EQ(recovered.outcome, Outcome::kSetAside);
+      EXPECT_EQ(recovered.message.rfind(SetAsideMessage() + c.why, 0), 0u) << recovered.message;
+      EXPECT_NE(recovered.message.find(". Nothing it names was changed."), std::string::npos) << recovered.message;
+      EXPECT_FALSE(Exists(tmp_ + "/update.journal"));
+      EXPECT_TRUE(Exists(tmp_ + "/update.journal.refused"));
+      // Set aside once: the next start finds nothing to say.
+      const Recovered again = Recover();
+      EXPECT_TRUE(again.ended);
+      EXPECT_EQ(again.outcome, Outcome::kNone);
+      EXPECT_EQ(again.message, "");
+    }
+    // For the next case: what the user planted goes, the administrator's
+    // files come back.
+    for (const char* name : {"update.journal", "update.journal.refused", "lnk"}) std::filesystem::remove(tmp_ + "/" + name);
+    for (const char* name : {"j", ".v2.txt.ABC123"}) std::filesystem::remove(out_ + "/" + name);
+    MakeFiles();
   }
 }
 
