@@ -7,12 +7,12 @@
 namespace platform {
 
 FileHandle HoldFileForThisRun(const std::string& path) {
-  return CreateFile(path, kGenericRead, kFileShareRead | kFileShareDelete, kOpenExisting, kFileAttributeNormal);
+  return CreateFile(path, kGenericRead, kFileShareRead | kFileShareDelete, kOpenExisting, kFileFlagRegularFileOnly);
 }
 
 FileHandle OpenAbandonedFile(const std::string& path) {
-  return CreateFile(path, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete, kOpenExisting,
-                    kFileAttributeNormal);
+  return CreateFile(path, kGenericRead | kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete,
+                    kOpenExisting, kFileFlagRegularFileOnly);
 }
 
 void DeleteAbandonedFiles(const std::string& native_folder, const std::function<bool(const std::string&)>& is_ours) {

@@ -6,6 +6,11 @@
 // denying writers (the file layer's share modes, platform/file.h, which end
 // with the process). A file that can be opened for writing belongs to no
 // living run.
+//
+// These files lie in folders that others may write too (the menu's
+// "TMPUpdate" and "SETUPCACHE"), so every open here takes regular files only
+// (kFileFlagRegularFileOnly): a link is not followed, and a FIFO or a device
+// under such a name is neither waited for nor deleted.
 #pragma once
 
 #include <functional>
@@ -20,9 +25,10 @@ namespace platform {
 // kInvalidFileHandle when it cannot be opened (removed meanwhile, say).
 FileHandle HoldFileForThisRun(const std::string& path);
 
-// The file opened for writing, sharing everything, when no living run holds
-// it; kInvalidFileHandle when one does (or it cannot be opened). While the
-// handle is open no run can take the file (a hold denying writers fails).
+// The file opened for reading and writing, sharing everything, when no
+// living run holds it; kInvalidFileHandle when one does (32), or it is no
+// regular file (1920), or it cannot be opened. While the handle is open no
+// run can take the file (a hold denying writers fails).
 FileHandle OpenAbandonedFile(const std::string& path);
 
 // Deletes the files of the native folder whose names `is_ours` accepts and

@@ -373,14 +373,14 @@ uint32_t OpenError(int err, const std::string& native) {
 // against every other description of the file (see the header comment).
 // Answers 0, 32 on a conflict, or another Windows error.
 uint32_t AcquireShare(int fd, bool readable, bool writable, const std::string& native, uint32_t rights,
-                      uint32_t shared) {
+                      uint32_t shared, int guard_open_flags = 0) {
   // The guard: our own descriptor when it is writable, else a second one.
   int guard_fd = -1;
   bool own_guard_fd = false;
   if (writable) {
     guard_fd = fd;
   } else {
-    int g = ::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    int g = ::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | guard_open_flags);
     struct stat a, b;
     if (g >= 0 && ::fstat(g, &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
       guard_fd = g;
@@ -412,18 +412,41 @@ uint32_t AcquireShare(int fd, bool readable, bool writable, const std::string& n
   return result;
 }
 
+// kFileFlagRegularFileOnly: the open neither follows a link at the last part
+// of the path nor waits for the peer of a FIFO or a device.
+constexpr int kRegularOnlyOpenFlags = O_NOFOLLOW | O_NONBLOCK;
+
+// Whether an open of kFileFlagRegularFileOnly failed because the path names
+// something other than a regular file: a link (ELOOP), a FIFO without a
+// reader or a socket (ENXIO), a folder (EISDIR when opened for writing).
+bool NotRegularFileError(int err) { return err == ELOOP || err == ENXIO || err == EISDIR; }
+
+// Keeps a descriptor opened for kFileFlagRegularFileOnly when it is a
+// regular file (and then takes O_NONBLOCK off again); closes it otherwise.
+bool KeepRegularFile(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return true;
+  }
+  ::close(fd);
+  return false;
+}
+
 // Opens the native path for the rights asked, preferring a read-write
 // descriptor (so that any kind of lock can be taken) and falling back to the
 // mode the rights need when the file does not permit read-write.
+// `extra_flags` are added to every open.
 int OpenDescriptor(const std::string& native, uint32_t rights, uint32_t disposition, bool* created, bool* readable,
-                   bool* writable, uint32_t* error) {
+                   bool* writable, uint32_t* error, int extra_flags = 0) {
   bool may_create = disposition == kCreateNew || disposition == kCreateAlways || disposition == kOpenAlways;
   std::vector<int> modes{O_RDWR};
   if (!((rights & kRightRead) && (rights & kRightWrite))) modes.push_back(rights & kRightWrite ? O_WRONLY : O_RDONLY);
   *created = false;
   int err = 0;
   for (int mode : modes) {
-    int flags = mode | O_CLOEXEC | O_NOCTTY;
+    int flags = mode | O_CLOEXEC | O_NOCTTY | extra_flags;
     for (int attempt = 0; attempt < 3; ++attempt) {
       int fd;
       if (may_create) {
@@ -451,7 +474,8 @@ int OpenDescriptor(const std::string& native, uint32_t rights, uint32_t disposit
     err = errno;
     if (err != EACCES && err != EROFS && err != ETXTBSY && err != EISDIR && err != EPERM) break;
   }
-  *error = err == EISDIR ? kErrorAccessDenied : OpenError(err, native);
+  if ((extra_flags & O_NOFOLLOW) && NotRegularFileError(err)) *error = kErrorCantAccessFile;
+  else *error = err == EISDIR ? kErrorAccessDenied : OpenError(err, native);
   return -1;
 }
 
@@ -541,8 +565,10 @@ FileHandle CreateFile(const std::string& path, uint32_t access, uint32_t share_m
   uint32_t rights = RightsOf(access);
   bool delete_on_close = (flags_and_attributes & kFileFlagDeleteOnClose) != 0;
   if (delete_on_close) rights |= kRightDelete;
+  const bool regular_only = (flags_and_attributes & kFileFlagRegularFileOnly) != 0;
+  const int extra_flags = regular_only ? kRegularOnlyOpenFlags : 0;
   if (disposition < kCreateNew || disposition > kTruncateExisting ||
-      (disposition == kTruncateExisting && !(rights & kRightWrite))) {
+      (disposition == kTruncateExisting && !(rights & kRightWrite)) || (regular_only && disposition != kOpenExisting)) {
     SetLastError(kErrorInvalidParameter);
     return kInvalidFileHandle;
   }
@@ -560,9 +586,13 @@ FileHandle CreateFile(const std::string& path, uint32_t access, uint32_t share_m
   int fd = -1;
   for (int attempt = 0;; ++attempt) {
     created = readable = writable = false;
-    fd = OpenDescriptor(native, rights, disposition, &created, &readable, &writable, &error);
+    fd = OpenDescriptor(native, rights, disposition, &created, &readable, &writable, &error, extra_flags);
     if (fd < 0) {
       SetLastError(error);
+      return kInvalidFileHandle;
+    }
+    if (regular_only && !KeepRegularFile(fd)) {
+      SetLastError(kErrorCantAccessFile);
       return kInvalidFileHandle;
     }
     if (IsDirectory(fd)) {
@@ -570,7 +600,7 @@ FileHandle CreateFile(const std::string& path, uint32_t access, uint32_t share_m
       SetLastError(kErrorAccessDenied);
       return kInvalidFileHandle;
     }
-    error = AcquireShare(fd, readable, writable, native, rights, SharedRightsOf(share_mode));
+    error = AcquireShare(fd, readable, writable, native, rights, SharedRightsOf(share_mode), extra_flags);
     if (error != 0) {
       ::close(fd);  // drops the sentinels; nothing was truncated
       SetLastError(error);

@@ -75,6 +75,12 @@ enum CreateDisposition : uint32_t {
 constexpr uint32_t kFileAttributeNormal = 0x80;
 constexpr uint32_t kFileFlagDeleteOnClose = 0x04000000u;
 constexpr uint32_t kFileFlagRandomAccess = 0x10000000u;
+// Opens an existing regular file only, as a file that someone else may have
+// put there is opened: a symbolic link as the last part of the path is not
+// followed, and a FIFO, device, socket or folder is neither waited for nor
+// kept open; each fails with 1920. (The value of Windows's
+// FILE_FLAG_OPEN_REPARSE_POINT, the nearest of its flags.)
+constexpr uint32_t kFileFlagRegularFileOnly = 0x00200000u;
 
 // Move methods of SetFilePointer.
 enum MoveMethod : uint32_t { kFileBegin = 0, kFileCurrent = 1, kFileEnd = 2 };
@@ -92,8 +98,9 @@ constexpr uint64_t kLockLimit = uint64_t{1} << 62;
 // holds a byte-range lock on the file. A folder fails with 5. On success the
 // last error is 183 when kCreateAlways or kOpenAlways found the file
 // existing, else 0. kFileFlagDeleteOnClose asks for delete access as well and
-// removes the file when this handle is closed. Answers kInvalidFileHandle on
-// failure.
+// removes the file when this handle is closed. kFileFlagRegularFileOnly
+// (with kOpenExisting only, else 87) fails with 1920 for anything but a
+// regular file. Answers kInvalidFileHandle on failure.
 FileHandle CreateFile(const std::string& path, uint32_t access, uint32_t share_mode, uint32_t disposition,
                       uint32_t flags_and_attributes);
 

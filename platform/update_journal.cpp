@@ -4,12 +4,9 @@
 #include <sys/random.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 
 #include "platform/abandoned_files.h"
-#include "platform/staged_file.h"
 #include "platform/test_stop.h"
 
 namespace platform {
@@ -23,11 +20,6 @@ constexpr int kHoldAttempts = 3;
 
 // The temporary a journal's header is written in: "." kFileName "." suffix.
 std::string AsideName(const std::string& suffix) { return std::string(".") + UpdateJournal::kFileName + "." + suffix; }
-
-bool IsAsideName(const std::string& name) {
-  const std::string prefix = AsideName("");
-  return name.size() == prefix.size() + kSuffixLength && name.compare(0, prefix.size(), prefix) == 0;
-}
 
 std::string RandomSuffix() {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -52,48 +44,8 @@ bool WriteAll(int fd, const std::string& text) {
   return fdatasync(fd) == 0;
 }
 
-// What a journal holds.
-struct JournalContents {
-  std::string package, dest, suffix;
-  std::vector<std::string> items;
-  bool committed = false;
-};
-
-// False when the header is not complete.
-bool ReadJournal(const std::string& path, JournalContents* contents) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string text = buffer.str();
-  text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);  // a cut last line
-  std::istringstream lines(text);
-  std::string line;
-  if (!std::getline(lines, line) || line != kHeader) return false;
-  while (std::getline(lines, line)) {
-    const size_t tab = line.find('\t');
-    const std::string key = line.substr(0, tab);
-    const std::string value = tab == std::string::npos ? std::string() : line.substr(tab + 1);
-    if (key == "package") contents->package = value;
-    else if (key == "dest") contents->dest = value;
-    else if (key == "suffix") contents->suffix = value;
-    else if (key == "item") contents->items.push_back(value);
-    else if (key == "commit") contents->committed = true;
-  }
-  return !contents->dest.empty() && contents->suffix.size() == kSuffixLength;
-}
-
-bool IsBelow(const std::string& path, const std::string& folder) {
-  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
-}
-
-void FinishItems(const JournalContents& journal) {
-  for (const std::string& target : journal.items) {
-    if (!IsBelow(target, journal.dest)) continue;
-    const std::string staged = StagedFile::TempPathFor(target, journal.suffix);
-    if (access(staged.c_str(), F_OK) != 0) continue;  // renamed already, or never made
-    if (!journal.committed || !StagedFile::CommitFile(staged, target)) unlink(staged.c_str());
-  }
-}
+// Whether a path can be written as one line's value.
+bool FitsOnALine(const std::string& path) { return path.find('\n') == std::string::npos; }
 
 }  // namespace
 
@@ -102,6 +54,7 @@ UpdateJournal::~UpdateJournal() { End(); }
 bool UpdateJournal::Begin(const std::string& native_folder, const std::string& native_package,
                           const std::string& native_dest) {
   End();
+  if (!FitsOnALine(native_package) || !FitsOnALine(native_dest)) return false;
   const std::string path = native_folder + "/" + kFileName;
   std::string aside;
   // Until the temporary is held, another start's clean-up may take it for a
@@ -129,7 +82,9 @@ bool UpdateJournal::Begin(const std::string& native_folder, const std::string& n
   return true;
 }
 
-bool UpdateJournal::AddItem(const std::string& native_target) { return Append("item\t" + native_target + "\n"); }
+bool UpdateJournal::AddItem(const std::string& native_target) {
+  return FitsOnALine(native_target) && Append("item\t" + native_target + "\n");
+}
 
 bool UpdateJournal::Commit() { return Append("commit\n"); }
 
@@ -142,24 +97,6 @@ void UpdateJournal::End() {
   fd_ = -1;
   if (hold_ != kInvalidFileHandle) CloseHandle(hold_);
   hold_ = kInvalidFileHandle;
-}
-
-bool FinishInterruptedUpdate(const std::string& native_folder, const std::string& keep_package) {
-  // Headers of runs killed before their journal appeared.
-  DeleteAbandonedFiles(native_folder, IsAsideName);
-  const std::string path = native_folder + "/" + UpdateJournal::kFileName;
-  if (access(path.c_str(), F_OK) != 0) return false;
-  const FileHandle probe = OpenAbandonedFile(path);
-  if (probe == kInvalidFileHandle) return false;  // a living run holds it
-  JournalContents journal;
-  if (ReadJournal(path, &journal)) {
-    FinishItems(journal);
-    if (journal.committed && !journal.package.empty() && journal.package != keep_package)
-      DeleteFile(journal.package);
-  }
-  DeleteFile(path);
-  CloseHandle(probe);
-  return true;
 }
 
 }  // namespace platform

@@ -11,9 +11,11 @@
 //   QEL-Update-Journal 1
 //   package <native path of the package>
 //   dest    <native menu folder>
-//   suffix  <six letters or digits>
+//   suffix  <six capital letters or digits>
 //   item    <native target>     before the target's staged file is made
 //   commit                      every staged file is complete
+//
+// (A path holding a LF cannot be written: Begin and AddItem then fail.)
 //
 // A staged file is ".<name>.<suffix>" beside its target (platform/
 // staged_file.h), so the journal names it before it exists. Each record is
@@ -25,15 +27,37 @@
 // open denying writers (platform/abandoned_files.h); one that can be opened
 // for writing belongs to a run that no longer lives.
 //
-// Finishing such a journal: with "commit", every staged file still there is
-// renamed over its target (as StagedFile::Commit does; one that cannot be is
-// deleted), and the package is deleted; without, every staged file is
-// deleted and the targets stay as they are (the package too, for the next
-// attempt). The journal goes last. Items that name no file below "dest" are
-// skipped. A journal without a readable header is removed, and so is the
-// header's temporary of a run killed before the rename.
+// Finishing such a journal (FinishInterruptedUpdate). The journal is a file
+// that others may have planted or cut (the package's folder may be writable
+// by every user), so it is read as untrusted input:
+//   - "update.journal" is opened without following a link and without
+//     waiting (platform/abandoned_files.h), and must be a regular file no
+//     larger than what an update of a package of the installation's largest
+//     size can write (UpdateJournalSizeLimit);
+//   - every line must be one the run could have written for this folder and
+//     this program's "dest" (platform/update_journal_reader.h), and no item's
+//     folder below "dest" may be a link, nor its staged file anything but a
+//     regular file;
+//   - the whole journal is checked before anything it names is touched; the
+//     items' folders are then opened part by part without following links,
+//     and each staged file is renamed (or deleted) inside its folder.
+// A journal that breaks the rule is set aside: renamed to
+// "update.journal.refused" (or, where that cannot be, removed), with a
+// message naming it and why; nothing it names is touched.
+//
+// A sound journal with "commit": every staged file still there is renamed
+// over its target (as StagedFile::Commit does, share modes respected); then
+// the package is deleted, and the journal last. Without "commit": every
+// staged file is deleted and the targets stay as they are (the package too,
+// for the next attempt); then the journal goes. A step that cannot be done
+// now (a target held by a running menu, a folder this user may not write)
+// throws nothing away: the other steps are done, the journal stays with the
+// staged files and the package that are left, and the message says so; the
+// next start tries again. Headers' temporaries of runs killed before the
+// rename are deleted.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,6 +68,8 @@ namespace platform {
 class UpdateJournal {
  public:
   static constexpr const char* kFileName = "update.journal";
+  // What a journal that breaks the rule is renamed to.
+  static constexpr const char* kRefusedFileName = "update.journal.refused";
 
   UpdateJournal() = default;
   // Removes the journal when the run began one (the run ended in order).
@@ -72,13 +98,36 @@ class UpdateJournal {
   FileHandle hold_ = kInvalidFileHandle;
 };
 
-// Finishes or undoes the update whose journal lies in the folder, when no
-// living run holds it (see above); keep_package is a package that must not
-// be deleted (the updater's new one). Deletes the headers' temporaries that
-// no living run holds. Answers whether a journal was finished or undone.
+// What FinishInterruptedUpdate did.
+struct InterruptedUpdate {
+  enum class Outcome {
+    kNone,      // no journal, or one a living run holds (or this user may not take)
+    kFinished,  // a committed journal finished: every staged file renamed
+    kUndone,    // an uncommitted journal undone: its staged files deleted
+    kPending,   // a step could not be done now: the journal stays for the next start
+    kSetAside,  // the journal broke the rule: set aside, nothing it names touched
+  };
+  Outcome outcome = Outcome::kNone;
+  // For kPending and kSetAside: one message for the administrator (English,
+  // native paths), e.g.
+  //   "The update journal <path> was set aside as <path>.refused: line 5:
+  //    the item is not a file below <dest>. Nothing it names was changed."
+  //   "The update of <dest> is not complete: <target> cannot be replaced now
+  //    (in use). Its new files wait beside their targets; the next start
+  //    completes the update."
+  std::string message;
+};
+
+// Finishes or undoes the update whose journal lies in native_folder (see
+// above), when no living run holds it. native_dest is the folder this
+// program updates (a journal of another one is refused); max_package_bytes
+// the largest package the installation takes (the journal's size limit);
+// keep_package a package that must not be deleted (the updater's new one).
+// Deletes the headers' temporaries that no living run holds.
 //
 // Test hook: QEL_TEST_TOLVANE_STOP_BEFORE_JOURNAL_RENAME=1 stops the run
 // (platform/test_stop.h) with the header written aside, before its rename.
-bool FinishInterruptedUpdate(const std::string& native_folder, const std::string& keep_package = std::string());
+InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, const std::string& native_dest,
+                                          int64_t max_package_bytes, const std::string& keep_package = std::string());
 
 }  // namespace platform

@@ -34,6 +34,7 @@ uint32_t MapErrno(int err) {
     case EPIPE: return kErrorBrokenPipe;
     case ETIMEDOUT: return kErrorTimeout;
     case EAGAIN: return kErrorLockViolation;
+    case ETXTBSY: return kErrorSharingViolation;  // a running program's file, which Windows keeps in use too
     case EIO: return kErrorGenFailure;
     case EXDEV: return kErrorNotReady;
     default: return kErrorGenFailure;
@@ -97,6 +98,7 @@ std::string ErrorMessageText(uint32_t error) {
       {kErrorNotOwner, "Es wurde versucht, einen Mutex freizugeben, der nicht im Besitz des Aufrufers ist."},
       {kErrorTimeout, "Dieser Vorgang wurde wegen Ablauf der Zeitlimitperiode zurückgegeben."},
       {kErrorResourceTypeNotFound, "Der angegebene Ressourcentyp wurde in der Imagedatei nicht gefunden."},
+      {kErrorCantAccessFile, "Das System kann nicht auf die Datei zugreifen."},
   };
   for (const Text& t : kTexts)
     if (t.error == error) return t.text;

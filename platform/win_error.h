@@ -53,6 +53,7 @@ enum WinError : uint32_t {
   kErrorNotOwner = 288,
   kErrorTimeout = 1460,
   kErrorResourceTypeNotFound = 1813,
+  kErrorCantAccessFile = 1920,
 };
 
 // The calling thread's last error (Windows GetLastError / SetLastError).

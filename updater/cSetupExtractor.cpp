@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/cmdline/cQELCommandLineV2.h"
+#include "core/config/TCustomIniFile.h"
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
 #include "platform/clock.h"
@@ -26,6 +27,17 @@ constexpr uint64_t kWaitLimitMs = 2000;
 
 void InfoBox(const String& text, const String& caption = String()) {
   platform::MessageBox(text, caption, platform::kMbOk | platform::kMbIconInformation);
+}
+
+// The largest update package the installation in the native folder takes:
+// "MaxPackageSize" (MB) of section [DataLoader] of its "menu.ini", as the
+// menu's data loader reads it (below 1, or missing: 4096 MB). It bounds the
+// journal of an interrupted update.
+int64_t MaxPackageBytes(const std::string& nativeDest) {
+  constexpr int64_t kDefaultBytes = int64_t{4096} << 20;
+  TIniFile ini(Utf8ToUnicode(nativeDest + "/menu.ini"));
+  const int32_t megaBytes = ini.ReadInteger(u"DataLoader", u"MaxPackageSize", 0);
+  return megaBytes < 1 ? kDefaultBytes : int64_t{megaBytes} << 20;
 }
 
 // The native folder of destDir; false when it cannot be resolved.
@@ -181,12 +193,23 @@ void cSetupExtractor::extractZipFile(const String& zipFile, const String& destDi
     InfoBox(u"ZipFile " + (nativeZip.empty() ? zipFile : Utf8ToUnicode(nativeZip)) + u" not found!");
     return;
   }
-  // An earlier update that was interrupted is finished (or undone) first.
-  const std::string journalFolder = platform::NativeFolderOf(nativeZip);
-  platform::FinishInterruptedUpdate(journalFolder, nativeZip);
   std::string nativeDest;
+  const bool destResolved = NativeFolder(destDir, &nativeDest);
+  // An earlier update that was interrupted is finished (or undone) first;
+  // one that cannot be finished now keeps its journal, and this package
+  // waits for it.
+  const std::string journalFolder = platform::NativeFolderOf(nativeZip);
+  if (destResolved) {
+    const platform::InterruptedUpdate earlier =
+        platform::FinishInterruptedUpdate(journalFolder, nativeDest, MaxPackageBytes(nativeDest), nativeZip);
+    if (earlier.outcome == platform::InterruptedUpdate::Outcome::kPending) {
+      InfoBox(Utf8ToUnicode(earlier.message + " The package " + nativeZip + " was not unpacked and stays."));
+      return;
+    }
+    if (!earlier.message.empty()) InfoBox(Utf8ToUnicode(earlier.message));
+  }
   platform::UpdateJournal journal;
-  if (!NativeFolder(destDir, &nativeDest) || !journal.Begin(journalFolder, nativeZip, nativeDest) ||
+  if (!destResolved || !journal.Begin(journalFolder, nativeZip, nativeDest) ||
       !UnpackPackage(nativeZip, nativeDest, journal))
     InfoBox(u"Cannot open zipFileName " + Utf8ToUnicode(nativeZip));
   platform::DeleteFile(nativeZip);

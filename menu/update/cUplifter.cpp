@@ -119,7 +119,14 @@ std::string cUplifter::localUpdateFolder() {
   return platform::ResolvePath(UnicodeToUtf8(folder), &native) ? native : UnicodeToUtf8(folder);
 }
 
-void cUplifter::finishInterruptedUpdate() { platform::FinishInterruptedUpdate(localUpdateFolder()); }
+void cUplifter::finishInterruptedUpdate() {
+  const cDataLoaderOptions& options = cDataLoaderOptions::getInstance();
+  std::string dest;
+  if (!platform::ResolvePath(UnicodeToUtf8(options.FProgDir), &dest)) return;
+  const platform::InterruptedUpdate done =
+      platform::FinishInterruptedUpdate(localUpdateFolder(), dest, options.FMaxPackageBytes);
+  if (!done.message.empty()) Warn(Utf8ToUnicode(done.message));
+}
 
 String cUplifter::updaterCommandLine(const String& zipFile, const String& destDir, cQELCmdLineParaList& params) {
   String own;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace qeltest {
@@ -72,6 +73,19 @@ std::string ShellCommand(const std::vector<std::string>& argv) {
   std::string line;
   for (const std::string& word : argv) line += (line.empty() ? "" : " ") + ShellQuote(word);
   return line;
+}
+
+ShellOutcome RunScriptAs(const TestUser& user, const std::string& script, const std::string& folder) {
+  const std::string file = folder + "/.as-user-" + std::to_string(::getpid()) + ".sh";
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << script;
+  }
+  ::chmod(file.c_str(), 0644);
+  const ShellOutcome run =
+      RunShell(ShellCommand(AsUser(user, folder, {"-i", "PATH=/usr/bin:/bin", "/bin/sh", file})));
+  ::unlink(file.c_str());
+  return run;
 }
 
 }  // namespace qeltest

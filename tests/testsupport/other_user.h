@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace qeltest {
@@ -86,5 +87,10 @@ std::string ShellCommand(const std::vector<std::string>& argv);
 
 // One word quoted for /bin/sh.
 std::string ShellQuote(const std::string& word);
+
+// Runs the shell script as the user in `folder` (which the user must
+// reach), with an environment of PATH only; the script is written to a
+// file there first. Waits for it.
+ShellOutcome RunScriptAs(const TestUser& user, const std::string& script, const std::string& folder);
 
 }  // namespace qeltest

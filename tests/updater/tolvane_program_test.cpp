@@ -141,6 +141,7 @@ TEST_F(TolvaneProgramTest, WithoutADisplayThatAnswersItsBoxesGoToStderrOnce) {
 // that finishes or undoes that update.
 class TolvaneKilledTest : public TolvaneProgramTest {
  protected:
+  using Outcome = platform::InterruptedUpdate::Outcome;
   static constexpr int kItems = 5;
   std::string Name(int i) { return i == 0 ? "menu" : "lib" + std::to_string(i) + ".so"; }
 
@@ -149,7 +150,9 @@ class TolvaneKilledTest : public TolvaneProgramTest {
     std::filesystem::remove_all(dest_);
     ASSERT_TRUE(platform::ForceDirectories(dest_ + "/TMPUpdate"));
     std::vector<qeltest::ZipFixtureItem> items;
-    for (int i = 0; i < kItems; ++i) {
+    // The libraries first, the menu last.
+    for (int j = 1; j <= kItems; ++j) {
+      const int i = j % kItems;
       WriteFileBytes(dest_ + "/" + Name(i), "old " + Name(i));
       items.push_back({Name(i), "new " + Name(i)});
     }
@@ -214,6 +217,12 @@ class TolvaneKilledTest : public TolvaneProgramTest {
     return NamesIn(dest_ + "/TMPUpdate", [](const std::string& name) { return name.rfind(".update.journal.", 0) == 0; });
   }
 
+  // The next start's recovery (of the menu or of Tolvane).
+  platform::InterruptedUpdate NextStart() {
+    return platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate", dest_, kMaxPackageBytes);
+  }
+
+  static constexpr int64_t kMaxPackageBytes = int64_t{4096} << 20;
   std::string package_ = dest_ + "/TMPUpdate/MENUUPD.ZIP";
   std::string journal_ = dest_ + "/TMPUpdate/update.journal";
 };
@@ -228,7 +237,7 @@ TEST_F(TolvaneKilledTest, AnUpdateKilledAfterAnyRenameIsCompletedByTheNextStart)
     EXPECT_EQ(Leftovers().size(), static_cast<size_t>(kItems - renamed));
     EXPECT_TRUE(Exists(journal_));
     // The next start completes the update.
-    EXPECT_TRUE(platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate"));
+    EXPECT_EQ(NextStart().outcome, Outcome::kFinished);
     EXPECT_EQ(NewFiles(), kItems);
     EXPECT_TRUE(Leftovers().empty());
     EXPECT_FALSE(Exists(journal_));
@@ -241,7 +250,7 @@ TEST_F(TolvaneKilledTest, AnUpdateKilledWhileStagingIsUndoneByTheNextStart) {
   RunAndKill("QEL_TEST_TOLVANE_STOP_AFTER_STAGE", 3);
   EXPECT_EQ(NewFiles(), 0);
   EXPECT_EQ(Leftovers().size(), 3u);  // the staged files
-  EXPECT_TRUE(platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate"));
+  EXPECT_EQ(NextStart().outcome, Outcome::kUndone);
   EXPECT_EQ(NewFiles(), 0);
   EXPECT_TRUE(Leftovers().empty());
   EXPECT_FALSE(Exists(journal_));
@@ -258,10 +267,10 @@ TEST_F(TolvaneKilledTest, AJournalHeaderLeftAsideIsRemovedOnceItsRunIsDead) {
   const std::vector<std::string> aside = JournalTemporaries();
   EXPECT_EQ(aside.size(), 1u);
   EXPECT_FALSE(Exists(journal_));
-  EXPECT_FALSE(platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate"));
+  EXPECT_EQ(NextStart().outcome, Outcome::kNone);
   EXPECT_EQ(JournalTemporaries(), aside) << "held by a living run";
   Kill(process);
-  EXPECT_FALSE(platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate"));  // no journal to finish
+  EXPECT_EQ(NextStart().outcome, Outcome::kNone);  // no journal to finish
   EXPECT_TRUE(JournalTemporaries().empty());
   EXPECT_EQ(NewFiles(), 0);
   EXPECT_TRUE(Leftovers().empty());
@@ -276,7 +285,7 @@ TEST_F(TolvaneKilledTest, AJournalTemporaryRemovedBeforeItsHoldIsMadeAgain) {
   platform::ProcessId process = 0;
   ASSERT_NO_FATAL_FAILURE(RunUntilStopped("QEL_TEST_TOLVANE_STOP_BEFORE_JOURNAL_HOLD", 1, &process));
   ASSERT_EQ(JournalTemporaries().size(), 1u);
-  EXPECT_FALSE(platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate"));
+  EXPECT_EQ(NextStart().outcome, Outcome::kNone);
   ASSERT_TRUE(JournalTemporaries().empty());
   ::kill(process, SIGCONT);
   int status = 0;
@@ -302,6 +311,105 @@ TEST_F(TolvaneKilledTest, TheNextTolvaneCompletesTheEarlierUpdateBeforeItsOwn) {
   EXPECT_TRUE(Leftovers().empty());
   EXPECT_FALSE(Exists(journal_));
   EXPECT_FALSE(Exists(package_));
+}
+
+// A running menu holds its program file (read access, read sharing only), so
+// the move of the new menu over it cannot be done while it runs.
+class MenuHold {
+ public:
+  explicit MenuHold(const std::string& program)
+      : handle_(platform::CreateFile(program, platform::kGenericRead, platform::kFileShareRead,
+                                     platform::kOpenExisting, platform::kFileAttributeNormal)) {}
+  ~MenuHold() { Release(); }
+  bool held() const { return handle_ != platform::kInvalidFileHandle; }
+  void Release() {
+    if (held()) platform::CloseHandle(handle_);
+    handle_ = platform::kInvalidFileHandle;
+  }
+
+ private:
+  platform::FileHandle handle_;
+};
+
+// Tolvane killed after any of its moves while a menu runs: each start while
+// it runs moves what it can, keeps the journal, the staged menu and the
+// package, and says so; the first start after it ended completes the update.
+TEST_F(TolvaneKilledTest, ACommittedUpdateWhoseMoveCannotBeDoneNowStaysForTheNextStart) {
+  for (int renamed = 1; renamed < kItems; ++renamed) {  // the menu, last, is not moved yet
+    SCOPED_TRACE(renamed);
+    Prepare();
+    RunAndKill("QEL_TEST_TOLVANE_STOP_AFTER_RENAME", renamed);
+    MenuHold menu(dest_ + "/menu");
+    ASSERT_TRUE(menu.held());
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE(start);
+      const platform::InterruptedUpdate next = NextStart();
+      EXPECT_EQ(next.outcome, Outcome::kPending);
+      EXPECT_EQ(next.message, "The update of " + dest_ + " is not complete: " + dest_ +
+                                  "/menu cannot be replaced now (in use). Its new files wait beside their targets; "
+                                  "the next start completes the update.");
+      EXPECT_EQ(NewFiles(), kItems - 1);  // the libraries
+      EXPECT_EQ(Leftovers().size(), 1u);  // the staged menu
+      EXPECT_TRUE(Exists(journal_));
+      EXPECT_TRUE(Exists(package_));
+    }
+    menu.Release();
+    const platform::InterruptedUpdate next = NextStart();
+    EXPECT_EQ(next.outcome, Outcome::kFinished);
+    EXPECT_EQ(next.message, "");
+    EXPECT_EQ(NewFiles(), kItems);
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_FALSE(Exists(journal_));
+    EXPECT_FALSE(Exists(package_));
+  }
+}
+
+// Tolvane as that next start while the menu runs: one box says so, and its
+// own package (fetched again by the old menu) is neither unpacked nor
+// deleted, so the two updates never mix; once the menu has ended, the next
+// Tolvane completes the earlier update and unpacks its own.
+TEST_F(TolvaneKilledTest, TolvaneKeepsItsPackageWhileAnEarlierUpdateCannotBeCompleted) {
+  const std::string offscreen = "offscreen";
+  qeltest::ScopedEnvironment headless("QT_QPA_PLATFORM", &offscreen);
+  Prepare();
+  RunAndKill("QEL_TEST_TOLVANE_STOP_AFTER_RENAME", 3);
+  MenuHold menu(dest_ + "/menu");
+  ASSERT_TRUE(menu.held());
+  EXPECT_EQ(Run({"runas", "zipFile=" + package_, "destDir=" + dest_}), 0);
+  const std::string said = "Tolvane: The update of " + dest_ + " is not complete: " + dest_ +
+                           "/menu cannot be replaced now (in use). Its new files wait beside their targets; the next "
+                           "start completes the update. The package " + package_ + " was not unpacked and stays.\n";
+  EXPECT_EQ(ReadFileBytes(stderr_), "Tolvane: Cannot write to menu.exe\n" + said);
+  EXPECT_EQ(NewFiles(), kItems - 1);
+  EXPECT_EQ(Leftovers().size(), 1u);
+  EXPECT_TRUE(Exists(journal_));
+  EXPECT_TRUE(Exists(package_));
+  menu.Release();
+  EXPECT_EQ(Run({"runas", "zipFile=" + package_, "destDir=" + dest_}), 0);
+  EXPECT_EQ(ReadFileBytes(stderr_), "");
+  EXPECT_EQ(NewFiles(), kItems);
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_FALSE(Exists(journal_));
+  EXPECT_FALSE(Exists(package_));
+}
+
+// The recovery itself killed after any of its moves: the journal still
+// stands, and the start after it completes the update.
+TEST_F(TolvaneKilledTest, ARecoveryKilledAfterAnyOfItsMovesIsCompletedByTheNextStart) {
+  constexpr int kMovedBefore = 2;
+  for (int moved = 1; moved <= kItems - kMovedBefore; ++moved) {
+    SCOPED_TRACE(moved);
+    Prepare();
+    RunAndKill("QEL_TEST_TOLVANE_STOP_AFTER_RENAME", kMovedBefore);
+    RunAndKill("QEL_TEST_STOP_AFTER_RECOVERY_RENAME", moved);
+    EXPECT_EQ(NewFiles(), kMovedBefore + moved);
+    EXPECT_TRUE(Exists(journal_));
+    EXPECT_EQ(NextStart().outcome, Outcome::kFinished);
+    EXPECT_EQ(NewFiles(), kItems);
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_FALSE(Exists(journal_));
+    EXPECT_FALSE(Exists(package_));
+  }
 }
 
 TEST_F(TolvaneProgramTest, ItemsWhoseNamesDifferOnlyInCaseAreOneFile) {

@@ -17,6 +17,7 @@
 #include "tests/menu/loader/support/test_servers.h"
 #include "tests/testsupport/arg_record.h"
 #include "tests/testsupport/message_box_recorder.h"
+#include "tests/testsupport/other_user.h"
 #include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
 #include "tests/testsupport/zip_fixture.h"
@@ -97,6 +98,118 @@ TEST(MenuUpdateProgram, TheMenuCompletesAnUpdateThatTolvaneLeftHalfDone) {
   EXPECT_NE(stat((prog + "/.lib2.so.K7Q2ZX").c_str(), &st), 0);
   EXPECT_NE(stat((prog + "/TMPUpdate/update.journal").c_str(), &st), 0);
   EXPECT_NE(stat((prog + "/TMPUpdate/MENUUPD.ZIP").c_str(), &st), 0);
+}
+
+// The built menu's start in its suggestion mode (no window, no update
+// check), its stderr in the file; waits for its end.
+int RunMenuStart(const std::string& prog, const std::string& errors) {
+  return qeltest::RunWithStderr({prog + "/menu", "doUpdate=0", "vorschlagCheck=1", "fileSystem=local"}, errors, prog);
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Tolvane, updating 26 libraries and the menu, was killed after its third
+// move. The next start of the menu runs from the menu's program file (as
+// any running menu holds it): it moves the other libraries, cannot move the
+// menu, keeps the journal, the staged menu and the package, and says so
+// once. Tolvane, which the menu hands over to for the update it still lacks,
+// completes the update once the menu has ended.
+TEST(MenuUpdateProgram, AStartThatCannotMoveTheRunningMenuKeepsTheUpdateForTolvane) {
+  qeltest::ScopedPlatformRoot root;
+  qeltest::TempDir dir;
+  const std::string prog = dir.file("QEL Menu");
+  const std::string package = prog + "/TMPUpdate/MENUUPD.ZIP";
+  ASSERT_TRUE(platform::ForceDirectories(prog + "/TMPUpdate"));
+  ASSERT_EQ(qeltest::RunQuiet({"/usr/bin/objcopy", "--strip-debug", kProgramFolder + "/menu", prog + "/menu"}), 0);
+  const std::string oldMenu = qeltest::ReadFileBytes(prog + "/menu");
+  std::string journal =
+      "QEL-Update-Journal 1\npackage\t" + package + "\ndest\t" + prog + "\nsuffix\tK7Q2ZX\n";
+  std::vector<qeltest::ZipFixtureItem> items;
+  auto lib = [&](int i) { return "lib" + std::to_string(i) + ".so"; };
+  for (int i = 1; i <= 26; ++i) {
+    journal += "item\t" + prog + "/" + lib(i) + "\n";
+    items.push_back({lib(i), "new"});
+    qeltest::WriteFileBytes(prog + "/" + lib(i), i <= 3 ? "new" : "old");
+    if (i > 3) qeltest::WriteFileBytes(prog + "/." + lib(i) + ".K7Q2ZX", "new");
+  }
+  journal += "item\t" + prog + "/menu\ncommit\n";
+  items.push_back({"menu", "the new menu"});
+  qeltest::WriteFileBytes(prog + "/.menu.K7Q2ZX", "the new menu");
+  ASSERT_TRUE(qeltest::WriteZip(package, items));
+  qeltest::WriteFileBytes(prog + "/TMPUpdate/update.journal", journal);
+  auto newLibraries = [&] {
+    int fresh = 0;
+    for (int i = 1; i <= 26; ++i) fresh += qeltest::ReadFileBytes(prog + "/" + lib(i)) == "new";
+    return fresh;
+  };
+  struct stat st;
+  const std::string errors = dir.file("errors");
+
+  RunMenuStart(prog, errors);
+  const std::string text = qeltest::ReadFileBytes(errors);
+  EXPECT_EQ(Occurrences(text, "menu: warning: The update of " + prog + " is not complete: " + prog +
+                                  "/menu cannot be replaced now (in use). Its new files wait beside their targets; "
+                                  "the next start completes the update.\n"),
+            1u)
+      << text;
+  EXPECT_EQ(Occurrences(text, "warning"), 1u) << text;
+  EXPECT_EQ(newLibraries(), 26);
+  EXPECT_TRUE(qeltest::ReadFileBytes(prog + "/menu") == oldMenu) << "the running menu stays";
+  EXPECT_EQ(qeltest::ReadFileBytes(prog + "/.menu.K7Q2ZX"), "the new menu");
+  EXPECT_EQ(qeltest::ReadFileBytes(prog + "/TMPUpdate/update.journal"), journal);
+  EXPECT_EQ(stat(package.c_str(), &st), 0);
+
+  EXPECT_EQ(qeltest::RunWithStderr({kProgramFolder + "/Tolvane", "runas", "zipFile=" + package, "destDir=" + prog},
+                                   errors),
+            0);
+  EXPECT_EQ(qeltest::ReadFileBytes(errors), "");
+  EXPECT_EQ(qeltest::ReadFileBytes(prog + "/menu"), "the new menu");
+  EXPECT_EQ(newLibraries(), 26);
+  EXPECT_NE(stat((prog + "/.menu.K7Q2ZX").c_str(), &st), 0);
+  EXPECT_NE(stat((prog + "/TMPUpdate/update.journal").c_str(), &st), 0);
+  EXPECT_NE(stat(package.c_str(), &st), 0);
+}
+
+// A journal planted by another user in a "TMPUpdate" every user may write,
+// whose package line names the administrator's file beside the program
+// folder: the administrator's menu start leaves that file, sets the journal
+// aside and says so once.
+TEST(MenuUpdateProgram, AStartSetsAPlantedJournalAsideAndSaysSoOnce) {
+  if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and setpriv to plant files as another user";
+  qeltest::ScopedPlatformRoot root;
+  qeltest::ScratchFolder scratch;
+  const std::string prog = scratch.file("prog");
+  const std::string tmp = prog + "/TMPUpdate";
+  ASSERT_TRUE(platform::ForceDirectories(tmp));
+  ASSERT_EQ(::chmod(prog.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(tmp.c_str(), 0777), 0);
+  ASSERT_EQ(qeltest::RunQuiet({"/usr/bin/objcopy", "--strip-debug", kProgramFolder + "/menu", prog + "/menu"}), 0);
+  qeltest::WriteFileBytes(scratch.file("victim"), "the administrator's file");
+  qeltest::WriteFileBytes(scratch.file("planted"), "QEL-Update-Journal 1\npackage\t" + scratch.file("victim") +
+                                                       "\ndest\t" + prog + "\nsuffix\tABC123\ncommit\n");
+  ::chmod(scratch.file("planted").c_str(), 0644);
+  const qeltest::ShellOutcome planted =
+      qeltest::RunScriptAs({41312, 41312, {}}, "cat planted > '" + tmp + "/update.journal'\n", scratch.path());
+  ASSERT_EQ(planted.exit_code, 0) << planted.output;
+
+  const std::string errors = scratch.file("errors");
+  RunMenuStart(prog, errors);
+  const std::string text = qeltest::ReadFileBytes(errors);
+  EXPECT_EQ(Occurrences(text, "menu: warning: The update journal " + tmp + "/update.journal was set aside as " + tmp +
+                                  "/update.journal.refused: line 2: the package is not a file of " + tmp +
+                                  ". Nothing it names was changed.\n"),
+            1u)
+      << text;
+  EXPECT_EQ(qeltest::ReadFileBytes(scratch.file("victim")), "the administrator's file");
+  struct stat st;
+  EXPECT_NE(lstat((tmp + "/update.journal").c_str(), &st), 0);
+  EXPECT_EQ(lstat((tmp + "/update.journal.refused").c_str(), &st), 0);
+  RunMenuStart(prog, errors);
+  EXPECT_EQ(qeltest::ReadFileBytes(errors).find("journal"), std::string::npos) << qeltest::ReadFileBytes(errors);
 }
 
 class UplifterServerTest : public qeltest::LoaderTest {};

@@ -1,0 +1,283 @@
+// Update journals planted by another user in a "TMPUpdate" that every user
+// may write: the administrator's next start (of the menu or of Tolvane)
+// reads the journal as untrusted input, sets one that breaks the rule aside
+// with a message naming it, and touches nothing it names.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/update_journal.h"
+#include "platform/update_journal_reader.h"
+#include "tests/testsupport/other_user.h"
+#include "tests/testsupport/run_quiet.h"
+#include "tests/testsupport/scoped_environment.h"
+#include "tests/testsupport/temp_dir.h"
+#include "tests/testsupport/zip_fixture.h"
+
+namespace {
+
+using qeltest::ReadFileBytes;
+using qeltest::WriteFileBytes;
+using Outcome = platform::InterruptedUpdate::Outcome;
+
+const std::string kTolvane = std::string(QEL_BUILD_DIR) + "/program/Tolvane";
+constexpr uid_t kUser = 41311;
+// The installation's largest package in these tests: 1 MB.
+constexpr int64_t kMaxPackageBytes = int64_t{1} << 20;
+
+std::string Replaced(std::string text, const std::string& token, const std::string& by) {
+  for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + by.size()))
+    text.replace(at, token.size(), by);
+  return text;
+}
+
+// A recovery's outcome, from a child process (a recovery that hangs or
+// reads without end is ended there instead of hanging the suite).
+struct Recovered {
+  bool ended = false;  // false: killed by the alarm or by memory
+  Outcome outcome = Outcome::kNone;
+  std::string message;
+};
+
+class PlantedJournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and setpriv to plant files as another user";
+    // The administrator's installation (mode 0755) with a "TMPUpdate" every
+    // user may write, and a folder beside it that every user may write as
+    // well (sticky, as /tmp) holding the administrator's files.
+    ASSERT_EQ(::mkdir(inst_.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(tmp_.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(tmp_.c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(out_.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(out_.c_str(), 01777), 0);
+    MakeFiles();
+  }
+
+  // The administrator's files, as they were before any case.
+  void MakeFiles() {
+    WriteFileBytes(inst_ + "/menu", "the administrator's menu");
+    WriteFileBytes(inst_ + "/lib1.so", "the administrator's lib1.so");
+    WriteFileBytes(out_ + "/v2.txt", "the administrator's v2.txt");
+    WriteFileBytes(out_ + "/victim", "the administrator's victim");
+    WriteFileBytes(out_ + "/.other.txt.QWERTY", "the administrator's .other.txt.QWERTY");
+    WriteFileBytes(scratch_.file("hosts"), "the administrator's hosts");
+  }
+
+  std::string Expand(const std::string& text) const {
+    return Replaced(Replaced(Replaced(text, "<inst>", inst_), "<out>", out_), "<tmp>", tmp_);
+  }
+
+  // The user plants: the journal text (if any) as "TMPUpdate/update.journal",
+  // then runs the script.
+  void Plant(const std::string& journal, const std::string& script) {
+    std::string commands;
+    if (!journal.empty()) {
+      WriteFileBytes(scratch_.file("planted"), Expand(journal));
+      ::chmod(scratch_.file("planted").c_str(), 0644);
+      commands = "cat planted > '" + tmp_ + "/update.journal' || exit 1\n";
+    }
+    commands += Expand(script);
+    const qeltest::ShellOutcome run = qeltest::RunScriptAs({kUser, kUser, {}}, "set -e\n" + commands, scratch_.path());
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+  }
+
+  // Every file, folder and link below the scratch folder but "TMPUpdate",
+  // with its bytes or its link target.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> entries;
+    for (auto it = std::filesystem::recursive_directory_iterator(scratch_.path());
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+      const std::string path = it->path().string();
+      if (path == tmp_) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      if (it->is_symlink()) entries[path] = "link to " + std::filesystem::read_symlink(it->path()).string();
+      else if (it->is_regular_file()) entries[path] = ReadFileBytes(path);
+      else entries[path] = "folder";
+    }
+    return entries;
+  }
+
+  // The administrator's next start, in a child process bounded in time and
+  // memory.
+  Recovered Recover() {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipe_fds[0]);
+      ::alarm(120);  // far beyond a sound recovery: only ends one that hangs
+      const rlimit memory{size_t{512} << 20, size_t{512} << 20};
+      ::setrlimit(RLIMIT_DATA, &memory);
+      try {
+        const platform::InterruptedUpdate done = platform::FinishInterruptedUpdate(tmp_, inst_, kMaxPackageBytes);
+        const std::string answer = std::to_string(static_cast<int>(done.outcome)) + "\n" + done.message;
+        ssize_t ignored = ::write(pipe_fds[1], answer.data(), answer.size());
+        (void)ignored;
+      } catch (...) {
+        ::_exit(3);  // out of memory: it read without end
+      }
+      ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Recovered recovered;
+    recovered.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !answer.empty();
+    if (!recovered.ended) return recovered;
+    const size_t lf = answer.find('\n');
+    recovered.outcome = static_cast<Outcome>(std::stoi(answer.substr(0, lf)));
+    recovered.message = answer.substr(lf + 1);
+    return recovered;
+  }
+
+  // What changed between two snapshots: "gone <path>", "changed <path>",
+  // "new <path>".
+  static std::vector<std::string> Changes(const std::map<std::string, std::string>& before,
+                                          const std::map<std::string, std::string>& after) {
+    std::vector<std::string> changes;
+    for (const auto& [path, was] : before) {
+      const auto now = after.find(path);
+      if (now == after.end()) changes.push_back("gone " + path);
+      else if (now->second != was) changes.push_back("changed " + path);
+    }
+    for (const auto& [path, now] : after)
+      if (before.count(path) == 0) changes.push_back("new " + path);
+    return changes;
+  }
+
+  bool Exists(const std::string& path) const {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+  }
+
+  std::string SetAsideMessage() const {
+    return "The update journal " + tmp_ + "/update.journal was set aside as " + tmp_ + "/update.journal.refused: ";
+  }
+
+  qeltest::ScratchFolder scratch_;
+  std::string inst_ = scratch_.file("inst");
+  std::string tmp_ = inst_ + "/TMPUpdate";
+  std::string out_ = scratch_.file("out");
+};
+
+struct PlantCase {
+  const char* what;
+  const char* journal;  // <inst>, <out>, <tmp> stand for the folders
+  const char* script;   // what the user does besides
+  const char* why;      // the start of the reason in the message
+};
+
+// Each journal makes today's recovery delete, replace or hang on something
+// outside the installation (or wait and read without end).
+const PlantCase kPlantCases[] = {
+    {"a package outside the folder",
+     "QEL-Update-Journal 1\npackage\t<out>/victim\ndest\t<inst>\nsuffix\tABC123\nitem\t<inst>/lib1.so\ncommit\n", "",
+     "line 2: the package is not a file of "},
+    {"a destination outside the installation",
+     "QEL-Update-Journal 1\npackage\t<tmp>/MENUUPD.ZIP\ndest\t<out>\nsuffix\tABC123\nitem\t<out>/v2.txt\ncommit\n",
+     "printf 'the user bytes' > '<out>/.v2.txt.ABC123'\n", "line 3: the destination is not "},
+    {"an item through \"..\"",
+     "QEL-Update-Journal 1\npackage\t<tmp>/MENUUPD.ZIP\ndest\t<inst>\nsuffix\tABC123\nitem\t<inst>/../out/v2.txt\n"
+     "commit\n",
+     "printf 'the user bytes' > '<out>/.v2.txt.ABC123'\n", "line 5: the item is not a file below "},
+    {"an item through a link made in TMPUpdate",
+     "QEL-Update-Journal 1\npackage\t<tmp>/MENUUPD.ZIP\ndest\t<inst>\nsuffix\tABC123\nitem\t<inst>/TMPUpdate/lnk/v2.txt\n"
+     "commit\n",
+     "ln -s '<out>' '<tmp>/lnk'\nprintf 'the user bytes' > '<out>/.v2.txt.ABC123'\n",
+     "line 5: the item's folder is a link or no folder"},
+    {"a suffix holding \"/\"",
+     "QEL-Update-Journal 1\npackage\t<tmp>/MENUUPD.ZIP\ndest\t<inst>\nsuffix\t/hosts\nitem\t<inst>//\n", "",
+     "line 4: the suffix is not six capital letters or digits"},
+    {"a staged file the update never made",
+     "QEL-Update-Journal 1\npackage\t<tmp>/MENUUPD.ZIP\ndest\t<inst>\nsuffix\tQWERTY\nitem\t<inst>/../out/other.txt\n", "",
+     "line 5: the item is not a file below "},
+    {"a FIFO", "", "mkfifo '<tmp>/update.journal'\n", "it is no regular file"},
+    {"a link to /dev/zero", "", "ln -s /dev/zero '<tmp>/update.journal'\n", "it is no regular file"},
+    {"a link to a sound journal elsewhere", "",
+     "printf 'QEL-Update-Journal 1\\npackage\\t<tmp>/P.ZIP\\ndest\\t<inst>\\nsuffix\\tABC123\\n' > '<out>/j'\n"
+     "ln -s '<out>/j' '<tmp>/update.journal'\n",
+     "it is no regular file"},
+};
+
+TEST_F(PlantedJournalTest, AJournalThatBreaksTheRuleIsSetAsideAndNothingItNamesIsTouched) {
+  for (const PlantCase& c : kPlantCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Plant(c.journal, c.script));
+    const std::map<std::string, std::string> before = Snapshot();
+    const Recovered recovered = Recover();
+    EXPECT_TRUE(recovered.ended) << "the recovery hung or read without end";
+    EXPECT_EQ(Changes(before, Snapshot()), std::vector<std::string>{});
+    if (recovered.ended) {
+      EXPECT_EQ(recovered.outcome, Outcome::kSetAside);
+      EXPECT_EQ(recovered.message.rfind(SetAsideMessage() + c.why, 0), 0u) << recovered.message;
+      EXPECT_NE(recovered.message.find(". Nothing it names was changed."), std::string::npos) << recovered.message;
+      EXPECT_FALSE(Exists(tmp_ + "/update.journal"));
+      EXPECT_TRUE(Exists(tmp_ + "/update.journal.refused"));
+      // Set aside once: the next start finds nothing to say.
+      const Recovered again = Recover();
+      EXPECT_TRUE(again.ended);
+      EXPECT_EQ(again.outcome, Outcome::kNone);
+      EXPECT_EQ(again.message, "");
+    }
+    // For the next case: what the user planted goes, the administrator's
+    // files come back.
+    for (const char* name : {"update.journal", "update.journal.refused", "lnk"}) std::filesystem::remove(tmp_ + "/" + name);
+    for (const char* name : {"j", ".v2.txt.ABC123"}) std::filesystem::remove(out_ + "/" + name);
+    MakeFiles();
+  }
+}
+
+// A journal larger than an update of the installation's largest package can
+// write is set aside unread (here a sparse file, which costs the user no
+// disk), one within the limit is read.
+TEST_F(PlantedJournalTest, AJournalLargerThanAPackageCanListIsSetAsideUnread) {
+  const int64_t limit = platform::UpdateJournalSizeLimit(kMaxPackageBytes, inst_);
+  ASSERT_NO_FATAL_FAILURE(Plant("", "truncate -s " + std::to_string(limit + 1) + " '<tmp>/update.journal'\n"));
+  Recovered recovered = Recover();
+  ASSERT_TRUE(recovered.ended);
+  EXPECT_EQ(recovered.outcome, Outcome::kSetAside);
+  EXPECT_EQ(recovered.message, SetAsideMessage() + "it is larger than " + std::to_string(limit) +
+                                   " bytes. Nothing it names was changed.");
+  std::filesystem::remove(tmp_ + "/update.journal.refused");
+  // At the limit it is read (and refused for what it holds: no header).
+  ASSERT_NO_FATAL_FAILURE(Plant("", "truncate -s " + std::to_string(limit) + " '<tmp>/update.journal'\n"));
+  recovered = Recover();
+  ASSERT_TRUE(recovered.ended);
+  EXPECT_EQ(recovered.message.rfind(SetAsideMessage() + "line 1 is ", 0), 0u) << recovered.message;
+}
+
+// Tolvane run by the administrator over a planted journal whose package
+// line names a file outside: the file stays, one box names the journal set
+// aside, and Tolvane's own update goes on.
+TEST_F(PlantedJournalTest, TolvaneSetsAPlantedJournalAsideOnceAndGoesOnWithItsUpdate) {
+  ASSERT_NO_FATAL_FAILURE(Plant(kPlantCases[0].journal, ""));
+  const std::string package = tmp_ + "/MENUUPD.ZIP";
+  ASSERT_TRUE(qeltest::WriteZip(package, {{"lib1.so", "the new lib1.so"}}));
+  const std::string errors = scratch_.file("tolvane.err");
+  const std::string offscreen = "offscreen";
+  qeltest::ScopedEnvironment headless("QT_QPA_PLATFORM", &offscreen);
+  EXPECT_EQ(qeltest::RunWithStderr({kTolvane, "runas", "zipFile=" + package, "destDir=" + inst_}, errors), 0);
+  const std::string text = ReadFileBytes(errors);
+  EXPECT_EQ(text, "Tolvane: " + SetAsideMessage() + kPlantCases[0].why + tmp_ + ". Nothing it names was changed.\n");
+  EXPECT_EQ(ReadFileBytes(out_ + "/victim"), "the administrator's victim");
+  EXPECT_EQ(ReadFileBytes(inst_ + "/lib1.so"), "the new lib1.so");
+  EXPECT_FALSE(Exists(package));
+  EXPECT_FALSE(Exists(tmp_ + "/update.journal"));
+}
+
+}  // namespace
