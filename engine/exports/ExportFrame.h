@@ -9,7 +9,8 @@
 // the task-level exports -102 for an unknown task.
 //
 // Every export also passes its fault point (engine/exports/FaultInjection.h)
-// inside its operation.
+// inside its operation, and holds the call guard for its call (one calling
+// thread inside the engine at a time, engine/exports/CallGuard.h).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 #include "core/text/text.h"
 #include "engine/api/vornix32.h"
+#include "engine/exports/CallGuard.h"
 #include "engine/exports/FaultInjection.h"
 #include "engine/io/FileErrors.h"
 
@@ -77,6 +79,7 @@ int32_t Translate(int32_t code, std::initializer_list<std::pair<int32_t, int32_t
 template <typename Op>
 int32_t FileCall(const char* name, const char* place, int32_t task, int32_t file, Op&& op,
                  int32_t default_result = idxResException, int32_t handle_result = idxResInvalidHandle) noexcept {
+  CallGuard guard;
   try {
     DataFile& f = FileOf(task, file);
     ExportFaultPoint(name);
@@ -102,6 +105,7 @@ int32_t BufferCall(const char* name, const char* place, int32_t task, int32_t fi
 // The frame of a file export without a result.
 template <typename Op>
 void FileProc(const char* name, const char* place, int32_t task, int32_t file, Op&& op) noexcept {
+  CallGuard guard;
   try {
     DataFile& f = FileOf(task, file);
     ExportFaultPoint(name);
@@ -116,6 +120,7 @@ template <typename Op>
 int32_t Call(const char* name, const char* place, Op&& op, int32_t default_result = idxResException,
              int32_t class_result = idxResInvalidHandle,
              ExceptionClass exception_class = ExceptionClass::kInvalidHandle) noexcept {
+  CallGuard guard;
   try {
     ExportFaultPoint(name);
     return op();
@@ -126,6 +131,7 @@ int32_t Call(const char* name, const char* place, Op&& op, int32_t default_resul
 
 template <typename Op>
 void Proc(const char* name, const char* place, Op&& op) noexcept {
+  CallGuard guard;
   try {
     ExportFaultPoint(name);
     op();
