@@ -506,7 +506,11 @@ bool DataFile::SameFileNo(DataFile* other) {
 // ---- helpers ----
 
 bool DataFile::CheckOpen(int32_t function) {
-  if (DataOpen() && IsOpen()) return true;
+  if (DataOpen() && IsOpen()) {
+    if (LayoutAsGiven()) return true;
+    RefuseChangedLayout(function);
+    return false;
+  }
   SetFileError(FTask, FDataName, false, kWeFileNotOpen, function);
   return false;
 }

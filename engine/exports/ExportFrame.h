@@ -68,8 +68,9 @@ void CloseTaskTempFiles(int32_t task, bool flag);
 // Raises EVornixs when a buffer the export needs is missing.
 void Need(const void* pointer, const char* what);
 
-// A work error translated by an export's row: 0 stays 0; a code of the
-// pairs gets its result; any other code `other`. `failed` (the operation
+// A work error translated by an export's row: 0 stays 0; work error 41 (the
+// opening's file has another layout now) is -3 for every export; a code of
+// the pairs gets its result; any other code `other`. `failed` (the operation
 // answered false) without a work error also gives `other`.
 int32_t Translate(int32_t code, std::initializer_list<std::pair<int32_t, int32_t>> pairs, int32_t other,
                   bool failed = false);

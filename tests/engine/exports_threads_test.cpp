@@ -54,7 +54,9 @@ TEST_F(ExportThreadsTest, TwoThreadsCallingAtOnceEachGetTheirAnswers) {
        {Case{"one task, a file each", kTask, "U.DAT"}, Case{"a task each, one file", kOtherTask, "T.DAT"}}) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(CreateStandard("T.DAT"), idxResOk);
-    if (std::string(c.second_file) != "T.DAT") ASSERT_EQ(CreateStandard(c.second_file), idxResOk);
+    if (std::string(c.second_file) != "T.DAT") {
+      ASSERT_EQ(CreateStandard(c.second_file), idxResOk);
+    }
     const int32_t f1 = Open("T.DAT", kTask);
     const int32_t f2 = Open(c.second_file, c.second_task);
     ASSERT_GT(f1, 0);
@@ -68,7 +70,9 @@ TEST_F(ExportThreadsTest, TwoThreadsCallingAtOnceEachGetTheirAnswers) {
     EXPECT_EQ(failure2, "");
     const bool one_file = std::string(c.second_file) == "T.DAT";
     EXPECT_EQ(IdxGetRecCount(kTask, f1), one_file ? 2000 : 1000);
-    if (!one_file) EXPECT_EQ(IdxGetRecCount(c.second_task, f2), 1000);
+    if (!one_file) {
+      EXPECT_EQ(IdxGetRecCount(c.second_task, f2), 1000);
+    }
     EXPECT_EQ(IdxClose(kTask, f1), idxResOk);
     EXPECT_EQ(IdxClose(c.second_task, f2), idxResOk);
   }
