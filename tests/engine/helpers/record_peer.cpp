@@ -15,6 +15,9 @@
 //   walk <task> <file> <k>         the records read in the order of key k:
 //                                  "<n> <first key>..<last key>", or the
 //                                  failure of the start
+//   writemany <task> <file> <from> <to>
+//                                  IdxWrite of the keys from..to (numbers of
+//                                  four digits): the first failure, or "0"
 //   lock <task> <file> <key>       IdxLockRec
 //   unlock <task> <file> <key>     IdxUnlockRec
 //   start <task> <file> <k> <key>  IdxStartGroeGleich on key k from the key
@@ -33,6 +36,7 @@
 //   release <task> <file>          IdxDangerUnLockFileExclusiv ("0")
 //   quit <task>                    QuitIdxForProcess
 //   scale <s>    silent    network 0|1    exit
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -118,6 +122,18 @@ std::string Run(const std::string& line) {
     return std::to_string(result) + " " + (result == 0 ? rec.substr(0, 4) : "-");
   }
   if (cmd == "reclen") return std::to_string(IdxGetRecLength(task, file));
+  if (cmd == "writemany") {
+    int32_t from = 0, to = 0;
+    in >> from >> to;
+    for (int32_t i = from; i <= to; ++i) {
+      char key[16];
+      std::snprintf(key, sizeof key, "%04d", static_cast<int>(i));
+      std::string rec = Record(key);
+      const int32_t result = IdxWrite(task, file, rec.data());
+      if (result != 0) return std::to_string(result) + " at " + key;
+    }
+    return "0";
+  }
   if (cmd == "guarded") {
     std::string op;
     int32_t length = 0;
