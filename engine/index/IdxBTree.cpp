@@ -730,9 +730,13 @@ class IdxTree {
     // The bytes of slot s for changing; nullptr when s is no slot position
     // (reported) or its page cannot be read.
     uint8_t* SlotBytes(int32_t s) {
-      // The walk's usual step: another slot of the page it is on.
-      if (SlotPage(s) == page_ && SlotOffsetValid(SlotOffset(s))) return data_ + SlotOffset(s);
-      return SlotBytesOfAnotherPage(s);
+      uint8_t* d = SlotBytesOnThisPage(s);
+      return d != nullptr ? d : SlotBytesOfAnotherPage(s);
+    }
+    // The walk's usual step: another slot of the page it is on (nullptr when
+    // it is not on it).
+    uint8_t* SlotBytesOnThisPage(int32_t s) const {
+      return SlotPage(s) == page_ && SlotOffsetValid(SlotOffset(s)) ? data_ + SlotOffset(s) : nullptr;
     }
 
    private:
@@ -831,8 +835,8 @@ class IdxTree {
     };
     for (int64_t guard = 0;; ++guard) {
       if (guard > MaxChainSlots()) return Damaged("Duplikatkette ohne Ende"), fail();
-      uint8_t* d = edit.SlotBytes(s);
-      if (d == nullptr) return fail();
+      uint8_t* d = edit.SlotBytesOnThisPage(s);
+      if (d == nullptr && (d = edit.SlotBytes(s)) == nullptr) return fail();
       const int32_t link0 = GetInt32LE(d);
       const int32_t next = GetInt32LE(d + 4);
       const int count = GetUInt16LE(d + 8);
