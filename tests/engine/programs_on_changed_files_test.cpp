@@ -65,6 +65,20 @@ class Program {
 
 std::string Key(int i) { return NumberKey(i, 4); }
 
+// How T is made anew while program A holds it closed for the moment.
+enum class MadeAnew {
+  kInPlace,     // IdxCreate over the file: rebuilt in place, same inode
+  kNewInode,    // removed and made anew while the old file lives on
+  kReusedInode  // both files removed and made anew until the index file gets the old inode
+};
+
+struct MadeAnewRoad {
+  const char* name;
+  MadeAnew how;
+  bool network;
+  int b_writes;  // the records program B writes to the new file
+};
+
 class ProgramsOnChangedFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,6 +137,8 @@ class ProgramsOnChangedFilesTest : public ::testing::Test {
     }
   }
 
+  bool FollowsTheFileMadeAnew(const MadeAnewRoad& road);
+
   static ino_t Inode(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -136,75 +152,80 @@ class ProgramsOnChangedFilesTest : public ::testing::Test {
 // Program A works on T (20 records) and closes it for the moment; T is made
 // anew and program B writes records to the new file (or none). A's next
 // calls must see the new file, as a first open would, and A's write must
-// land in it.
-TEST_F(ProgramsOnChangedFilesTest, AProgramThatClosedItsFileForTheMomentSeesTheFileMadeAnewInItsPlace) {
-  enum How {
-    kInPlace,     // IdxCreate over the file: rebuilt in place, same inode
-    kNewInode,    // removed and made anew while the old file lives on
-    kReusedInode  // both files removed and made anew until the index file gets the old inode
-  };
-  struct Road {
-    const char* name;
-    How how;
-    bool network;
-    int b_writes;
-  };
-  for (const Road road : {Road{"made anew in place (same inode)", kInPlace, false, 2},
-                          Road{"made anew as another inode", kNewInode, false, 2},
-                          Road{"removed and made anew on the same inode, nothing written", kReusedInode, false, 0},
-                          Road{"network mode, made anew in place", kInPlace, true, 2},
-                          Road{"network mode, made anew as another inode", kNewInode, true, 2},
-                          Road{"network mode, made anew on the same inode, nothing written", kReusedInode, true, 0}}) {
-    SCOPED_TRACE(road.name);
-    std::unique_ptr<Program> a = FirstProgramOnNewFile(20, road.network);
-    ASSERT_EQ(a->On("count"), "20");
-    ASSERT_EQ(a->On("read", Key(7)), "0");  // the leaves are in A's cache
-    ASSERT_EQ(a->CloseTemp(), "0");
+// land in it. False (and nothing checked) when the file system did not
+// give the old inode out again.
+bool ProgramsOnChangedFilesTest::FollowsTheFileMadeAnew(const MadeAnewRoad& road) {
+  SCOPED_TRACE(road.name);
+  std::unique_ptr<Program> a = FirstProgramOnNewFile(20, road.network);
+  EXPECT_EQ(a->On("count"), "20");
+  EXPECT_EQ(a->On("read", Key(7)), "0");  // the leaves are in A's cache
+  EXPECT_EQ(a->CloseTemp(), "0");
 
-    const ino_t old_inode = Inode(index());
-    const std::string kept = folder() + "/old.idx";
-    if (road.how == kNewInode) {
-      // The old file stays alive under another name, so the new one cannot
-      // get its inode.
-      std::filesystem::create_hard_link(index(), kept);
-      std::filesystem::remove(index());
-      std::filesystem::remove(data());
-    }
-    {
-      std::unique_ptr<Program> b = NewProgram(2, road.network);
-      if (road.how == kReusedInode) {
-        // The file system gives a freed inode out again (here: at once, or
-        // after a few rounds).
-        for (int round = 0; round < 100 && (round == 0 || Inode(index()) != old_inode); ++round) {
-          std::filesystem::remove(index());
-          std::filesystem::remove(data());
-          ASSERT_EQ(b->Create(data()), "0");
-        }
-      } else {
-        ASSERT_EQ(b->Create(data()), "0");
+  const ino_t old_inode = Inode(index());
+  const std::string kept = folder() + "/old.idx";
+  if (road.how == MadeAnew::kNewInode) {
+    // The old file stays alive under another name, so the new one cannot
+    // get its inode.
+    std::filesystem::create_hard_link(index(), kept);
+    std::filesystem::remove(index());
+    std::filesystem::remove(data());
+  }
+  {
+    std::unique_ptr<Program> b = NewProgram(2, road.network);
+    if (road.how == MadeAnew::kReusedInode) {
+      // The file system gives a freed inode out again (ext4: at once, or
+      // after a few rounds; tmpfs never).
+      for (int round = 0; round < 100 && (round == 0 || Inode(index()) != old_inode); ++round) {
+        std::filesystem::remove(index());
+        std::filesystem::remove(data());
+        EXPECT_EQ(b->Create(data()), "0");
       }
-      b->Open(data());
-      WriteKeys(*b, 101, 100 + road.b_writes);
-      ASSERT_EQ(b->Close(), "0");
-    }
-    if (road.how == kNewInode) {
-      ASSERT_NE(Inode(index()), old_inode) << "the road this case is about";
+      if (Inode(index()) != old_inode) return false;
     } else {
-      ASSERT_EQ(Inode(index()), old_inode) << "the road this case is about";
+      EXPECT_EQ(b->Create(data()), "0");
     }
+    b->Open(data());
+    WriteKeys(*b, 101, 100 + road.b_writes);
+    EXPECT_EQ(b->Close(), "0");
+  }
+  if (road.how == MadeAnew::kNewInode) {
+    EXPECT_NE(Inode(index()), old_inode) << "the road this case is about";
+  } else {
+    EXPECT_EQ(Inode(index()), old_inode) << "the road this case is about";
+  }
 
-    EXPECT_EQ(a->On("count"), std::to_string(road.b_writes)) << "the new file's records, not the old file's";
-    if (road.b_writes > 0) {
-      EXPECT_EQ(a->On("read", Key(101)), "0") << "a record of the new file";
-    }
-    EXPECT_EQ(a->On("read", Key(7)), "-5") << "a record of the old file";
-    EXPECT_EQ(a->On("write", Key(103)), "0");
-    const int first = road.b_writes > 0 ? 101 : 103;
-    EXPECT_EQ(a->On("walk", "2"), std::to_string(road.b_writes + 1) + " " + Key(first) + ".." + Key(103));
-    EXPECT_EQ(a->Close(), "0");
-    a.reset();
-    ExpectFileHolds(road.b_writes + 1, first, 103);
-    std::filesystem::remove(kept);
+  EXPECT_EQ(a->On("count"), std::to_string(road.b_writes)) << "the new file's records, not the old file's";
+  if (road.b_writes > 0) {
+    EXPECT_EQ(a->On("read", Key(101)), "0") << "a record of the new file";
+  }
+  EXPECT_EQ(a->On("read", Key(7)), "-5") << "a record of the old file";
+  EXPECT_EQ(a->On("write", Key(103)), "0");
+  const int first = road.b_writes > 0 ? 101 : 103;
+  EXPECT_EQ(a->On("walk", "2"), std::to_string(road.b_writes + 1) + " " + Key(first) + ".." + Key(103));
+  EXPECT_EQ(a->Close(), "0");
+  a.reset();
+  ExpectFileHolds(road.b_writes + 1, first, 103);
+  std::filesystem::remove(kept);
+  return true;
+}
+
+TEST_F(ProgramsOnChangedFilesTest, AProgramThatClosedItsFileForTheMomentSeesTheFileMadeAnewInItsPlace) {
+  for (const MadeAnewRoad& road : {MadeAnewRoad{"made anew in place (same inode)", MadeAnew::kInPlace, false, 2},
+                                   MadeAnewRoad{"made anew as another inode", MadeAnew::kNewInode, false, 2},
+                                   MadeAnewRoad{"network mode, made anew in place", MadeAnew::kInPlace, true, 2},
+                                   MadeAnewRoad{"network mode, made anew as another inode", MadeAnew::kNewInode,
+                                                true, 2}})
+    EXPECT_TRUE(FollowsTheFileMadeAnew(road));
+}
+
+// The same file removed and made anew on its old inode, and nothing written
+// to it: neither the name's inode nor a counter step tells A; the header
+// does (its counter went back).
+TEST_F(ProgramsOnChangedFilesTest, AProgramThatClosedItsFileForTheMomentSeesItMadeAnewOnItsOldInodeUnwritten) {
+  for (const MadeAnewRoad& road :
+       {MadeAnewRoad{"removed and made anew on the same inode, nothing written", MadeAnew::kReusedInode, false, 0},
+        MadeAnewRoad{"network mode, the same", MadeAnew::kReusedInode, true, 0}}) {
+    if (!FollowsTheFileMadeAnew(road)) GTEST_SKIP() << "the test folder's file system gives no inode out again";
   }
 }
 
