@@ -120,7 +120,8 @@ bool CounterBefore(const ModifyCounter& a, const ModifyCounter& b) {
 // list heads): an index file is never cut below it but by its re-creation.
 int64_t PagesNamedEnd(const idx::IdxHeader& h) {
   int64_t end = std::max({h.dup_page, h.del_list_head, h.free_head});
-  for (int k = 0; k < h.max_keys && k < idx::kMaxKeys; ++k) end = std::max<int64_t>(end, h.keys[static_cast<size_t>(k)].root);
+  for (int k = 0; k < h.max_keys && k < idx::kMaxKeys; ++k)
+    end = std::max<int64_t>(end, h.keys[static_cast<size_t>(k)].root);
   return end + idx::kPageSize;
 }
 
@@ -137,6 +138,8 @@ bool IdxFile::FollowFileMadeAnew() {
   idx::IdxHeader now;
   now.Load(bytes);
   const idx::IdxHeader& known = id.Header();
+  // Both copies as the header writes them, so that only a change counts.
+  now.Store(bytes);
   uint8_t known_bytes[idx::kHeaderCopySize];
   known.Store(known_bytes);
   const int32_t size = FileSize();
