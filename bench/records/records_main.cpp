@@ -38,8 +38,10 @@
 // --dup-chains runs the engine in local mode on files whose key 2 repeats
 // (duplicate chains): N inserts in random main-key order (new records go to
 // the end of the data file) and min(N / 10, 10000) deletes of distinct
-// records, with key 2 distinct for every record, ten values and one value;
-// the table gives each layout's figures and its ratio to the distinct one.
+// records, in random order, and on a file of its own every tenth record in
+// the order of key 2 (a chain from its front), with key 2 distinct for
+// every record, ten values and one value; the table gives each layout's
+// figures and its ratios to the distinct one.
 //
 // Each system runs in a process of its own (the engine fixes its mode per
 // process), on a fresh folder that is removed afterwards. The engine runs
@@ -252,17 +254,21 @@ class Runner {
     return out;
   }
 
-  // The duplicate-chain run: inserts, then deletes, key 2 laid out by key2_.
-  RunResult RunDupChains() {
+  // The duplicate-chain run: inserts, then deletes in random order or of
+  // every tenth record in ascending order of key 2, key 2 laid out by key2_.
+  RunResult RunDupChains(bool ascending) {
     RunResult out;
     std::mt19937_64 random(0x5EED0000 + n_);
     auto store = Make(out.error);
     std::string dir = folder_ + "/dup";
     if (!store || !OpenIn(*store, dir, out.error)) return out;
     std::vector<uint32_t> present = FillInRandomOrder(*store, "insert", random, dir, out);
-    std::vector<uint32_t> picks = Picks(present, std::min<uint32_t>(n_ / 10, 10000), random, true);
+    const uint32_t count = std::min<uint32_t>(n_ / 10, 10000);
+    std::vector<uint32_t> picks =
+        ascending ? EveryTenthInKey2Order(present, count) : Picks(present, count, random, true);
     uint8_t key[kMainKeySize];
-    out.phases.push_back(Timed("delete", true, picks.size(), [&](size_t i, PhaseResult& r) {
+    const char* name = ascending ? "delete ascending" : "delete";
+    out.phases.push_back(Timed(name, true, picks.size(), [&](size_t i, PhaseResult& r) {
       MainKey(picks[i], key);
       if (!store->Delete(key)) ++r.failures;
     }));
@@ -315,6 +321,26 @@ class Runner {
     }
     out.resize(count);
     for (auto& id : out) id = present[random() % present.size()];
+    return out;
+  }
+
+  // Every tenth record in the order of key 2 (by value, and within a value
+  // by record position: the records were inserted in the order of
+  // `present`, each at the end of the data file), at most `count`: with
+  // repeated values the first deletes take a chain's first positions, the
+  // longest shifts.
+  std::vector<uint32_t> EveryTenthInKey2Order(const std::vector<uint32_t>& present, uint32_t count) const {
+    std::vector<std::pair<std::string, uint32_t>> order;  // (key 2, insertion index)
+    order.reserve(present.size());
+    uint8_t record[kRecordSize];
+    for (uint32_t i = 0; i < present.size(); ++i) {
+      MakeRecord(present[i], 0, n_, record, key2_);
+      order.emplace_back(std::string(reinterpret_cast<const char*>(record + kSecondaryKeyOffset), kSecondaryKeySize),
+                         i);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < order.size() && out.size() < count; i += 10) out.push_back(present[order[i].second]);
     return out;
   }
 
@@ -444,7 +470,7 @@ RunResult Deserialize(const std::string& text) {
 }
 
 RunResult RunInChild(const std::string& system, uint32_t records, double budget, const std::string& base,
-                     bool engine_classes, uint32_t key2 = kKey2Workload) {
+                     bool engine_classes, uint32_t key2 = kKey2Workload, bool ascending = false) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   std::fflush(nullptr);
@@ -459,7 +485,7 @@ RunResult RunInChild(const std::string& system, uint32_t records, double budget,
     Runner runner(system, records, budget, folder);
     runner.engine_classes_ = engine_classes;
     runner.key2_ = key2;
-    RunResult r = key2 == kKey2Workload ? runner.Run() : runner.RunDupChains();
+    RunResult r = key2 == kKey2Workload ? runner.Run() : runner.RunDupChains(ascending);
     RemoveMachineObjects(folder);
     std::string text = Serialize(r);
     size_t done = 0;
@@ -654,37 +680,57 @@ void PrintTable(const std::vector<uint32_t>& sizes, const Results& results, cons
 }
 
 // The duplicate-chain run: each size with key 2 distinct, ten values and one
-// value, and each layout's ratio to the distinct one (goals at 100,000
-// records: inserts at least half as fast, deletes at least a tenth).
+// value, each deleted in random order and every tenth record in ascending
+// order of key 2 (two runs of their own), and each layout's ratio to the
+// distinct one (goals at 100,000 records: inserts at least half as fast,
+// deletes in either order at least a tenth).
 void RunDupChainTable(const std::vector<uint32_t>& sizes, double budget, const std::string& base) {
   const uint32_t layouts[] = {kKey2Distinct, 10, 1};
   std::printf("Duplicate chains of key 2: the engine in local mode, operations per second (higher is better).\n");
-  std::printf("%-10s %-14s %12s %12s %16s %16s\n", "records", "key 2 values", "insert", "delete", "insert/distinct",
-              "delete/distinct");
+  std::printf("%-10s %-14s %12s %12s %12s %16s %16s %16s\n", "records", "key 2 values", "insert", "delete rnd",
+              "delete asc", "insert/distinct", "delete rnd/dist", "delete asc/dist");
   for (uint32_t n : sizes) {
-    RunResult distinct;
+    RunResult distinct, distinct_asc;
     for (uint32_t layout : layouts) {
       std::fprintf(stderr, "records: duplicate chains, %u records, key 2 %u ...\n", n, layout);
       RunResult r = RunInChild("engine-local", n, budget, base, false, layout);
-      if (layout == kKey2Distinct) distinct = r;
+      RunResult a = RunInChild("engine-local", n, budget, base, false, layout, true);
+      if (layout == kKey2Distinct) {
+        distinct = r;
+        distinct_asc = a;
+      }
       const std::string values = layout == kKey2Distinct ? "distinct" : std::to_string(layout);
-      std::printf("%-10s %-14s %12s %12s %16s %16s\n", Thousands(n).c_str(), values.c_str(), Cell(&r, 0).c_str(),
-                  Cell(&r, 1).c_str(), PhaseRatio(&r, "insert", &distinct, "insert").c_str(),
-                  PhaseRatio(&r, "delete", &distinct, "delete").c_str());
+      std::printf("%-10s %-14s %12s %12s %12s %16s %16s %16s\n", Thousands(n).c_str(), values.c_str(),
+                  Cell(&r, 0).c_str(), Cell(&r, 1).c_str(), Cell(&a, 1).c_str(),
+                  PhaseRatio(&r, "insert", &distinct, "insert").c_str(),
+                  PhaseRatio(&r, "delete", &distinct, "delete").c_str(),
+                  PhaseRatio(&a, "delete ascending", &distinct_asc, "delete ascending").c_str());
       if (!r.ok) std::printf("  %s\n", r.error.c_str());
+      if (!a.ok) std::printf("  %s\n", a.error.c_str());
       if (n != 100000 || layout == kKey2Distinct) continue;
-      for (const auto& [phase, goal] : {std::pair<const char*, double>{"insert", 0.5}, {"delete", 0.1}}) {
-        const std::string ratio = PhaseRatio(&r, phase, &distinct, phase);
+      struct Goal {
+        const char* what;
+        const RunResult* run;
+        const RunResult* base;
+        const char* phase;
+        double goal;
+      };
+      for (const Goal& g : {Goal{"insert", &r, &distinct, "insert", 0.5},
+                            Goal{"delete random", &r, &distinct, "delete", 0.1},
+                            Goal{"delete ascending", &a, &distinct_asc, "delete ascending", 0.1}}) {
+        const std::string ratio = PhaseRatio(g.run, g.phase, g.base, g.phase);
         if (ratio != "-")
-          std::printf("  goal: %s at least %.1f of distinct: %s\n", phase, goal,
-                      std::stod(ratio) >= goal ? "met" : "NOT MET");
+          std::printf("  goal: %s at least %.1f of distinct: %s\n", g.what, g.goal,
+                      std::stod(ratio) >= g.goal ? "met" : "NOT MET");
       }
     }
   }
   std::printf(
-      "\ninsert: N inserts in random main-key order (each at the end of the data file); delete: min(N/10, 10,000)\n"
-      "deletes of distinct records. One transaction per call. *: stopped after the budget of %.0f s (the figure\n"
-      "is over what was done, and the deletes then ran on the records inserted).\n",
+      "\ninsert: N inserts in random main-key order (each at the end of the data file); delete rnd: min(N/10,\n"
+      "10,000) deletes of distinct records in random order; delete asc: every tenth record in the order of key 2\n"
+      "(by value, then record position: a value's chain from its front), at most 10,000, on a file of its own.\n"
+      "One transaction per call. *: stopped after the budget of %.0f s (the figure is over what was done, and\n"
+      "the deletes then ran on the records inserted).\n",
       budget);
 }
 

@@ -225,10 +225,12 @@ bool DataFile::Open(const AnsiString& name) {
   // Fixed-length records fill the data file exactly: a file of another size
   // belongs to another record length than the header's (a damaged header).
   if (!IsVariable()) {
-    const int32_t size = MulFileSize(FData);
-    if (size >= 0 && size % RecLength() != 0) {
+    int32_t size = MulFileSize(FData);
+    bool sound = size < 0 || size % RecLength() == 0 || (DataSizeUnderLock(&size) && size % RecLength() == 0);
+    if (!sound && PeekWorkError(FTask) == 0)
       ReportDataDamage("Dateigr\xF6sse " + std::to_string(size) + " passt nicht zur Satzl\xE4nge " +
                        std::to_string(RecLength()));
+    if (!sound) {
       ErrorPair pair = GetErrorPair(FTask);
       SetErrorSilently(FTask, 0, 0);
       IdxFile::Close();
@@ -245,6 +247,19 @@ bool DataFile::Open(const AnsiString& name) {
   MulHoldUnchecked(FData, true);
   FDataUnchecked = true;
   return true;
+}
+
+bool DataFile::DataSizeUnderLock(int32_t* size) {
+  // A writer appending a record may leave the file no multiple of the record
+  // length for a moment (its bytes reach the file in steps): the size is
+  // asked again where no writer is, under the transaction lock.
+  bool asked = false;
+  RunTransaction(false, "DataFile.Open", [&](cTransActionData&, bool&) {
+    *size = MulFileSize(FData);
+    asked = PeekWorkError(FTask) == 0;
+  });
+  if (!asked && PeekWorkError(FTask) == 0) SetFileError(FTask, FDataName, false, kWeLocked, kFnDtaOpen);
+  return asked;
 }
 
 // ---- slots of this file ----
@@ -506,7 +521,11 @@ bool DataFile::SameFileNo(DataFile* other) {
 // ---- helpers ----
 
 bool DataFile::CheckOpen(int32_t function) {
-  if (DataOpen() && IsOpen()) return true;
+  if (DataOpen() && IsOpen()) {
+    if (LayoutAsGiven()) return true;
+    RefuseChangedLayout(function);
+    return false;
+  }
   SetFileError(FTask, FDataName, false, kWeFileNotOpen, function);
   return false;
 }

@@ -332,6 +332,10 @@ class DataFile : public IdxFile {
  protected:
   // Work error 10 with the function when the data file is not open.
   bool CheckOpen(int32_t function);
+  // The data file's size asked in a read transaction (at open, when the size
+  // asked without it did not fit the record length); false with the work
+  // error when the transaction could not be had.
+  bool DataSizeUnderLock(int32_t* size);
   bool IsVariable() const;
   bool SkipsBlankKeys() const;
   // Whether key k (2 and up) of the record is a blank text key that has no

@@ -50,6 +50,11 @@ LockFile::~LockFile() {
 
 void LockFile::Register() {
   Unregister();
+  // Held open for the task's life; a lock file this process may not read
+  // is not held (its users are found by its ".ALK" only).
+  FHold = platform::CreateFile(AnsiToUtf8(FName), platform::kGenericRead,
+                               platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
+                               platform::kOpenExisting, 0);
   if (!platform::GetFileIdentity(AnsiToUtf8(FName), &FIdentity)) return;
   if (g_lock_files == nullptr) g_lock_files = new std::map<platform::FileIdentity, int>();
   ++(*g_lock_files)[FIdentity];
@@ -57,6 +62,10 @@ void LockFile::Register() {
 }
 
 void LockFile::Unregister() {
+  if (FHold != platform::kInvalidFileHandle) {
+    platform::CloseHandle(FHold);
+    FHold = platform::kInvalidFileHandle;
+  }
   if (!FRegistered) return;
   FRegistered = false;
   auto it = g_lock_files->find(FIdentity);
@@ -156,7 +165,9 @@ bool LockFile::MakeNewLockFile() {
     if (PeekWorkError(FTask) != kWeFileNotFound) return false;
     SetErrorSilently(FTask, 0, 0);
     Log()->debug("Please ignore Errormessages");
-    return CreateLockFile() && PeekWorkError(FTask) == 0;
+    const bool made = CreateLockFile() && PeekWorkError(FTask) == 0;
+    if (made) Register();  // the new file is the one in use
+    return made;
   }
   Close();
   cTransActionData t(true, false);

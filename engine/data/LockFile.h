@@ -35,8 +35,12 @@
 //
 // Each task has its own LockFile and its own ".ALK" handle, so two tasks of
 // one process exclude each other like two processes. The lock file itself is
-// opened only for the duration of each operation, under the task's
-// transactions. Used by one thread at a time.
+// opened for its operations only for the duration of each, under the task's
+// transactions; beside that each task holds it open for reading, sharing
+// everything, for the task's life: so an open that shares nothing (the
+// probe of IdxCreate in every program) finds it in use by its device and
+// inode, under whatever name or link it is reached. Used by one thread at a
+// time.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +49,7 @@
 #include "core/text/text.h"
 #include "engine/index/IdxFile.h"
 #include "engine/io/MulDosFile.h"
+#include "platform/file.h"
 #include "platform/ipc/file_identity.h"
 
 // The lock file's file number and key length.
@@ -116,4 +121,6 @@ class LockFile : public IdxFile {
   // The identity under which this object is in the list of lock files.
   platform::FileIdentity FIdentity;
   bool FRegistered = false;
+  // The lock file held open while registered (see above).
+  platform::FileHandle FHold = platform::kInvalidFileHandle;
 };

@@ -9,7 +9,8 @@
 // the task-level exports -102 for an unknown task.
 //
 // Every export also passes its fault point (engine/exports/FaultInjection.h)
-// inside its operation.
+// inside its operation, and holds the call guard for its call (one calling
+// thread inside the engine at a time, engine/exports/CallGuard.h).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 #include "core/text/text.h"
 #include "engine/api/vornix32.h"
+#include "engine/exports/CallGuard.h"
 #include "engine/exports/FaultInjection.h"
 #include "engine/io/FileErrors.h"
 
@@ -66,8 +68,9 @@ void CloseTaskTempFiles(int32_t task, bool flag);
 // Raises EVornixs when a buffer the export needs is missing.
 void Need(const void* pointer, const char* what);
 
-// A work error translated by an export's row: 0 stays 0; a code of the
-// pairs gets its result; any other code `other`. `failed` (the operation
+// A work error translated by an export's row: 0 stays 0; work error 41 (the
+// opening's file has another layout now) is -3 for every export; a code of
+// the pairs gets its result; any other code `other`. `failed` (the operation
 // answered false) without a work error also gives `other`.
 int32_t Translate(int32_t code, std::initializer_list<std::pair<int32_t, int32_t>> pairs, int32_t other,
                   bool failed = false);
@@ -77,6 +80,7 @@ int32_t Translate(int32_t code, std::initializer_list<std::pair<int32_t, int32_t
 template <typename Op>
 int32_t FileCall(const char* name, const char* place, int32_t task, int32_t file, Op&& op,
                  int32_t default_result = idxResException, int32_t handle_result = idxResInvalidHandle) noexcept {
+  CallGuard guard;
   try {
     DataFile& f = FileOf(task, file);
     ExportFaultPoint(name);
@@ -102,6 +106,7 @@ int32_t BufferCall(const char* name, const char* place, int32_t task, int32_t fi
 // The frame of a file export without a result.
 template <typename Op>
 void FileProc(const char* name, const char* place, int32_t task, int32_t file, Op&& op) noexcept {
+  CallGuard guard;
   try {
     DataFile& f = FileOf(task, file);
     ExportFaultPoint(name);
@@ -116,6 +121,7 @@ template <typename Op>
 int32_t Call(const char* name, const char* place, Op&& op, int32_t default_result = idxResException,
              int32_t class_result = idxResInvalidHandle,
              ExceptionClass exception_class = ExceptionClass::kInvalidHandle) noexcept {
+  CallGuard guard;
   try {
     ExportFaultPoint(name);
     return op();
@@ -126,6 +132,7 @@ int32_t Call(const char* name, const char* place, Op&& op, int32_t default_resul
 
 template <typename Op>
 void Proc(const char* name, const char* place, Op&& op) noexcept {
+  CallGuard guard;
   try {
     ExportFaultPoint(name);
     op();

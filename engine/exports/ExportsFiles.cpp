@@ -61,6 +61,7 @@ int32_t IdxReCreate(int32_t task, int32_t file) {
 }
 
 int32_t IdxClose(int32_t task, int32_t file) {
+  CallGuard guard;
   try {
     // (The fault point is inside CloseFile, after the file left the table.)
     cHandleList::Instance().CloseFile(task, file);

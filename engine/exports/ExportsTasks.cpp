@@ -17,6 +17,7 @@ AnsiString Text(const char* text) { return text != nullptr ? AnsiString(text) : 
 // A task-level -1/0 function: true -1, false 0, 0 on an exception too.
 template <typename Op>
 int32_t YesNo(const char* name, Op&& op) noexcept {
+  CallGuard guard;
   try {
     ExportFaultPoint(name);
     return op() ? -1 : 0;

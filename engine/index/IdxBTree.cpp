@@ -7,6 +7,7 @@
 // (entry count, child positions, slot counts, chain lengths, depth): a
 // damaged file gives work error 28 and a report, never a crash or a loop.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -220,6 +221,10 @@ class IdxTree {
   }
   static int32_t SlotPage(int32_t s) { return s - 1 - (s - 1) % idx::kPageSize; }
   static int32_t SlotOffset(int32_t s) { return (s - 1) % idx::kPageSize; }
+  static bool SlotOffsetValid(int32_t offset) {
+    return offset >= idx::kDupSlotsOffset && (offset - idx::kDupSlotsOffset) % idx::kDupSlotSize == 0 &&
+           (offset - idx::kDupSlotsOffset) / idx::kDupSlotSize < idx::kDupSlotsPerPage;
+  }
 
   // The duplicate page of slot s into the handle, which keeps it when it
   // holds that page already: a walk over the slots of one page looks it up
@@ -294,13 +299,6 @@ class IdxTree {
     return true;
   }
 
-  // The index of a position in a slot, -1 when the slot does not hold it.
-  static int SlotIndexOf(const Slot& s, int32_t position) {
-    for (int i = 0; i < s.count; ++i)
-      if (s.p[static_cast<size_t>(i)] == position) return i;
-    return -1;
-  }
-
   // A chain walk of the cache (cCacheList::BeginWalk) for the life of the
   // scope: every page read stays while it lives (its trimming waits), so that
   // what an operation over a long chain read is still there when it writes,
@@ -315,69 +313,6 @@ class IdxTree {
    private:
     cCacheList& list_;
   };
-
-  // The changed part of a chain (TailSlots), in chain order: for each slot
-  // its position and its first record position (a shift moves it into the
-  // slot before), 8 bytes a slot where a long chain has thousands.
-  struct ChainTail {
-    std::vector<int32_t> slots;
-    std::vector<int32_t> heads;
-    size_t start = 0;         // the slot that holds the position (0 for the entry's own)
-    uint16_t last_count = 0;  // the last slot's count
-  };
-
-  // The slots of a chain from the one that holds `position` (from the first
-  // slot when it is the entry's own position `own`) to the last, read
-  // backwards from the last and checked for links and order. When that is
-  // the last slot alone, the one before it is taken too (it ends the chain
-  // should the last be emptied). *found: the chain holds the position (or it
-  // is the entry's own).
-  bool TailSlots(const Slot& first, int32_t own, int32_t position, ChainTail* out, bool* found) {
-    *out = ChainTail{};
-    *found = false;
-    ScopedCachePage h;
-    int32_t s = first.link0;
-    int32_t after = 0;          // the slot read before this one: the next in chain order
-    int32_t bound = INT32_MAX;  // every position of this slot lies below it
-    int32_t before = 0;         // the slot before the last
-    for (int64_t guard = 0;; ++guard) {
-      if (guard > MaxChainSlots()) return Damaged("Duplikatkette ohne Ende");
-      Slot slot = first;
-      if (s != first.pos && !ReadSlot(s, &slot, *h)) return false;
-      if (slot.next != after) return Damaged("Duplikatkette " + std::to_string(s));
-      if (after != 0 && slot.count != idx::kDupPositionsPerSlot) return Damaged("Duplikatkette Luecke");
-      if (after == 0) {
-        out->last_count = slot.count;
-        before = slot.link0;
-      }
-      for (int i = slot.count - 1; i >= 0; --i) {
-        if (slot.p[static_cast<size_t>(i)] >= bound) return Damaged("Duplikatkette nicht aufsteigend");
-        bound = slot.p[static_cast<size_t>(i)];
-      }
-      out->slots.push_back(s);
-      out->heads.push_back(slot.p[0]);
-      if (s == first.pos && bound <= own) return Damaged("Duplikatkette nicht aufsteigend");
-      const bool reached = position != own && slot.p[0] <= position;
-      if (reached || s == first.pos) {
-        *found = position == own || (reached && SlotIndexOf(slot, position) >= 0);
-        break;
-      }
-      after = s;
-      s = slot.link0;
-    }
-    if (*found && out->slots.size() == 1 && out->slots.front() != first.pos) {
-      Slot slot = first;
-      if (before != first.pos && !ReadSlot(before, &slot, *h)) return false;
-      if (slot.next != out->slots.front() || slot.count != idx::kDupPositionsPerSlot)
-        return Damaged("Duplikatkette " + std::to_string(before));
-      out->slots.push_back(before);
-      out->heads.push_back(slot.p[0]);
-      out->start = 1;
-    }
-    std::reverse(out->slots.begin(), out->slots.end());
-    std::reverse(out->heads.begin(), out->heads.end());
-    return true;
-  }
 
   // The usual addition: a position after the chain's last (new records go
   // to the end of the data file) changes only the chain's last slot, which
@@ -784,120 +719,214 @@ class IdxTree {
     return true;
   }
 
-  // A copy of one duplicate page's bytes that a walk changes slot by slot,
-  // stored back whole when the walk moves on to another page (and by Store
-  // at its end; a copy not stored is dropped): one compare and copy a page
-  // instead of one a slot.
-  class SlotPageCopy {
+  // The slots a chain shift changes, in place in the cache: one page at a
+  // time (a walk stays on a page for its run of slots).
+  class ChainEdit {
    public:
-    explicit SlotPageCopy(IdxTree& tree) : tree_(tree) {}
-    SlotPageCopy(const SlotPageCopy&) = delete;
-    SlotPageCopy& operator=(const SlotPageCopy&) = delete;
+    explicit ChainEdit(IdxTree& tree) : tree_(tree) {}
+    ChainEdit(const ChainEdit&) = delete;
+    ChainEdit& operator=(const ChainEdit&) = delete;
 
-    // The bytes of slot s in the copy of its page; nullptr when the page
-    // cannot be read.
+    // The bytes of slot s for changing; nullptr when s is no slot position
+    // (reported) or its page cannot be read.
     uint8_t* SlotBytes(int32_t s) {
-      if (!h_->HasPage() || h_->Position() != SlotPage(s)) {
-        Store();
-        if (!tree_.cache.GetPage(&tree_.id, kPageDuplicate, SlotPage(s), *h_)) return nullptr;
-        std::memcpy(bytes_.data(), h_->Bytes(), bytes_.size());
-      }
-      return bytes_.data() + SlotOffset(s);
+      uint8_t* d = SlotBytesOnThisPage(s);
+      return d != nullptr ? d : SlotBytesOfAnotherPage(s);
     }
-    // The copy into the cached page (a page whose bytes stayed stays clean).
-    void Store() {
-      if (h_->HasPage()) h_->Page().SetData(bytes_.data(), 0, idx::kPageSize);
-      h_->Release();
+    // The walk's usual step: another slot of the page it is on (nullptr when
+    // it is not on it).
+    uint8_t* SlotBytesOnThisPage(int32_t s) const {
+      return SlotPage(s) == page_ && SlotOffsetValid(SlotOffset(s)) ? data_ + SlotOffset(s) : nullptr;
     }
 
    private:
+    uint8_t* SlotBytesOfAnotherPage(int32_t s) {
+      const int32_t page = SlotPage(s);
+      if (!tree_.ValidSlot(s)) return tree_.Damaged("Duplikat " + std::to_string(s)), nullptr;
+      page_ = 0;
+      if (!tree_.cache.GetPage(&tree_.id, kPageDuplicate, page, *h_)) return nullptr;
+      h_->MarkChanged();
+      data_ = h_->Data();
+      page_ = page;
+      return data_ + SlotOffset(s);
+    }
+
     IdxTree& tree_;
     ScopedCachePage h_;
-    std::array<uint8_t, idx::kPageSize> bytes_{};
+    int32_t page_ = 0;         // h_'s page (0: none)
+    uint8_t* data_ = nullptr;  // its bytes
   };
 
-  // The bytes d of slot t of a chain's changed part (TailSlots checked it)
-  // after the shift: from `removed` on (from its first position when 0: a
-  // chain's positions lie above the entry's own, so none is 0) every
-  // position moves a place to the front, and the next slot's first fills the
-  // end (the last slot loses one). The slot `before` (not 0) ends the chain
-  // now; `whole`: slot 0 is the first, which names it. What follows the
-  // count is zero, as WriteSlot writes it; an emptied slot is all zero.
-  bool ShiftSlot(const ChainTail& tail, size_t t, int32_t removed, int32_t before, bool whole, uint8_t* d) {
-    const int32_t s = tail.slots[t];
-    int count = GetUInt16LE(d + 8);
+  // The shift of one slot (RemoveDuplicate): the position at place `removed`
+  // leaves, the places after it move to the front, and the slot after it in
+  // the chain gives its first position (`carry`) to the end; the chain's
+  // last slot (`last`) gets none and loses a place (emptied: all zero).
+  // What follows the count is zero, as WriteSlot writes it.
+  void ShiftSlot(uint8_t* d, int count, int removed, bool last, int32_t carry) {
     uint8_t* p = d + 10;
-    if (t >= tail.start) {
-      int i = 0;
-      while (removed != 0 && i < count && GetInt32LE(p + 4 * i) != removed) ++i;
-      if (i == count) return Damaged("Duplikat " + std::to_string(s));
-      std::memmove(p + 4 * i, p + 4 * (i + 1), static_cast<size_t>(4 * (count - 1 - i)));
-      if (t + 1 < tail.slots.size()) {
-        PutInt32LE(p + 4 * (count - 1), tail.heads[t + 1]);
-      } else {
-        --count;
-      }
+    std::memmove(p + 4 * removed, p + 4 * (removed + 1), static_cast<size_t>(4 * (count - 1 - removed)));
+    if (last) {
+      --count;
+    } else {
+      PutInt32LE(p + 4 * (count - 1), carry);
     }
-    if (s == before) PutInt32LE(d + 4, 0);
-    if (t == 0 && whole && before != 0) PutInt32LE(d, before);
     PutUInt16LE(d + 8, static_cast<uint16_t>(count));
     std::memset(p + 4 * count, 0, static_cast<size_t>(4 * (idx::kDupPositionsPerSlot - count)));
-    if (count == 0) {
-      std::memset(d, 0, idx::kDupSlotSize);
-      id.ForgetDupPage(SlotPage(s));  // the page has a free slot now
+    if (count == 0) std::memset(d, 0, idx::kDupSlotSize);
+  }
+
+  // Takes back the shifts of the slots from s to the chain's last (`last`,
+  // whose links were `last_link0` and 0): s lost `value` at place
+  // `removed`, each slot after it its first position. Used when a shift
+  // finds the chain damaged (or without the position) after it changed
+  // slots: the chain is as it was (bytes after a count aside, which are
+  // zero in a sound file). Every slot's page was read by the shift.
+  void UnshiftSlots(ChainEdit& edit, int32_t s, int32_t value, int removed, int32_t last, int32_t last_link0) {
+    for (int64_t guard = 0; guard <= MaxChainSlots(); ++guard) {
+      uint8_t* d = edit.SlotBytes(s);
+      if (d == nullptr) return;
+      uint8_t* p = d + 10;
+      const int count = GetUInt16LE(d + 8);
+      const bool is_last = s == last;
+      const int had = is_last ? count + 1 : count;
+      const int32_t carried = is_last ? 0 : GetInt32LE(p + 4 * (count - 1));
+      std::memmove(p + 4 * (removed + 1), p + 4 * removed, static_cast<size_t>(4 * (had - 1 - removed)));
+      PutInt32LE(p + 4 * removed, value);
+      if (is_last && count == 0) {
+        PutInt32LE(d, last_link0);
+        PutInt32LE(d + 4, 0);
+      }
+      PutUInt16LE(d + 8, static_cast<uint16_t>(had));
+      if (is_last) return;
+      s = GetInt32LE(d + 4);
+      value = carried;
+      removed = 0;
     }
-    return true;
   }
 
   // Removes a record position from a value that has a chain: every later
-  // position moves one place towards the front. Only the slots from the one
-  // that held the position to the chain's end change, so only they are
-  // read (backwards from the last, which the first slot names) and written;
-  // their pages stay in the cache between the two, so each is read once,
-  // and for the next walk over the chain (KeepPages).
+  // position moves one place towards the front (each slot's first to the
+  // end of the slot before it), and the chain's last slot loses one. Only
+  // the slots from the chain's last back to the one that held the position
+  // change: they are walked once, backwards from the last (which the first
+  // slot names), checked for links and order and shifted on the way, in
+  // place in the cache (a check that fails takes the shifts back); their
+  // pages stay there for the next walk over the chain (KeepPages). The
+  // entry's own position: the chain's first moves into the entry.
   bool RemoveDuplicate(const PathLevel& level, const Entry& e, int32_t position) {
     KeepPages keep(cache);
     Slot first;
     if (!ReadSlot(e.dup, &first)) return false;
-    ChainTail tail;  // the changed part of the chain
-    bool found = false;
-    if (!TailSlots(first, e.pos, position, &tail, &found)) return false;
-    if (!found) {
-      SetErrorSilently(F.Task(), kFnIdxDelete, kWeNotFound);
+    ChainEdit edit(*this);
+    const bool entry_own = position == e.pos;
+    const int32_t last = first.link0;
+    int32_t last_link0 = 0;     // the last slot's link (the slot before it, or itself)
+    int32_t s = last;
+    int32_t after = 0;          // the slot walked before this one: the next in chain order
+    int32_t bound = INT32_MAX;  // every position of this slot lies below it
+    int32_t carry = 0;          // the first position of the slot walked before this one
+    bool emptied = false;       // the chain's last slot held one position: it empties
+    int32_t own = e.pos;        // the entry's position afterwards
+    int removed = 0;            // the place that emptied in the slot the walk ended on
+    // A failure on the way: the slots shifted so far are shifted back.
+    const auto fail = [&]() {
+      if (after != 0) UnshiftSlots(edit, after, carry, 0, last, last_link0);
       return false;
+    };
+    for (int64_t guard = 0;; ++guard) {
+      if (guard > MaxChainSlots()) return Damaged("Duplikatkette ohne Ende"), fail();
+      uint8_t* d = edit.SlotBytesOnThisPage(s);
+      if (d == nullptr && (d = edit.SlotBytes(s)) == nullptr) return fail();
+      const int32_t link0 = GetInt32LE(d);
+      const int32_t next = GetInt32LE(d + 4);
+      const int count = GetUInt16LE(d + 8);
+      uint8_t* p = d + 10;
+      std::array<int32_t, idx::kDupPositionsPerSlot> q;
+      if (count == idx::kDupPositionsPerSlot && next == after && after != 0 && s != first.pos) {
+        // The usual slot of a long chain: full, behind the position, not the
+        // first. Checked and shifted in one go.
+        for (int i = 0; i < idx::kDupPositionsPerSlot; ++i) q[static_cast<size_t>(i)] = GetInt32LE(p + 4 * i);
+        bool ascending = q[idx::kDupPositionsPerSlot - 1] < bound;
+        for (int i = 0; i + 1 < idx::kDupPositionsPerSlot; ++i)
+          ascending &= q[static_cast<size_t>(i)] < q[static_cast<size_t>(i + 1)];
+        if (ascending && (entry_own || q[0] > position)) {
+          std::memmove(p, p + 4, 4 * (idx::kDupPositionsPerSlot - 1));
+          PutInt32LE(p + 4 * (idx::kDupPositionsPerSlot - 1), carry);
+          carry = q[0];
+          bound = q[0];
+          after = s;
+          s = link0;
+          continue;
+        }
+      }
+      if (count < 1 || count > idx::kDupPositionsPerSlot)
+        return Damaged("Duplikat " + std::to_string(s) + ": " + std::to_string(count) + " Positionen"), fail();
+      if (next != after) return Damaged("Duplikatkette " + std::to_string(s)), fail();
+      if (after != 0 && count != idx::kDupPositionsPerSlot) return Damaged("Duplikatkette Luecke"), fail();
+      if (after == 0) {
+        last_link0 = link0;
+        emptied = count == 1;
+      }
+      for (int i = count - 1; i >= 0; --i) {
+        q[static_cast<size_t>(i)] = GetInt32LE(p + 4 * i);
+        if (q[static_cast<size_t>(i)] >= bound) return Damaged("Duplikatkette nicht aufsteigend"), fail();
+        bound = q[static_cast<size_t>(i)];
+      }
+      if (s == first.pos && bound <= e.pos) return Damaged("Duplikatkette nicht aufsteigend"), fail();
+      const bool reached = !entry_own && q[0] <= position;
+      if (reached || (s == first.pos && !entry_own)) {
+        while (removed < count && q[static_cast<size_t>(removed)] != position) ++removed;
+        if (removed == count) {
+          fail();
+          SetErrorSilently(F.Task(), kFnIdxDelete, kWeNotFound);
+          return false;
+        }
+      }
+      ShiftSlot(d, count, removed, after == 0, carry);
+      if (reached || s == first.pos) {
+        if (entry_own) own = q[0];
+        // From here a failure takes back this slot's shift too.
+        after = s;
+        carry = entry_own ? q[0] : position;
+        break;
+      }
+      carry = q[0];
+      after = s;
+      s = link0;
     }
-    const size_t n = tail.slots.size();
-    const bool whole = tail.slots.front() == first.pos;
-    const int32_t own = position == e.pos ? tail.heads.front() : e.pos;
-    // The last slot empties: the slot before it (TailSlots took it) ends the
-    // chain now, and the first slot names it; a chain of one slot ends.
-    const bool emptied = tail.last_count == 1;
-    const int32_t before = emptied && n >= 2 ? tail.slots[n - 2] : 0;
+    const auto fail_all = [&]() {
+      UnshiftSlots(edit, s, carry, removed, last, last_link0);
+      return false;
+    };
+    // The last slot emptied: the slot before it ends the chain now, and the
+    // first slot names it (a chain of one slot ends); its page has a free
+    // slot.
     int32_t dup = e.dup;
     if (emptied) {
-      if (n == 1) dup = 0;
-      int32_t emptied_page = SlotPage(tail.slots.back());
+      const int32_t before = last != first.pos ? last_link0 : 0;
+      if (before == 0) dup = 0;
+      if (before != 0) {
+        uint8_t* d = edit.SlotBytes(before);
+        if (d == nullptr) return fail_all();
+        // (Walked past, it was checked; else it is checked here.)
+        if (GetInt32LE(d + 4) != last || GetUInt16LE(d + 8) != idx::kDupPositionsPerSlot)
+          return Damaged("Duplikatkette " + std::to_string(before)), fail_all();
+        PutInt32LE(d + 4, 0);
+        uint8_t* f = edit.SlotBytes(first.pos);
+        if (f == nullptr) {
+          if ((d = edit.SlotBytes(before)) != nullptr) PutInt32LE(d + 4, last);
+          return fail_all();
+        }
+        PutInt32LE(f, before);
+      }
+      id.ForgetDupPage(SlotPage(last));  // the page has a free slot now
+      const int32_t emptied_page = SlotPage(last);
       idx::IdxHeader& h = id.MutableHeader();
       if (h.dup_page == 0 || PageSequence(emptied_page) < PageSequence(h.dup_page)) {
         h.dup_page = emptied_page;
         id.MarkHeaderDirty();
       }
-      if (before != 0 && !whole) {
-        first.link0 = before;
-        if (!WriteSlot(first)) return false;
-      }
     }
-    // Shift, slot by slot in chain order: the removed position's place is
-    // filled from behind, each slot's first position moving to the end of
-    // the slot before it. (The entry's own position: the chain's first
-    // moves into the entry.)
-    SlotPageCopy page(*this);
-    for (size_t t = 0; t < n; ++t) {
-      uint8_t* d = page.SlotBytes(tail.slots[t]);
-      if (d == nullptr) return false;
-      if (!ShiftSlot(tail, t, t == tail.start && position != e.pos ? position : 0, before, whole, d)) return false;
-    }
-    page.Store();
     return SetEntryFields(level, dup, own);
   }
 

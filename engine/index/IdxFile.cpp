@@ -171,6 +171,8 @@ bool IdxFile::RebuildHeader(const IdxKeyTable& keys, int32_t rec_len, uint8_t ma
     // The new header carries the flag 0 of a fresh file: this write set it.
     id.MarkHeaderDirty();
     id.SetNumber(id.Header().file_no);
+    // This opening gave the new layout.
+    FLayoutVersion = id.LayoutVersion();
   }
   id.BumpStructVersion();
   ResetCursor();
@@ -187,6 +189,7 @@ bool IdxFile::Open(const AnsiString& name) {
   }
   if (!MulReset(FFile, FTask, name, false)) return false;
   FRenewalsSeen = MulRenewals(FFile);
+  FReopensSeen = MulReopens(FFile);
   const AnsiString full = MulFileName(FFile);
   auto fail = [&](int32_t code) {
     FLocking.UnlockAll();
@@ -252,6 +255,8 @@ bool IdxFile::Open(const AnsiString& name) {
   }
   ResetCursor();
   FLastCounter = id->Counter();
+  FLayoutVersion = id->LayoutVersion();
+  FLayoutReported = false;
   if (!held_exclusively) FLocking.UnlockAll();
   // Without the network flag nobody takes region locks on an index file (the
   // lock table orders the transactions), so probing for them before every

@@ -123,6 +123,15 @@ class IdxFile : public AbstractIdxFile {
   void Close();
   bool IsOpen() const { return FIdentity != nullptr; }
   cIdxIdKey* Identity() const { return FIdentity; }
+  // Whether the file still has the layout (record length, kind, keys) this
+  // opening gave out at its open: after the file under the name was
+  // replaced by one of another layout, the opening's callers' buffers no
+  // longer fit, and every call is refused (work error 41) until the file is
+  // opened again.
+  bool LayoutAsGiven() const;
+  // Work error 41 (function), and the first time for this opening a message
+  // that the file must be opened again.
+  void RefuseChangedLayout(int32_t function);
   // Whether this opening holds the transaction lock (slot or region lock),
   // or its identity is held exclusively: no other writer can change the
   // file meanwhile.
@@ -267,9 +276,22 @@ class IdxFile : public AbstractIdxFile {
   bool UsableFreePage(int32_t position, int32_t* next_page);
 
   // Before a transaction: a handle closed for the moment opens again, and
-  // when the name brought another file (or the file changed meanwhile) the
-  // identity starts over on it. False with the open's work error.
+  // when the name brought another file the identity starts over on it; on
+  // the same file it is marked for FollowFileMadeAnew. False with the
+  // open's work error.
   bool FollowFileOfName();
+  // Under the transaction lock, after the handle was opened again on the
+  // same file: the identity starts over when the file was made anew in
+  // place meanwhile. An ordinary change by another program never steps the
+  // counter back, never changes the header without stepping it and never
+  // cuts the file below the pages the header names; a new file does one of
+  // these (unless it was written past the old counter since: then it is
+  // read as another program's change, and the layout check still holds).
+  // False with a read's work error.
+  bool FollowFileMadeAnew();
+  // Every opening of the identity follows it onto the file its handle has
+  // open now, as at a first open.
+  bool StartOverOnFileOfName();
   bool LockForTransaction(bool write);
   void UnlockTransaction(bool write, IdxFile* other);
   bool ReloadIfChanged(IdxFile* other);
@@ -299,8 +321,14 @@ class IdxFile : public AbstractIdxFile {
   bool FStartingExclusive = false;
   // Write transactions of this file that hold the cache's write-back.
   int FWriteBackHolds = 0;
-  // The handle's renewals (MulRenewals) this opening has followed.
+  // The handle's renewals and reopens (MulRenewals, MulReopens) this
+  // opening has followed.
   int32_t FRenewalsSeen = 0;
+  int32_t FReopensSeen = 0;
+  // The identity's layout version this opening gave out (LayoutAsGiven).
+  int32_t FLayoutVersion = 0;
+  // The refusal of a changed layout was reported.
+  bool FLayoutReported = false;
 };
 
 // A transaction for the life of a scope (ended as changed when `write`; an

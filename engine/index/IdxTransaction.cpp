@@ -1,5 +1,6 @@
 // Transactions of the index file object, its exclusive hold and its reports.
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "core/text/codec.h"
@@ -74,24 +75,94 @@ void NoteIndexFlagCleared(cIdxIdKey& id) {
 // ---- the file under the name ----
 
 bool IdxFile::FollowFileOfName() {
-  if (MulHandleIsOpen(FFile) && MulRenewals(FFile) == FRenewalsSeen) return true;
+  // Every renewal is a reopen too: an unchanged count of reopens is nothing new.
+  if (MulHandleIsOpen(FFile) && MulReopens(FFile) == FReopensSeen) return true;
   if (!MulOpenHandle(FFile)) return false;
-  const int32_t renewals = MulRenewals(FFile);
-  if (renewals == FRenewalsSeen) return true;
+  if (MulRenewals(FFile) != FRenewalsSeen) {
+    Log()->info("Datei neu geoeffnet, unter dem Namen liegt eine andere - " + FileName());
+    return StartOverOnFileOfName();
+  }
+  if (MulReopens(FFile) != FReopensSeen) {
+    cIdxIdKey& id = *FIdentity;
+    id.FCheckMadeAnew = true;
+    for (IdxFile* file : id.Files()) file->FReopensSeen = MulReopens(file->FFile);
+  }
+  return true;
+}
+
+bool IdxFile::StartOverOnFileOfName() {
   platform::FileStamp stamp;
   if (!MulFileStamp(FFile, &stamp)) {
     SetFileError(FTask, FileName(), false, kWeNoIdentity, kFnIdxTransaction);
     return false;
   }
-  Log()->info("Datei neu geoeffnet, der Stand der alten gilt nicht mehr - " + FileName());
   cIdxIdKey& id = *FIdentity;
   id.StartOver(stamp.identity, stamp.group);
+  id.FCheckMadeAnew = false;
   // Every opening of the identity has followed this renewal with it.
   for (IdxFile* file : id.Files()) {
     file->DropDataCache();
     file->FRenewalsSeen = MulRenewals(file->FFile);
+    file->FReopensSeen = MulReopens(file->FFile);
   }
   return true;
+}
+
+namespace {
+
+// Whether counter a comes before b in the order of their steps (the low part
+// runs from $80000001 up, then the high part steps).
+bool CounterBefore(const ModifyCounter& a, const ModifyCounter& b) {
+  return a.high < b.high || (a.high == b.high && a.low < b.low);
+}
+
+// The end of the last page a header names (roots, first duplicate page,
+// list heads): an index file is never cut below it but by its re-creation.
+int64_t PagesNamedEnd(const idx::IdxHeader& h) {
+  int64_t end = std::max({h.dup_page, h.del_list_head, h.free_head});
+  for (int k = 0; k < h.max_keys && k < idx::kMaxKeys; ++k)
+    end = std::max<int64_t>(end, h.keys[static_cast<size_t>(k)].root);
+  return end + idx::kPageSize;
+}
+
+}  // namespace
+
+bool IdxFile::FollowFileMadeAnew() {
+  cIdxIdKey& id = *FIdentity;
+  id.FCheckMadeAnew = false;
+  // Nothing to compare with (the next read is a first one), or a copy that
+  // is not the file's (changes not written yet, or read without the lock).
+  if (!id.HeaderLoaded() || id.HeaderDirty() || id.FHeaderReadUnlocked) return true;
+  uint8_t bytes[idx::kHeaderCopySize];
+  if (!ReadAt(idx::kHeaderCopyOffset, bytes, idx::kHeaderCopySize)) return false;
+  idx::IdxHeader now;
+  now.Load(bytes);
+  const idx::IdxHeader& known = id.Header();
+  // Both copies as the header writes them, so that only a change counts.
+  now.Store(bytes);
+  uint8_t known_bytes[idx::kHeaderCopySize];
+  known.Store(known_bytes);
+  const int32_t size = FileSize();
+  const bool anew = CounterBefore(now.counter, known.counter) ||
+                    (now.counter == known.counter && std::memcmp(bytes, known_bytes, sizeof bytes) != 0) ||
+                    (size >= 0 && size < PagesNamedEnd(known));
+  if (!anew) return true;
+  Log()->info("Datei an ihrer Stelle neu angelegt, der Stand der alten gilt nicht mehr - " + FileName());
+  return StartOverOnFileOfName();
+}
+
+bool IdxFile::LayoutAsGiven() const { return FIdentity == nullptr || FIdentity->LayoutVersion() == FLayoutVersion; }
+
+void IdxFile::RefuseChangedLayout(int32_t function) {
+  if (!FLayoutReported) {
+    FLayoutReported = true;
+    const int32_t rec_len = FIdentity != nullptr && FIdentity->HeaderLoaded() ? FIdentity->Header().rec_len : 0;
+    ShowError(Log(),
+              "Die Datei wurde durch eine mit anderem Aufbau ersetzt (Satzl\xE4nge jetzt " + std::to_string(rec_len) +
+                  "); bitte neu \xF6" "ffnen - " + FileName(),
+              FileName());
+  }
+  SetFileError(FTask, FileName(), false, kWeLayoutChanged, function);
 }
 
 // ---- locks ----
@@ -263,7 +334,14 @@ bool IdxFile::StartTransaction(cTransActionData& t, IdxFile* other) {
     t.SetLockNumber(id.Number());
     id.PushOwner(this, write);
     // A file this task started over on is read even by the only program.
-    if ((!OnlyOneAppHeld() || !id.HeaderLoaded()) && !ReloadIfChanged(other)) {
+    bool ok = !id.FCheckMadeAnew || FollowFileMadeAnew();
+    if (ok && (!OnlyOneAppHeld() || !id.HeaderLoaded())) ok = ReloadIfChanged(other);
+    // The callers' buffers were made for the layout this opening gave out.
+    if (ok && !LayoutAsGiven()) {
+      RefuseChangedLayout(kFnIdxTransaction);
+      ok = false;
+    }
+    if (!ok) {
       id.PopOwner(this);
       ErrorPair pair = GetErrorPair(FTask);
       SetErrorSilently(FTask, 0, 0);

@@ -139,6 +139,13 @@ bool cIdxIdKey::LoadHeader() {
     SetErrorSilently(Task(), kFnIdxHeader, kWeHeaderReadError);
     return false;
   }
+  std::vector<int32_t> layout = {header.rec_len, header.file_type, header.max_keys};
+  for (int k = 0; k < header.max_keys && k < idx::kMaxKeys; ++k) {
+    const IdxKeyDescriptor& d = header.keys[static_cast<size_t>(k)];
+    layout.insert(layout.end(), {d.offset, d.length, d.kind});
+  }
+  if (!FLayout.empty() && layout != FLayout) ++FLayoutVersion;
+  FLayout = std::move(layout);
   FHeader = header;
   FHeaderLoaded = true;
   FHeaderDirty = false;

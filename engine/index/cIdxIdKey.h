@@ -204,15 +204,28 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   void DiscardPendingHeaderChanges() override;
 
   // ---- the file under the name ----
-  // The name now names another file, or the file changed while this task
-  // held it closed for the moment (engine/io/DosFile.h, Renewals): nothing
-  // known of the old one is kept, as at a first open. The cached pages and
-  // header go unwritten, the generation mark is let go (the file's is
-  // mapped at the next transaction), the lock key follows the file, and the
-  // next transaction reads the header and takes its file number.
+  // The name now names another file (engine/io/DosFile.h, Renewals), or the
+  // file was made anew in place, while this task held it closed for the
+  // moment: nothing known of the old one is kept, as at a first open. The
+  // cached pages and header go unwritten, the generation mark is let go (the
+  // file's is mapped at the next transaction), the lock key follows the
+  // file, and the next transaction reads the header and takes its file
+  // number.
   void StartOver(const platform::FileIdentity& file_id, int64_t group);
   // Set by StartOver until the header was read again.
   bool FNumberFromHeader = false;
+  // The handle was opened again on the same file: the next transaction
+  // looks, under its lock, whether the file was made anew in place
+  // (IdxFile::FollowFileMadeAnew) before it trusts what it knows.
+  bool FCheckMadeAnew = false;
+
+  // ---- the layout ----
+  // Record length, kind and keys (offset, length and kind of each) of the
+  // header: what an opening gave its caller's buffers. The version steps
+  // whenever a header read brings another layout (the file under the name
+  // was replaced by one of another record length, say); an opening made at
+  // another version refuses its calls.
+  int32_t LayoutVersion() const { return FLayoutVersion; }
 
   // ---- cDtaFileCacheOwner ----
   bool CacheOwnerBoosted() const override;
@@ -239,6 +252,10 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   int32_t FFileSize = 0;
   int32_t FPages = 0;
   std::unordered_map<int32_t, int32_t> FFullDupPages;  // page -> next page
+  // The layout of the header last read: record length, kind letter, keys
+  // used, then offset, length and kind of each key used.
+  std::vector<int32_t> FLayout;
+  int32_t FLayoutVersion = 0;
   bool FWroteInPlace = false;
   bool FStoreFailed = false;
   int32_t FReservedFrom = -1;  // the first page this transaction appended

@@ -52,15 +52,20 @@ bool DosFile::DoOpen(int32_t function) {
   FLockCount = 0;
   if (FUncheckedHolds > 0) platform::SetMandatoryLockCheck(FHandle, false);
   if (function == kFnReopen) {
+    // Another program's write changes the file's times, not the file: only
+    // another device and inode is another file.
     platform::FileStamp now;
-    if (!FClosedStampKnown || !Stamp(&now) || !(now == FClosedStamp)) ++FRenewals;
-    FClosedStampKnown = false;
+    if (!FClosedIdentityKnown || !Stamp(&now) || !(now.identity == FClosedIdentity)) ++FRenewals;
+    ++FReopens;
+    FClosedIdentityKnown = false;
   }
   return true;
 }
 
 bool DosFile::CloseForNow() {
-  FClosedStampKnown = Stamp(&FClosedStamp);
+  platform::FileStamp stamp;
+  FClosedIdentityKnown = Stamp(&stamp);
+  FClosedIdentity = stamp.identity;
   return Close();
 }
 

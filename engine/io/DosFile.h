@@ -52,12 +52,16 @@ class DosFile {
   // Closes the handle; the lock count becomes 0. A failure is shown.
   bool Close();
   // Closes the handle for the moment (to make room; Reopen opens it again),
-  // noting what tells the file from another (platform::FileStamp).
+  // noting which file it had open (device and inode).
   bool CloseForNow();
-  // How often Reopen found under the name another file than the one closed
-  // for the moment, or that file changed since (or could not tell): what
-  // the callers know of the file's contents may be another file's.
+  // How often Reopen found under the name another file (device and inode)
+  // than the one closed for the moment, or could not tell: what the callers
+  // know of the file's contents is another file's.
   int32_t Renewals() const { return FRenewals; }
+  // How often Reopen opened the handle again (on the same file or not): a
+  // caller that knows the file's format tells from its contents whether the
+  // same file was made anew in place meanwhile.
+  int32_t Reopens() const { return FReopens; }
   // The file the handle has open now (false when it is closed or unknown).
   bool Stamp(platform::FileStamp* stamp) const;
 
@@ -99,7 +103,8 @@ class DosFile {
   int32_t FLockCount = 0;
   bool FReadOnly = false;
   int32_t FUncheckedHolds = 0;
-  platform::FileStamp FClosedStamp;
-  bool FClosedStampKnown = false;
+  platform::FileIdentity FClosedIdentity;
+  bool FClosedIdentityKnown = false;
   int32_t FRenewals = 0;
+  int32_t FReopens = 0;
 };

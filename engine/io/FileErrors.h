@@ -25,7 +25,7 @@
 
 #include "core/text/text.h"
 
-// Work errors with a text (1..30), and those without (33..40).
+// Work errors with a text (1..30), and those without (33..41).
 enum WorkError : int32_t {
   kWeNone = 0,
   kWeUnknownHandle = 1,
@@ -68,6 +68,7 @@ enum WorkError : int32_t {
   kWeRecordTooShort = 38,
   kWeRecordTooLong = 39,
   kWeTransactionFailed = 40,
+  kWeLayoutChanged = 41,  // the file was replaced by one of another layout: open it again
 };
 
 struct ErrorPair {

@@ -302,6 +302,8 @@ bool MulOpenHandle(DosFileVar& var) { return MulHandleIsOpen(var) || Begin(var, 
 
 int32_t MulRenewals(const DosFileVar& var) { return MulIsOpen(var) ? A::Entry(var)->file->Renewals() : 0; }
 
+int32_t MulReopens(const DosFileVar& var) { return MulIsOpen(var) ? A::Entry(var)->file->Reopens() : 0; }
+
 bool MulFileStamp(const DosFileVar& var, platform::FileStamp* stamp) {
   return MulIsOpen(var) && A::Entry(var)->file->Stamp(stamp);
 }

@@ -110,8 +110,10 @@ bool MulHandleIsOpen(const DosFileVar& var);
 // error of the open.
 bool MulOpenHandle(DosFileVar& var);
 // How often the handle was opened again on another file than the one it
-// closed, or on that file changed meanwhile (DosFile::Renewals).
+// closed (DosFile::Renewals), and how often it was opened again at all
+// (DosFile::Reopens).
 int32_t MulRenewals(const DosFileVar& var);
+int32_t MulReopens(const DosFileVar& var);
 // The file the handle has open now.
 bool MulFileStamp(const DosFileVar& var, platform::FileStamp* stamp);
 // The region locks held on the opening's file (all openings of the task).

@@ -153,8 +153,9 @@ TEST_F(EngineFilesGuardTest, ALocalPartOfAnotherLayoutIsNotLinked) {
   EXPECT_EQ(IdxGetIsLokalOpen(kTask, file), 1);
 }
 
-// Another folder's lock file, and files that other programs have open: this
-// program (registered in its own folder) must not empty them under them.
+// Another folder's lock file (by its name, or by a link to it from another
+// folder), and files that other programs have open: this program
+// (registered in its own folder) must not empty them under them.
 TEST_F(EngineFilesGuardTest, CreateRefusesFilesOtherProgramsHaveOpenOrAreRegisteredWith) {
   const std::string y = Path("Y");
   std::filesystem::create_directory(y);
@@ -182,6 +183,22 @@ TEST_F(EngineFilesGuardTest, CreateRefusesFilesOtherProgramsHaveOpenOrAreRegiste
   EXPECT_EQ(IdxCreate(kTask, y_file.c_str()), idxResWriteFailed);
   EXPECT_TRUE(qeltest::ReadFileBytes(y_file) == file_bytes) << "its records are kept";
 
+  // Y's lock file reached through links in another folder (by the data
+  // name, and by the index name of a new record file): the refusal goes by
+  // the file, not by its name.
+  const std::string z = Path("Z");
+  std::filesystem::create_directory(z);
+  std::filesystem::create_symlink(y_lock, z + "/SYM.DAT");
+  std::filesystem::create_hard_link(y_lock, z + "/HARD.DAT");
+  std::filesystem::create_symlink(y_lock, z + "/NEW.idx");
+  for (const char* name : {"SYM.DAT", "HARD.DAT", "NEW.DAT"}) {
+    SCOPED_TRACE(name);
+    const std::string target = z + "/" + name;
+    WriteDefinition(target, Definition('I', 240, {{0, 240, kaAlphaNumerisch}}));
+    EXPECT_EQ(IdxCreate(kTask, target.c_str()), idxResWriteFailed);
+    EXPECT_TRUE(qeltest::ReadFileBytes(y_lock) == lock_bytes) << "Y's lock file is whole";
+  }
+
   // Y goes on: a new program registers there and the other one still reads.
   qeltest::PeerProcess newcomer(Helper("shared_user_peer"));
   ASSERT_EQ(newcomer.Ask("silent"), "OK");
@@ -191,4 +208,5 @@ TEST_F(EngineFilesGuardTest, CreateRefusesFilesOtherProgramsHaveOpenOrAreRegiste
   // Once nobody uses Y's files, creating them is allowed again.
   EXPECT_EQ(other.Ask("quit 5"), "0");
   EXPECT_EQ(IdxCreate(kTask, y_file.c_str()), idxResOk);
+  EXPECT_EQ(IdxCreate(kTask, (z + "/SYM.DAT").c_str()), idxResOk) << "and through a link";
 }

@@ -17,6 +17,7 @@
 #include "engine/cache/cIdxCache.h"
 #include "engine/index/IdxFile.h"
 #include "engine/io/FileErrors.h"
+#include "engine/keys/KeyHelpers.h"
 #include "engine/net/NetworkRecord.h"
 #include "tests/engine/support/async_peer.h"
 #include "tests/engine/support/engine_env.h"
@@ -227,4 +228,62 @@ TEST_F(DupChainTest, AnotherProcessesChangeOfAChainIsSeenAfterADeleteKeptItsPage
   ASSERT_EQ(peer.Ask("close"), "OK");
   IndexReport report = CheckIndexFile(path());
   EXPECT_TRUE(report.ok()) << report.Summary();
+}
+
+// A delete that walks a chain backwards shifting every slot it passes, and
+// then finds that the chain does not hold the position, or that a slot
+// nearer the front is damaged, takes its shifts back: the chain and the
+// file are as they were (the damage is reported).
+TEST_F(DupChainTest, ADeleteThatFailsHalfwayAlongAChainChangesNothing) {
+  const auto chain_slot = [](const std::string& bytes, int nth) {
+    const int32_t root = GetInt32LE(reinterpret_cast<const uint8_t*>(bytes.data()) + 18 + 12 + 3);
+    int32_t s = GetInt32LE(reinterpret_cast<const uint8_t*>(bytes.data()) + root + 6 + 1 + 4);
+    for (int i = 1; i < nth; ++i) s = GetInt32LE(reinterpret_cast<const uint8_t*>(bytes.data()) + s - 1 + 4);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    int records;        // positions 16, 32, ...: the entry's and a chain of records - 1
+    int32_t delete_at;  // the position deleted
+    bool damage;        // the chain's second slot is damaged first
+    int32_t error;
+  };
+  for (const Case c : {Case{"a position the chain does not hold", 45, 24, false, kWeNotFound},
+                       Case{"the same, the chain's last slot holding one", 42, 24, false, kWeNotFound},
+                       Case{"a damaged slot before the position's", 45, 48, true, kWeIndexDamaged}}) {
+    SCOPED_TRACE(c.name);
+    file_.Close();
+    ASSERT_TRUE(CreateIndex(path(), {{0, 10, kaAlphaNumerisch}, {10, 1, kaAlphaNumerisch}, {11, 1, kaAlphaNumerisch}},
+                            kRecLen));
+    ASSERT_TRUE(file_.Open(path()));
+    {
+      IdxTransaction t(file_, true);
+      for (int i = 1; i <= c.records; ++i) ASSERT_TRUE(file_.Insert(2, "a", 16 * i));
+    }
+    if (c.damage) {
+      file_.Close();
+      std::string bytes = qeltest::ReadFileBytes(path());
+      const int32_t second = chain_slot(bytes, 2);
+      PutInt32LE(reinterpret_cast<uint8_t*>(bytes.data()) + second - 1 + 10 + 4 * 5, 999999);  // not ascending
+      qeltest::WriteFileBytes(path(), bytes);
+      ASSERT_TRUE(file_.Open(path()));
+    }
+    const std::string before = qeltest::ReadFileBytes(path());
+    {
+      IdxTransaction t(file_, true);
+      EXPECT_FALSE(file_.Delete(2, "a", c.delete_at));
+      EXPECT_EQ(TakeWorkError(kTask), c.error);
+    }
+    file_.Close();
+    // (The transaction's end stepped the header's counter.)
+    const std::string after = qeltest::ReadFileBytes(path());
+    EXPECT_TRUE(after.substr(idx::kPageSize) == before.substr(idx::kPageSize)) << "the pages are as they were";
+    EXPECT_TRUE(after.substr(13, idx::kPageSize - 13) == before.substr(13, idx::kPageSize - 13)) << "the header";
+    ASSERT_TRUE(file_.Open(path()));
+    if (!c.damage) {
+      std::vector<int32_t> want;
+      for (int i = 1; i <= c.records; ++i) want.push_back(16 * i);
+      EXPECT_EQ(ReadValue(2, 'a'), want);
+    }
+  }
 }

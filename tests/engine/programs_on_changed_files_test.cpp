@@ -65,6 +65,20 @@ class Program {
 
 std::string Key(int i) { return NumberKey(i, 4); }
 
+// How T is made anew while program A holds it closed for the moment.
+enum class MadeAnew {
+  kInPlace,     // IdxCreate over the file: rebuilt in place, same inode
+  kNewInode,    // removed and made anew while the old file lives on
+  kReusedInode  // both files removed and made anew until the index file gets the old inode
+};
+
+struct MadeAnewRoad {
+  const char* name;
+  MadeAnew how;
+  bool network;
+  int b_writes;  // the records program B writes to the new file
+};
+
 class ProgramsOnChangedFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,6 +137,8 @@ class ProgramsOnChangedFilesTest : public ::testing::Test {
     }
   }
 
+  bool FollowsTheFileMadeAnew(const MadeAnewRoad& road);
+
   static ino_t Inode(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -134,56 +150,178 @@ class ProgramsOnChangedFilesTest : public ::testing::Test {
 // ---- a file made anew while a program holds it closed for the moment ----
 
 // Program A works on T (20 records) and closes it for the moment; T is made
-// anew and program B writes two records to the new file. A's next calls
-// must see the new file, as a first open would, and A's write must land in
-// it.
+// anew and program B writes records to the new file (or none). A's next
+// calls must see the new file, as a first open would, and A's write must
+// land in it. False (and nothing checked) when the file system did not
+// give the old inode out again.
+bool ProgramsOnChangedFilesTest::FollowsTheFileMadeAnew(const MadeAnewRoad& road) {
+  SCOPED_TRACE(road.name);
+  std::unique_ptr<Program> a = FirstProgramOnNewFile(20, road.network);
+  EXPECT_EQ(a->On("count"), "20");
+  EXPECT_EQ(a->On("read", Key(7)), "0");  // the leaves are in A's cache
+  EXPECT_EQ(a->CloseTemp(), "0");
+
+  const ino_t old_inode = Inode(index());
+  const std::string kept = folder() + "/old.idx";
+  if (road.how == MadeAnew::kNewInode) {
+    // The old file stays alive under another name, so the new one cannot
+    // get its inode.
+    std::filesystem::create_hard_link(index(), kept);
+    std::filesystem::remove(index());
+    std::filesystem::remove(data());
+  }
+  {
+    std::unique_ptr<Program> b = NewProgram(2, road.network);
+    if (road.how == MadeAnew::kReusedInode) {
+      // The file system gives a freed inode out again (ext4: at once, or
+      // after a few rounds; tmpfs never).
+      for (int round = 0; round < 100 && (round == 0 || Inode(index()) != old_inode); ++round) {
+        std::filesystem::remove(index());
+        std::filesystem::remove(data());
+        EXPECT_EQ(b->Create(data()), "0");
+      }
+      if (Inode(index()) != old_inode) return false;
+    } else {
+      EXPECT_EQ(b->Create(data()), "0");
+    }
+    b->Open(data());
+    WriteKeys(*b, 101, 100 + road.b_writes);
+    EXPECT_EQ(b->Close(), "0");
+  }
+  if (road.how == MadeAnew::kNewInode) {
+    EXPECT_NE(Inode(index()), old_inode) << "the road this case is about";
+  } else {
+    EXPECT_EQ(Inode(index()), old_inode) << "the road this case is about";
+  }
+
+  EXPECT_EQ(a->On("count"), std::to_string(road.b_writes)) << "the new file's records, not the old file's";
+  if (road.b_writes > 0) {
+    EXPECT_EQ(a->On("read", Key(101)), "0") << "a record of the new file";
+  }
+  EXPECT_EQ(a->On("read", Key(7)), "-5") << "a record of the old file";
+  EXPECT_EQ(a->On("write", Key(103)), "0");
+  const int first = road.b_writes > 0 ? 101 : 103;
+  EXPECT_EQ(a->On("walk", "2"), std::to_string(road.b_writes + 1) + " " + Key(first) + ".." + Key(103));
+  EXPECT_EQ(a->Close(), "0");
+  a.reset();
+  ExpectFileHolds(road.b_writes + 1, first, 103);
+  std::filesystem::remove(kept);
+  return true;
+}
+
 TEST_F(ProgramsOnChangedFilesTest, AProgramThatClosedItsFileForTheMomentSeesTheFileMadeAnewInItsPlace) {
-  struct Road {
-    const char* name;
-    bool same_inode;
-    bool network;
-  };
-  for (const Road road : {Road{"made anew in place (same inode)", true, false},
-                          Road{"made anew as another inode", false, false},
-                          Road{"network mode, made anew in place", true, true},
-                          Road{"network mode, made anew as another inode", false, true}}) {
-    SCOPED_TRACE(road.name);
-    std::unique_ptr<Program> a = FirstProgramOnNewFile(20, road.network);
-    ASSERT_EQ(a->On("count"), "20");
-    ASSERT_EQ(a->On("read", Key(7)), "0");  // the leaves are in A's cache
+  for (const MadeAnewRoad& road : {MadeAnewRoad{"made anew in place (same inode)", MadeAnew::kInPlace, false, 2},
+                                   MadeAnewRoad{"made anew as another inode", MadeAnew::kNewInode, false, 2},
+                                   MadeAnewRoad{"network mode, made anew in place", MadeAnew::kInPlace, true, 2},
+                                   MadeAnewRoad{"network mode, made anew as another inode", MadeAnew::kNewInode,
+                                                true, 2}})
+    EXPECT_TRUE(FollowsTheFileMadeAnew(road));
+}
+
+// The same file removed and made anew on its old inode, and nothing written
+// to it: neither the name's inode nor a counter step tells A; the header
+// does (its counter went back).
+TEST_F(ProgramsOnChangedFilesTest, AProgramThatClosedItsFileForTheMomentSeesItMadeAnewOnItsOldInodeUnwritten) {
+  for (const MadeAnewRoad& road :
+       {MadeAnewRoad{"removed and made anew on the same inode, nothing written", MadeAnew::kReusedInode, false, 0},
+        MadeAnewRoad{"network mode, the same", MadeAnew::kReusedInode, true, 0}}) {
+    if (!FollowsTheFileMadeAnew(road)) GTEST_SKIP() << "the test folder's file system gives no inode out again";
+  }
+}
+
+// Programs A and B set their own file number (500); A locks a record and
+// stands in the order of key 1; it closes T for the moment and program B writes a record
+// (an ordinary change, which moves the file's times). A keeps its number,
+// its lock and its place, and sees B's record.
+TEST_F(ProgramsOnChangedFilesTest, AProgramThatClosedItsFileForTheMomentKeepsItsNumberLockAndPlaceAfterAnothersWrite) {
+  for (const bool network : {false, true}) {
+    SCOPED_TRACE(network ? "network mode" : "local mode");
+    std::unique_ptr<Program> a = FirstProgramOnNewFile(3, network);
+    std::unique_ptr<Program> b = NewProgram(2, network);
+    b->Open(data());
+    // Record locks name the file by its number: both use the same.
+    ASSERT_EQ(b->On("setfileno", "500"), "0");
+    ASSERT_EQ(a->On("setfileno", "500"), "0");
+    ASSERT_EQ(a->On("lock", Key(1)), "0");
+    ASSERT_EQ(a->On("start", "1 " + Key(1)), "0");
+    ASSERT_EQ(a->On("next"), "0 " + Key(1));
     ASSERT_EQ(a->CloseTemp(), "0");
 
-    const ino_t old_inode = Inode(index());
-    const std::string kept = folder() + "/old.idx";
-    if (!road.same_inode) {
-      // The old file stays alive under another name, so the new one cannot
-      // get its inode.
-      std::filesystem::create_hard_link(index(), kept);
-      std::filesystem::remove(index());
-      std::filesystem::remove(data());
-    }
+    ASSERT_EQ(b->On("write", Key(5)), "0");
+    EXPECT_EQ(b->On("lock", Key(1)), "-7") << "A's lock";
+
+    EXPECT_EQ(a->On("fileno"), "500") << "the number A set";
+    EXPECT_EQ(a->On("next"), "0 " + Key(2)) << "A's place in the order of key 1";
+    EXPECT_EQ(a->On("read", Key(5)), "0") << "B's record";
+    EXPECT_EQ(a->On("unlock", Key(1)), "0") << "the lock A holds";
+    EXPECT_EQ(b->On("lock", Key(1)), "0") << "A's lock is gone";
+    EXPECT_EQ(b->On("unlock", Key(1)), "0");
+    EXPECT_EQ(a->Close(), "0");
+    EXPECT_EQ(b->Close(), "0");
+    a.reset();
+    b.reset();
+    ExpectFileHolds(4, 1, 5);
+  }
+}
+
+// Program A opens T of 100-byte records and closes it for the moment; T is
+// replaced by a T of 300-byte records (renamed over it, as the patcher
+// does, or made anew in place by IdxCreate). A's calls on that opening must
+// not write past its 100-byte buffer nor take bytes from behind it: they
+// are refused until A opens the file again.
+TEST_F(ProgramsOnChangedFilesTest, AProgramWhoseFileWasReplacedByOneOfAnotherRecordLengthIsRefusedUntilItOpensItAgain) {
+  struct Road {
+    const char* name;
+    bool renamed;
+    bool network;
+  };
+  const auto layout = [](int32_t rec_len) {
+    return Definition('I', rec_len, {{0, 4, kaAlphaNumerisch}, {4, 4, kaAlphaNumerisch}});
+  };
+  for (const Road road : {Road{"renamed over it", true, false}, Road{"made anew in place", false, false},
+                          Road{"network mode, renamed over it", true, true},
+                          Road{"network mode, made anew in place", false, true}}) {
+    SCOPED_TRACE(road.name);
+    std::filesystem::remove(index());
+    std::filesystem::remove(data());
+    WriteDefinition(data(), layout(100));
+    std::unique_ptr<Program> a = NewProgram(1, road.network);
+    ASSERT_EQ(a->Create(data()), "0");
+    a->Open(data());
+    ASSERT_EQ(a->On("guarded", "write " + Key(1) + " 100"), "0 kept");
+    ASSERT_EQ(a->On("guarded", "read " + Key(1) + " 100"), "0 kept");
+    ASSERT_EQ(a->CloseTemp(), "0");
+
     {
       std::unique_ptr<Program> b = NewProgram(2, road.network);
-      ASSERT_EQ(b->Create(data()), "0");
-      b->Open(data());
-      WriteKeys(*b, 101, 102);
+      const std::string side = folder() + "/new";
+      std::filesystem::create_directories(side);
+      const std::string made = road.renamed ? side + "/T.DAT" : data();
+      WriteDefinition(made, layout(300));
+      ASSERT_EQ(b->Create(made), "0");
+      b->Open(made);
+      ASSERT_EQ(b->On("guarded", "write " + Key(1) + " 300"), "0 kept");
+      ASSERT_EQ(b->On("guarded", "write " + Key(2) + " 300"), "0 kept");
       ASSERT_EQ(b->Close(), "0");
+      if (road.renamed) {
+        std::filesystem::rename(side + "/T.idx", index());
+        std::filesystem::rename(side + "/T.DAT", data());
+      }
+      WriteDefinition(data(), layout(300));
     }
-    if (road.same_inode) {
-      ASSERT_EQ(Inode(index()), old_inode) << "the road this case is about";
-    } else {
-      ASSERT_NE(Inode(index()), old_inode) << "the road this case is about";
-    }
-
-    EXPECT_EQ(a->On("count"), "2") << "the new file's records, not the old file's";
-    EXPECT_EQ(a->On("read", Key(101)), "0") << "a record of the new file";
-    EXPECT_EQ(a->On("read", Key(7)), "-5") << "a record of the old file";
-    EXPECT_EQ(a->On("write", Key(103)), "0");
-    EXPECT_EQ(a->On("walk", "2"), "3 " + Key(101) + ".." + Key(103));
+    const auto size_before = std::filesystem::file_size(data());
+    EXPECT_EQ(a->On("guarded", "read " + Key(1) + " 100"), "-3 kept") << "refused, nothing written past the buffer";
+    EXPECT_EQ(a->On("guarded", "write " + Key(3) + " 100"), "-3 kept") << "refused";
+    EXPECT_EQ(a->On("count"), "-3");
+    EXPECT_EQ(std::filesystem::file_size(data()), size_before) << "nothing written";
+    EXPECT_EQ(a->Close(), "0");
+    a->Open(data());
+    EXPECT_EQ(a->On("reclen"), "300");
+    EXPECT_EQ(a->On("guarded", "read " + Key(1) + " 300"), "0 kept") << "opened again";
+    EXPECT_EQ(a->On("guarded", "write " + Key(3) + " 300"), "0 kept");
     EXPECT_EQ(a->Close(), "0");
     a.reset();
-    ExpectFileHolds(3, 101, 103);
-    std::filesystem::remove(kept);
+    ExpectFileHolds(3, 1, 3);
   }
 }
 

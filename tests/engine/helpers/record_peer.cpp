@@ -7,7 +7,7 @@
 //   create <task> <data file>      IdxCreate
 //   open <task> <data file>        IdxOpen: the file's ident, or the failure
 //   close <task> <file>            IdxClose
-//   write <task> <file> <key>      IdxWrite of a record (of up to 64 bytes,
+//   write <task> <file> <key>      IdxWrite of a record (of up to 512 bytes,
 //   read <task> <file> <key>       IdxRead     dots): key 1 is bytes 0..3,
 //   delete <task> <file> <key>     IdxDelete   key 2 bytes 4..7 (the same
 //                                              four characters)
@@ -15,6 +15,20 @@
 //   walk <task> <file> <k>         the records read in the order of key k:
 //                                  "<n> <first key>..<last key>", or the
 //                                  failure of the start
+//   writemany <task> <file> <from> <to>
+//                                  IdxWrite of the keys from..to (numbers of
+//                                  four digits): the first failure, or "0"
+//   lock <task> <file> <key>       IdxLockRec
+//   unlock <task> <file> <key>     IdxUnlockRec
+//   start <task> <file> <k> <key>  IdxStartGroeGleich on key k from the key
+//   next <task> <file>             IdxReadNext: "<result> <key 1>"
+//   reclen <task> <file>           IdxGetRecLength
+//   setfileno <task> <file> <n>    IdxSetFileNoAsLongInt
+//   guarded <task> <file> <read|write> <key> <length>
+//                                  IdxRead or IdxWrite through a buffer of
+//                                  <length> bytes followed by 256 guard
+//                                  bytes: "<result> kept" or "<result>
+//                                  overrun" (a guard byte changed)
 //   closetemp <task>               IdxCloseTemp ("0")
 //   fileno <task> <file>           IdxGetFileNoAsLongInt
 //   newfileno <task> <file> <n>    IdxWriteNewFileNo
@@ -22,6 +36,7 @@
 //   release <task> <file>          IdxDangerUnLockFileExclusiv ("0")
 //   quit <task>                    QuitIdxForProcess
 //   scale <s>    silent    network 0|1    exit
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -32,7 +47,7 @@
 namespace {
 
 // Room for the record of any file of the tests.
-constexpr int32_t kRecLen = 64;
+constexpr int32_t kRecLen = 512;
 
 std::string Record(const std::string& key) {
   std::string rec(kRecLen, '.');
@@ -40,6 +55,22 @@ std::string Record(const std::string& key) {
   rec.replace(0, 4, four);
   rec.replace(4, 4, four);
   return rec;
+}
+
+// A record of `length` bytes for the key, followed by `guard` bytes 0xA5.
+std::string GuardedRecord(const std::string& key, int32_t length, int32_t guard) {
+  std::string rec = Record(key);
+  rec.resize(static_cast<size_t>(length), '.');
+  rec.append(static_cast<size_t>(guard), '\xA5');
+  return rec;
+}
+
+std::string Guarded(int32_t task, int32_t file, const std::string& op, const std::string& key, int32_t length) {
+  constexpr int32_t kGuard = 256;
+  std::string rec = GuardedRecord(key, length, kGuard);
+  const int32_t result = op == "write" ? IdxWrite(task, file, rec.data()) : IdxRead(task, file, rec.data());
+  const bool kept = rec.substr(static_cast<size_t>(length)) == std::string(kGuard, '\xA5');
+  return std::to_string(result) + (kept ? " kept" : " overrun");
 }
 
 std::string Walk(int32_t task, int32_t file, int32_t key) {
@@ -70,19 +101,52 @@ std::string Run(const std::string& line) {
     return "0";
   }
   in >> file;
-  if (cmd == "write" || cmd == "read" || cmd == "delete") {
+  if (cmd == "write" || cmd == "read" || cmd == "delete" || cmd == "lock" || cmd == "unlock") {
     in >> text;
     std::string rec = Record(text);
     if (cmd == "write") return std::to_string(IdxWrite(task, file, rec.data()));
     if (cmd == "read") return std::to_string(IdxRead(task, file, rec.data()));
+    if (cmd == "lock") return std::to_string(IdxLockRec(task, file, rec.data()));
+    if (cmd == "unlock") return std::to_string(IdxUnlockRec(task, file, rec.data()));
     return std::to_string(IdxDelete(task, file, rec.data()));
+  }
+  if (cmd == "start") {
+    int32_t k = 0;
+    in >> k >> text;
+    std::string rec = Record(text);
+    return std::to_string(IdxStartGroeGleich(task, file, rec.data(), k));
+  }
+  if (cmd == "next") {
+    std::string rec(kRecLen, '\0');
+    const int32_t result = IdxReadNext(task, file, rec.data());
+    return std::to_string(result) + " " + (result == 0 ? rec.substr(0, 4) : "-");
+  }
+  if (cmd == "reclen") return std::to_string(IdxGetRecLength(task, file));
+  if (cmd == "writemany") {
+    int32_t from = 0, to = 0;
+    in >> from >> to;
+    for (int32_t i = from; i <= to; ++i) {
+      char key[16];
+      std::snprintf(key, sizeof key, "%04d", static_cast<int>(i));
+      std::string rec = Record(key);
+      const int32_t result = IdxWrite(task, file, rec.data());
+      if (result != 0) return std::to_string(result) + " at " + key;
+    }
+    return "0";
+  }
+  if (cmd == "guarded") {
+    std::string op;
+    int32_t length = 0;
+    in >> op >> text >> length;
+    return Guarded(task, file, op, text, length);
   }
   if (cmd == "close") return std::to_string(IdxClose(task, file));
   if (cmd == "count") return std::to_string(IdxGetRecCount(task, file));
   if (cmd == "fileno") return std::to_string(IdxGetFileNoAsLongInt(task, file));
-  if (cmd == "walk" || cmd == "newfileno") {
+  if (cmd == "walk" || cmd == "newfileno" || cmd == "setfileno") {
     int32_t n = 0;
     in >> n;
+    if (cmd == "setfileno") return std::to_string(IdxSetFileNoAsLongInt(task, file, n));
     return cmd == "walk" ? Walk(task, file, n) : std::to_string(IdxWriteNewFileNo(task, file, n));
   }
   return "unknown command";
