@@ -12,7 +12,6 @@
 #include "dataset/table/TQELBlobStream.h"
 #include "tests/dataset/support/key_table_fixture.h"
 #include "tests/testsupport/peer_process.h"
-#include "tests/testsupport/time_scale.h"
 
 namespace {
 
@@ -307,11 +306,9 @@ class QELBlobSharing : public QELBlobs {
 
 // One process rewrites an owner's stream again and again (250, 400 and 550
 // bytes, 3 to 6 parts; at least 300 times, and kept busy with more while
-// this one reads it at least 600 times): every
-// stream read is one write's whole stream. (The pauses between readings run
-// on the scaled clock, shortened tenfold.)
+// this one reads it at least 600 times): every stream read is one write's
+// whole stream.
 TEST_F(QELBlobSharing, AReaderGetsOneWritesWholeStreamWhileAnotherProcessRewritesIt) {
-  ScopedTimeScale fast(0.1);
   TQELTable& t = Blobs();
   auto writer = Peer();
   int32_t written = 0;
@@ -323,6 +320,7 @@ TEST_F(QELBlobSharing, AReaderGetsOneWritesWholeStreamWhileAnotherProcessRewrite
   int32_t seen = 0;  // versions read whole
   int32_t reads = 0;
   for (; reads < 600 || written < 300; ++reads) {
+    ASSERT_LT(reads, 20000) << "the writer stopped answering";
     if (ReadChecked(t, 1) > 0) ++seen;
     const std::string answer = writer->Receive(2);
     if (!answer.empty()) {
