@@ -33,6 +33,7 @@ TEST(FuzzReplay, IndexOpen) { EXPECT_GT(Replay("fuzz_index_open", fuzz_index_ope
 TEST(FuzzReplay, DefinitionFile) { EXPECT_GT(Replay("fuzz_def_file", fuzz_def_file), 0u); }
 TEST(FuzzReplay, DataFile) { EXPECT_GT(Replay("fuzz_data_file", fuzz_data_file), 0u); }
 TEST(FuzzReplay, DbhHeader) { EXPECT_GT(Replay("fuzz_dbh_header", fuzz_dbh_header), 0u); }
+TEST(FuzzReplay, FilterText) { EXPECT_GT(Replay("fuzz_filter_text", fuzz_filter_text), 0u); }
 TEST(FuzzReplay, CheckList) { EXPECT_GT(Replay("fuzz_check_list", fuzz_check_list), 0u); }
 TEST(FuzzReplay, MenuDescription) { EXPECT_GT(Replay("fuzz_menu_description", fuzz_menu_description), 0u); }
 TEST(FuzzReplay, PkExplode) { EXPECT_GT(Replay("fuzz_pk_explode", fuzz_pk_explode), 0u); }

@@ -16,6 +16,11 @@
 //      the test's value.
 // So AND and OR have equal precedence and join to the right:
 // A AND B OR C is A AND (B OR C), A OR B AND C is A OR (B AND C).
+//
+// A long text makes a long chain of nodes (every AND or OR adds one), so
+// neither evaluating nor freeing a tree recurses along its links: both keep
+// the nodes still to visit in a list of their own, and a tree of any depth
+// costs no more stack than one of a single node.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +44,8 @@ using TQELFilterTester = std::function<bool(const uint8_t* Buffer, TFilterOption
 class TQELUrFilter {
  public:
   TQELUrFilter() = default;
-  virtual ~TQELUrFilter() = default;
+  // Frees the children without recursion (see above).
+  virtual ~TQELUrFilter();
   TQELUrFilter(const TQELUrFilter&) = delete;
   TQELUrFilter& operator=(const TQELUrFilter&) = delete;
 
@@ -57,9 +63,6 @@ class TQELUrFilter {
                        bool isRight) const;
 
  private:
-  bool Evaluate(const uint8_t* Buffer, TFilterOptions FilterOptions, const TQELFilterTester& CallBack,
-                bool isRight) const;
-
   std::unique_ptr<TQELUrFilter> FLeft;
   std::unique_ptr<TQELUrFilter> FRight;
 };

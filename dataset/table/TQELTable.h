@@ -164,15 +164,19 @@ class TQELTable : public TQELDataSet {
   // key Values: running numbers 0, 1, ... in laufNrName, the bytes in
   // blobName (part size = its size), the bytes used in usedLenName, version
   // in versionName; packed first with doCompress. Stale parts of a longer
-  // earlier stream are deleted. Parts out of sequence raise -1033 "Falsche
-  // LaufNr-Sequenz bei Blobfeld".
+  // earlier stream are deleted. Existing parts out of sequence raise -1033
+  // "Falsche LaufNr-Sequenz bei Blobfeld" before anything is changed. Give
+  // each write a version of its own: readers in other processes tell the
+  // parts of two writes apart by it (TQELTableBlobs.cpp).
   void writeBlobStream(const KeyValues& Values, const String& blobName, const String& usedLenName,
                        const String& laufNrName, const String& versionName, bool doCompress, TStream& blobStream,
                        int32_t version);
   // Writes the stored stream of the key Values into blobStream from its
-  // start (unpacked with
-  // doExpand; a packed stream that does not unpack raises -1014); version
-  // the parts' version. -1033 for parts out of sequence.
+  // start (unpacked with doExpand; a packed stream that does not unpack
+  // raises -1014); version the parts' version. Only one write's whole stream
+  // is taken: parts out of sequence or of two versions (a writer at work or
+  // killed half-way) are read again a few times, then raise -1033; the
+  // stream is left as it was then.
   void readBlobStream(const KeyValues& Values, const String& blobName, const String& usedLenName,
                       const String& laufNrName, const String& versionName, bool doExpand, TStream& blobStream,
                       int32_t& version);
@@ -205,6 +209,11 @@ class TQELTable : public TQELDataSet {
   bool DoUseSpeedLocks() override;
 
  private:
+  // One reading of the parts of readBlobStream into target: false when they
+  // are not one write's whole stream (versions differ, or part 0 changed
+  // meanwhile); -1033 for running numbers out of sequence.
+  bool readBlobParts(const KeyValues& Values, const String& blobName, const String& usedLenName,
+                     const String& laufNrName, const String& versionName, TMemoryStream& target, int32_t& version);
   void CheckIndexFields();
   void BeginKeyEdit(TKeyIndex Index, bool Clear);
   static TKeySetting SettingOf(TKeyIndex Index);

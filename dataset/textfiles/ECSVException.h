@@ -26,5 +26,8 @@ QEL_CSV_EXCEPTION(ECSVFieldNoFound);
 QEL_CSV_EXCEPTION(ECSVKeyNoFound);
 // "Key <n>already exists".
 QEL_CSV_EXCEPTION(ECSVKeyExists);
+// "Feld <name> kann nicht gespeichert werden: <Zeilenumbruch | Trennzeichen
+// | Textkennung am Anfang> im Wert": a value the file cannot hold as written.
+QEL_CSV_EXCEPTION(ECSVFieldNotWritable);
 
 #undef QEL_CSV_EXCEPTION

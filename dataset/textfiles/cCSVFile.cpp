@@ -78,6 +78,7 @@ void cCSVFile::WriteLine(TStream& stream, int32_t idx, const String& line) {
     String titles;
     for (int32_t i = 0; i < FFields->Count(); ++i) {
       if (i > 0) titles += FSeperator;
+      CheckFieldText(titles, FFields->GetField(i)->Name(), FFields->GetField(i)->Name());
       AddQualifiedText(titles, FFields->GetField(i)->Name());
     }
     cTextFieldFile::WriteLine(stream, -1, titles);

@@ -28,6 +28,8 @@ class cTabStopFile : public cTextFieldFile {
   void ReadField(const String& text, int32_t& pos, cCSVField* field) override;
   void BeforeParse(cCSVFields* fields, String& text) override;
   void SetupParser(cParser& parser) const override;
+  // The parser ends the line at a CR LF even inside a qualified field.
+  bool QualifiedCrLfEndsLine() const override { return true; }
 
  private:
   void SetDefaults();

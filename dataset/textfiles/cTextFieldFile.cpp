@@ -6,10 +6,12 @@
 
 #include "core/files/Win32Exceptions.h"
 #include "core/streams/cPersistentStreamer.h"
+#include "core/strings/Conversions.h"
 #include "core/strings/TextEdit.h"
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
 #include "core/textfiles/cUniCodeDeEncoder.h"
+#include "dataset/textfiles/ECSVException.h"
 #include "dataset/textfiles/cCSVFile.h"
 #include "dataset/textfiles/cTabStopFile.h"
 #include "platform/file.h"
@@ -271,23 +273,48 @@ String cTextFieldFile::PrepareToken(String token) const {
   return out;
 }
 
+bool cTextFieldFile::NeedsQualifier(const String& text) const {
+  if (FAddTextKennung == atkNo || FTextKennung == u' ') return false;
+  if (FAddTextKennung == atkAlways) return true;
+  for (char16_t c : text)
+    if (c == FTextKennung || c == FSeperator || c == kCr || c == kLf) return true;
+  return false;
+}
+
 void cTextFieldFile::AddQualifiedText(String& line, const String& text) const {
-  if (FAddTextKennung == atkNo || FTextKennung == u' ') {
+  if (!NeedsQualifier(text)) {
     line += text;
     return;
   }
   const String quote(1, FTextKennung);
   if (text.find(FTextKennung) != String::npos)
     line += QuoteString(text, quote);
-  else if (FAddTextKennung == atkAlways || text.find(FSeperator) != String::npos)
-    line += quote + text + quote;
   else
-    line += text;
+    line += quote + text + quote;
+}
+
+void cTextFieldFile::CheckFieldText(const String& line, const String& text, const String& fieldName) const {
+  const bool qualified = NeedsQualifier(text);
+  // The reader takes a qualifier as the start of a quoted part only behind
+  // a separator, so nothing protects the first field of a line.
+  const bool atLineStart = line.empty();
+  const char16_t* problem = nullptr;
+  if (text.find(kCr) != String::npos &&
+      (!qualified || atLineStart || (QualifiedCrLfEndsLine() && text.find(u"\r\n") != String::npos)))
+    problem = u"Zeilenumbruch";
+  else if (!qualified && text.find(FSeperator) != String::npos)
+    problem = u"Trennzeichen";
+  else if (!qualified && !text.empty() && text.front() == FTextKennung)
+    problem = u"Textkennung am Anfang";
+  if (problem != nullptr)
+    throw ECSVFieldNotWritable(u"Feld " + fieldName + u" kann nicht gespeichert werden: " + problem + u" im Wert");
 }
 
 void cTextFieldFile::AddField(String& line, int32_t Idx, const cCSVField* field) const {
   if (Idx > 0) line += FSeperator;
-  AddQualifiedText(line, field->AsString());
+  const String text = field->AsString();
+  CheckFieldText(line, text, field->Name());
+  AddQualifiedText(line, text);
 }
 
 String cTextFieldFile::LineOfValues(const TVarRecArray& values) const {
@@ -382,7 +409,6 @@ void cTextFieldFile::AppendRecord(const TVarRecArray& Values) {
 }
 
 void cTextFieldFile::Delete() {
-  Post();
   FDaten->Delete(FRecNo);
   FFileIsChanged = true;
   if (RecordCount() == 0) {
@@ -418,9 +444,29 @@ void cTextFieldFile::WriteLine(TStream& stream, int32_t, const String& line) {
   WriteText(stream, u"\r\n");
 }
 
+void cTextFieldFile::CheckLineReadsWhole(int32_t idx, const String& line) {
+  if (line.find(kCr) == String::npos) return;
+  cParser parser;
+  SetupParser(parser);
+  parser.AssignUniCodeString(line);
+  if (parser.ReadUntilCrLf().size() == line.size() && parser.IsEof()) return;
+  // Name the field that holds the line break.
+  cCSVFields fields;
+  fields.Assign(FFields.get());
+  ParseInto(&fields, line);
+  String name = u"Satz " + IntToString(idx);
+  for (int32_t i = 0; i < fields.Count(); ++i) {
+    if (fields.GetField(i)->AsString().find(kCr) == String::npos) continue;
+    name = fields.GetField(i)->Name();
+    break;
+  }
+  throw ECSVFieldNotWritable(u"Feld " + name + u" kann nicht gespeichert werden: Zeilenumbruch im Wert");
+}
+
 void cTextFieldFile::SaveAsEncodedStream(TStream& outStream, const TEncoding* Encoding, bool saveAlways) {
   Post();
   if (!saveAlways && !FFileIsChanged) return;
+  for (int32_t i = 0; i < FDaten->Count(); ++i) CheckLineReadsWhole(i, FDaten->GetString(i));
   TMemoryStream text;
   for (int32_t i = 0; i < FDaten->Count(); ++i) WriteLine(text, i, FDaten->GetString(i));
   const TEncoding* encoding = Encoding != nullptr ? Encoding : FTextFileEncoding->DefaultEncoding();

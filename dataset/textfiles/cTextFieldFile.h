@@ -20,9 +20,20 @@
 //     directly behind a separator is read whole, separators and CRs
 //     included; a doubled qualifier inside stands for one.
 //   - Writing qualifies by AddTextKennung: atkNo writes texts as they are,
-//     atkIfNeeded encloses a field that contains the separator, atkAlways
-//     every field; a field that contains the qualifier is enclosed and its
-//     qualifiers doubled whenever the mode is not atkNo.
+//     atkIfNeeded encloses a field that contains the separator, a CR or an
+//     LF, atkAlways every field; a field that contains the qualifier is
+//     enclosed and its qualifiers doubled whenever the mode is not atkNo
+//     (and the qualifier is not the blank).
+//   - A value that the file cannot hold as it would be written is refused
+//     (ECSVFieldNotWritable, naming the field) when its record is posted,
+//     so a save never writes a file that reads back different: a CR in a
+//     field that is not enclosed, or in the first field of a line (the
+//     reader does not take a qualifier that opens a line as one), or, in a
+//     tab-stop file, a CR LF even in an enclosed field; the separator in a
+//     field that is not enclosed; and such a field that begins with the
+//     qualifier. A save refuses, the same way, a line of any source (values
+//     appended as a line, lines of another file) whose line break would
+//     split it.
 //   - CSV files: the first line read is the title line (one string field per
 //     title); trailing separators are removed from each line and empty lines
 //     are dropped. Tab-stop files keep every line as it is; surplus columns
@@ -140,7 +151,9 @@ class cTextFieldFile {
   char16_t LineEndChar2() const { return FLineEndChar2; }
   bool Has2LineEndChars() const { return FHas2LineEndChars; }
 
-  // Post the current record, if any changed field asks for it.
+  // Post the current record, if any changed field asks for it. A value
+  // the file cannot hold (see above) raises ECSVFieldNotWritable naming its
+  // field; the line and the fields stay as they were.
   void Post();
 
   // InsertRecord(InsPos, [empty text]).
@@ -153,9 +166,10 @@ class cTextFieldFile {
   // The line is appended and becomes the current record; changed.
   void AppendRecord(const TStringList& Value);
   void AppendRecord(const TVarRecArray& Values);
-  // Post; the current line is deleted; changed. The next record (or the
-  // last) becomes current; when none is left an empty record is appended,
-  // so a file keeps at least one record. Without current record: EListError.
+  // The current line is deleted (changes not yet posted go with it);
+  // changed. The next record (or the last) becomes current; when none is
+  // left an empty record is appended, so a file keeps at least one record.
+  // Without current record: EListError.
   void Delete();
   // Field i takes value i for every value that has a field.
   void SetFields(const TVarRecArray& Value);
@@ -182,7 +196,8 @@ class cTextFieldFile {
   void Save();
   void SaveAs(const String& fileName, bool saveAlways);
   // Post; nothing more unless saveAlways or the file changed. An empty name
-  // raises QEL_Exception "TextFieldFile Filename not set". The lines are
+  // raises QEL_Exception "TextFieldFile Filename not set"; a line or value
+  // the file cannot hold raises ECSVFieldNotWritable. The lines are
   // encoded (Encoding, else Windows-1252) and replace the file atomically;
   // FileIsChanged is cleared only after success. A failure raises
   // EWin32FileIsLocked (32), EWin32FileAccessDenied (5) or EWin32FileWrite
@@ -257,7 +272,8 @@ class cTextFieldFile {
   virtual void AddQualifiedText(String& line, const String& text) const;
   virtual void AddLine(const String& line);
   // Appends field Idx of a record to its line: the separator (unless it is
-  // the first field), then the qualified text.
+  // the first field), then the qualified text. A text the file cannot hold
+  // raises ECSVFieldNotWritable (CheckFieldText).
   virtual void AddField(String& line, int32_t Idx, const cCSVField* field) const;
   virtual void PrepareFieldIndex(cCSVFields* fields, const String& text, int32_t& pos, int32_t idx);
   // Reads the field at pos of text into field.
@@ -272,6 +288,15 @@ class cTextFieldFile {
   virtual String LineOfList(const TStringList& strings) const;
   // Text separators = {TextKennung} (kept), SepChar = the separator.
   virtual void SetupParser(cParser& parser) const;
+
+  // Whether a field text is enclosed in the qualifier when written.
+  bool NeedsQualifier(const String& text) const;
+  // Raises ECSVFieldNotWritable naming the field when the text, appended to
+  // line as a field, would not read back as it is (see the file format).
+  void CheckFieldText(const String& line, const String& text, const String& fieldName) const;
+  // Whether a CR LF inside a qualified field ends the line when the file is
+  // read (tab-stop files).
+  virtual bool QualifiedCrLfEndsLine() const { return false; }
 
   // Parses a line into a field set (BeforeParse, values emptied, ReadField
   // per field while the text lasts, AfterParse).
@@ -321,4 +346,8 @@ class cTextFieldFile {
   bool KeySearch(bool exact);
   void SetSearchValues(const TVarRecArray& KeyFields);
   void SaveBytes(const String& fileName, const std::string& bytes);
+  // Raises ECSVFieldNotWritable when line `idx` would not be read back as
+  // one line (a line break outside a qualified field), naming the field
+  // that holds it.
+  void CheckLineReadsWhole(int32_t idx, const String& line);
 };

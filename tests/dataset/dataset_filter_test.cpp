@@ -1,6 +1,6 @@
 // Filter expressions over a small record layout: the tokens, the equal
 // precedence of AND and OR, comparisons by stored form, partial compare and
-// case, and every parse error.
+// case, every parse error, and texts of 20 MB.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -218,6 +218,47 @@ TEST_F(Filters, ErrorsOfTextsAndValues) {
     FAIL() << "compared";
   } catch (const QEL_Exception& e) {
     EXPECT_STREQ(e.what(), "Cannot compare TAFDateTime");
+  }
+}
+
+// A text of at least `chars` characters: the unit again and again, then
+// the last term.
+String Repeated(const String& unit, size_t chars, const String& last) {
+  String text;
+  text.reserve(chars + unit.size() + last.size());
+  while (text.size() < chars) text += unit;
+  return text + last;
+}
+
+// Every AND or OR adds a node to a chain, so a text of 20 MB makes chains of
+// millions of nodes: the tree is built, evaluated (to its last term) and
+// freed without using more stack for a longer chain. (Groups make about ten
+// nodes per term, so their texts are shorter: 6 MB, about 2.5 million nodes.)
+TEST_F(Filters, TextsOfTwentyMegabytesAreBuiltEvaluatedAndFreed) {
+  constexpr size_t kMB = 1000 * 1000;
+  struct Case {
+    const char* what;
+    const char16_t* unit;
+    size_t chars;
+  } const cases[] = {
+      {"AND chain", u"A = 1 AND ", 20 * kMB},
+      {"OR chain", u"A = 2 OR ", 20 * kMB},
+      {"AND and OR in turn", u"A = 1 AND C = 5 OR ", 20 * kMB},
+      {"OR-joined groups eleven deep", u"(((((((((((A = 2 OR C = 5))))))))))) OR ", 6 * kMB},
+      {"groups joined by AND", u"(((((((((((A = 1 OR C = 5))))))))))) AND ", 6 * kMB},
+  };
+  flds_.FieldByName(u"A")->SetLongVal(Rec(), 1);
+  flds_.FieldByName(u"C")->SetLongVal(Rec(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TQELUrFilter> filter = Parse(Repeated(c.unit, c.chars, u"B = 2"));
+    ASSERT_NE(filter, nullptr);
+    // Only the last term decides: every record passes the units before it.
+    flds_.FieldByName(u"B")->SetLongVal(Rec(), 2);
+    EXPECT_TRUE(Accepts(*filter));
+    flds_.FieldByName(u"B")->SetLongVal(Rec(), 3);
+    EXPECT_FALSE(Accepts(*filter));
+    filter.reset();
   }
 }
 

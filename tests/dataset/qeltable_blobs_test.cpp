@@ -1,14 +1,17 @@
 // Blobs: streams stored in part records of real engine files
-// (writeBlobStream, readBlobStream) and the blob stream of a memo or binary
-// field within one record (TQELBlobStream).
+// (writeBlobStream, readBlobStream), also shared with writers in other
+// processes, and the blob stream of a memo or binary field within one record
+// (TQELBlobStream).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 #include "dataset/errors/TQELDataSetException.h"
 #include "dataset/framework/EDatabaseError.h"
 #include "dataset/table/TQELBlobStream.h"
 #include "tests/dataset/support/key_table_fixture.h"
+#include "tests/testsupport/peer_process.h"
 
 namespace {
 
@@ -223,6 +226,163 @@ TEST_F(QELBlobs, BlobStreamOfAFieldInTheRecord) {
     EXPECT_EQ(e.Message(), u"Feld 'DATA' kann nicht verändert werden");
   }
   t.Cancel();
+}
+
+// A stream another process has half written is never read as a whole one:
+// part records of two writes, or a write under way, are refused (-1033,
+// after a few readings), and the next write replaces them.
+TEST_F(QELBlobs, AHalfWrittenStreamIsRefusedAndReplacedByTheNextWrite) {
+  const std::string v1 = BlobVersionBytes(1), v2 = BlobVersionBytes(2);  // 400 and 550 bytes
+  auto part = [](int32_t owner, int32_t nr, int32_t version, const std::string& bytes) {
+    const std::string piece = bytes.substr(static_cast<size_t>(nr) * 100, 100);
+    return BlobBinPart(owner, nr, static_cast<int32_t>(piece.size()), version, piece);
+  };
+  WriteRows({// owner 1: parts 0 and 1 of version 2, parts 2 and 3 of version 1
+             part(1, 0, 2, v2), part(1, 1, 2, v2), part(1, 2, 1, v1), part(1, 3, 1, v1),
+             // owner 2: part 0 marked as being written (used length 0), parts
+             // 1..5 of version 2 all there
+             BlobBinPart(2, 0, 0, 2, ""), part(2, 1, 2, v2), part(2, 2, 2, v2), part(2, 3, 2, v2),
+             part(2, 4, 2, v2), part(2, 5, 2, v2),
+             // owner 3: version 1 whole
+             part(3, 0, 1, v1), part(3, 1, 1, v1), part(3, 2, 1, v1), part(3, 3, 1, v1)},
+            u"C:\\DATEN\\BLOBBIN.DAT");
+  TQELTable& t = Blobs();
+  for (int32_t owner : {1, 2}) {
+    SCOPED_TRACE(owner);
+    TMemoryStream target;
+    target.WriteBuffer("keep", 4);
+    int32_t version = -1;
+    try {
+      t.readBlobStream({owner}, u"DATA", u"USED", u"LAUFNR", u"VERS", false, target, version);
+      FAIL() << "read as whole";
+    } catch (const TQELDataSetException& e) {
+      EXPECT_EQ(e.ErrCode(), -1033);
+    }
+    EXPECT_EQ(Contents(target), "keep");
+    EXPECT_EQ(version, -1);
+    // The next write replaces it.
+    Write(t, owner, BlobVersionBytes(3), false, 3);
+    EXPECT_EQ(Read(t, owner, false, &version), BlobVersionBytes(3));
+    EXPECT_EQ(version, 3);
+  }
+  int32_t version = 0;
+  EXPECT_EQ(Read(t, 3, false, &version), v1);
+  EXPECT_EQ(version, 1);
+}
+
+class QELBlobSharing : public QELBlobs {
+ protected:
+  std::unique_ptr<PeerProcess> Peer() {
+    auto peer = std::make_unique<PeerProcess>(std::string(QEL_TEST_HELPER_DIR) + "/qeldataset_peer");
+    EXPECT_EQ(peer->Ask("load " + vornixtest::RealEngineFile()), "ok");
+    EXPECT_EQ(peer->Ask("open C:\\DATEN\\BLOBBIN 1"), "ok");
+    return peer;
+  }
+  // Reads the owner's stream: a refusal (-1033) counts in refused_; a
+  // stream read must be one version's whole stream (else it counts in
+  // torn_). Answers the version read, 0 for no stream, -1 for a refusal.
+  int32_t ReadChecked(TQELTable& t, int32_t owner) {
+    TMemoryStream stream;
+    int32_t version = -1;
+    try {
+      t.readBlobStream({owner}, u"DATA", u"USED", u"LAUFNR", u"VERS", false, stream, version);
+    } catch (const TQELDBBlobLaufNrError&) {
+      ++refused_;
+      return -1;
+    }
+    const std::string bytes = Contents(stream);
+    if (bytes.empty() && version == -1) return 0;  // no parts
+    if (bytes != BlobVersionBytes(version)) {
+      ++torn_;
+      ADD_FAILURE() << "owner " << owner << ": " << bytes.size() << " bytes that no write of version " << version
+                    << " wrote";
+    }
+    return version;
+  }
+
+  int32_t refused_ = 0;
+  int32_t torn_ = 0;
+};
+
+// One process rewrites an owner's stream again and again (250, 400 and 550
+// bytes, 3 to 6 parts; at least 300 times, and kept busy with more while
+// this one reads it at least 600 times): every stream read is one write's
+// whole stream.
+TEST_F(QELBlobSharing, AReaderGetsOneWritesWholeStreamWhileAnotherProcessRewritesIt) {
+  TQELTable& t = Blobs();
+  auto writer = Peer();
+  int32_t written = 0;
+  const auto writeMore = [&] {
+    ASSERT_TRUE(writer->Send("blobwrite 1 " + std::to_string(written + 1) + " " + std::to_string(written + 10)));
+    written += 10;
+  };
+  writeMore();
+  int32_t seen = 0;  // versions read whole
+  int32_t reads = 0;
+  for (; reads < 600 || written < 300; ++reads) {
+    ASSERT_LT(reads, 20000) << "the writer stopped answering";
+    if (ReadChecked(t, 1) > 0) ++seen;
+    const std::string answer = writer->Receive(2);
+    if (!answer.empty()) {
+      ASSERT_EQ(answer, "ok");
+      writeMore();
+    }
+  }
+  EXPECT_EQ(writer->ReadAnswer(), "ok");
+  EXPECT_EQ(torn_, 0) << "of " << reads << " reads, " << refused_ << " refused, " << seen << " whole";
+  refused_ = 0;
+  EXPECT_EQ(ReadChecked(t, 1), written);  // the writer is done: the last stream
+  EXPECT_EQ(refused_, 0);
+}
+
+// A writer killed half-way, at several steps of growing, shrinking and new
+// streams: the owner's stream is never read as a whole one that no write
+// made, and the next write replaces what it left. Whether the file takes
+// further writes after a kill is the engine's matter: a writer that was
+// refused before it reached its step ends its case without a kill.
+TEST_F(QELBlobSharing, AWriterKilledHalfWayLeavesNoStreamThatReadsAsAWholeOne) {
+  struct Case {
+    int32_t owner;
+    int32_t before;  // the version there before (0: none)
+    int32_t version;
+    int32_t steps;  // posts and deletes before the kill
+  } const cases[] = {
+      {11, 3, 5, 1}, {12, 3, 5, 3}, {13, 3, 5, 5},  // 250 bytes to 550: 3 parts to 6
+      {21, 8, 9, 2}, {22, 8, 9, 4},                 // 550 bytes to 250: 6 parts to 3
+      {31, 0, 4, 2}, {32, 0, 4, 4},                 // a new owner's 400 bytes: 4 parts
+  };
+  TQELTable& t = Blobs();
+  for (const Case& c : cases)
+    if (c.before != 0) Write(t, c.owner, BlobVersionBytes(c.before), false, c.before);
+  int32_t killed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.owner);
+    auto writer = Peer();
+    ASSERT_TRUE(writer->Send("blobkill " + std::to_string(c.owner) + " " + std::to_string(c.version) + " " +
+                             std::to_string(c.steps)));
+    const std::string answer = writer->Receive(20000);  // "" when it ended
+    writer->Kill();
+    if (answer.empty()) ++killed;
+    else EXPECT_EQ(answer.rfind("EXC ", 0), 0u) << answer;  // refused, not finished
+    for (int i = 0; i < 3; ++i) {
+      const int32_t version = ReadChecked(t, c.owner);
+      EXPECT_TRUE(version == -1 || version == c.before || version == c.version) << version;
+    }
+  }
+  EXPECT_GT(killed, 0);
+  EXPECT_EQ(torn_, 0);
+  // What a killed writer left, the next write replaces (when the file takes
+  // writes again).
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.owner);
+    try {
+      Write(t, c.owner, BlobVersionBytes(c.version + 3), false, c.version + 3);
+    } catch (const TQELDataSetException& e) {
+      std::fprintf(stderr, "owner %d: the file refused the write: %s\n", c.owner, e.what());
+      continue;
+    }
+    EXPECT_EQ(ReadChecked(t, c.owner), c.version + 3);
+  }
 }
 
 }  // namespace

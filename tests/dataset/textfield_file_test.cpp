@@ -1,6 +1,7 @@
 // Text field files: loading, editing, saving CSV and tab-stop files.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "core/files/Win32Exceptions.h"
 #include "core/streams/cPersistentStreamer.h"
 #include "core/text/codec.h"
+#include "dataset/textfiles/ECSVException.h"
 #include "dataset/textfiles/cCSVFile.h"
 #include "dataset/textfiles/cTabStopFile.h"
 #include "tests/dataset/support/textfield_support.h"
@@ -111,10 +113,11 @@ TEST(CsvFile, AnLfAloneIsNoLineEnd) {
 TEST(CsvFile, WritingQualifiesByTheMode) {
   struct Case {
     TAddTextKennung mode;
-    const char* expected;
+    const char* expected;  // the bytes, or the refusal
   };
   const Case cases[] = {
-      {atkNo, "a;b\r\n1;x;y\r\n2;say \"hi\"\r\n3;plain\r\n"},
+      // Without qualifiers the separator in "x;y" would split the field.
+      {atkNo, "ECSVFieldNotWritable Feld b kann nicht gespeichert werden: Trennzeichen im Wert"},
       {atkIfNeeded, "a;b\r\n1;\"x;y\"\r\n2;\"say \"\"hi\"\"\"\r\n3;plain\r\n"},
       {atkAlways, "\"a\";\"b\"\r\n\"1\";\"x;y\"\r\n\"2\";\"say \"\"hi\"\"\"\r\n\"3\";\"plain\"\r\n"},
   };
@@ -122,12 +125,154 @@ TEST(CsvFile, WritingQualifiesByTheMode) {
     qeltest::TempDir dir;
     auto file = LoadFile(dir, "a.csv", "a;b\r\n1;\"x;y\"\r\n2;\"say \"\"hi\"\"\"\r\n3;plain\r\n");
     file->SetAddTextKennung(c.mode);
-    for (int32_t i = 0; i < file->RecordCount(); ++i) {  // every record rebuilt under the mode
-      file->SetRecNo(i);
-      file->Fields()->SetChanged(true);
+    std::string result;
+    try {
+      for (int32_t i = 0; i < file->RecordCount(); ++i) {  // every record rebuilt under the mode
+        file->SetRecNo(i);
+        file->Fields()->SetChanged(true);
+      }
+      result = SavedBytes(*file);
+    } catch (const ECSVException& e) {
+      result = std::string(e.ClassName()) + " " + e.what();
     }
-    EXPECT_EQ(SavedBytes(*file), c.expected) << c.mode;
+    EXPECT_EQ(result, c.expected) << c.mode;
   }
+}
+
+// Values with line breaks, separators and qualifiers: written so that they
+// read back as they were (CR and LF now enclosed like the separator), and
+// every other value in the bytes it always had.
+TEST(TextFieldFile, ValuesWithLineBreaksSeparatorsAndQuotesReadBackAsWritten) {
+  struct Value {
+    const char* text;
+    const char* csv;  // as written in a CSV file (atkIfNeeded)
+    const char* tab;  // as written in a tab-stop file with atkIfNeeded
+  } const values[] = {
+      {"plain", "plain", "plain"},
+      {"", "", ""},
+      {"a\rb", "\"a\rb\"", "\"a\rb\""},  // the lone CR that split the record
+      {"\r", "\"\r\"", "\"\r\""},
+      {"a\r", "\"a\r\"", "\"a\r\""},
+      {"a\nb", "\"a\nb\"", "\"a\nb\""},
+      {"a;b", "\"a;b\"", "a;b"},
+      {"a\tb", "a\tb", "\"a\tb\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\""},
+      {"\"q", "\"\"\"q\"", "\"\"\"q\""},
+      {" lead", " lead", " lead"},
+      {"M\xC3\xBCller 12,5%", "M\xFCller 12,5%", "M\xFCller 12,5%"},
+  };
+  for (const bool csv : {true, false}) {
+    SCOPED_TRACE(csv ? "CSV" : "tab-stop");
+    qeltest::TempDir dir;
+    std::string original = csv ? "Nr;Text\r\n" : "";
+    std::string expected = original;
+    const char* separator = csv ? ";" : "\t";
+    for (size_t i = 0; i < std::size(values); ++i) {
+      original += std::to_string(i) + separator + "x\r\n";
+      expected += std::to_string(i) + separator + (csv ? values[i].csv : values[i].tab) + "\r\n";
+    }
+    auto file = LoadFile(dir, csv ? "a.csv" : "a.txt", original);
+    file->SetAddTextKennung(atkIfNeeded);
+    for (size_t i = 0; i < std::size(values); ++i) {
+      file->SetRecNo(static_cast<int32_t>(i));
+      file->Fields()->GetField(1)->SetAsString(U16(values[i].text));
+    }
+    file->Save();
+    EXPECT_EQ(qeltest::ReadFileBytes(dir.file(csv ? "a.csv" : "a.txt")), expected);
+
+    auto again = LoadFile(dir, csv ? "b.csv" : "b.txt", expected);
+    ASSERT_EQ(again->RecordCount(), static_cast<int32_t>(std::size(values)));
+    for (size_t i = 0; i < std::size(values); ++i)
+      EXPECT_EQ(Record(*again, static_cast<int32_t>(i)), std::to_string(i) + "|" + values[i].text) << i;
+  }
+}
+
+// A value that a file cannot hold as it would be written refuses the post
+// of its record and so the save, naming the field; the file on disk stays,
+// the value stays in the record, and the save works once it is changed.
+TEST(TextFieldFile, AValueTheFileCannotHoldRefusesTheSaveNamingTheField) {
+  struct Case {
+    const char* what;
+    const char* name;
+    TAddTextKennung mode;
+    int32_t field;
+    const char* value;
+    const char* error;
+  } const cases[] = {
+      {"TAB in a tab-stop file", "a.txt", atkNo, 1, "a\tb", "Feld Spalte-1 kann nicht gespeichert werden: Trennzeichen im Wert"},
+      {"CR in a tab-stop file", "a.txt", atkNo, 1, "a\rb", "Feld Spalte-1 kann nicht gespeichert werden: Zeilenumbruch im Wert"},
+      {"a leading quote would be taken away", "a.txt", atkNo, 1, "\"x\"",
+       "Feld Spalte-1 kann nicht gespeichert werden: Textkennung am Anfang im Wert"},
+      {"CR LF ends a tab-stop line even in quotes", "a.txt", atkAlways, 1, "a\r\nb",
+       "Feld Spalte-1 kann nicht gespeichert werden: Zeilenumbruch im Wert"},
+      {"CR in the first field of a line", "a.csv", atkIfNeeded, 0, "a\rb",
+       "Feld Nr kann nicht gespeichert werden: Zeilenumbruch im Wert"},
+      {"CR without qualifiers", "a.csv", atkNo, 1, "a\rb",
+       "Feld Text kann nicht gespeichert werden: Zeilenumbruch im Wert"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qeltest::TempDir dir;
+    const bool csv = std::string(c.name) == "a.csv";
+    const std::string bytes = csv ? "Nr;Text\r\n1;x\r\n2;y\r\n" : "1\tx\r\n2\ty\r\n";
+    auto file = LoadFile(dir, c.name, bytes);
+    file->SetAddTextKennung(c.mode);
+    file->SetReplaceCrLfWithLf(false);  // keeps a CR LF in a value
+    file->Fields()->GetField(c.field)->SetAsString(U16(c.value));
+    try {
+      file->Save();
+      FAIL() << "saved " << qeltest::ReadFileBytes(dir.file(c.name));
+    } catch (const ECSVFieldNotWritable& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+    EXPECT_EQ(qeltest::ReadFileBytes(dir.file(c.name)), bytes);
+    EXPECT_EQ(U8(file->Fields()->GetField(c.field)->AsString()), c.value);
+    EXPECT_THROW(file->SetRecNo(1), ECSVFieldNotWritable);  // nor is it posted on the way
+    EXPECT_EQ(file->RecNo(), 0);
+    file->Fields()->GetField(c.field)->SetAsString(u"ok");
+    file->Save();
+    EXPECT_EQ(Record(*LoadFile(dir, c.name, qeltest::ReadFileBytes(dir.file(c.name))), 0),
+              c.field == 0 ? "ok|x" : "1|ok");
+  }
+
+  // A record that cannot be posted can still be deleted.
+  qeltest::TempDir dir;
+  auto file = LoadFile(dir, "a.txt", "1\tx\r\n2\ty\r\n");
+  file->Fields()->GetField(1)->SetAsString(u"a\tb");
+  file->Delete();
+  file->Save();
+  EXPECT_EQ(qeltest::ReadFileBytes(dir.file("a.txt")), "2\ty\r\n");
+}
+
+// Lines of any source are saved only when they read back as one line: a
+// value with a CR appended as a line (values are joined unqualified) is
+// refused by the save, naming its field; the same in a CSV title.
+TEST(TextFieldFile, ASaveRefusesALineThatWouldNotReadBackAsOneLine) {
+  qeltest::TempDir dir;
+  auto file = LoadFile(dir, "a.csv", "Nr;Text\r\n1;x\r\n");
+  file->AppendRecord({2, u"a\rb"});
+  EXPECT_EQ(Lines(*file), "1;x|2;a\rb");
+  try {
+    file->Save();
+    FAIL() << "saved";
+  } catch (const ECSVFieldNotWritable& e) {
+    EXPECT_STREQ(e.what(), "Feld Text kann nicht gespeichert werden: Zeilenumbruch im Wert");
+  }
+  EXPECT_EQ(qeltest::ReadFileBytes(dir.file("a.csv")), "Nr;Text\r\n1;x\r\n");
+  file->Delete();
+  file->SetAddTextKennung(atkNo);
+  file->insertColumn(1, u"a\rb", u"v");
+  try {
+    file->Save();
+    FAIL() << "saved";
+  } catch (const ECSVFieldNotWritable& e) {
+    EXPECT_STREQ(e.what(), "Feld a\rb kann nicht gespeichert werden: Zeilenumbruch im Wert");
+  }
+  file->SetAddTextKennung(atkIfNeeded);
+  file->Save();  // enclosed, a title behind the first holds the CR
+  const std::string saved = qeltest::ReadFileBytes(dir.file("a.csv"));
+  EXPECT_EQ(saved, "Nr;\"a\rb\";Text\r\n1;v;x\r\n");
+  EXPECT_EQ(Titles(*LoadFile(dir, "b.csv", saved)), "Nr|a\rb|Text");
 }
 
 TEST(CsvFile, EditingPostsOnNavigationAndDeleteKeepsOneRecord) {

@@ -10,9 +10,20 @@
 //   get <field>               the field's text
 //   appendauto <count>        appends count records with NAME "p<i>",
 //                             numbered by the layer (UseAutoIncFields)
+//   blobwrite <owner> <first> <last>
+//                             writes the versions first..last of the owner's
+//                             stream (BlobVersionBytes) into the open blob
+//                             table, one after the other
+//   blobkill <owner> <version> <steps>
+//                             writes that version and ends the process with
+//                             SIGKILL after that many posts and deletes (a
+//                             writer killed half-way); "survived" when the
+//                             write took fewer
 //   close
 //
 // Failures of the layer answer "EXC <class> <message>".
+#include <signal.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +34,7 @@
 #include "dataset/engine/VornixEntries.h"
 #include "dataset/engine/qelvornixs.h"
 #include "dataset/table/TQELTable.h"
+#include "tests/dataset/support/key_tables.h"
 #include "tests/testsupport/peer_process.h"
 
 namespace {
@@ -30,6 +42,13 @@ namespace {
 std::unique_ptr<TQELTable> g_table;
 
 String Text(const std::string& utf8) { return Utf8ToUnicode(utf8); }
+
+void WriteBlobVersion(int32_t owner, int32_t version) {
+  const std::string bytes = qeltest::BlobVersionBytes(version);
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  g_table->writeBlobStream({owner}, u"DATA", u"USED", u"LAUFNR", u"VERS", false, stream, version);
+}
 
 std::string Run(const std::vector<std::string>& w) {
   const std::string& cmd = w.at(0);
@@ -81,6 +100,23 @@ std::string Run(const std::vector<std::string>& w) {
       g_table->Post();
     }
     return "ok";
+  }
+  if (cmd == "blobwrite") {
+    const int32_t owner = std::stoi(w.at(1));
+    for (int32_t version = std::stoi(w.at(2)); version <= std::stoi(w.at(3)); ++version)
+      WriteBlobVersion(owner, version);
+    return "ok";
+  }
+  if (cmd == "blobkill") {
+    static int32_t stepsLeft = 0;
+    stepsLeft = std::stoi(w.at(3));
+    const auto step = [](TDataSet&) {
+      if (--stepsLeft == 0) raise(SIGKILL);
+    };
+    g_table->AfterPost = step;
+    g_table->AfterDelete = step;
+    WriteBlobVersion(std::stoi(w.at(1)), std::stoi(w.at(2)));
+    return "survived";
   }
   if (cmd == "close") {
     g_table.reset();

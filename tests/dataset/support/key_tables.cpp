@@ -1,5 +1,6 @@
 #include "tests/dataset/support/key_tables.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qeltest {
@@ -81,6 +82,28 @@ std::vector<uint8_t> MasterRecord(const std::string& gruppe, const std::string& 
   Put(record, 0, 4, gruppe);
   Put(record, 4, 4, teil);
   Put(record, 8, 8, text);
+  return record;
+}
+
+std::string BlobVersionBytes(int32_t version) {
+  static constexpr size_t kSizes[] = {250, 400, 550};
+  std::string bytes(kSizes[static_cast<uint32_t>(version) % 3], '\0');
+  uint32_t x = static_cast<uint32_t>(version) * 2654435761u + 1;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> BlobBinPart(int32_t owner, int32_t laufNr, int32_t used, int32_t version,
+                                 const std::string& bytes) {
+  std::vector<uint8_t> record(126, 0);
+  Put(record, 4, 6, Digits(owner, 6));
+  Put(record, 10, 4, Digits(laufNr, 4));
+  Put(record, 14, 6, Digits(used, 6));
+  Put(record, 20, 6, Digits(version, 6));
+  std::copy(bytes.begin(), bytes.end(), record.begin() + 26);
   return record;
 }
 

@@ -38,4 +38,13 @@ std::vector<uint8_t> SucheRecord(int32_t nr, const std::string& name, uint16_t w
 // A MASTER record.
 std::vector<uint8_t> MasterRecord(const std::string& gruppe, const std::string& teil, const std::string& text);
 
+// The stream of version `version` in the blob sharing tests (the test and
+// its peers make the same bytes): 250, 400 or 550 bytes by version % 3 (3, 4
+// or 6 parts of BLOBBIN), a byte sequence of its own for each version.
+std::string BlobVersionBytes(int32_t version);
+// A BLOBBIN part record as stored: OWNER, LAUFNR, USED and VERS as digits,
+// DATA the bytes (zero-padded).
+std::vector<uint8_t> BlobBinPart(int32_t owner, int32_t laufNr, int32_t used, int32_t version,
+                                 const std::string& bytes);
+
 }  // namespace qeltest
