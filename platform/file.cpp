@@ -415,15 +415,15 @@ uint32_t AcquireShare(int fd, bool readable, bool writable, const std::string& n
 // Opens the native path for the rights asked, preferring a read-write
 // descriptor (so that any kind of lock can be taken) and falling back to the
 // mode the rights need when the file does not permit read-write.
-int OpenDescriptor(const std::string& native, uint32_t rights, uint32_t disposition, bool* created, bool* readable,
-                   bool* writable, uint32_t* error) {
+int OpenDescriptor(const std::string& native, uint32_t rights, uint32_t disposition, int extra_flags, bool* created,
+                   bool* readable, bool* writable, uint32_t* error) {
   bool may_create = disposition == kCreateNew || disposition == kCreateAlways || disposition == kOpenAlways;
   std::vector<int> modes{O_RDWR};
   if (!((rights & kRightRead) && (rights & kRightWrite))) modes.push_back(rights & kRightWrite ? O_WRONLY : O_RDONLY);
   *created = false;
   int err = 0;
   for (int mode : modes) {
-    int flags = mode | O_CLOEXEC | O_NOCTTY;
+    int flags = mode | O_CLOEXEC | O_NOCTTY | extra_flags;
     for (int attempt = 0; attempt < 3; ++attempt) {
       int fd;
       if (may_create) {
@@ -451,8 +451,17 @@ int OpenDescriptor(const std::string& native, uint32_t rights, uint32_t disposit
     err = errno;
     if (err != EACCES && err != EROFS && err != ETXTBSY && err != EISDIR && err != EPERM) break;
   }
-  *error = err == EISDIR ? kErrorAccessDenied : OpenError(err, native);
+  if (err == ELOOP && (extra_flags & O_NOFOLLOW))
+    *error = kErrorCantAccessFile;  // the last component is a link
+  else
+    *error = err == EISDIR ? kErrorAccessDenied : OpenError(err, native);
   return -1;
+}
+
+// Whether the descriptor is open on a regular file.
+bool IsRegularFile(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Makes a handle of a descriptor that is open and share-checked.
@@ -546,6 +555,10 @@ FileHandle CreateFile(const std::string& path, uint32_t access, uint32_t share_m
     SetLastError(kErrorInvalidParameter);
     return kInvalidFileHandle;
   }
+  // A file that only a regular file may be: a link is not followed and a
+  // FIFO is not waited for (the check after the open refuses both).
+  const bool regular_only = (flags_and_attributes & kFileFlagRegularFileOnly) != 0;
+  const int extra_flags = regular_only ? O_NOFOLLOW | O_NONBLOCK : 0;
   std::string native;
   if (!ResolvePath(path, &native)) return kInvalidFileHandle;
 
@@ -560,7 +573,7 @@ FileHandle CreateFile(const std::string& path, uint32_t access, uint32_t share_m
   int fd = -1;
   for (int attempt = 0;; ++attempt) {
     created = readable = writable = false;
-    fd = OpenDescriptor(native, rights, disposition, &created, &readable, &writable, &error);
+    fd = OpenDescriptor(native, rights, disposition, extra_flags, &created, &readable, &writable, &error);
     if (fd < 0) {
       SetLastError(error);
       return kInvalidFileHandle;
@@ -569,6 +582,14 @@ FileHandle CreateFile(const std::string& path, uint32_t access, uint32_t share_m
       ::close(fd);
       SetLastError(kErrorAccessDenied);
       return kInvalidFileHandle;
+    }
+    if (regular_only) {
+      if (!IsRegularFile(fd)) {
+        ::close(fd);
+        SetLastError(kErrorCantAccessFile);
+        return kInvalidFileHandle;
+      }
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     error = AcquireShare(fd, readable, writable, native, rights, SharedRightsOf(share_mode));
     if (error != 0) {
@@ -1210,6 +1231,87 @@ bool FindFiles(const std::string& pattern, std::vector<FindData>* found) {
 std::string HandlePath(FileHandle handle) {
   std::shared_ptr<Entry> entry = Lookup(handle);
   return entry ? entry->path : std::string();
+}
+
+PathKind GetPathKind(const std::string& path) {
+  std::string native;
+  if (!ResolvePath(path, &native)) return PathKind::kMissing;
+  struct stat st;
+  if (::lstat(native.c_str(), &st) != 0) {
+    SetLastError(OpenError(errno, native));
+    return PathKind::kMissing;
+  }
+  return S_ISREG(st.st_mode) ? PathKind::kRegularFile : PathKind::kOther;
+}
+
+bool IsFileOfHandle(const std::string& path, FileHandle handle) {
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  std::string native;
+  if (!entry || !ResolvePath(path, &native)) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  struct stat by_name, by_handle;
+  if (::lstat(native.c_str(), &by_name) != 0 || ::fstat(entry->fd, &by_handle) != 0) return false;
+  return by_name.st_dev == by_handle.st_dev && by_name.st_ino == by_handle.st_ino;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::string native_a, native_b;
+  if (!ResolvePath(a, &native_a) || !ResolvePath(b, &native_b)) return false;
+  struct stat st_a, st_b;
+  if (::stat(native_a.c_str(), &st_a) != 0 || ::stat(native_b.c_str(), &st_b) != 0) return false;
+  return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+}
+
+bool KeepOwnerAndGroupOf(const std::string& path, const std::string& model) {
+  std::string native, native_model;
+  if (!ResolvePath(path, &native) || !ResolvePath(model, &native_model)) return false;
+  struct stat wanted;
+  if (::stat(native_model.c_str(), &wanted) != 0) {
+    SetLastError(OpenError(errno, native_model));
+    return false;
+  }
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    SetLastError(OpenError(errno, native));
+    return false;
+  }
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok && (st.st_uid != wanted.st_uid || st.st_gid != wanted.st_gid) &&
+      ::fchown(fd, wanted.st_uid, wanted.st_gid) != 0)
+    ok = st.st_gid == wanted.st_gid || ::fchown(fd, static_cast<uid_t>(-1), wanted.st_gid) == 0;
+  if (!ok) SetLastErrorFromErrno(errno == 0 ? EPERM : errno);
+  ::close(fd);
+  return ok;
+}
+
+bool RestrictToGroupOf(FileHandle handle, const std::string& model) {
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  std::string native_model;
+  struct stat guarded;
+  const bool have_model = ResolvePath(model, &native_model) && ::stat(native_model.c_str(), &guarded) == 0;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  struct stat st;
+  if (::fstat(entry->fd, &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  const uid_t me = ::geteuid();
+  if (me == 0 || st.st_uid == me) {
+    if (have_model && st.st_gid != guarded.st_gid) {
+      // Not in that group: the file keeps its group.
+      const int given = ::fchown(entry->fd, static_cast<uid_t>(-1), guarded.st_gid);
+      (void)given;
+    }
+    if ((st.st_mode & 07777) != 0660) ::fchmod(entry->fd, 0660);
+    ::fstat(entry->fd, &st);
+  }
+  if ((st.st_mode & 0007) != 0) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  return true;
 }
 
 std::string GetTempPath() {

@@ -52,6 +52,7 @@ enum WinError : uint32_t {
   kErrorNoMoreItems = 259,
   kErrorNotOwner = 288,
   kErrorTimeout = 1460,
+  kErrorCantAccessFile = 1920,
   kErrorResourceTypeNotFound = 1813,
 };
 

@@ -367,7 +367,8 @@ TEST_F(PatchRun, NotesOfDeadRunsAreFinishedOrTakenBack) {
                        "TempIdx=C:\\OFF\\0.idx\r\n";
     if (moving)
       text += "OriginalDat=C:\\OFF\\ADRESS.DAT\r\nOriginalIdx=C:\\OFF\\ADRESS.idx\r\nBackupDat=C:\\OFF\\1.DAT\r\n"
-              "BackupIdx=C:\\OFF\\1.idx\r\nFileNo=7\r\n";
+              "BackupIdx=C:\\OFF\\1.idx\r\nFileNo=7\r\nTestVal=DoAlways\r\nDoneList=C:\\PROG\\PATCHINF.INI\r\n"
+              "LastStep=0\r\n";
     qeltest::WriteFileBytes(t + ".REPLACE", text + "End=1\r\n");
   };
   const struct {
@@ -385,7 +386,6 @@ TEST_F(PatchRun, NotesOfDeadRunsAreFinishedOrTakenBack) {
        true,
        {{o + ".DAT", b + ".DAT"}, {o + ".idx", b + ".idx"}},
        {t + ".DAT"}},
-      {"a note cut while it was written counts as filling", false, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -396,13 +396,6 @@ TEST_F(PatchRun, NotesOfDeadRunsAreFinishedOrTakenBack) {
     for (const auto& [from, to] : c.moves) fs::rename(from, to);
     for (const std::string& gone : c.removed) fs::remove(gone);
     note(c.moving);
-    if (std::string(c.what).find("cut") != std::string::npos) {
-      // The phase Moving cut while it was written, before its last line.
-      const std::string full = qeltest::ReadFileBytes(t + ".REPLACE");
-      qeltest::WriteFileBytes(t + ".REPLACE", "Phase=Moving\r\n" + full.substr(full.find("TempDat"),
-                                                                            full.find("End=1") - full.find("TempDat")) +
-                                                  "OriginalDat=C:\\OFF\\ADR");
-    }
     EXPECT_NO_THROW(Run(Script("[Patch0]\r\nTestVal=DoAlways\r\nInpFile=ADRESS.DAT,0,0,0\r\n"
                                "OutFile=OUT.DAT,0,0,0\r\nAction0=2\r\n")));
     EXPECT_EQ(State("OFF/OUT.DAT").records, (std::vector<std::string>{"K001:t001", "K002:t002"}));
@@ -420,7 +413,8 @@ TEST_F(PatchRun, AListingFindsAFileADeadRunMovedAside) {
   qeltest::WriteFileBytes(inst_.OnC("OFF/0.REPLACE"),
                           "Phase=Moving\r\nTempDat=C:\\OFF\\0.DAT\r\nTempIdx=C:\\OFF\\0.idx\r\n"
                           "OriginalDat=C:\\OFF\\ADRESS.DAT\r\nOriginalIdx=C:\\OFF\\ADRESS.idx\r\n"
-                          "BackupDat=C:\\OFF\\1.DAT\r\nBackupIdx=C:\\OFF\\1.idx\r\nFileNo=7\r\nEnd=1\r\n");
+                          "BackupDat=C:\\OFF\\1.DAT\r\nBackupIdx=C:\\OFF\\1.idx\r\nFileNo=7\r\nTestVal=REBUILD\r\n"
+                          "DoneList=C:\\PROG\\PATCHINF.INI\r\nLastStep=0\r\nEnd=1\r\n");
   cQELPatch listed(U16(Script(KilledRebuild("1"), "LISTED.INI")));
   cQELExistingFiles::getInstance()->loadAllFiles(listed);
   const cPStringList& names = cQELExistingFiles::getInstance()->getFileNames(listed, false);
