@@ -11,6 +11,7 @@
 #include "patcher/temp/TempFileReplacement.h"
 #include "patcher/temp/cPatchTempFiles.h"
 #include "platform/file.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -30,6 +31,17 @@ bool MoveIfNeeded(const String& from, const String& to) {
   return PatchMoveFile(from, to);
 }
 
+// Whether two names name the same file: the same file on disk, or, while
+// there is none, the same native path.
+bool SameFileName(const String& a, const String& b) {
+  const std::string utf8A = UnicodeToUtf8(a), utf8B = UnicodeToUtf8(b);
+  if (platform::SameFile(utf8A, utf8B)) return true;
+  std::string nativeA, nativeB;
+  return platform::GetPathKind(utf8A) == platform::PathKind::kMissing &&
+         platform::GetPathKind(utf8B) == platform::PathKind::kMissing && platform::ResolvePath(utf8A, &nativeA) &&
+         platform::ResolvePath(utf8B, &nativeB) && nativeA == nativeB;
+}
+
 // Whether the moves of the note record its item when they are finished.
 bool RecordsItem(const ReplacementNames& n) {
   return n.moving && n.item.lastStep && n.item.testVal != cPatchInfo::kDoAlways;
@@ -44,8 +56,7 @@ String Refusal(const ReplacementNote& note) {
     if (!name->empty() && platform::GetPathKind(UnicodeToUtf8(*name)) == platform::PathKind::kOther)
       return u"keine gewöhnliche Datei: " + *name;
   if (!RecordsItem(n)) return String();
-  const String doneList = cPatchInfo::fileName();
-  if (!platform::SameFile(UnicodeToUtf8(n.item.doneList), UnicodeToUtf8(doneList)))
+  if (!SameFileName(n.item.doneList, cPatchInfo::fileName()))
     return u"nicht die Liste der erledigten Patches dieser Installation: " + n.item.doneList;
   if (!cPatchInfo::getInstance()->replacementAnnounced(n.item.testVal, note.fileName()))
     return u"Patch " + n.item.testVal + u" hat diese Ersetzung nicht angekündigt";
