@@ -270,7 +270,7 @@ TEST_F(PatchRecovery, ANoteCutAtAnyLineIsSetAsideAndEveryFileItNamesStays) {
     const std::string script = Script(Rebuild());
     ASSERT_EQ(RunKilled(script, move), -1);
     const std::map<std::string, std::string> left = Snapshot(inst_.OnC("OFF"));
-    const std::string done = PatchInfo();
+    const std::string done = fs::exists(inst_.OnC("PROG/PATCHINF.INI")) ? PatchInfo() : "";
     const std::string note = left.at("0.REPLACE");
     ASSERT_EQ(note.substr(note.size() - 7), "End=1\r\n");
     // Every cut at a line's end, and one inside the end mark.
@@ -284,7 +284,8 @@ TEST_F(PatchRecovery, ANoteCutAtAnyLineIsSetAsideAndEveryFileItNamesStays) {
       fs::create_directories(inst_.OnC("OFF"));
       for (const auto& [name, bytes] : left)
         qeltest::WriteFileBytes(inst_.OnC("OFF/" + name), name == "0.REPLACE" ? note.substr(0, cut) : bytes);
-      qeltest::WriteFileBytes(inst_.OnC("PROG/PATCHINF.INI"), done);
+      fs::remove(inst_.OnC("PROG/PATCHINF.INI"));
+      if (!done.empty()) qeltest::WriteFileBytes(inst_.OnC("PROG/PATCHINF.INI"), done);
       fs::remove(inst_.OnC("PROG/patchfai.txt"));
       try {
         Run(script);
@@ -310,7 +311,8 @@ TEST_F(PatchRecovery, ANoteCutAtAnyLineIsSetAsideAndEveryFileItNamesStays) {
                                0),
                 0u)
           << lines[0];
-      if (move < 4) EXPECT_EQ(PatchInfo().find("REBUILD=1"), std::string::npos) << "the item is not recorded";
+      if (move < 4 && fs::exists(inst_.OnC("PROG/PATCHINF.INI")))
+        EXPECT_EQ(PatchInfo().find("REBUILD=1"), std::string::npos) << "the item is not recorded";
     }
   }
 }
@@ -447,9 +449,9 @@ TEST_F(PatchPlantedNotes, ANoteThatBreaksTheRulesIsSetAsideAndNothingItNamesIsTo
 
     EXPECT_NO_THROW(Run(script_));
     EXPECT_EQ(programFiles(), program) << "no file of the program folder changed";
-    EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nSHIFT=1\r\n");
+    EXPECT_EQ(fs::exists(inst_.OnC("PROG/PATCHINF.INI")) ? PatchInfo() : "", "[DonePatches]\r\nSHIFT=1\r\n");
     const std::vector<std::string> texts = Texts("OFF/ART.DAT", 10, 5);
-    ASSERT_EQ(texts.size(), 50u);
+    EXPECT_EQ(texts.size(), 50u);
     for (size_t i = 0; i < texts.size(); ++i) {
       char once[6];
       std::snprintf(once, sizeof once, "tt%03zu", i + 1);
@@ -459,13 +461,14 @@ TEST_F(PatchPlantedNotes, ANoteThatBreaksTheRulesIsSetAsideAndNothingItNamesIsTo
     for (const auto& [name, bytes] : planted) {
       if (name == "ART.DAT" || name == "ART.idx") continue;
       const std::string now = name == "7.REPLACE" ? "7.REPLACE.refused" : name;
-      ASSERT_EQ(after.count(now), 1u) << now;
-      EXPECT_EQ(after.at(now), bytes) << now << " is as it was";
+      EXPECT_EQ(after.count(now), 1u) << now;
+      if (after.count(now) == 1) EXPECT_EQ(after.at(now), bytes) << now << " is as it was";
     }
     EXPECT_EQ(after.count("7.REPLACE"), 0u);
     const std::vector<std::string> lines = inst_.FailureLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind(Ansi(u"SHIFT Ersetzungsnotiz zurückgewiesen (" + c.why +
+    EXPECT_EQ(lines.size(), 1u);
+    if (!lines.empty())
+      EXPECT_EQ(lines[0].rfind(Ansi(u"SHIFT Ersetzungsnotiz zurückgewiesen (" + c.why +
                                   u"): c:\\off\\7.REPLACE beiseitegelegt als c:\\off\\7.REPLACE.refused 0 "),
                              0),
               0u)
