@@ -37,5 +37,6 @@ TEST(FuzzReplay, CheckList) { EXPECT_GT(Replay("fuzz_check_list", fuzz_check_lis
 TEST(FuzzReplay, MenuDescription) { EXPECT_GT(Replay("fuzz_menu_description", fuzz_menu_description), 0u); }
 TEST(FuzzReplay, PkExplode) { EXPECT_GT(Replay("fuzz_pk_explode", fuzz_pk_explode), 0u); }
 TEST(FuzzReplay, RecordExpand) { EXPECT_GT(Replay("fuzz_record_expand", fuzz_record_expand), 0u); }
+TEST(FuzzReplay, ReplacementNote) { EXPECT_GT(Replay("fuzz_replacement_note", fuzz_replacement_note), 0u); }
 
 }  // namespace

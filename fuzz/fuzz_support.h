@@ -44,3 +44,5 @@ int fuzz_check_list(const uint8_t* data, size_t size);
 int fuzz_menu_description(const uint8_t* data, size_t size);
 int fuzz_pk_explode(const uint8_t* data, size_t size);
 int fuzz_record_expand(const uint8_t* data, size_t size);
+// The patcher's replacement-note reader.
+int fuzz_replacement_note(const uint8_t* data, size_t size);
