@@ -232,6 +232,26 @@ TEST_F(PatchRecovery, TwentyRandomKillsOfAnInPlaceItemEndWithEveryRecordChangedO
   }
 }
 
+// The copy that replaces the file keeps who may use it: the file's owner,
+// group and rights, as the file changed in place kept them.
+TEST_F(PatchRecovery, TheFileAnInPlaceItemChangedKeepsItsOwnerGroupAndRights) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file another owner";
+  MakeBigFile(inst_.OnC("OFF/BIG.DAT"), 10);
+  for (const char* name : {"OFF/BIG.DAT", "OFF/BIG.idx"}) {
+    ASSERT_EQ(::chown(inst_.OnC(name).c_str(), kOtherUser, kInstallationGroup), 0);
+    ASSERT_EQ(::chmod(inst_.OnC(name).c_str(), 0660), 0);
+  }
+  Run(Script(kShiftBig));
+  EXPECT_EQ(CountShifted().once, 10);
+  for (const char* name : {"OFF/BIG.DAT", "OFF/BIG.idx"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(inst_.OnC(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOtherUser) << name;
+    EXPECT_EQ(st.st_gid, kInstallationGroup) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0660u) << name;
+  }
+}
+
 // A rebuild whose temporary file the script names ("NEU.DAT") moves it to
 // a free number first (moves 1 and 2), whose note is on disk before: killed
 // after any of its six moves, the next run ends it with every record moved
