@@ -39,5 +39,6 @@ TEST(FuzzReplay, MenuDescription) { EXPECT_GT(Replay("fuzz_menu_description", fu
 TEST(FuzzReplay, PkExplode) { EXPECT_GT(Replay("fuzz_pk_explode", fuzz_pk_explode), 0u); }
 TEST(FuzzReplay, RecordExpand) { EXPECT_GT(Replay("fuzz_record_expand", fuzz_record_expand), 0u); }
 TEST(FuzzReplay, UpdateJournal) { EXPECT_GT(Replay("fuzz_update_journal", fuzz_update_journal), 0u); }
+TEST(FuzzReplay, ReplacementNote) { EXPECT_GT(Replay("fuzz_replacement_note", fuzz_replacement_note), 0u); }
 
 }  // namespace

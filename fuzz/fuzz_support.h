@@ -47,3 +47,5 @@ int fuzz_pk_explode(const uint8_t* data, size_t size);
 int fuzz_record_expand(const uint8_t* data, size_t size);
 // The update journal's reader and the recovery that acts on it.
 int fuzz_update_journal(const uint8_t* data, size_t size);
+// The patcher's replacement-note reader.
+int fuzz_replacement_note(const uint8_t* data, size_t size);

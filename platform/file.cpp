@@ -568,7 +568,7 @@ FileHandle CreateFile(const std::string& path, uint32_t access, uint32_t share_m
   const bool regular_only = (flags_and_attributes & kFileFlagRegularFileOnly) != 0;
   const int extra_flags = regular_only ? kRegularOnlyOpenFlags : 0;
   if (disposition < kCreateNew || disposition > kTruncateExisting ||
-      (disposition == kTruncateExisting && !(rights & kRightWrite)) || (regular_only && disposition != kOpenExisting)) {
+      (disposition == kTruncateExisting && !(rights & kRightWrite))) {
     SetLastError(kErrorInvalidParameter);
     return kInvalidFileHandle;
   }
@@ -1240,6 +1240,87 @@ bool FindFiles(const std::string& pattern, std::vector<FindData>* found) {
 std::string HandlePath(FileHandle handle) {
   std::shared_ptr<Entry> entry = Lookup(handle);
   return entry ? entry->path : std::string();
+}
+
+PathKind GetPathKind(const std::string& path) {
+  std::string native;
+  if (!ResolvePath(path, &native)) return PathKind::kMissing;
+  struct stat st;
+  if (::lstat(native.c_str(), &st) != 0) {
+    SetLastError(OpenError(errno, native));
+    return PathKind::kMissing;
+  }
+  return S_ISREG(st.st_mode) ? PathKind::kRegularFile : PathKind::kOther;
+}
+
+bool IsFileOfHandle(const std::string& path, FileHandle handle) {
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  std::string native;
+  if (!entry || !ResolvePath(path, &native)) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  struct stat by_name, by_handle;
+  if (::lstat(native.c_str(), &by_name) != 0 || ::fstat(entry->fd, &by_handle) != 0) return false;
+  return by_name.st_dev == by_handle.st_dev && by_name.st_ino == by_handle.st_ino;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::string native_a, native_b;
+  if (!ResolvePath(a, &native_a) || !ResolvePath(b, &native_b)) return false;
+  struct stat st_a, st_b;
+  if (::stat(native_a.c_str(), &st_a) != 0 || ::stat(native_b.c_str(), &st_b) != 0) return false;
+  return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+}
+
+bool KeepOwnerAndGroupOf(const std::string& path, const std::string& model) {
+  std::string native, native_model;
+  if (!ResolvePath(path, &native) || !ResolvePath(model, &native_model)) return false;
+  struct stat wanted;
+  if (::stat(native_model.c_str(), &wanted) != 0) {
+    SetLastError(OpenError(errno, native_model));
+    return false;
+  }
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    SetLastError(OpenError(errno, native));
+    return false;
+  }
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok && (st.st_uid != wanted.st_uid || st.st_gid != wanted.st_gid) &&
+      ::fchown(fd, wanted.st_uid, wanted.st_gid) != 0)
+    ok = st.st_gid == wanted.st_gid || ::fchown(fd, static_cast<uid_t>(-1), wanted.st_gid) == 0;
+  if (!ok) SetLastErrorFromErrno(errno == 0 ? EPERM : errno);
+  ::close(fd);
+  return ok;
+}
+
+bool RestrictToGroupOf(FileHandle handle, const std::string& model) {
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  std::string native_model;
+  struct stat guarded;
+  const bool have_model = ResolvePath(model, &native_model) && ::stat(native_model.c_str(), &guarded) == 0;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  struct stat st;
+  if (::fstat(entry->fd, &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  const uid_t me = ::geteuid();
+  if (me == 0 || st.st_uid == me) {
+    if (have_model && st.st_gid != guarded.st_gid) {
+      // Not in that group: the file keeps its group.
+      const int given = ::fchown(entry->fd, static_cast<uid_t>(-1), guarded.st_gid);
+      (void)given;
+    }
+    if ((st.st_mode & 07777) != 0660) ::fchmod(entry->fd, 0660);
+    ::fstat(entry->fd, &st);
+  }
+  if ((st.st_mode & 0007) != 0) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  return true;
 }
 
 std::string GetTempPath() {

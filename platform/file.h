@@ -75,10 +75,10 @@ enum CreateDisposition : uint32_t {
 constexpr uint32_t kFileAttributeNormal = 0x80;
 constexpr uint32_t kFileFlagDeleteOnClose = 0x04000000u;
 constexpr uint32_t kFileFlagRandomAccess = 0x10000000u;
-// Opens an existing regular file only, as a file that someone else may have
-// put there is opened: a symbolic link as the last part of the path is not
-// followed, and a FIFO, device, socket or folder is neither waited for nor
-// kept open; each fails with 1920. (The value of Windows's
+// Opens (or creates) a regular file only, as a file that someone else may
+// have put there is opened: a symbolic link as the last part of the path is
+// not followed (nor created through), and a FIFO, device, socket or folder
+// is neither waited for nor kept open; each fails with 1920. (The value of Windows's
 // FILE_FLAG_OPEN_REPARSE_POINT, the nearest of its flags.)
 constexpr uint32_t kFileFlagRegularFileOnly = 0x00200000u;
 
@@ -225,6 +225,32 @@ bool FindFiles(const std::string& pattern, std::vector<FindData>* found);
 
 // The native path that the handle was opened with.
 std::string HandlePath(FileHandle handle);
+
+// What the path names itself, a link in its last component not followed:
+// nothing (kMissing, the last error set), a regular file, or anything else
+// (a link, folder, FIFO, device or socket).
+enum class PathKind { kMissing, kRegularFile, kOther };
+PathKind GetPathKind(const std::string& path);
+
+// Whether the path (its last component not followed) still names the file
+// open on the handle: it was neither renamed away nor replaced since.
+bool IsFileOfHandle(const std::string& path, FileHandle handle);
+
+// Whether two paths name the same existing file or folder (links followed,
+// as an open follows them).
+bool SameFile(const std::string& a, const std::string& b);
+
+// Gives the regular file `path` (its last component not followed) the
+// owner and group of `model`, as far as this user may (else the group
+// alone): a copy that is to take the model's place keeps who may use it.
+bool KeepOwnerAndGroupOf(const std::string& path, const std::string& model);
+
+// Makes the file open on the handle a file of its owner and of the group of
+// `model` (a file or folder) only: the group as far as this user may give
+// it, the rights 0660 whatever the umask. Only a file that this user owns is
+// changed (root changes any). Answers whether others now have no right to
+// the file (else false with 5).
+bool RestrictToGroupOf(FileHandle handle, const std::string& model);
 
 // GetTempPathW: the temporary folder ($TMPDIR or /tmp) with a trailing "/".
 std::string GetTempPath();

@@ -97,8 +97,8 @@ std::string ErrorMessageText(uint32_t error) {
       {kErrorNoMoreItems, "Es sind keine weiteren Daten verfügbar."},
       {kErrorNotOwner, "Es wurde versucht, einen Mutex freizugeben, der nicht im Besitz des Aufrufers ist."},
       {kErrorTimeout, "Dieser Vorgang wurde wegen Ablauf der Zeitlimitperiode zurückgegeben."},
-      {kErrorResourceTypeNotFound, "Der angegebene Ressourcentyp wurde in der Imagedatei nicht gefunden."},
       {kErrorCantAccessFile, "Das System kann nicht auf die Datei zugreifen."},
+      {kErrorResourceTypeNotFound, "Der angegebene Ressourcentyp wurde in der Imagedatei nicht gefunden."},
   };
   for (const Text& t : kTexts)
     if (t.error == error) return t.text;

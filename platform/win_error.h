@@ -52,8 +52,8 @@ enum WinError : uint32_t {
   kErrorNoMoreItems = 259,
   kErrorNotOwner = 288,
   kErrorTimeout = 1460,
-  kErrorResourceTypeNotFound = 1813,
   kErrorCantAccessFile = 1920,
+  kErrorResourceTypeNotFound = 1813,
 };
 
 // The calling thread's last error (Windows GetLastError / SetLastError).

@@ -12,7 +12,7 @@ namespace {
 
 void CopyInputToOutput(cPatchFileWorker& worker) {
   const PatchRecord in = worker.inpRecord();
-  const PatchRecord out = worker.outRecord();
+  const PatchRecord out = worker.makeOutRecord();
   if (!in.exists() || !out.exists()) return;
   std::memmove(out.data, in.data, static_cast<size_t>(std::min(in.length, out.length)));
 }

@@ -1,17 +1,20 @@
 #include "patcher/bookkeeping/cPatchInfo.h"
 
 #include "core/base/FormatDateTime.h"
+#include "core/base/StringList.h"
 #include "core/config/TCustomIniFile.h"
 #include "core/strings/Conversions.h"
 #include "core/system/DateHelpers.h"
 #include "core/text/codec.h"
 #include "dataset/names/cNameServer.h"
+#include "platform/file.h"
 #include "platform/profile.h"
 
 namespace {
 
 constexpr char16_t kDonePatches[] = u"DonePatches";
 constexpr char16_t kMissingFiles[] = u"MissingFiles";
+constexpr char16_t kReplacements[] = u"Replacements";
 
 cPatchInfo::Clock& ClockFunction() {
   static cPatchInfo::Clock clock;
@@ -50,9 +53,33 @@ void cPatchInfo::writeHaveDonePatch(const String& testVal, bool done) {
     iniFile().DeleteKey(kDonePatches, testVal);
 }
 
-void cPatchInfo::writeHaveDonePatchIn(const String& doneList, const String& testVal) {
-  if (testVal == kDoAlways) return;
-  TIniFile(doneList).WriteString(kDonePatches, testVal, u"1");
+void cPatchInfo::announceReplacement(const String& testVal, const String& noteFile) {
+  iniFile().WriteString(kReplacements, testVal, noteFile);
+}
+
+void cPatchInfo::forgetReplacementWithoutNote(const String& testVal) {
+  const String announced = iniFile().ReadString(kReplacements, testVal, String());
+  if (!announced.empty() && platform::GetPathKind(UnicodeToUtf8(announced)) == platform::PathKind::kMissing)
+    forgetReplacement(testVal);
+}
+
+bool cPatchInfo::replacementAnnounced(const String& testVal, const String& noteFile) {
+  const String announced = iniFile().ReadString(kReplacements, testVal, String());
+  return !announced.empty() && platform::SameFile(UnicodeToUtf8(announced), UnicodeToUtf8(noteFile));
+}
+
+void cPatchInfo::forgetReplacement(const String& testVal) {
+  try {
+    TIniFile& ini = iniFile();
+    if (ini.ReadString(kReplacements, testVal, String()).empty()) return;
+    ini.DeleteKey(kReplacements, testVal);
+    // The last one goes with its section.
+    TStringList left;
+    ini.ReadSection(kReplacements, left);
+    if (left.Count() == 0) ini.EraseSection(kReplacements);
+  } catch (...) {
+    // Left behind it names a note that is gone.
+  }
 }
 
 void cPatchInfo::writeCannotPatch(const String& testVal, const String& fileName) {

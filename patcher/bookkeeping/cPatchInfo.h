@@ -9,6 +9,11 @@
 //                                       an input file that a run limited to
 //                                       existing files met but had not
 //                                       listed as existing
+//   [Replacements]  <TestVal>=<note>    the replacement announced by that
+//                                       note (patcher/temp/ReplacementNote.h)
+//                                       is the item's last step; written
+//                                       before its first move, deleted when
+//                                       the note goes
 //
 // The key of "MissingFiles" is the local date and time as "dd.mm.yyyy
 // hh:nn:ss" (FormatDateTime "c"); while that key holds a value, "_1", "_2"
@@ -41,9 +46,18 @@ class cPatchInfo {
   // key.
   void writeHaveDonePatch(const String& testVal, bool done);
   void writeCannotPatch(const String& testVal, const String& fileName);
-  // Records the item as done in the done list of that full name (the one a
-  // killed run was writing): <TestVal>=1; nothing for "DoAlways".
-  static void writeHaveDonePatchIn(const String& doneList, const String& testVal);
+  // The announcement of an item's last replacement (above): a run that
+  // finishes the replacement of a killed run records the item only when
+  // this done list announced it for that note, so a note that someone
+  // planted in a data folder cannot record an item. The note is compared
+  // as a file (the same file, whatever the spelling of its name).
+  void announceReplacement(const String& testVal, const String& noteFile);
+  bool replacementAnnounced(const String& testVal, const String& noteFile);
+  // Deletes the announcement; a failure is passed over (an announcement
+  // whose note is gone announces nothing).
+  void forgetReplacement(const String& testVal);
+  // The same when the note it names is gone.
+  void forgetReplacementWithoutNote(const String& testVal);
 
   // Whether the done list can hold the TestVal as a key: no "=", CR or LF,
   // and not beginning with "[" or ";" (blanks aside). Another one could

@@ -5,8 +5,10 @@
 #include "core/text/codec.h"
 #include "core/strings/Conversions.h"
 #include "patcher/bookkeeping/cPatchInfo.h"
+#include "patcher/report/PatchFailure.h"
 #include "patcher/script/EQELPatch.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/ui_hooks.h"
 #include "platform/win_error.h"
 
@@ -32,19 +34,31 @@ cPatchItemClaim::cPatchItemClaim(const String& testVal) {
   const String file = lockFileName();
   FHandle = platform::CreateFile(UnicodeToUtf8(file), platform::kGenericRead | platform::kGenericWrite,
                                  platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
-                                 platform::kOpenAlways, 0);
+                                 platform::kOpenAlways, platform::kFileFlagRegularFileOnly);
   // Where no lock file can be made the done list cannot be written either
   // (only "DoAlways" items run there), so no run could find the item done:
   // it runs without a claim, as before.
   if (FHandle == platform::kInvalidFileHandle) return;
+  const String doneList = cPatchInfo::fileName();
+  platform::FileAttributes attributes;
+  const String model = platform::GetFileAttributes(UnicodeToUtf8(doneList), &attributes) ? doneList
+                                                                                       : ExtractFilePath(doneList);
+  // A file another user owns keeps its rights: the bounded wait below is
+  // all that helps against a lock taken there.
+  platform::RestrictToGroupOf(FHandle, UnicodeToUtf8(model));
+
   const uint64_t offset = lockOffset(testVal);
+  const uint64_t start = platform::TickCount64();
   while (!platform::LockFile(FHandle, offset, 1, true)) {
     const uint32_t error = platform::GetLastError();
-    if (error != platform::kErrorLockViolation) {
+    const bool timedOut = error == platform::kErrorLockViolation && platform::TickCount64() - start >= kTimeoutMs;
+    if (error != platform::kErrorLockViolation || timedOut) {
       platform::CloseHandle(FHandle);
       FHandle = platform::kInvalidFileHandle;
-      throw EQELPatch(u"Patchsperre kann nicht gesetzt werden: " + file + u" Lasterror " +
-                      IntToString(static_cast<int32_t>(error)));
+      const String text =
+          u"Patchsperre kann nicht gesetzt werden: " + file + u" Lasterror " + IntToString(static_cast<int32_t>(error));
+      if (timedOut) ShowPatchFailure(testVal, text, error);
+      throw EQELPatch(text);
     }
     // Another run holds the item: wait for it, the window kept alive.
     platform::ProcessMessages();

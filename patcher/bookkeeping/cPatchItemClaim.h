@@ -11,12 +11,24 @@
 // a byte only wait for each other. A lock goes with its process, so the
 // claim of a run that was killed is free at once.
 //
+// The lock file belongs to the installation: it is opened only as a
+// regular file (no link, no FIFO) and gets the group of the done list (of
+// its folder while there is none) and the rights 0660, whatever the umask;
+// one made earlier with rights for others loses them when this user owns
+// it. So a user outside the installation cannot even read it, and cannot
+// take a lock on it.
+//
 // While another run holds the claim the constructor waits, pumping the
-// caller's messages. Where the lock file cannot be made (a program folder
-// that cannot be written, so the done list cannot be either and only
-// "DoAlways" items can run) the item runs without a claim; a lock that
-// fails otherwise raises EQELPatch ("Patchsperre kann nicht gesetzt
-// werden: <file> Lasterror <n>").
+// caller's messages, for at most the engine's dead-lock time-out (60001 ms
+// of the scaled clock, platform/clock.h). Then the item fails: the failure
+// is reported for the item ("Patchsperre kann nicht gesetzt werden: <file>
+// Lasterror 33" in "patchfai.txt" and the box) and EQELPatch with that text
+// ends the run, so the item is not recorded and runs at the next start.
+// Where the lock file cannot be made (a program folder that cannot be
+// written, so the done list cannot be either and only "DoAlways" items can
+// run) the item runs without a claim; a lock that fails otherwise raises
+// EQELPatch ("Patchsperre kann nicht gesetzt werden: <file> Lasterror
+// <n>").
 #pragma once
 
 #include <cstdint>
@@ -35,6 +47,9 @@ class cPatchItemClaim {
   static String lockFileName();
   // The locked byte of a TestVal.
   static uint64_t lockOffset(const String& testVal);
+  // How long a claim is waited for (milliseconds of the scaled clock): the
+  // engine's dead-lock time-out.
+  static constexpr uint32_t kTimeoutMs = 60001;
 
  private:
   platform::FileHandle FHandle = platform::kInvalidFileHandle;

@@ -47,7 +47,7 @@ bool WriteConverted(cPatchFileWorker& worker, int64_t dest, int64_t length, TQEL
     ReportFieldPositions(worker.patchTestVal(), {dest, length});
     return false;
   }
-  return WriteFieldArt(worker.outRecord(), dest, length, kind, text);
+  return WriteFieldArt(worker.makeOutRecord(), dest, length, kind, text);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ cQELPFFieldMove::cQELPFFieldMove(TQELPAFieldSetDataTypes setType, cPatchTokenRea
 
 bool cQELPFFieldMove::applyToRecord(cPatchFileWorker& worker, bool& /*doWrite*/) {
   const PatchRecord in = worker.inpRecord();
-  const PatchRecord out = worker.outRecord();
+  const PatchRecord out = worker.makeOutRecord();
   if (!in.fits(FQuellPos, FLaenge) || !out.fits(FDestPos, FLaenge)) {
     ReportFieldPositions(worker.patchTestVal(), {FQuellPos, FDestPos, FLaenge});
     return false;

@@ -1,5 +1,6 @@
 #include "patcher/script/cQELPatchItem.h"
 
+#include <optional>
 #include <set>
 
 #include "core/lists/cPStringList.h"
@@ -14,6 +15,7 @@
 #include "patcher/script/EQELPatch.h"
 #include "patcher/script/cPatchReader.h"
 #include "patcher/script/cPatchTokenReader.h"
+#include "patcher/temp/InPlaceCopy.h"
 #include "patcher/temp/LeftReplacements.h"
 #include "patcher/worker/PatchProgress.h"
 #include "patcher/worker/cPatchFileWorker.h"
@@ -58,11 +60,14 @@ cQELPatchItem::cQELPatchItem(cPatchReader& reader) {
 }
 
 void cQELPatchItem::markLastReplacement() {
+  bool last = true;
   for (int32_t i = actionCount() - 1; i >= 0; --i) {
     auto* temp = dynamic_cast<cQELPACreateTmpFile*>(getAction(i));
-    if (temp != nullptr && temp->replacesInput()) {
+    if (temp == nullptr) continue;
+    if (temp->actionBefore() == tfabSetAsDestFile || temp->replacesInput()) FTempFileTakesOutput = true;
+    if (last && temp->replacesInput()) {
       temp->setLastReplacement(true);
-      return;
+      last = false;
     }
   }
 }
@@ -102,6 +107,9 @@ void cQELPatchItem::doPatch(bool onlyExistingDBs, const cPStringList& existingFi
   // finished now, and records the item: it must not run again.
   finishLeftReplacements();
   if (GetisExecuted()) return;
+  // An announcement of this item whose note is gone announces nothing (its
+  // claim keeps every other run of the item away).
+  if (FTestVal != cPatchInfo::kDoAlways) cPatchInfo::getInstance()->forgetReplacementWithoutNote(FTestVal);
   {
     std::unique_ptr<cPatchFileWorker> worker = createPatchWorker();
     bool failed = false;
@@ -144,11 +152,18 @@ bool cQELPatchItem::runWorkFile(cPatchFileWorker& worker, bool onlyExistingDBs, 
     if (!getAction(i)->doBeforePatch(worker, doThisPatch)) failed = true;
 
   worker.setRecordsRun(doThisPatch && !failed);
-  if (doThisPatch && !failed) failed = runRecords(worker);
+  // An item that changes its input file in place works on a copy, which
+  // replaces the file after the work file.
+  std::optional<cPatchInPlaceCopy> copy;
+  if (doThisPatch && !failed) {
+    if (!FTempFileTakesOutput && cPatchInPlaceCopy::changesInputInPlace(worker)) copy.emplace(worker);
+    failed = runRecords(worker);
+  }
 
   if (!failed)
     for (int32_t i = 0; i < actionCount(); ++i) getAction(i)->doAfterPatch(worker, failed);
   for (int32_t i = 0; i < actionCount(); ++i) getAction(i)->doCleanUpPatch(worker, failed);
+  if (copy) copy->replaceOriginal(failed || worker.isLastWorkFile());
   return failed;
 }
 

@@ -32,15 +32,21 @@
 //        records are skipped;
 //     2. beforePatch of every action in order until one answers false (the
 //        item fails);
-//     3. when the records are to run: each input record through doPatch of
-//        every action in order until one answers false (the item fails);
-//        when all answered true, none cleared doWrite and one of them
-//        produced the output record (wrote into it,
-//        cPatchFileWorker::outRecord), the output record is written; a read that ends with anything but "no further
-//        record" is reported ("readRec failed: <code>") and fails the item,
-//        so a damaged input is never replaced by a part of it;
+//     3. when the records are to run: an item whose output is its input's
+//        engine file itself (and that has no action 10 standing in for the
+//        output or replacing the input) gets a copy of the file for its output (patcher/temp/InPlaceCopy.h);
+//        then each input record through doPatch of every action in order
+//        until one answers false (the item fails); when all answered true,
+//        none cleared doWrite and one of them produced the output record
+//        (brought bytes of an input record into it,
+//        cPatchFileWorker::makeOutRecord), the output record is written; a
+//        read that ends with anything but "no further record" is reported
+//        ("readRec failed: <code>") and fails the item, so a damaged input
+//        is never replaced by a part of it;
 //     4. afterPatch of every action when the item has not failed;
-//     5. cleanUpPatch of every action, always.
+//     5. cleanUpPatch of every action, always; then the copy of step 3
+//        replaces the file (the item's last step when the work file is its
+//        last or failed).
 //   After each pass: progress, messages pumped. A failed item passes no
 //   further work file. The work files are closed, and the item is recorded
 //   as done, also when it failed. An exception ends the run: the item is
@@ -92,7 +98,8 @@ class cQELPatchItem : public cList {
 
  private:
   // Marks the last action 10 that replaces the input as the item's last
-  // replacement.
+  // replacement, and notes whether an action 10 takes the output's place
+  // or replaces the input (the item then writes nothing in place).
   void markLastReplacement();
   // Resolves the notes of killed runs in the folders of the input files.
   void finishLeftReplacements();
@@ -104,6 +111,7 @@ class cQELPatchItem : public cList {
   String FTestVal;
   String FComment;
   bool FSkipIfInpFileDoesntExist = false;
+  bool FTempFileTakesOutput = false;
   std::unique_ptr<cQELPatchFile> FInpFile;
   std::unique_ptr<cQELPatchFile> FOutFile;
   std::optional<std::vector<String>> FSourceFileNames;

@@ -4,12 +4,14 @@
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
 #include "patcher/bookkeeping/cPatchInfo.h"
+#include "patcher/report/PatchFailure.h"
 #include "patcher/script/EQELPatch.h"
 #include "patcher/temp/PatchFileMove.h"
 #include "patcher/temp/ReplacementNote.h"
 #include "patcher/temp/TempFileReplacement.h"
 #include "patcher/temp/cPatchTempFiles.h"
 #include "platform/file.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -29,6 +31,47 @@ bool MoveIfNeeded(const String& from, const String& to) {
   return PatchMoveFile(from, to);
 }
 
+// Whether two names name the same file: the same file on disk, or, while
+// there is none, the same native path.
+bool SameFileName(const String& a, const String& b) {
+  const std::string utf8A = UnicodeToUtf8(a), utf8B = UnicodeToUtf8(b);
+  if (platform::SameFile(utf8A, utf8B)) return true;
+  std::string nativeA, nativeB;
+  return platform::GetPathKind(utf8A) == platform::PathKind::kMissing &&
+         platform::GetPathKind(utf8B) == platform::PathKind::kMissing && platform::ResolvePath(utf8A, &nativeA) &&
+         platform::ResolvePath(utf8B, &nativeB) && nativeA == nativeB;
+}
+
+// Whether the moves of the note record its item when they are finished.
+bool RecordsItem(const ReplacementNames& n) {
+  return n.moving && n.item.lastStep && n.item.testVal != cPatchInfo::kDoAlways;
+}
+
+// Why the note must not be resolved: a file it names that is there but is
+// no regular file, or an item it would record that this installation's
+// done list did not announce for it. Empty when it may be.
+String Refusal(const ReplacementNote& note) {
+  const ReplacementNames& n = note.names();
+  for (const String* name : {&n.tempDat, &n.tempIdx, &n.originalDat, &n.originalIdx, &n.backupDat, &n.backupIdx})
+    if (!name->empty() && platform::GetPathKind(UnicodeToUtf8(*name)) == platform::PathKind::kOther)
+      return u"keine gewöhnliche Datei: " + *name;
+  if (!RecordsItem(n)) return String();
+  if (!SameFileName(n.item.doneList, cPatchInfo::fileName()))
+    return u"nicht die Liste der erledigten Patches dieser Installation: " + n.item.doneList;
+  if (!cPatchInfo::getInstance()->replacementAnnounced(n.item.testVal, note.fileName()))
+    return u"Patch " + n.item.testVal + u" hat diese Ersetzung nicht angekündigt";
+  return String();
+}
+
+// Sets the refused note aside and says so.
+void SetAside(ReplacementNote& note, const String& why, const String& patchName) {
+  const String noteFile = note.fileName();
+  const String aside = note.setAside();
+  const String where = aside.empty() ? (Exists(noteFile) ? String(u" nicht beiseitegelegt") : String(u" entfernt"))
+                                     : u" beiseitegelegt als " + aside;
+  ShowPatchFailure(patchName, u"Ersetzungsnotiz zurückgewiesen (" + why + u"): " + noteFile + where, 0);
+}
+
 // Whether the new files are complete: each of data file and index still
 // under T, or moved to O with the original under B (or, past the last move,
 // O whole and nothing left under T).
@@ -41,16 +84,10 @@ bool NewFilesComplete(const ReplacementNames& n) {
   return oD && oI;
 }
 
-// The item of a finished replacement that was its last step is done: it is
+// The four moves from wherever they stopped, then the backups deleted, the
+// file number kept and, when the moves were its last step, the item
 // recorded as the run that was killed would have, before the note goes, so
 // that no run applies it again to the new file.
-void RecordItemDone(const ReplacementItem& item) {
-  if (!item.lastStep || item.testVal.empty() || item.doneList.empty()) return;
-  cPatchInfo::writeHaveDonePatchIn(item.doneList, item.testVal);
-}
-
-// The four moves from wherever they stopped, then the backups deleted, the
-// file number kept and the item recorded when the moves were its last step.
 bool Finish(const ReplacementNames& n, const String& patchName) {
   const bool tD = Exists(n.tempDat), tI = Exists(n.tempIdx);
   bool ok = true;
@@ -61,7 +98,7 @@ bool Finish(const ReplacementNames& n, const String& patchName) {
   DeleteIfThere(n.backupDat);
   DeleteIfThere(n.backupIdx);
   KeepFileNumber(patchName, n.originalDat, n.fileNo);
-  RecordItemDone(n.item);
+  if (RecordsItem(n)) cPatchInfo::getInstance()->writeHaveDonePatch(n.item.testVal, true);
   return true;
 }
 
@@ -77,10 +114,15 @@ bool TakeBack(const ReplacementNames& n) {
   return true;
 }
 
-String Key(const String& dataFile) { return LowerCase(SetFileExt(dataFile, u"DAT")); }
+// The note goes; so does its announcement.
+void RemoveNote(ReplacementNote& note) {
+  const ReplacementNames names = note.names();
+  note.remove();
+  if (RecordsItem(names)) cPatchInfo::getInstance()->forgetReplacement(names.item.testVal);
+}
 
-}  // namespace
-
+// Resolves a note taken over from a run that no longer lives (above).
+// Answers whether it was resolved; the note is deleted then.
 bool ResolveLeftNote(ReplacementNote& note, const String& patchName) {
   const ReplacementNames& n = note.names();
   bool resolved = true;
@@ -90,13 +132,17 @@ bool ResolveLeftNote(ReplacementNote& note, const String& patchName) {
   } else {
     resolved = NewFilesComplete(n) ? Finish(n, patchName) : TakeBack(n);
   }
-  if (resolved) note.remove();
+  if (resolved) RemoveNote(note);
   return resolved;
 }
 
+String Key(const String& dataFile) { return LowerCase(SetFileExt(dataFile, u"DAT")); }
+
+}  // namespace
+
 bool TakeBackReplacement(ReplacementNote& note) {
   if (!TakeBack(note.names())) return false;
-  note.remove();
+  RemoveNote(note);
   return true;
 }
 
@@ -110,13 +156,24 @@ std::vector<String> FinishLeftReplacements(const String& folder, const String& p
     const String noteFile = folder + Utf8ToUnicode(entry.name);
     if (cPatchTempFiles::getInstance()->holdsNote(noteFile)) continue;  // this run's own
     ReplacementNote note;
-    if (!note.takeOver(noteFile)) {
-      // Held by a living run: its original is unfinished while it moves.
-      if (note.names().moving) unfinished.push_back(note.names().originalDat);
+    switch (note.takeOver(noteFile)) {
+      case ReplacementNote::Found::kGone:
+        continue;
+      case ReplacementNote::Found::kLeft:
+        // Held by a living run: its original is unfinished while it moves.
+        if (note.names().moving) unfinished.push_back(note.names().originalDat);
+        continue;
+      case ReplacementNote::Found::kRefused:
+        SetAside(note, note.refusal(), patchName);
+        continue;
+      case ReplacementNote::Found::kTaken:
+        break;
+    }
+    if (const String why = Refusal(note); !why.empty()) {
+      SetAside(note, why, patchName);
       continue;
     }
-    if (!ResolveLeftNote(note, patchName) && note.names().moving)
-      unfinished.push_back(note.names().originalDat);
+    if (!ResolveLeftNote(note, patchName) && note.names().moving) unfinished.push_back(note.names().originalDat);
   }
   return unfinished;
 }

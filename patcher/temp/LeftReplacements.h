@@ -2,7 +2,8 @@
 // before the patcher opens or lists a file there.
 //
 // Every note (patcher/temp/ReplacementNote.h) of the folder that neither
-// this process nor another living run holds is taken over and resolved:
+// this process nor another living run holds is taken over, checked and
+// resolved:
 //
 //   Filling  the temporary file may be incomplete: its data file and
 //            index are deleted.
@@ -11,15 +12,30 @@
 //            original lies under B), the replacement is finished: the
 //            moves not yet made are made, the originals' backups deleted
 //            and O gets its file number; when the note says the moves were
-//            its item's last step, the item is recorded as done in the
-//            note's done list (cPatchInfo), so it does not run again on
-//            the new file. Otherwise the originals are put back (O's new
-//            files back to T, B to O) and T is deleted; nothing is
-//            recorded, and the item runs again on the originals.
+//            its item's last step, the item is recorded as done in the done
+//            list (cPatchInfo), so it does not run again on the new file.
+//            Otherwise the originals are put back (O's new files back to T,
+//            B to O) and T is deleted; nothing is recorded, and the item
+//            runs again on the originals.
 //
 // A note that was resolved is deleted (after the item was recorded: a
-// failed done write raises and leaves the note for the next run). Moves go through PatchMoveFile
-// (patcher/temp/PatchFileMove.h).
+// failed done write raises and leaves the note for the next run). Moves go
+// through PatchMoveFile (patcher/temp/PatchFileMove.h).
+//
+// A note is untrusted input (anyone who may write the folder may have
+// planted it). Besides the reader's rules (its names lie in its own folder
+// and have the replacement's forms, patcher/temp/ReplacementNoteText.h), a
+// note is refused when a file it names is there but is no regular file (a
+// link, folder or FIFO), and a note whose moves are its item's last step
+// when its done list is not the running one or that done list did not
+// announce the replacement for this note (cPatchInfo::announceReplacement;
+// the item is "DoAlways" or the note would record an item that no run of
+// this installation had got to). A refused note is set aside
+// (ReplacementNote::setAside), nothing it names is touched, and the
+// failure is reported (ShowPatchFailure, "patchfai.txt" and the box):
+//
+//   Ersetzungsnotiz zurückgewiesen (<why>): <note> beiseitegelegt als <new name>
+//   (or "... entfernt" when no name was free)
 #pragma once
 
 #include <vector>
@@ -33,10 +49,6 @@ class ReplacementNote;
 // names) of replacements that are still unfinished: held by a living run,
 // or a move of the resolution failed.
 std::vector<String> FinishLeftReplacements(const String& folder, const String& patchName);
-
-// Resolves a note taken over from a run that no longer lives (above).
-// Answers whether it was resolved; the note is deleted then.
-bool ResolveLeftNote(ReplacementNote& note, const String& patchName);
 
 // Takes back the replacement of a note this process holds (one whose undo
 // failed, at the end of the run): the originals back, T deleted. Answers

@@ -1,12 +1,13 @@
 #include "patcher/temp/ReplacementNote.h"
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/strings/Conversions.h"
 #include "core/strings/Paths.h"
 #include "core/text/codec.h"
+#include "platform/path.h"
+#include "platform/staged_file.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -15,67 +16,31 @@ namespace {
 // never meets the lock.
 constexpr uint64_t kLockOffset = uint64_t{1} << 40;
 
-constexpr char kFilling[] = "Filling";
-constexpr char kMoving[] = "Moving";
+// How often an open is tried again when a newer version of the note (or a
+// cleaner) got in between.
+constexpr int kAttempts = 3;
 
-std::string Line(const char* key, const String& value) { return key + std::string("=") + UnicodeToAnsi(value) + "\r\n"; }
+ReplacementNote::WriteObserver g_observer;
+int32_t g_writes = 0;
 
-std::string Format(const ReplacementNames& n) {
-  std::string text = std::string("Phase=") + (n.moving ? kMoving : kFilling) + "\r\n";
-  text += Line("TempDat", n.tempDat) + Line("TempIdx", n.tempIdx);
-  if (n.moving) {
-    text += Line("OriginalDat", n.originalDat) + Line("OriginalIdx", n.originalIdx);
-    text += Line("BackupDat", n.backupDat) + Line("BackupIdx", n.backupIdx);
-    text += Line("FileNo", IntToString(n.fileNo));
-    text += Line("TestVal", n.item.testVal) + Line("DoneList", n.item.doneList);
-    text += Line("LastStep", n.item.lastStep ? u"1" : u"0");
-  }
-  return text + "End=1\r\n";
+void Observe(bool inPlace) {
+  if (!g_observer) return;
+  if (!inPlace) ++g_writes;
+  g_observer(g_writes, inPlace);
 }
 
-// Reads the text back; a line without "=" or an unknown key is passed over.
-// A text without its last line was cut while it was written: the moves it
-// announced never started, so it counts as Filling.
-ReplacementNames Parse(const std::string& text) {
-  ReplacementNames n;
-  bool whole = false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line = std::string_view(text).substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
-    const std::string_view key = line.substr(0, equals);
-    const String value = AnsiToUnicode(line.substr(equals + 1));
-    if (key == "Phase") n.moving = value == u"Moving";
-    else if (key == "TempDat") n.tempDat = value;
-    else if (key == "TempIdx") n.tempIdx = value;
-    else if (key == "OriginalDat") n.originalDat = value;
-    else if (key == "OriginalIdx") n.originalIdx = value;
-    else if (key == "BackupDat") n.backupDat = value;
-    else if (key == "BackupIdx") n.backupIdx = value;
-    else if (key == "FileNo") n.fileNo = StrToIntZero(value);
-    else if (key == "TestVal") n.item.testVal = value;
-    else if (key == "DoneList") n.item.doneList = value;
-    else if (key == "LastStep") n.item.lastStep = value == u"1";
-    else if (key == "End") whole = true;
-  }
-  if (!whole) n.moving = false;
-  return n;
-}
-
-bool Exists(const String& name) {
-  platform::FileAttributes attributes;
-  return platform::GetFileAttributes(UnicodeToUtf8(name), &attributes);
-}
-
-platform::FileHandle OpenNote(const String& noteFile, platform::CreateDisposition disposition) {
-  return platform::CreateFile(UnicodeToUtf8(noteFile), platform::kGenericRead | platform::kGenericWrite,
+platform::FileHandle OpenRegular(const std::string& path) {
+  return platform::CreateFile(path, platform::kGenericRead | platform::kGenericWrite,
                               platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
-                              disposition, 0);
+                              platform::kOpenExisting, platform::kFileFlagRegularFileOnly);
+}
+
+// Writes the whole text at the start of the file and flushes it.
+bool WriteWhole(platform::FileHandle handle, const std::string& text) {
+  uint32_t written = 0;
+  return platform::SetFilePointer(handle, 0, platform::kFileBegin, nullptr) &&
+         platform::WriteFile(handle, text.data(), static_cast<uint32_t>(text.size()), &written) &&
+         written == text.size() && platform::SetEndOfFile(handle) && platform::FlushFileBuffers(handle);
 }
 
 }  // namespace
@@ -84,25 +49,27 @@ ReplacementNote::~ReplacementNote() { release(); }
 
 String ReplacementNote::noteName(const String& temp) { return SetFileExt(temp, String(u".") + kExtension); }
 
+ReplacementNote::WriteObserver ReplacementNote::SetWriteObserver(WriteObserver observer) {
+  WriteObserver previous = std::move(g_observer);
+  g_observer = std::move(observer);
+  g_writes = 0;
+  return previous;
+}
+
 bool ReplacementNote::create(const String& temp) {
   release();
   FNoteFile = noteName(temp);
-  FHandle = OpenNote(FNoteFile, platform::kCreateNew);
-  if (FHandle == platform::kInvalidFileHandle) return false;
-  if (!platform::LockFile(FHandle, kLockOffset, 1, true)) {
-    release();
-    return false;
-  }
   FNames = ReplacementNames();
   FNames.tempDat = SetFileExt(temp, u"DAT");
   FNames.tempIdx = SetFileExt(temp, u"idx");
-  if (write()) return true;
-  remove();
-  return false;
+  removeLeftVersions();
+  return write(true);
 }
 
 bool ReplacementNote::setMoving(const String& original, const String& backup, int32_t fileNo,
                                 const ReplacementItem& item) {
+  if (!held()) return false;
+  const ReplacementNames before = FNames;
   FNames.moving = true;
   FNames.originalDat = SetFileExt(original, u"DAT");
   FNames.originalIdx = SetFileExt(original, u"idx");
@@ -110,21 +77,80 @@ bool ReplacementNote::setMoving(const String& original, const String& backup, in
   FNames.backupIdx = SetFileExt(backup, u"idx");
   FNames.fileNo = fileNo;
   FNames.item = item;
-  return write();
+  if (write(false)) return true;
+  const uint32_t error = platform::GetLastError();
+  FNames = before;
+  platform::SetLastError(error);
+  return false;
 }
 
 bool ReplacementNote::setFilling() {
-  FNames.moving = false;
-  return write();
+  if (!held()) return false;
+  const ReplacementNames before = FNames;
+  FNames = ReplacementNames();
+  FNames.tempDat = before.tempDat;
+  FNames.tempIdx = before.tempIdx;
+  if (write(false)) return true;
+  FNames = before;
+  return false;
 }
 
-bool ReplacementNote::write() {
-  if (!held()) return false;
-  const std::string text = Format(FNames);
-  uint32_t written = 0;
-  return platform::SetFilePointer(FHandle, 0, platform::kFileBegin, nullptr) &&
-         platform::WriteFile(FHandle, text.data(), static_cast<uint32_t>(text.size()), &written) &&
-         written == text.size() && platform::SetEndOfFile(FHandle) && platform::FlushFileBuffers(FHandle);
+bool ReplacementNote::write(bool first) {
+  if (!first && !held()) return false;
+  const std::string text = FormatReplacementNote(FNames);
+  const String folder = ExtractFilePath(FNoteFile);
+  const String leaf = ExtractFileName(FNoteFile);
+  // A note that its readers would refuse is never written (a temporary
+  // file that is not numbered, names that leave the folder).
+  if (folder.empty() || !ReadReplacementNote(text, folder, leaf).accepted) {
+    platform::SetLastError(platform::kErrorInvalidName);
+    return false;
+  }
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::string staged =
+        platform::CreateUniqueSharedFile(UnicodeToUtf8(folder), "." + UnicodeToUtf8(leaf) + ".");
+    if (staged.empty()) return false;
+    const platform::FileHandle handle = OpenRegular(staged);
+    if (handle == platform::kInvalidFileHandle) {
+      if (platform::GetLastError() == platform::kErrorFileNotFound) continue;  // a cleaner took it
+      platform::DeleteFile(staged);
+      return false;
+    }
+    bool ok = platform::LockFile(handle, kLockOffset, 1, true) && WriteWhole(handle, text);
+    if (ok) Observe(false);
+    std::string native;
+    if (ok && first)
+      ok = platform::MoveFile(staged, UnicodeToUtf8(FNoteFile));  // never over a note that is there
+    else if (ok)
+      ok = platform::ResolvePath(UnicodeToUtf8(FNoteFile), &native) &&
+           platform::StagedFile::CommitFile(staged, native);
+    if (!ok) {
+      const uint32_t error = platform::GetLastError();
+      platform::CloseHandle(handle);
+      platform::DeleteFile(staged);
+      platform::SetLastError(error);
+      return false;
+    }
+    release();
+    FHandle = handle;
+    Observe(true);
+    return true;
+  }
+  return false;
+}
+
+void ReplacementNote::removeLeftVersions() const {
+  const String folder = ExtractFilePath(FNoteFile);
+  const std::string start = "." + UnicodeToUtf8(ExtractFileName(FNoteFile)) + ".";
+  std::vector<platform::FindData> found;
+  if (folder.empty() || !platform::FindFiles(UnicodeToUtf8(folder) + start + "*.tmp", &found)) return;
+  for (const platform::FindData& entry : found) {
+    // Exactly the form of a staged version: the start, six letters or
+    // digits, ".tmp".
+    if (entry.name.size() != start.size() + 10 || entry.name.compare(0, start.size(), start) != 0) continue;
+    const std::string path = UnicodeToUtf8(folder) + entry.name;
+    if (platform::GetPathKind(path) == platform::PathKind::kRegularFile) platform::DeleteFile(path);
+  }
 }
 
 void ReplacementNote::remove() {
@@ -137,36 +163,81 @@ void ReplacementNote::release() {
   FHandle = platform::kInvalidFileHandle;
 }
 
-bool ReplacementNote::takeOver(const String& noteFile) {
+ReplacementNote::Found ReplacementNote::takeOver(const String& noteFile) {
   release();
   FNoteFile = noteFile;
-  FHandle = OpenNote(noteFile, platform::kOpenExisting);
-  if (FHandle == platform::kInvalidFileHandle) {
-    FNames = ReplacementNames();
-    return false;
+  FNames = ReplacementNames();
+  FRefusal.clear();
+  const std::string path = UnicodeToUtf8(noteFile);
+  const String folder = ExtractFilePath(noteFile);
+  const String leaf = ExtractFileName(noteFile);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    FHandle = OpenRegular(path);
+    if (!held()) {
+      const uint32_t error = platform::GetLastError();
+      if (error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound) return Found::kGone;
+      if (error != platform::kErrorCantAccessFile) return Found::kLeft;  // not ours to judge
+      FRefusal = u"keine gewöhnliche Datei (ein Verweis, eine FIFO oder ein Gerät)";
+      return Found::kRefused;
+    }
+    // A note whose lock another handle holds belongs to a living run; one
+    // that lost its name meanwhile was resolved by another run, or replaced
+    // by a newer version (read that one).
+    const bool locked = platform::LockFile(FHandle, kLockOffset, 1, true);
+    const uint32_t lockError = platform::GetLastError();
+    if (!platform::IsFileOfHandle(path, FHandle)) {
+      release();
+      continue;
+    }
+    std::string text;
+    const bool read = readText(text);
+    const NoteReading reading = read ? ReadReplacementNote(text, folder, leaf) : NoteReading();
+    if (!locked) {
+      if (reading.accepted) FNames = reading.names;
+      release();
+      platform::SetLastError(lockError == 0 ? static_cast<uint32_t>(platform::kErrorLockViolation) : lockError);
+      return Found::kLeft;
+    }
+    if (!read) {
+      FRefusal = u"zu groß oder nicht lesbar";
+      return Found::kRefused;
+    }
+    if (!reading.accepted) {
+      FRefusal = reading.refusal;
+      return Found::kRefused;
+    }
+    FNames = reading.names;
+    removeLeftVersions();  // its run is gone: so are its unfinished versions
+    return Found::kTaken;
   }
-  // A note whose lock another handle holds belongs to a living run (what it
-  // says now is kept for the caller); one that went away meanwhile was
-  // resolved by another. Read again once locked: its run may have written
-  // a new phase before it ended.
-  const bool taken = platform::LockFile(FHandle, kLockOffset, 1, true) && Exists(noteFile);
-  const uint32_t error = platform::GetLastError();
-  FNames = Parse(readText());
-  if (taken) return true;
-  release();
-  platform::SetLastError(error == 0 ? static_cast<uint32_t>(platform::kErrorLockViolation) : error);
-  return false;
+  return Found::kLeft;
 }
 
-std::string ReplacementNote::readText() {
-  std::string text;
+String ReplacementNote::setAside() {
+  const std::string from = UnicodeToUtf8(FNoteFile);
+  for (int32_t k = 0; k < 10; ++k) {
+    const String aside = FNoteFile + u".refused" + (k == 0 ? String() : IntToString(k));
+    if (platform::MoveFile(from, UnicodeToUtf8(aside))) {
+      release();
+      return aside;
+    }
+    const uint32_t error = platform::GetLastError();
+    if (error != platform::kErrorAlreadyExists && error != platform::kErrorFileExists) break;
+  }
+  platform::DeleteFile(from);
+  release();
+  return String();
+}
+
+bool ReplacementNote::readText(std::string& text) {
   int64_t size = 0;
-  if (!platform::SetFilePointer(FHandle, 0, platform::kFileBegin, nullptr) ||
-      !platform::GetFileSize(FHandle, &size) || size <= 0 || size >= (1 << 20))
-    return text;
+  if (!platform::GetFileSize(FHandle, &size) || size < 0 || size > static_cast<int64_t>(kMaxReplacementNoteBytes))
+    return false;
   text.resize(static_cast<size_t>(size));
   uint32_t read = 0;
-  if (!platform::ReadFile(FHandle, text.data(), static_cast<uint32_t>(size), &read)) read = 0;
+  if (!platform::SetFilePointer(FHandle, 0, platform::kFileBegin, nullptr) ||
+      !platform::ReadFile(FHandle, text.data(), static_cast<uint32_t>(size), &read))
+    return false;
   text.resize(read);
-  return text;
+  return true;
 }

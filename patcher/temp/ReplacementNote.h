@@ -2,57 +2,44 @@
 // is killed leaves behind what the next run needs to finish or take back
 // its work (patcher/temp/LeftReplacements.h).
 //
-// The note of the temporary file T is "<T without extension>.REPLACE" in
-// T's folder, Windows-1252 text, one "key=value" line each (CR LF):
+// The note of the temporary file T ("<n>.DAT", a number the free-name
+// search gave) is "<n>.REPLACE" in T's folder; its text is described in
+// patcher/temp/ReplacementNoteText.h:
 //
 //   Phase=Filling      T is being made and filled; it may be incomplete
 //   Phase=Moving       T is complete and closed, and replaces the original
-//                      O (four moves, patcher/temp/TempFileReplacement.h)
-//   TempDat=, TempIdx=           T's data file and index
-//   OriginalDat=, OriginalIdx=   O's (Moving only)
-//   BackupDat=, BackupIdx=       the free names the originals move to
-//                                (Moving only)
-//   FileNo=            O's engine file number (Moving only)
-//   TestVal=           the item that replaces O (Moving only)
-//   DoneList=          the full name of the done list that records it
-//                      (Moving only)
-//   LastStep=1         the moves are the item's last step (its last
-//                      replacement, in its last work file): whoever
-//                      finishes them records the item as done in DoneList,
-//                      so it does not run again on the new file; 0 (or
-//                      missing) records nothing (Moving only)
-//   End=1              the last line: a note without it was cut while it
-//                      was written, before the moves it announced, and
-//                      counts as Filling
+//                      O (four moves, patcher/temp/TempFileReplacement.h);
+//                      the note names O, T, the backup B, O's file number
+//                      and the item (TestVal, done list, and LastStep=1
+//                      when the moves are the item's last step)
 //
-// The run that writes a note holds it open with an exclusive lock of one
-// byte far beyond its text until it removes it; the lock goes with the
-// process, so a note whose lock can be taken belongs to a run that no
-// longer lives. A phase is on disk (flushed) before the step it announces.
+// A temporary file of another name (one the script gives) has no note.
+//
+// A note is written whole or not at all: each version is written into a
+// new file beside it (".<n>.REPLACE.XXXXXX.tmp"), flushed, locked and then
+// renamed to the note's name (the first without replacing a note that is
+// there, later ones over the old version), so a reader meets one whole
+// version or none. The run that writes a note holds it open with an
+// exclusive lock of one byte far beyond its text until it removes it; the
+// lock goes with the process, so a note whose lock can be taken belongs to
+// a run that no longer lives. A phase is on disk before the step it
+// announces.
+//
+// A note found in a folder is read as untrusted input (takeOver): it is
+// opened without following a link and without waiting (a FIFO, device or
+// link is refused), read only up to kMaxReplacementNoteBytes, and its text
+// must pass ReadReplacementNote. A note that does not is set aside
+// (renamed to "<n>.REPLACE.refused", or ".refused1" ... when that is taken;
+// removed when none is free), and nothing it names is touched.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/text/text.h"
+#include "patcher/temp/ReplacementNoteText.h"
 #include "platform/file.h"
-
-// The item a replacement belongs to, and whether it is the item's last
-// step.
-struct ReplacementItem {
-  String testVal;
-  String doneList;
-  bool lastStep = false;
-};
-
-struct ReplacementNames {
-  bool moving = false;
-  String tempDat, tempIdx;
-  String originalDat, originalIdx;
-  String backupDat, backupIdx;
-  int32_t fileNo = 0;
-  ReplacementItem item;
-};
 
 class ReplacementNote {
  public:
@@ -67,30 +54,53 @@ class ReplacementNote {
   static constexpr char16_t kExtension[] = u"REPLACE";
 
   // Creates the note of the temporary file (phase Filling) and holds it.
-  // False (the thread's last error set) when it cannot be created.
+  // False (the thread's last error set) when it cannot be created: also for
+  // a temporary file that is not numbered (123) and when a note of that
+  // name exists (80).
   bool create(const String& temp);
   // Writes the phase Moving with the names of the replacement and its item;
-  // false when the note could not be written to disk.
+  // false when the note could not be written to disk (it keeps the phase
+  // it had).
   bool setMoving(const String& original, const String& backup, int32_t fileNo,
                  const ReplacementItem& item = ReplacementItem());
   // Back to the phase Filling (a replacement that was undone whole).
   bool setFilling();
   const ReplacementNames& names() const { return FNames; }
+  const String& fileName() const { return FNoteFile; }
   bool held() const { return FHandle != platform::kInvalidFileHandle; }
   // Deletes the note and lets it go.
   void remove();
 
-  // Takes over the note of a run that no longer lives: opens it, reads it
-  // and takes its lock. False when it is missing or its run still holds it
-  // (names() then holds what the note says).
-  bool takeOver(const String& noteFile);
+  // Takes over a note found in a folder (above).
+  enum class Found {
+    kTaken,    // its run no longer lives: held now, its names checked
+    kLeft,     // a living run holds it, or it cannot be opened: left alone
+               // (names() holds what it says when that passed the checks)
+    kGone,     // it went away meanwhile
+    kRefused,  // it breaks the rules (refusal() says how): to be set aside
+  };
+  Found takeOver(const String& noteFile);
+  const String& refusal() const { return FRefusal; }
+  // Sets a refused note aside (above) and lets it go. Answers its new
+  // name, or empty text when it was removed (or could not be moved).
+  String setAside();
+
+  // A seam for tests: called after each version of a note is written
+  // beside it (inPlace false, not yet renamed) and after it took the note's
+  // name (inPlace true), with the number of the write (1 for the first
+  // after the observer was set). An empty function switches it off.
+  // Answers the previous one.
+  using WriteObserver = std::function<void(int32_t write, bool inPlace)>;
+  static WriteObserver SetWriteObserver(WriteObserver observer);
 
  private:
-  bool write();
-  std::string readText();
+  bool write(bool first);
+  bool readText(std::string& text);
   void release();
+  void removeLeftVersions() const;
 
   platform::FileHandle FHandle = platform::kInvalidFileHandle;
   String FNoteFile;
   ReplacementNames FNames;
+  String FRefusal;
 };

@@ -11,6 +11,7 @@
 #include "patcher/report/PatchFailure.h"
 #include "patcher/temp/PatchFileMove.h"
 #include "patcher/temp/ReplacementNote.h"
+#include "patcher/temp/ReplacementNoteText.h"
 #include "patcher/temp/cPatchTempFiles.h"
 #include "platform/file.h"
 #include "platform/win_error.h"
@@ -61,8 +62,45 @@ void KeepFileNumber(const String& patchName, const String& original, int32_t fil
                             static_cast<uint32_t>(error));
 }
 
-bool ReplaceByTempFile(const String& patchName, const String& original, const String& temp, int32_t fileNo,
+namespace {
+
+// A temporary file that can have no note (a name the script gave, or one
+// outside the original's folder) first moves to a free numbered name beside
+// the original, whose note is made before it. Answers the name the
+// replacement uses, or empty text after a reported failure (the file then
+// stays under its own name).
+String NumberedTemp(const String& patchName, const String& temp, const String& original) {
+  const String folder = ExtractFilePath(original);
+  if (NumberOfName(ExtractFileName(SetFileExt(temp, u"DAT")), u".DAT") >= 0 &&
+      platform::SameFile(UnicodeToUtf8(ExtractFilePath(temp)), UnicodeToUtf8(folder)))
+    return temp;
+  const String numbered = cPatchTempFiles::freeName(folder);
+  const String text = u"rename-0: " + temp + u"=>" + numbered;
+  if (numbered.empty()) {
+    ShowPatchFailure(patchName, text, platform::GetLastError());
+    return String();
+  }
+  cPatchTempFiles::getInstance()->registerFile(numbered);
+  const String fromDat = SetFileExt(temp, u"DAT"), fromIdx = SetFileExt(temp, u"idx");
+  const String toDat = SetFileExt(numbered, u"DAT"), toIdx = SetFileExt(numbered, u"idx");
+  if (PatchMoveFile(fromDat, toDat)) {
+    if (PatchMoveFile(fromIdx, toIdx)) return numbered;
+    const uint32_t error = platform::GetLastError();
+    PatchMoveFile(toDat, fromDat);
+    platform::SetLastError(error);
+  }
+  const uint32_t error = platform::GetLastError();
+  cPatchTempFiles::getInstance()->eraseFile(numbered);
+  ShowPatchFailure(patchName, text, error);
+  return String();
+}
+
+}  // namespace
+
+bool ReplaceByTempFile(const String& patchName, const String& original, const String& givenTemp, int32_t fileNo,
                        bool lastStep) {
+  const String temp = NumberedTemp(patchName, givenTemp, original);
+  if (temp.empty()) return false;
   const String backup = cPatchTempFiles::freeName(ExtractFilePath(temp));
   Log(false, u"Datei wird ersetzt",
       {TVarRec(u"O=" + original), TVarRec(u"T=" + temp), TVarRec(u"B=" + backup)});
@@ -94,9 +132,13 @@ bool ReplaceByTempFile(const String& patchName, const String& original, const St
     const uint32_t error = platform::GetLastError();
     ShowPatchFailure(patchName, u"Ersetzungsnotiz kann nicht geschrieben werden: " + ReplacementNote::noteName(temp),
                      error);
-    if (note != nullptr) note->setFilling();
     return false;
   }
+  // The item's last step: the done list announces it for this note (after
+  // the note, so that no announcement is ever left without its note), and
+  // only then may a run that finishes it after a kill record the item.
+  const bool records = lastStep && patchName != cPatchInfo::kDoAlways;
+  if (records) cPatchInfo::getInstance()->announceReplacement(patchName, note->fileName());
 
   uint32_t lastError = 0;
   size_t done = 0;
@@ -110,7 +152,11 @@ bool ReplaceByTempFile(const String& patchName, const String& original, const St
     platform::DeleteFile(UnicodeToUtf8(SetFileExt(backup, u"DAT")));
     platform::DeleteFile(UnicodeToUtf8(SetFileExt(backup, u"idx")));
     KeepFileNumber(patchName, original, fileNo);
+    // Recorded before the note goes: a run killed after this point leaves
+    // no item that would run again on the new file.
+    if (records) cPatchInfo::getInstance()->writeHaveDonePatch(patchName, true);
     note->remove();
+    if (records) cPatchInfo::getInstance()->forgetReplacement(patchName);
     return true;
   }
 
@@ -123,7 +169,10 @@ bool ReplaceByTempFile(const String& patchName, const String& original, const St
   // is only a temporary file; otherwise the note keeps announcing the moves
   // until the replacement is finished or taken back (at the run's end, or
   // by the next run).
-  if (undone) note->setFilling();
+  if (undone) {
+    if (records) cPatchInfo::getInstance()->forgetReplacement(patchName);
+    note->setFilling();
+  }
   ShowPatchFailure(patchName, moves[done].text, lastError);
   return false;
 }

@@ -2,7 +2,11 @@
 //
 // O is the input file's full name, T the temporary file's name, B the first
 // free numbered name in T's folder (cPatchTempFiles::freeName); "X.ext" is
-// X with its extension replaced. Both files must be closed. Before the
+// X with its extension replaced. Both files must be closed. Only a numbered
+// temporary file in O's folder has a note: one of another name (the
+// script's) or folder first moves to a free numbered name there, whose note
+// is made before ("rename-0: " T "=>" the new name reports a failure of
+// that, and the file keeps its name). Before the
 // first move the patch logger gets an info entry "Datei wird ersetzt" with
 // O, T and B as parameters, and T's note (patcher/temp/ReplacementNote.h,
 // the register's, or one made for the replacement) is set to the phase
@@ -18,9 +22,16 @@
 //   3  "rename-3 (DAT): " T "=>" O    T.DAT -> O.DAT
 //   4  "rename-4 (idx): " T "=>" O    T.idx -> O.idx
 //
+// When the moves are the item's last step (and the item is not
+// "DoAlways"), the done list announces the replacement for this note
+// (cPatchInfo::announceReplacement) once the note says Moving; only such an
+// announced note records the item when a later run finishes it.
+//
 // All four moved: B.DAT and B.idx are deleted, O, opened as an engine
-// file, gets the file number it had (SetNewFileNo), and the note is
-// deleted; the answer is true.
+// file, gets the file number it had (SetNewFileNo), the item is recorded as
+// done when the moves were its last step (before the note goes, so a run
+// killed now does not apply the item again), and the note and the
+// announcement are deleted; the answer is true.
 //
 // A move fails: no later one is tried; the moves before it are undone, last
 // first ("3-Undo" O.DAT -> T.DAT, "2-Undo" B.idx -> O.idx, "1-Undo" B.DAT
@@ -29,9 +40,9 @@
 // "1-Undo" to "3-Undo") with O and B as parameters. The failure is
 // reported (ShowPatchFailure) with the text of the move that failed and the
 // Windows error of the last failed move; the answer is false. When every
-// undo moved, O.DAT and O.idx are the original files again, T is as it was
-// and the note is back in the phase Filling; otherwise the note keeps
-// announcing the moves.
+// undo moved, O.DAT and O.idx are the original files again, T is as it was,
+// the announcement is deleted and the note is back in the phase Filling;
+// otherwise the note keeps announcing the moves.
 //
 // Every move passes PatchMoveFile (patcher/temp/PatchFileMove.h).
 #pragma once

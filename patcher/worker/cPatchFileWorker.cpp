@@ -25,7 +25,9 @@ cPatchFileWorker::~cPatchFileWorker() = default;
 
 PatchRecord cPatchFileWorker::inpRecord() const { return RecordOf(FInpFile.get()); }
 
-PatchRecord cPatchFileWorker::outRecord() {
+PatchRecord cPatchFileWorker::outRecord() const { return RecordOf(FOutFile.get()); }
+
+PatchRecord cPatchFileWorker::makeOutRecord() {
   FOutputProduced = true;
   return RecordOf(FOutFile.get());
 }

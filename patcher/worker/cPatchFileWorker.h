@@ -55,13 +55,18 @@ class cPatchFileWorker {
   cPatchFile* outFile() const { return FOutFile.get(); }
 
   // The current records (no bytes when the file has no record buffer).
-  // The output record is for an action to write into: asking for it counts
-  // as producing the record, and the item run writes a record only when an
-  // action of its pass produced one (no empty record for an item whose
-  // actions only change the input). While another file stands in for the
-  // output (ScopedPatchFileSwap), what is written there produces nothing.
+  // The output record is for actions to write into. The item run writes a
+  // record only when an action of its pass produced one: an action that
+  // brings bytes of the input record into it (copies, field moves, values
+  // from a second file) asks for it with makeOutRecord, one that only sets
+  // bits or fields with outRecord, which produces nothing. So an item
+  // whose actions only change the input, or only set fields of a record
+  // that no action made, writes no record. While another file stands in
+  // for the output (ScopedPatchFileSwap), what is written there produces
+  // nothing.
   PatchRecord inpRecord() const;
-  PatchRecord outRecord();
+  PatchRecord outRecord() const;
+  PatchRecord makeOutRecord();
   bool outputProduced() const { return FOutputProduced; }
   void setOutputProduced(bool value) { FOutputProduced = value; }
 

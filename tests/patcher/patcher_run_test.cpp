@@ -22,6 +22,7 @@
 #include "patcher/temp/cPatchTempFiles.h"
 #include "tests/patcher/support/patch_engine.h"
 #include "tests/patcher/support/patch_installation.h"
+#include "tests/patcher/support/patch_run_fixture.h"
 #include "tests/patcher/support/patch_test_support.h"
 #include "tests/testsupport/peer_process.h"
 #include "tests/testsupport/run_quiet.h"
@@ -36,96 +37,9 @@ using patchtest::PatchEngine;
 using patchtest::U16;
 using patchtest::U8;
 
-// Switches a move fault on for its life.
-class ScopedMoveFault {
- public:
-  explicit ScopedMoveFault(PatchMoveFault fault) { SetPatchMoveFault(std::move(fault)); }
-  ~ScopedMoveFault() { SetPatchMoveFault(nullptr); }
-};
+using patchtest::ScopedMoveFault;
 
-class PatchRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(engine_.ok()) << engine_.error();
-    fs::create_directories(inst_.OnC("OFF"));
-  }
-  void TearDown() override { cPatchTempFiles::getInstance()->eraseAllFiles(); }
-
-  // An engine file of 20-byte records on C: ("OFF/ADRESS.DAT"): key 1 the
-  // bytes 0..3, the text of each record at 10..13.
-  void MakeFile(const std::string& relative, const std::vector<std::string>& keys, int32_t fileNo = 7) {
-    const std::string name = inst_.OnC(relative);
-    fs::create_directories(fs::path(name).parent_path());
-    ASSERT_EQ(PatchEngine::MakeKeyFile(name, keys, fileNo), "");
-  }
-
-  struct FileState {
-    std::vector<std::string> records;  // "key:text" in key order
-    int32_t recLen = 0;
-    int32_t fileNo = 0;
-    bool opened = false;
-  };
-  FileState State(const std::string& relative) {
-    FileState state;
-    DBMSClass file;
-    if (!file.Open(U16(inst_.OnC(relative)))) {
-      file.TakeLastError();
-      return state;
-    }
-    state.opened = true;
-    state.recLen = file.GetRecLength();
-    state.fileNo = file.GetFileNo();
-    bool ok = file.ReadFirst();
-    while (ok) {
-      state.records.push_back(file.GetText(0, 4) + ":" + file.GetText(10, 4));
-      ok = file.ReadNext();
-    }
-    file.TakeLastError();
-    file.Close();
-    return state;
-  }
-
-  // The bytes pos .. pos+len-1 of every record, in key order.
-  std::vector<std::string> Texts(const std::string& relative, int32_t pos, int32_t len) {
-    std::vector<std::string> texts;
-    DBMSClass file;
-    if (!file.Open(U16(inst_.OnC(relative)))) {
-      file.TakeLastError();
-      return texts;
-    }
-    for (bool ok = file.ReadFirst(); ok; ok = file.ReadNext()) texts.push_back(file.GetText(pos, len));
-    file.TakeLastError();
-    file.Close();
-    return texts;
-  }
-
-  // Writes the script to C:\PROG\<name> and runs it.
-  std::string Script(const std::string& text, const std::string& name = "TEST.INI") {
-    inst_.Write("PROG/" + name, text);
-    return inst_.OnC("PROG/" + name);
-  }
-  void Run(const std::string& script, bool onlyExisting = false) {
-    cQELPatch patch(U16(script));
-    const cPStringList& existing = cQELExistingFiles::getInstance()->getFileNames(patch, false);
-    patch.doPatch(onlyExisting, existing);
-  }
-
-  std::vector<std::string> Folder(const std::string& relative) { return qeltest::FolderNames(inst_.OnC(relative)); }
-  std::string PatchInfo() { return qeltest::ReadFileBytes(inst_.OnC("PROG/PATCHINF.INI")); }
-
-  // Runs the script in a process of its own that is killed after move
-  // killAfter of a replacement (helpers/patch_run_killed.cpp); answers what
-  // RunQuiet answers (-1 for a killed run).
-  int RunKilled(const std::string& script, int killAfter) {
-    return qeltest::RunQuiet(
-        {std::string(QEL_TEST_HELPER_DIR) + "/patch_run_killed", inst_.OnC("LOCK"), script, std::to_string(killAfter)});
-  }
-
-  patchtest::PatchInstallation inst_;
-  qeltest::TempDir lock_;
-  PatchEngine engine_{lock_.path()};
-  BoxRecorder boxes_;
-};
+class PatchRun : public patchtest::PatchRunFixture {};
 
 // Rebuilds C:\OFF\ADRESS.DAT into a temporary file of 30-byte records with
 // key 1 unchanged and a second key over the text, file number kept (0).
@@ -367,7 +281,8 @@ TEST_F(PatchRun, NotesOfDeadRunsAreFinishedOrTakenBack) {
                        "TempIdx=C:\\OFF\\0.idx\r\n";
     if (moving)
       text += "OriginalDat=C:\\OFF\\ADRESS.DAT\r\nOriginalIdx=C:\\OFF\\ADRESS.idx\r\nBackupDat=C:\\OFF\\1.DAT\r\n"
-              "BackupIdx=C:\\OFF\\1.idx\r\nFileNo=7\r\n";
+              "BackupIdx=C:\\OFF\\1.idx\r\nFileNo=7\r\nTestVal=DoAlways\r\nDoneList=C:\\PROG\\PATCHINF.INI\r\n"
+              "LastStep=0\r\n";
     qeltest::WriteFileBytes(t + ".REPLACE", text + "End=1\r\n");
   };
   const struct {
@@ -385,7 +300,6 @@ TEST_F(PatchRun, NotesOfDeadRunsAreFinishedOrTakenBack) {
        true,
        {{o + ".DAT", b + ".DAT"}, {o + ".idx", b + ".idx"}},
        {t + ".DAT"}},
-      {"a note cut while it was written counts as filling", false, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -396,13 +310,6 @@ TEST_F(PatchRun, NotesOfDeadRunsAreFinishedOrTakenBack) {
     for (const auto& [from, to] : c.moves) fs::rename(from, to);
     for (const std::string& gone : c.removed) fs::remove(gone);
     note(c.moving);
-    if (std::string(c.what).find("cut") != std::string::npos) {
-      // The phase Moving cut while it was written, before its last line.
-      const std::string full = qeltest::ReadFileBytes(t + ".REPLACE");
-      qeltest::WriteFileBytes(t + ".REPLACE", "Phase=Moving\r\n" + full.substr(full.find("TempDat"),
-                                                                            full.find("End=1") - full.find("TempDat")) +
-                                                  "OriginalDat=C:\\OFF\\ADR");
-    }
     EXPECT_NO_THROW(Run(Script("[Patch0]\r\nTestVal=DoAlways\r\nInpFile=ADRESS.DAT,0,0,0\r\n"
                                "OutFile=OUT.DAT,0,0,0\r\nAction0=2\r\n")));
     EXPECT_EQ(State("OFF/OUT.DAT").records, (std::vector<std::string>{"K001:t001", "K002:t002"}));
@@ -420,7 +327,8 @@ TEST_F(PatchRun, AListingFindsAFileADeadRunMovedAside) {
   qeltest::WriteFileBytes(inst_.OnC("OFF/0.REPLACE"),
                           "Phase=Moving\r\nTempDat=C:\\OFF\\0.DAT\r\nTempIdx=C:\\OFF\\0.idx\r\n"
                           "OriginalDat=C:\\OFF\\ADRESS.DAT\r\nOriginalIdx=C:\\OFF\\ADRESS.idx\r\n"
-                          "BackupDat=C:\\OFF\\1.DAT\r\nBackupIdx=C:\\OFF\\1.idx\r\nFileNo=7\r\nEnd=1\r\n");
+                          "BackupDat=C:\\OFF\\1.DAT\r\nBackupIdx=C:\\OFF\\1.idx\r\nFileNo=7\r\nTestVal=REBUILD\r\n"
+                          "DoneList=C:\\PROG\\PATCHINF.INI\r\nLastStep=0\r\nEnd=1\r\n");
   cQELPatch listed(U16(Script(KilledRebuild("1"), "LISTED.INI")));
   cQELExistingFiles::getInstance()->loadAllFiles(listed);
   const cPStringList& names = cQELExistingFiles::getInstance()->getFileNames(listed, false);
@@ -652,11 +560,13 @@ TEST_F(PatchRun, AnExcludedWorkFileIsNeverReplacedByTheUnfilledTemporaryFile) {
   EXPECT_TRUE(inst_.FailureLines().empty());
 }
 
-// A record is written only when an action of the pass produced one: an
-// in-place item whose actions only change the input (action 7) adds no
-// empty record to its file; fields moved into a new file's empty
-// record still make its records.
+// A record is written only when an action of the pass produced one,
+// bringing bytes of an input record into it: an in-place item whose actions
+// only change the input (action 7), or only set fields or bits of an output
+// record that nothing made, adds no record to its file (nor to a new one);
+// fields moved into a new file's empty record still make its records.
 TEST_F(PatchRun, OnlyARecordTheActionsProducedIsWritten) {
+  const std::vector<std::string> unchanged = {"K001:t001", "K002:t002", "K003:t003"};
   const struct {
     const char* what;
     const char* keys;
@@ -664,9 +574,20 @@ TEST_F(PatchRun, OnlyARecordTheActionsProducedIsWritten) {
     std::vector<std::string> records;
   } cases[] = {
       {"in place, only the input changed", "OutFile=,5,0,0\r\nAction0=7,10,1,116,84\r\n", "OFF/ADRESS.DAT",
-       {"K001:t001", "K002:t002", "K003:t003"}},
+       unchanged},
+      {"in place, only a field set", "OutFile=,5,0,0\r\nAction0=4,1,2,0,16,4,'ZZZZ'\r\n", "OFF/ADRESS.DAT",
+       unchanged},
+      {"in place, only a field set with a character", "OutFile=,5,0,0\r\nAction0=4,1,7,0,16,4,'Z'\r\n",
+       "OFF/ADRESS.DAT", unchanged},
+      {"in place, only a field's bit set", "OutFile=,5,0,0\r\nAction0=4,1,5,130,1\r\n", "OFF/ADRESS.DAT",
+       unchanged},
+      {"in place, only a bit set", "OutFile=,5,0,0\r\nAction0=1,130,1\r\n", "OFF/ADRESS.DAT", unchanged},
+      {"a new file of set fields only", "OutFile=OUT.DAT,0,0,0\r\nAction0=4,1,2,0,16,4,'ZZZZ'\r\n", "OFF/OUT.DAT",
+       {}},
       {"a new file made of fields", "OutFile=OUT.DAT,0,0,0\r\nAction0=4,2,1,0,0,4,1,10,10,4\r\n", "OFF/OUT.DAT",
-       {"K001:t001", "K002:t002", "K003:t003"}},
+       unchanged},
+      {"in place, a copy and a field set", "OutFile=,5,0,0\r\nAction0=2\r\nAction1=4,1,2,0,10,4,'ZZZZ'\r\n",
+       "OFF/ADRESS.DAT", {"K001:ZZZZ", "K002:ZZZZ", "K003:ZZZZ"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -45,10 +45,16 @@ TEST(FileRegularOnly, OnlyARegularFileOpensAndNothingElseIsFollowedOrWaitedFor) 
                                  platform::kFileFlagRegularFileOnly),
             platform::kInvalidFileHandle);
   EXPECT_EQ(platform::GetLastError(), platform::kErrorFileNotFound);
-  EXPECT_EQ(platform::CreateFile(dir.file("new"), platform::kGenericWrite, 0, platform::kCreateAlways,
+  // Made anew: a new name is created, a link is not created through.
+  const platform::FileHandle made = platform::CreateFile(dir.file("new"), platform::kGenericWrite, 0,
+                                                         platform::kCreateAlways, platform::kFileFlagRegularFileOnly);
+  EXPECT_NE(made, platform::kInvalidFileHandle);
+  platform::CloseHandle(made);
+  EXPECT_EQ(platform::CreateFile(dir.file("dangling"), platform::kGenericWrite, 0, platform::kCreateAlways,
                                  platform::kFileFlagRegularFileOnly),
             platform::kInvalidFileHandle);
-  EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidParameter);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorCantAccessFile);
+  EXPECT_NE(::access(dir.file("none").c_str(), F_OK), 0) << "nothing made behind the link";
 }
 
 // The files of a dead run are found under names others may use too: a link

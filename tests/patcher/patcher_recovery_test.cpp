@@ -1,0 +1,575 @@
+// What the patcher's recoveries do with the files that killed runs leave
+// and that anybody who may write a data folder can plant or cut: notes of
+// replacements planted by another user, notes cut at every line, the item
+// lock taken by another user, and an item that changes its file in place
+// killed at every step and at random moments.
+//
+// "Another user" is a numeric test user that setpriv switches to (no
+// account needed) where the test runs as root; elsewhere the files are
+// planted by this user, which the rules do not tell apart. What that user
+// needs (note texts, the lock helper) is copied into a scratch folder under
+// /tmp that it can reach, never read from the build tree.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/base/Exception.h"
+#include "core/text/codec.h"
+#include "patcher/bookkeeping/cPatchItemClaim.h"
+#include "patcher/records/DBMSClass.h"
+#include "platform/process.h"
+#include "tests/patcher/support/patch_run_fixture.h"
+#include "tests/testsupport/peer_process.h"
+#include "tests/testsupport/run_quiet.h"
+#include "tests/testsupport/temp_dir.h"
+#include "tests/testsupport/time_scale.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using patchtest::PatchEngine;
+using patchtest::U16;
+using patchtest::U8;
+
+constexpr uid_t kOtherUser = 41001;
+constexpr gid_t kInstallationGroup = 41100;
+const char kSetpriv[] = "/usr/bin/setpriv";
+
+bool CanActAsAnotherUser() { return ::geteuid() == 0 && ::access(kSetpriv, X_OK) == 0; }
+
+// The command line that runs the program as the other user (or as this
+// user where that is not possible).
+std::vector<std::string> AsOtherUser(std::vector<std::string> command) {
+  if (!CanActAsAnotherUser()) return command;
+  std::vector<std::string> line = {kSetpriv, "--reuid=" + std::to_string(kOtherUser),
+                                   "--regid=" + std::to_string(kOtherUser), "--clear-groups", "--"};
+  line.insert(line.end(), command.begin(), command.end());
+  return line;
+}
+
+// Runs a shell command as the other user; answers its exit code.
+int ShellAsOtherUser(const std::string& command) {
+  std::string line;
+  for (const std::string& word : AsOtherUser({"/bin/sh", "-c"})) line += word + " ";
+  const qeltest::ShellOutcome outcome = qeltest::RunShell(line + "'umask 022; " + command + "'");
+  EXPECT_EQ(outcome.exit_code, 0) << command << "\n" << outcome.output;
+  return outcome.exit_code;
+}
+
+// A folder under /tmp that the other user can reach, for what it needs.
+class Scratch {
+ public:
+  Scratch() { ::chmod(dir_.path().c_str(), 0755); }
+  // Writes a file the other user may read; answers its path.
+  std::string Put(const std::string& name, const std::string& bytes) {
+    qeltest::WriteFileBytes(dir_.file(name), bytes);
+    ::chmod(dir_.file(name).c_str(), 0644);
+    return dir_.file(name);
+  }
+  // Copies a program there; answers its path.
+  std::string Program(const std::string& from) {
+    const std::string to = dir_.file(fs::path(from).filename().string());
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    ::chmod(to.c_str(), 0755);
+    return to;
+  }
+
+ private:
+  qeltest::TempDir dir_;
+};
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : qeltest::FolderNames(folder)) {
+    const fs::path path = fs::path(folder) / name;
+    files[name] = fs::is_regular_file(fs::symlink_status(path)) ? qeltest::ReadFileBytes(path.string()) : "<not a file>";
+  }
+  return files;
+}
+
+std::string Ansi(const std::u16string& text) { return UnicodeToAnsi(text); }
+
+// A file of 20-byte records with five-digit keys and "abcdef" at 10; an
+// item that moves that field one byte to the right makes it "aabcdef"
+// (twice "aaabcde").
+void MakeBigFile(const std::string& name, int records) {
+  ASSERT_EQ(PatchEngine::CreateFile(name, 20, "0,5,1", 5), 0);
+  DBMSClass file;
+  ASSERT_TRUE(file.Open(U16(name)));
+  for (int i = 0; i < records; ++i) {
+    char key[6];
+    std::snprintf(key, sizeof key, "%05d", i);
+    file.FillRecord(' ');
+    file.PutText(key, 0, 5);
+    file.PutText("abcdef", 10, 6);
+    ASSERT_TRUE(file.Write());
+  }
+  ASSERT_TRUE(file.Close());
+}
+
+// The item that shifts the field of BIG.DAT in place.
+const char kShiftBig[] =
+    "[Patch0]\r\nTestVal=SHIFT\r\nInpFile=BIG.DAT,0,0,0\r\nOutFile=,5,0,0\r\nAction0=2\r\nAction1=4,1,1,10,11,6\r\n";
+
+// Rebuilds C:\OFF\ADRESS.DAT into 30-byte records (keys as before) and
+// moves the text one byte right ("t001" at 10 becomes "tt001"; twice it
+// would be "ttt001"); the temporary file's name as given (empty: a free
+// number).
+std::string Rebuild(const std::string& tempName = "") {
+  return "[Patch0]\r\nTestVal=REBUILD\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n"
+         "Action0=10,0,0,30,0,0,1,1,0,4,1," +
+         tempName + "\r\nAction1=2\r\nAction2=4,1,1,10,11,4\r\n";
+}
+
+class PatchRecovery : public patchtest::PatchRunFixture {
+ protected:
+  // How each record of BIG.DAT looks: counts of "aabcdef" (once) and of
+  // anything else.
+  struct Shifted {
+    int once = 0;
+    int other = 0;
+  };
+  Shifted CountShifted() {
+    Shifted counts;
+    for (const std::string& text : Texts("OFF/BIG.DAT", 10, 7)) (text == "aabcdef" ? counts.once : counts.other)++;
+    return counts;
+  }
+};
+
+// ---- An item that changes its file in place, killed ---------------------------
+
+// Killed at every step of its work (the note made, records written, the
+// note announcing the moves, each move), the in-place item is finished or
+// repeated whole by the next run: every record is changed exactly once, and
+// nothing of the killed run is left.
+TEST_F(PatchRecovery, AnInPlaceItemKilledAtEveryStepChangesEveryRecordOnce) {
+  constexpr int kRecords = 200;
+  const std::string big = inst_.OnC("OFF/BIG.DAT");
+  MakeBigFile(big, kRecords);
+  const std::map<std::string, std::string> original = Snapshot(inst_.OnC("OFF"));
+  const std::string script = Script(kShiftBig);
+  for (const std::string step : {"note:1", "record:1", "record:100", "record:200", "note:2", "move:1", "move:2",
+                                 "move:3", "move:4"}) {
+    SCOPED_TRACE("killed at " + step);
+    fs::remove_all(inst_.OnC("OFF"));
+    fs::create_directories(inst_.OnC("OFF"));
+    for (const auto& [name, bytes] : original) qeltest::WriteFileBytes(inst_.OnC("OFF/" + name), bytes);
+    fs::remove(inst_.OnC("PROG/PATCHINF.INI"));
+    EXPECT_EQ(RunKilled(script, step), -1) << "the run was killed";
+
+    EXPECT_NO_THROW(Run(script));
+    const Shifted counts = CountShifted();
+    EXPECT_EQ(counts.once, kRecords);
+    EXPECT_EQ(counts.other, 0);
+    EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nSHIFT=1\r\n");
+    EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"BIG.DAT", "BIG.idx"})) << "nothing of the killed run is left";
+    EXPECT_TRUE(inst_.FailureLines().empty());
+  }
+}
+
+// The item of 20,000 records killed at 20 random moments (ten at a random
+// record, ten after a random time), each followed by a second run: every
+// record is changed exactly once.
+TEST_F(PatchRecovery, TwentyRandomKillsOfAnInPlaceItemEndWithEveryRecordChangedOnce) {
+  constexpr int kRecords = 20000;
+  const std::string big = inst_.OnC("OFF/BIG.DAT");
+  MakeBigFile(big, kRecords);
+  const std::map<std::string, std::string> original = Snapshot(inst_.OnC("OFF"));
+  const std::string script = Script(kShiftBig);
+  auto restore = [&] {
+    fs::remove_all(inst_.OnC("OFF"));
+    fs::create_directories(inst_.OnC("OFF"));
+    for (const auto& [name, bytes] : original) qeltest::WriteFileBytes(inst_.OnC("OFF/" + name), bytes);
+    fs::remove(inst_.OnC("PROG/PATCHINF.INI"));
+  };
+  const std::string helper = std::string(QEL_TEST_HELPER_DIR) + "/patch_run_killed";
+  // How long a whole run takes here: the random moments lie within it.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunKilled(script, "none"), 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  ASSERT_EQ(CountShifted().once, kRecords);
+
+  const unsigned seed = std::random_device()();
+  std::mt19937 random(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  for (int kill = 0; kill < 20; ++kill) {
+    restore();
+    if (kill < 10) {
+      const int record = std::uniform_int_distribution<int>(1, kRecords)(random);
+      SCOPED_TRACE("killed after record " + std::to_string(record));
+      EXPECT_EQ(RunKilled(script, "record:" + std::to_string(record)), -1);
+    } else {
+      const auto after = std::chrono::microseconds(
+          std::uniform_int_distribution<int64_t>(0, static_cast<int64_t>(whole.count()))(random));
+      SCOPED_TRACE("killed after " + std::to_string(after.count()) + " us");
+      platform::ProcessId process = 0;
+      ASSERT_TRUE(platform::StartProcess(helper, {inst_.OnC("LOCK"), script, "none"}, "", &process));
+      std::this_thread::sleep_for(after);
+      platform::TerminateProcess(process);
+      uint32_t code = 0;
+      EXPECT_TRUE(platform::WaitForProcess(process, platform::kInfinite, &code));
+    }
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    EXPECT_NO_THROW(Run(script));
+    const Shifted counts = CountShifted();
+    EXPECT_EQ(counts.once, kRecords);
+    EXPECT_EQ(counts.other, 0);
+    EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nSHIFT=1\r\n");
+    EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"BIG.DAT", "BIG.idx"}));
+  }
+}
+
+// The copy that replaces the file keeps who may use it: the file's owner,
+// group and rights, as the file changed in place kept them.
+TEST_F(PatchRecovery, TheFileAnInPlaceItemChangedKeepsItsOwnerGroupAndRights) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file another owner";
+  MakeBigFile(inst_.OnC("OFF/BIG.DAT"), 10);
+  for (const char* name : {"OFF/BIG.DAT", "OFF/BIG.idx"}) {
+    ASSERT_EQ(::chown(inst_.OnC(name).c_str(), kOtherUser, kInstallationGroup), 0);
+    ASSERT_EQ(::chmod(inst_.OnC(name).c_str(), 0660), 0);
+  }
+  Run(Script(kShiftBig));
+  EXPECT_EQ(CountShifted().once, 10);
+  for (const char* name : {"OFF/BIG.DAT", "OFF/BIG.idx"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(inst_.OnC(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOtherUser) << name;
+    EXPECT_EQ(st.st_gid, kInstallationGroup) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0660u) << name;
+  }
+}
+
+// A rebuild whose temporary file the script names ("NEU.DAT") moves it to
+// a free number first (moves 1 and 2), whose note is on disk before: killed
+// after any of its six moves, the next run ends it with every record moved
+// once.
+TEST_F(PatchRecovery, ARebuildIntoANamedTemporaryFileKilledAtEveryMoveIsFinishedOnce) {
+  for (int move = 1; move <= 6; ++move) {
+    SCOPED_TRACE("killed after move " + std::to_string(move));
+    fs::remove_all(inst_.OnC("OFF"));
+    fs::remove(inst_.OnC("PROG/PATCHINF.INI"));
+    MakeFile("OFF/ADRESS.DAT", {"K001", "K002", "K003"}, 7);
+    const std::string script = Script(Rebuild("NEU.DAT"));
+    EXPECT_EQ(RunKilled(script, move), -1) << "the run was killed";
+    EXPECT_NO_THROW(Run(script));
+    const FileState after = State("OFF/ADRESS.DAT");
+    EXPECT_EQ(after.recLen, 30);
+    EXPECT_EQ(after.fileNo, 7);
+    EXPECT_EQ(Texts("OFF/ADRESS.DAT", 10, 5), (std::vector<std::string>{"tt001", "tt002", "tt003"}));
+    EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}));
+    EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nREBUILD=1\r\n");
+  }
+}
+
+// ---- Notes cut at every line ---------------------------------------------------
+
+// The note of a rebuild killed in its moves, cut at every line (its end
+// mark missing): the next run sets it aside and says so, and leaves every
+// file it names where it is; the original data under the backup names
+// (1.DAT, 1.idx) are never lost. With the moves not all made, the input
+// cannot be opened and the run ends; with all made, the item runs on the
+// new file it finds.
+TEST_F(PatchRecovery, ANoteCutAtAnyLineIsSetAsideAndEveryFileItNamesStays) {
+  for (int move = 1; move <= 4; ++move) {
+    fs::remove_all(inst_.OnC("OFF"));
+    fs::remove(inst_.OnC("PROG/PATCHINF.INI"));
+    MakeFile("OFF/ADRESS.DAT", {"K001", "K002", "K003"}, 7);
+    const std::string script = Script(Rebuild());
+    ASSERT_EQ(RunKilled(script, move), -1);
+    const std::map<std::string, std::string> left = Snapshot(inst_.OnC("OFF"));
+    const std::string done = fs::exists(inst_.OnC("PROG/PATCHINF.INI")) ? PatchInfo() : "";
+    const std::string note = left.at("0.REPLACE");
+    ASSERT_EQ(note.substr(note.size() - 7), "End=1\r\n");
+    // Every cut at a line's end, and one inside the end mark.
+    std::vector<size_t> cuts = {0};
+    for (size_t at = note.find("\r\n"); at + 2 < note.size(); at = note.find("\r\n", at + 2)) cuts.push_back(at + 2);
+    cuts.push_back(note.size() - 3);
+    for (const size_t cut : cuts) {
+      SCOPED_TRACE("killed after move " + std::to_string(move) + ", note cut after " + std::to_string(cut) +
+                   " bytes");
+      fs::remove_all(inst_.OnC("OFF"));
+      fs::create_directories(inst_.OnC("OFF"));
+      for (const auto& [name, bytes] : left)
+        qeltest::WriteFileBytes(inst_.OnC("OFF/" + name), name == "0.REPLACE" ? note.substr(0, cut) : bytes);
+      fs::remove(inst_.OnC("PROG/PATCHINF.INI"));
+      if (!done.empty()) qeltest::WriteFileBytes(inst_.OnC("PROG/PATCHINF.INI"), done);
+      fs::remove(inst_.OnC("PROG/patchfai.txt"));
+      try {
+        Run(script);
+      } catch (const Exception&) {
+        // The input half moved cannot be opened: the run ends.
+      }
+      const std::map<std::string, std::string> after = Snapshot(inst_.OnC("OFF"));
+      EXPECT_EQ(after.count("0.REPLACE"), 0u);
+      ASSERT_EQ(after.count("0.REPLACE.refused"), 1u);
+      EXPECT_EQ(after.at("0.REPLACE.refused"), note.substr(0, cut));
+      for (const auto& [name, bytes] : left) {
+        if (name == "0.REPLACE") continue;
+        if (move < 4 || name == "1.DAT" || name == "1.idx") {
+          ASSERT_EQ(after.count(name), 1u) << name << " stays";
+          EXPECT_EQ(after.at(name), bytes) << name << " is as it was";
+        }
+      }
+      const std::vector<std::string> lines = inst_.FailureLines();
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines[0].rfind(Ansi(u"REBUILD Ersetzungsnotiz zurückgewiesen (nicht vollständig geschrieben (ohne "
+                                    u"Endmarke)): c:\\off\\0.REPLACE beiseitegelegt als "
+                                    u"c:\\off\\0.REPLACE.refused 0 "),
+                               0),
+                0u)
+          << lines[0];
+      if (move < 4 && fs::exists(inst_.OnC("PROG/PATCHINF.INI")))
+        EXPECT_EQ(PatchInfo().find("REBUILD=1"), std::string::npos) << "the item is not recorded";
+    }
+  }
+}
+
+// ---- Notes planted by another user --------------------------------------------
+
+// A data folder every user may write, a program folder only root may: a
+// user plants a note "7.REPLACE" (and files beside it), then the
+// administrator's ordinary run of an in-place item. A note that breaks the
+// rules is set aside and reported; no file of the program folder changes,
+// nothing of the item is skipped and its 50 records are changed once.
+class PatchPlantedNotes : public PatchRecovery {
+ protected:
+  void SetUp() override {
+    PatchRecovery::SetUp();
+    ::chmod(inst_.OnC("").c_str(), 0755);
+    ::chmod(inst_.OnC("PROG").c_str(), 0755);
+    inst_.Write("PROG/VORNIX.DLL", "the engine");
+    inst_.Write("PROG/VORNIX.idx", "the engine's index");
+    inst_.Write("PROG/SETTINGS.INI", "[Settings]\r\nA=1\r\n");
+    script_ = Script(
+        "[Patch0]\r\nTestVal=SHIFT\r\nInpFile=ART.DAT,0,0,0\r\nOutFile=,5,0,0\r\nAction0=2\r\nAction1=4,1,1,10,11,4\r\n");
+    Prepare();
+  }
+
+  // A data folder every user may write with the 50 records of ART.DAT
+  // ("t001" ... at 10), no done list, no failure log.
+  void Prepare() {
+    fs::remove_all(inst_.OnC("OFF"));
+    fs::create_directories(inst_.OnC("OFF"));
+    ::chmod(inst_.OnC("OFF").c_str(), 0777);
+    fs::remove(inst_.OnC("PROG/PATCHINF.INI"));
+    fs::remove(inst_.OnC("PROG/patchfai.txt"));
+    std::vector<std::string> keys;
+    for (int i = 1; i <= 50; ++i) keys.push_back("K" + std::string(i < 10 ? "00" : "0") + std::to_string(i));
+    MakeFile("OFF/ART.DAT", keys, 9);
+  }
+
+  // Plants the note text as the other user.
+  void PlantNote(const std::string& text) {
+    ShellAsOtherUser("cp " + scratch_.Put("note", text) + " " + inst_.OnC("OFF/7.REPLACE"));
+  }
+  // The user's own bytes as a complete new file 7.DAT/7.idx.
+  void PlantNewFiles() {
+    const std::string bytes = scratch_.Put("bytes", "the user's bytes");
+    ShellAsOtherUser("cp " + bytes + " " + inst_.OnC("OFF/7.DAT") + " && cp " + bytes + " " + inst_.OnC("OFF/7.idx"));
+  }
+
+  static std::string Moving(const std::string& original, const std::string& testVal, const std::string& doneList,
+                            const std::string& lastStep) {
+    return "Phase=Moving\r\nTempDat=C:\\OFF\\7.DAT\r\nTempIdx=C:\\OFF\\7.idx\r\nOriginalDat=" + original +
+           ".DAT\r\nOriginalIdx=" + original + ".idx\r\nBackupDat=C:\\OFF\\8.DAT\r\nBackupIdx=C:\\OFF\\8.idx\r\n" +
+           "FileNo=9\r\nTestVal=" + testVal + "\r\nDoneList=" + doneList + "\r\nLastStep=" + lastStep + "\r\nEnd=1\r\n";
+  }
+  static std::string Filling(const std::string& base) {
+    return "Phase=Filling\r\nTempDat=" + base + ".DAT\r\nTempIdx=" + base + ".idx\r\nEnd=1\r\n";
+  }
+
+  Scratch scratch_;
+  std::string script_;
+};
+
+TEST_F(PatchPlantedNotes, ANoteThatBreaksTheRulesIsSetAsideAndNothingItNamesIsTouched) {
+  const std::string prog = inst_.OnC("PROG");
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    std::u16string why;
+  } cases[] = {
+      {"temporary files of the program folder",
+       [&] { PlantNote(Filling("C:\\PROG\\VORNIX")); },
+       u"Name außerhalb des Ordners: C:\\PROG\\VORNIX.DAT"},
+      {"native absolute names",
+       [&] { PlantNote(Filling(prog + "/VORNIX")); },
+       u"Name außerhalb des Ordners: " + Utf8ToUnicode(prog) + u"/VORNIX.DAT"},
+      {"a name that climbs out with ..",
+       [&] { PlantNote(Filling("C:\\OFF\\..\\PROG\\VORNIX")); },
+       u"Name außerhalb des Ordners: C:\\OFF\\..\\PROG\\VORNIX.DAT"},
+      {"the database as its temporary file",
+       [&] { PlantNote(Filling("C:\\OFF\\ART")); },
+       u"Name nicht von der Form der Ersetzung: C:\\OFF\\ART.DAT"},
+      {"moves that replace a file of the program folder",
+       [&] {
+         PlantNewFiles();
+         PlantNote(Moving("C:\\PROG\\VORNIX", "X", "C:\\PROG\\PATCHINF.INI", "0"));
+       },
+       u"Name außerhalb des Ordners: C:\\PROG\\VORNIX.DAT"},
+      {"the administrator's item recorded as done",
+       [&] {
+         PlantNewFiles();
+         PlantNote(Moving("C:\\OFF\\ART", "SHIFT", "C:\\PROG\\PATCHINF.INI", "1"));
+       },
+       u"Patch SHIFT hat diese Ersetzung nicht angekündigt"},
+      {"an item of its own written into the done list",
+       [&] {
+         PlantNewFiles();
+         PlantNote(Moving("C:\\OFF\\ART", "SECURITYFIX", "C:\\PROG\\PATCHINF.INI", "1"));
+       },
+       u"Patch SECURITYFIX hat diese Ersetzung nicht angekündigt"},
+      {"a done list outside",
+       [&] {
+         PlantNewFiles();
+         PlantNote(Moving("C:\\OFF\\ART", "ANYTHING", "C:\\PROG\\SETTINGS.INI", "1"));
+       },
+       u"nicht die Liste der erledigten Patches dieser Installation: C:\\PROG\\SETTINGS.INI"},
+      {"its new data file a link to the program folder",
+       [&] {
+         ShellAsOtherUser("ln -s " + prog + "/VORNIX.DLL " + inst_.OnC("OFF/7.DAT") + " && ln -s " + prog +
+                          "/VORNIX.idx " + inst_.OnC("OFF/7.idx"));
+         PlantNote(Moving("C:\\OFF\\ART", "X", "C:\\PROG\\PATCHINF.INI", "0"));
+       },
+       u"keine gewöhnliche Datei: c:\\off\\7.DAT"},
+      {"the note a link",
+       [&] { ShellAsOtherUser("ln -s " + prog + "/SETTINGS.INI " + inst_.OnC("OFF/7.REPLACE")); },
+       u"keine gewöhnliche Datei (ein Verweis, eine FIFO oder ein Gerät)"},
+      {"a note beyond any size a run writes",
+       [&] { PlantNote(Filling("C:\\OFF\\7") + std::string(70000, 'x')); },
+       u"zu groß oder nicht lesbar"},
+      {"the note a FIFO", [&] { ShellAsOtherUser("mkfifo " + inst_.OnC("OFF/7.REPLACE")); },
+       u"keine gewöhnliche Datei (ein Verweis, eine FIFO oder ein Gerät)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prepare();
+    // The program folder but for the run's own bookkeeping.
+    auto programFiles = [&] {
+      std::map<std::string, std::string> files = Snapshot(prog);
+      for (const char* own : {"PATCHINF.INI", ".PATCHINF.INI.lock", "PATCHINF.LCK", "patchfai.txt"}) files.erase(own);
+      return files;
+    };
+    const std::map<std::string, std::string> program = programFiles();
+    c.plant();
+    const std::map<std::string, std::string> planted = Snapshot(inst_.OnC("OFF"));
+
+    EXPECT_NO_THROW(Run(script_));
+    EXPECT_EQ(programFiles(), program) << "no file of the program folder changed";
+    EXPECT_EQ(fs::exists(inst_.OnC("PROG/PATCHINF.INI")) ? PatchInfo() : "", "[DonePatches]\r\nSHIFT=1\r\n");
+    const std::vector<std::string> texts = Texts("OFF/ART.DAT", 10, 5);
+    EXPECT_EQ(texts.size(), 50u);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      char once[6];
+      std::snprintf(once, sizeof once, "tt%03zu", i + 1);
+      EXPECT_EQ(texts[i], once) << "every record changed once";
+    }
+    const std::map<std::string, std::string> after = Snapshot(inst_.OnC("OFF"));
+    for (const auto& [name, bytes] : planted) {
+      if (name == "ART.DAT" || name == "ART.idx") continue;
+      const std::string now = name == "7.REPLACE" ? "7.REPLACE.refused" : name;
+      EXPECT_EQ(after.count(now), 1u) << now;
+      if (after.count(now) == 1) EXPECT_EQ(after.at(now), bytes) << now << " is as it was";
+    }
+    EXPECT_EQ(after.count("7.REPLACE"), 0u);
+    const std::vector<std::string> lines = inst_.FailureLines();
+    EXPECT_EQ(lines.size(), 1u);
+    if (!lines.empty())
+      EXPECT_EQ(lines[0].rfind(Ansi(u"SHIFT Ersetzungsnotiz zurückgewiesen (" + c.why +
+                                  u"): c:\\off\\7.REPLACE beiseitegelegt als c:\\off\\7.REPLACE.refused 0 "),
+                             0),
+              0u)
+        << lines[0];
+  }
+}
+
+// ---- The item lock -------------------------------------------------------------
+
+class PatchItemLock : public PatchPlantedNotes {
+ protected:
+  std::string LockFile() { return inst_.OnC("PROG/PATCHINF.LCK"); }
+  // The lock helper as the other user, from the scratch folder.
+  std::unique_ptr<qeltest::PeerProcess> Holder() {
+    std::vector<std::string> line = AsOtherUser({scratch_.Program(std::string(QEL_TEST_HELPER_DIR) + "/patch_lock_holder")});
+    const std::string program = line.front();
+    line.erase(line.begin());
+    return std::make_unique<qeltest::PeerProcess>(program, line);
+  }
+};
+
+// The lock file is made for the installation's group alone (the done
+// list's folder's group, rights 0660 whatever the umask); one an earlier
+// version made readable for everybody loses the others' rights. A user
+// outside the group cannot even open it.
+TEST_F(PatchItemLock, TheLockFileIsTheInstallationsGroupsAlone) {
+  if (::geteuid() == 0) ASSERT_EQ(::chown(inst_.OnC("PROG").c_str(), 0, kInstallationGroup), 0);
+  const mode_t old = ::umask(022);
+  Run(script_);
+  ::umask(old);
+  struct stat st {};
+  ASSERT_EQ(::stat(LockFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  if (::geteuid() == 0) EXPECT_EQ(st.st_gid, kInstallationGroup);
+
+  ASSERT_EQ(::chmod(LockFile().c_str(), 0644), 0);
+  fs::remove(inst_.OnC("PROG/PATCHINF.INI"));
+  Run(script_);
+  ASSERT_EQ(::stat(LockFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u) << "an old lock file loses the others' rights";
+
+  if (!CanActAsAnotherUser()) GTEST_SKIP() << "needs root and " << kSetpriv << " to try the lock as another user";
+  std::unique_ptr<qeltest::PeerProcess> holder = Holder();
+  EXPECT_EQ(holder->Ask("lock " + LockFile() + " " + std::to_string(cPatchItemClaim::lockOffset(u"SHIFT"))),
+            "err 13");
+}
+
+// A user who may read the lock file holds a shared lock on an item's byte:
+// the administrator's run waits no longer than the engine's dead-lock
+// time-out (scaled here), then reports the item's failure naming the file
+// and ends without recording it; the next run, once the lock is gone,
+// runs the item.
+TEST_F(PatchItemLock, AClaimTakenByAnotherUserFailsTheItemAfterTheDeadLockTimeOut) {
+  qeltest::WriteFileBytes(LockFile(), "");
+  ASSERT_EQ(::chmod(LockFile().c_str(), 0644), 0);  // as an earlier version made it
+  std::unique_ptr<qeltest::PeerProcess> holder = Holder();
+  ASSERT_EQ(holder->Ask("lock " + LockFile() + " " + std::to_string(cPatchItemClaim::lockOffset(u"SHIFT"))),
+            "locked");
+  {
+    qeltest::ScopedTimeScale fast(0.001);
+    const auto start = platform::TickCount64();
+    try {
+      Run(script_);
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(U8(e.Message()), "Patchsperre kann nicht gesetzt werden: C:\\PROG\\PATCHINF.LCK Lasterror 33");
+    }
+    EXPECT_GE(platform::TickCount64() - start, cPatchItemClaim::kTimeoutMs) << "waited the whole time-out";
+  }
+  const std::vector<std::string> lines = inst_.FailureLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("SHIFT Patchsperre kann nicht gesetzt werden: C:\\PROG\\PATCHINF.LCK Lasterror 33 33 ", 0),
+            0u)
+      << lines[0];
+  EXPECT_FALSE(fs::exists(inst_.OnC("PROG/PATCHINF.INI"))) << "the item is not recorded";
+  EXPECT_EQ(Texts("OFF/ART.DAT", 10, 4)[0], "t001") << "nor run";
+
+  holder.reset();
+  Run(script_);
+  EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nSHIFT=1\r\n");
+  EXPECT_EQ(Texts("OFF/ART.DAT", 10, 5)[0], "tt001");
+}
+
+}  // namespace
