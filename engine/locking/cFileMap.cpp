@@ -2,6 +2,7 @@
 
 #include "core/text/codec.h"
 #include "engine/base/EngineText.h"
+#include "engine/locking/ObjectRefusals.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -25,6 +26,7 @@ void cFileMap::Open() {
     error = kErrorNotSupported;  // only paging-file memory is mapped by name
   } else if (!FMap.Open(AnsiToUtf8(FMappingName), FSize, FScope)) {
     error = platform::GetLastError();
+    ReportRefusedObject("cFileMap.Open");
   }
   if (error != 0) {
     Close();

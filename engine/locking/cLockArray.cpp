@@ -7,6 +7,7 @@
 #include "engine/base/EngineMessages.h"
 #include "engine/base/EngineText.h"
 #include "engine/base/Ticks.h"
+#include "engine/locking/ObjectRefusals.h"
 #include "platform/ui_hooks.h"
 #include "platform/win_error.h"
 
@@ -80,9 +81,12 @@ cMapLockArray::cMapLockArray(const AnsiString& name, const platform::MachineObje
     : FMutex(name, true, false, scope), FMap(-1, 3 * kSlots * sizeof(int32_t), name, scope) {
   FMutex.FDefaultWait = kTableMutexWait;
   AnsiString marks = engine_text::SanitizeName("QELMap_" + name);
-  if (!FMarks.Open(AnsiToUtf8(marks), scope) || !TakeProcessMark())
-    throw EFileMap(AnsiToUnicode("Error " + std::to_string(platform::GetLastError()) + " on Create Map " + name +
-                                 " Handle:0"));
+  bool opened = FMarks.Open(AnsiToUtf8(marks), scope);
+  const uint32_t error = platform::GetLastError();
+  if (!opened) ReportRefusedObject("cMapLockArray.Create");
+  if (!opened || !TakeProcessMark())
+    throw EFileMap(AnsiToUnicode("Error " + std::to_string(opened ? platform::GetLastError() : error) +
+                                 " on Create Map " + name + " Handle:0"));
 }
 
 bool cMapLockArray::TakeProcessMark() {

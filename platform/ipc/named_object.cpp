@@ -13,9 +13,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/clock.h"
 #include "platform/ipc/file_identity.h"
+#include "platform/ipc/object_folder.h"
 #include "platform/path.h"
 #include "platform/root.h"
 #include "platform/win_error.h"
@@ -25,36 +27,119 @@ namespace platform {
 namespace {
 
 constexpr mode_t kObjectMode = 0660;
-// Where shm_open keeps its objects (glibc on Linux).
-constexpr const char* kSharedMemoryFolder = "/dev/shm";
 constexpr size_t kMaxObjectName = 255;
 
-// The lock file of a named object in the machine's object folder.
-std::string ObjectFilePath(const std::string& object_name, const char* suffix) {
-  return MachineObjectFolder() + object_name + suffix;
+// The last refusal of this thread's opens. Plain bytes: a thread-local
+// object with a destructor would keep the engine's library from unloading.
+thread_local char t_refusal[640];
+
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// Refuses the object at path: the open fails with 5, and ObjectRefusal says why.
+void Refuse(const std::string& path, const std::string& why) {
+  std::snprintf(t_refusal, sizeof t_refusal, "Objekt %s nicht verwendet: %s", path.c_str(), why.c_str());
+  SetLastError(kErrorAccessDenied);
+}
+
+// Why an existing object may not be used ("" when it may; see "Whose" in the
+// header).
+std::string Unacceptable(const struct stat& st, const MachineObjectScope& scope) {
+  if (S_ISLNK(st.st_mode)) return "ein symbolischer Link";
+  if (!S_ISREG(st.st_mode)) return "keine gewöhnliche Datei";
+  const bool ours = scope.group >= 0 ? st.st_gid == static_cast<gid_t>(scope.group)
+                                     : st.st_uid == ::geteuid() || st.st_uid == 0;
+  if (ours && (st.st_mode & 07777) == kObjectMode) return "";
+  std::string expected = "Rechte " + ModeText(kObjectMode);
+  expected += scope.group >= 0 ? ", Gruppe " + std::to_string(scope.group)
+                               : ", Besitzer " + std::to_string(::geteuid()) + " oder root";
+  return "nicht von der Installation angelegt (Besitzer " + std::to_string(st.st_uid) + ", Gruppe " +
+         std::to_string(st.st_gid) + ", Rechte " + ModeText(st.st_mode) + "; erwartet " + expected + ")";
 }
 
 // A new object's rights: 0660 whatever the umask (which must not take the
-// group's rights away), and the scope's group.
-void GiveToScope(int fd, const MachineObjectScope& scope) {
-  if (scope.group >= 0) {
-    // Allowed when the creator belongs to the group; else the object keeps
-    // the creator's group.
-    const int given = ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(scope.group));
-    (void)given;
-  }
-  ::fchmod(fd, kObjectMode);
+// group's rights away), and the scope's group; false when the creator may
+// not give it that group.
+bool GiveToScope(int fd, const struct stat& st, const MachineObjectScope& scope) {
+  if (scope.group >= 0 && st.st_gid != static_cast<gid_t>(scope.group) &&
+      ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(scope.group)) != 0)
+    return false;
+  return ::fchmod(fd, kObjectMode) == 0;
 }
 
-// Opens (creating with 0660 when missing) a lock file.
-int OpenLockFile(const std::string& path, const MachineObjectScope& scope) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kObjectMode);
-  if (fd >= 0) {
-    GiveToScope(fd, scope);
-    return fd;
+// Makes the object's file at path with its rights and group under no name
+// (else under a temporary one) and only then gives it its name, so that no
+// opener ever sees it without them. True with its identity, or false with errno
+// (EEXIST: someone else gave the name first; EPERM: the creator may not give
+// the scope's group).
+bool CreateObjectFile(const std::string& path, const MachineObjectScope& scope, FileIdentity* made) {
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  std::string temporary;
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kObjectMode);
+  if (fd < 0) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    temporary = path + ".XXXXXX";  // a file system without unnamed files
+    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return false;
   }
-  if (errno != EEXIST) return -1;
-  return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  struct stat st {};
+  int linked = -1;
+  if (::fstat(fd, &st) == 0 && GiveToScope(fd, st, scope)) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    linked = temporary.empty() ? ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
+                               : ::link(temporary.c_str(), path.c_str());
+  }
+  const int err = errno;
+  if (!temporary.empty()) ::unlink(temporary.c_str());
+  ::close(fd);
+  errno = err;
+  if (linked != 0) return false;
+  *made = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
+
+// Opens the object's file at path for reading and writing, creating it when
+// missing (*created), and checks an existing one (see "Whose" in the header).
+// -1 with the last error set (and ObjectRefusal for a refusal).
+int OpenObjectFile(const std::string& path, const MachineObjectScope& scope, bool* created) {
+  *created = false;
+  // The file this open made, then opened by its name like any other (the
+  // descriptor it was made with keeps showing no name in /proc).
+  FileIdentity made;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat st {};
+      const std::string why = ::fstat(fd, &st) == 0 ? Unacceptable(st, scope) : std::string(std::strerror(errno));
+      *created = made == FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+      if (why.empty()) return fd;
+      ::close(fd);
+      Refuse(path, why);
+      return -1;
+    }
+    if (errno != ENOENT) {
+      const int err = errno;
+      struct stat st {};
+      const std::string why = ::lstat(path.c_str(), &st) == 0 ? Unacceptable(st, scope) : std::string();
+      if (!why.empty()) Refuse(path, why);
+      else SetLastErrorFromErrno(err);
+      return -1;
+    }
+    if (CreateObjectFile(path, scope, &made) || errno == EEXIST) continue;  // opened by its name now
+    if (errno == EPERM) Refuse(path, "die Gruppe " + std::to_string(scope.group) + " kann ihm nicht gegeben werden");
+    else SetLastErrorFromErrno(errno);
+    return -1;
+  }
+  SetLastError(kErrorFileNotFound);
+  return -1;
+}
+
+// The file of a named object in the folder where objects live now.
+std::string ObjectFilePath(const ObjectFolder& folder, const std::string& object_name, const char* suffix) {
+  return folder.path + object_name + suffix;
 }
 
 struct flock ByteLock(short type, off_t start) {
@@ -83,6 +168,8 @@ bool UnlockByte(int fd, off_t start) {
 }
 
 }  // namespace
+
+std::string ObjectRefusal() { return t_refusal; }
 
 MachineObjectScope DefaultObjectScope() {
   MachineObjectScope scope;
@@ -128,36 +215,24 @@ std::string MachineObjectName(const std::string& name, const MachineObjectScope&
 
 bool SharedMemory::Open(const std::string& name, size_t size, const MachineObjectScope& scope) {
   Close();
+  t_refusal[0] = '\0';
   std::string object = MachineObjectName(name, scope);
   if (object.empty()) return false;
   if (size == 0) {
     SetLastError(kErrorInvalidParameter);
     return false;
   }
-  int fd = -1;
-  for (int attempt = 0; attempt < 5 && fd < 0; ++attempt) {
-    fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kObjectMode);
-    if (fd >= 0) {
-      created_ = true;
-      GiveToScope(fd, scope);
-      break;
-    }
-    if (errno != EEXIST) break;
-    fd = ::shm_open(object.c_str(), O_RDWR | O_CLOEXEC, 0);
-    if (fd < 0 && errno != ENOENT) break;  // ENOENT: unlinked meanwhile, try again
-  }
-  if (fd < 0) {
-    SetLastErrorFromErrno(errno);
-    created_ = false;
-    return false;
-  }
+  const ObjectFolder folder = CurrentObjectFolder();
+  const std::string file = ObjectFilePath(folder, object, "");
+  bool created = false;
+  const int fd = OpenObjectFile(file, scope, &created);
+  if (fd < 0) return false;
   // Every opener grows the object before mapping it: a fresh object is
   // empty until its creator sizes it, and touching a short mapping faults.
   struct stat st {};
   if (::fstat(fd, &st) != 0 || (static_cast<size_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
     SetLastErrorFromErrno(errno);
     ::close(fd);
-    created_ = false;
     return false;
   }
   void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -165,12 +240,13 @@ bool SharedMemory::Open(const std::string& name, size_t size, const MachineObjec
   ::close(fd);
   if (view == MAP_FAILED) {
     SetLastErrorFromErrno(err);
-    created_ = false;
     return false;
   }
   view_ = view;
   size_ = size;
-  file_ = kSharedMemoryFolder + object;
+  created_ = created;
+  removable_ = !folder.installed;
+  file_ = file;
   identity_ = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return true;
 }
@@ -179,11 +255,14 @@ void SharedMemory::Close() {
   if (view_ != nullptr) ::munmap(view_, size_);
   view_ = nullptr;
   size_ = 0;
+  created_ = false;
+  removable_ = false;
   file_.clear();
 }
 
 bool SharedMemory::StillNamed() const {
   if (view_ == nullptr) return false;
+  if (!removable_) return true;
   struct stat st {};
   if (::stat(file_.c_str(), &st) != 0) return false;
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)} == identity_;
@@ -191,8 +270,8 @@ bool SharedMemory::StillNamed() const {
 
 // ---- NamedMutex ----
 
-// The mutex lives in its lock file, which lies in the machine's object
-// folder (/dev/shm, a memory file system) and is mapped by every opener:
+// The mutex lives in its lock file, which lies where the objects live (a
+// memory file system) and is mapped by every opener:
 //
 //   offset  size  field
 //        0     4  magic "QMTX" once the mutex below is initialised
@@ -216,21 +295,22 @@ struct SharedMutexBlock {
 
 bool NamedMutex::Open(const std::string& name, const MachineObjectScope& scope) {
   Close();
+  t_refusal[0] = '\0';
   std::string object = MachineObjectName(name, scope);
   if (object.empty()) return false;
-  int fd = OpenLockFile(ObjectFilePath(object, ".mutex"), scope);
-  if (fd < 0) {
-    SetLastErrorFromErrno(errno);
-    return false;
-  }
-  // Byte 0 guards the initialisation (held for a moment only).
-  struct flock guard = ByteLock(F_WRLCK, 0);
-  while (::fcntl(fd, F_OFD_SETLKW, &guard) != 0) {
-    if (errno != EINTR) {
-      SetLastErrorFromErrno(errno);
+  bool created = false;
+  int fd = OpenObjectFile(ObjectFilePath(CurrentObjectFolder(), object, ".mutex"), scope, &created);
+  if (fd < 0) return false;
+  // Byte 0 guards the initialisation (held for a moment only; a holder that
+  // keeps it is waited for no longer than any object).
+  const uint64_t start = TickCount64();
+  for (uint32_t attempt = 0; !TryLockByte(fd, 0); ++attempt) {
+    if (GetLastError() != kErrorLockViolation || TickCount64() - start > kObjectWaitLimit) {
+      if (GetLastError() == kErrorLockViolation) SetLastError(kErrorWaitTimeout);
       ::close(fd);
       return false;
     }
+    PauseAfterFailedAttempt(attempt);
   }
   const size_t size = sizeof(SharedMutexBlock);
   struct stat st {};
@@ -316,14 +396,12 @@ bool NamedMutex::Release() {
 
 bool LivenessMarks::Open(const std::string& name, const MachineObjectScope& scope) {
   Close();
+  t_refusal[0] = '\0';
   std::string object = MachineObjectName(name, scope);
   if (object.empty()) return false;
-  fd_ = OpenLockFile(ObjectFilePath(object, ".marks"), scope);
-  if (fd_ < 0) {
-    SetLastErrorFromErrno(errno);
-    return false;
-  }
-  return true;
+  bool created = false;
+  fd_ = OpenObjectFile(ObjectFilePath(CurrentObjectFolder(), object, ".marks"), scope, &created);
+  return fd_ >= 0;
 }
 
 void LivenessMarks::Close() {

@@ -352,6 +352,7 @@ TEST_F(IndexTransactionTest, BoostReadingTakesNoLockAndRefusesWrites) {
 // old table (its slot is there); once the hold has ended on it, the next
 // transaction moves to the new table and waits for the peer.
 TEST_F(IndexTransactionTest, AProcessMovesToANewLockTableOnlyOnceItHoldsNoSlotOfTheRemovedOne) {
+  env_.UseFallBackFolder();
   platform::SetTimeScale(0.0002);
   const std::string other_path = env_.file("OTHER.IDX");
   ASSERT_TRUE(CreateIndex(other_path, {{0, 10, kaAlphaNumerisch}}));

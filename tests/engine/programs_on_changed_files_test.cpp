@@ -223,6 +223,7 @@ TEST(ReopenedIndexFileTest, AHandleOpenedAgainOnTheUnchangedFileKeepsWhatTheTask
 // program C writes three records on new objects; A must see them and lose
 // none with its own write.
 TEST_F(ProgramsOnChangedFilesTest, ObjectsRemovedFromSharedMemoryBetweenCallsLoseNothing) {
+  env_.UseFallBackFolder();
   struct Removal {
     const char* name;
     bool everything;
@@ -259,6 +260,7 @@ TEST_F(ProgramsOnChangedFilesTest, ObjectsRemovedFromSharedMemoryBetweenCallsLos
 // transaction of an old program and one of C must exclude each other again:
 // each one's write waits while the other holds the file.
 TEST_F(ProgramsOnChangedFilesTest, OldAndNewProgramsExcludeEachOtherAfterTheLockTableWasRemoved) {
+  env_.UseFallBackFolder();
   std::unique_ptr<Program> a = FirstProgramOnNewFile(2, false);
   std::unique_ptr<Program> b = NewProgram(2);
   b->Open(data());
