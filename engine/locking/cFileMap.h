@@ -21,9 +21,11 @@ class EFileMap : public Exception {
 class cFileMap {
  public:
   // Stores the values and opens the mapping in the scope (namespace and
-  // group, platform/ipc/named_object.h); raises EFileMap on failure.
+  // group, platform/ipc/named_object.h); raises EFileMap on failure. With
+  // keep_descriptor the mapping's file stays open for a mutex and marks that
+  // live in it (Memory()).
   cFileMap(int32_t file_handle, uint32_t size, const AnsiString& name,
-           const platform::MachineObjectScope& scope = platform::DefaultObjectScope());
+           const platform::MachineObjectScope& scope = platform::DefaultObjectScope(), bool keep_descriptor = false);
   virtual ~cFileMap();
   cFileMap(const cFileMap&) = delete;
   cFileMap& operator=(const cFileMap&) = delete;
@@ -37,6 +39,7 @@ class cFileMap {
   // Whether the mapping is still the object of its name (one stat; see
   // platform::SharedMemory::StillNamed).
   bool StillNamed() const { return FMap.StillNamed(); }
+  const platform::SharedMemory& Memory() const { return FMap; }
   // "QELMap_" + name, sanitised.
   const AnsiString& MappingName() const { return FMappingName; }
 
@@ -47,5 +50,6 @@ class cFileMap {
   AnsiString FMappingName;
   bool FCreated = false;
   platform::MachineObjectScope FScope;
+  bool FKeepDescriptor = false;
   platform::SharedMemory FMap;
 };

@@ -7,7 +7,6 @@
 #include "engine/base/EngineMessages.h"
 #include "engine/base/EngineText.h"
 #include "engine/base/Ticks.h"
-#include "engine/locking/ObjectRefusals.h"
 #include "platform/ui_hooks.h"
 #include "platform/win_error.h"
 
@@ -77,16 +76,15 @@ int cLockArray::Find(int32_t value) {
 
 // ---- cMapLockArray ----
 
+static_assert(3 * cLockArray::kSlots * sizeof(int32_t) <= cMapLockArray::kMutexOffset);
+static_assert(cMapLockArray::kTableBytes == cMapLockArray::kMutexOffset + platform::NamedMutex::kBlockSize);
+
 cMapLockArray::cMapLockArray(const AnsiString& name, const platform::MachineObjectScope& scope)
-    : FMutex(name, true, false, scope), FMap(-1, 3 * kSlots * sizeof(int32_t), name, scope) {
+    : FMap(-1, kTableBytes, name, scope, /*keep_descriptor=*/true), FMutex(name, FMap.Memory(), kMutexOffset) {
   FMutex.FDefaultWait = kTableMutexWait;
-  AnsiString marks = engine_text::SanitizeName("QELMap_" + name);
-  bool opened = FMarks.Open(AnsiToUtf8(marks), scope);
-  const uint32_t error = platform::GetLastError();
-  if (!opened) ReportRefusedObject("cMapLockArray.Create");
-  if (!opened || !TakeProcessMark())
-    throw EFileMap(AnsiToUnicode("Error " + std::to_string(opened ? platform::GetLastError() : error) +
-                                 " on Create Map " + name + " Handle:0"));
+  if (!FMarks.OpenOn(FMap.Memory()) || !TakeProcessMark())
+    throw EFileMap(AnsiToUnicode("Error " + std::to_string(platform::GetLastError()) + " on Create Map " + name +
+                                 " Handle:0"));
 }
 
 bool cMapLockArray::TakeProcessMark() {

@@ -19,6 +19,11 @@ cMutex::cMutex(const AnsiString& name, bool /*open_when_denied*/, bool initially
   if (initially_owned) Wait(FDefaultWait);
 }
 
+cMutex::cMutex(const AnsiString& name, const platform::SharedMemory& memory, size_t offset) : FName(name) {
+  if (!FMutex.OpenIn(memory, offset))
+    throw EMutexExcept(AnsiToUnicode("MutexCreate failed " + name + " " + std::to_string(platform::GetLastError())));
+}
+
 cMutex::~cMutex() { FMutex.Close(); }
 
 bool cMutex::Wait(uint32_t milliseconds) { return FMutex.Wait(milliseconds); }

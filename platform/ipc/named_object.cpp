@@ -213,7 +213,7 @@ std::string MachineObjectName(const std::string& name, const MachineObjectScope&
 
 // ---- SharedMemory ----
 
-bool SharedMemory::Open(const std::string& name, size_t size, const MachineObjectScope& scope) {
+bool SharedMemory::Open(const std::string& name, size_t size, const MachineObjectScope& scope, bool keep_descriptor) {
   Close();
   t_refusal[0] = '\0';
   std::string object = MachineObjectName(name, scope);
@@ -237,11 +237,12 @@ bool SharedMemory::Open(const std::string& name, size_t size, const MachineObjec
   }
   void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   int err = errno;
-  ::close(fd);
+  if (view == MAP_FAILED || !keep_descriptor) ::close(fd);
   if (view == MAP_FAILED) {
     SetLastErrorFromErrno(err);
     return false;
   }
+  if (keep_descriptor) fd_ = fd;
   view_ = view;
   size_ = size;
   created_ = created;
@@ -253,6 +254,8 @@ bool SharedMemory::Open(const std::string& name, size_t size, const MachineObjec
 
 void SharedMemory::Close() {
   if (view_ != nullptr) ::munmap(view_, size_);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   view_ = nullptr;
   size_ = 0;
   created_ = false;
@@ -270,8 +273,9 @@ bool SharedMemory::StillNamed() const {
 
 // ---- NamedMutex ----
 
-// The mutex lives in its lock file, which lies where the objects live (a
-// memory file system) and is mapped by every opener:
+// The mutex lives in its lock file (or in a block of another object, OpenIn),
+// which lies where the objects live (a memory file system) and is mapped by
+// every opener:
 //
 //   offset  size  field
 //        0     4  magic "QMTX" once the mutex below is initialised
@@ -290,6 +294,37 @@ struct SharedMutexBlock {
   uint32_t reserved;
   pthread_mutex_t mutex;
 };
+static_assert(sizeof(SharedMutexBlock) <= NamedMutex::kBlockSize);
+
+// Takes the lock on byte 0 of fd that guards a mutex's initialisation
+// (held for a moment only; a holder that keeps it is waited for no longer
+// than any object).
+bool TakeInitialisationGuard(int fd) {
+  const uint64_t start = TickCount64();
+  for (uint32_t attempt = 0; !TryLockByte(fd, 0); ++attempt) {
+    if (GetLastError() != kErrorLockViolation) return false;
+    if (TickCount64() - start > kObjectWaitLimit) {
+      SetLastError(kErrorWaitTimeout);
+      return false;
+    }
+    PauseAfterFailedAttempt(attempt);
+  }
+  return true;
+}
+
+// Makes the block a mutex unless it is one already; under the guard. 0 or
+// the error.
+int InitialiseOnce(SharedMutexBlock* block) {
+  if (block->magic.load() == kMutexMagic) return 0;
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+  pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+  const int err = pthread_mutex_init(&block->mutex, &attr);
+  pthread_mutexattr_destroy(&attr);
+  if (err == 0) block->magic.store(kMutexMagic);
+  return err;
+}
 
 }  // namespace
 
@@ -301,16 +336,9 @@ bool NamedMutex::Open(const std::string& name, const MachineObjectScope& scope) 
   bool created = false;
   int fd = OpenObjectFile(ObjectFilePath(CurrentObjectFolder(), object, ".mutex"), scope, &created);
   if (fd < 0) return false;
-  // Byte 0 guards the initialisation (held for a moment only; a holder that
-  // keeps it is waited for no longer than any object).
-  const uint64_t start = TickCount64();
-  for (uint32_t attempt = 0; !TryLockByte(fd, 0); ++attempt) {
-    if (GetLastError() != kErrorLockViolation || TickCount64() - start > kObjectWaitLimit) {
-      if (GetLastError() == kErrorLockViolation) SetLastError(kErrorWaitTimeout);
-      ::close(fd);
-      return false;
-    }
-    PauseAfterFailedAttempt(attempt);
+  if (!TakeInitialisationGuard(fd)) {
+    ::close(fd);
+    return false;
   }
   const size_t size = sizeof(SharedMutexBlock);
   struct stat st {};
@@ -320,19 +348,14 @@ bool NamedMutex::Open(const std::string& name, const MachineObjectScope& scope) 
   int err = errno;
   bool ok = view != MAP_FAILED;
   if (ok) {
-    auto* block = static_cast<SharedMutexBlock*>(view);
-    if (block->magic.load() != kMutexMagic) {
-      pthread_mutexattr_t attr;
-      pthread_mutexattr_init(&attr);
-      pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
-      pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
-      err = pthread_mutex_init(&block->mutex, &attr);
-      pthread_mutexattr_destroy(&attr);
-      ok = err == 0;
-      if (ok) block->magic.store(kMutexMagic);
+    err = InitialiseOnce(static_cast<SharedMutexBlock*>(view));
+    ok = err == 0;
+    if (ok) {
+      block_ = view;
+      mapped_ = true;
+    } else {
+      ::munmap(view, size);
     }
-    if (ok) block_ = view;
-    else ::munmap(view, size);
   }
   UnlockByte(fd, 0);
   ::close(fd);
@@ -340,10 +363,29 @@ bool NamedMutex::Open(const std::string& name, const MachineObjectScope& scope) 
   return ok;
 }
 
+bool NamedMutex::OpenIn(const SharedMemory& memory, size_t offset) {
+  Close();
+  if (memory.View() == nullptr || memory.Descriptor() < 0 || offset % 8 != 0 || offset + kBlockSize > memory.Size()) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  if (!TakeInitialisationGuard(memory.Descriptor())) return false;
+  auto* block = reinterpret_cast<SharedMutexBlock*>(static_cast<char*>(memory.View()) + offset);
+  const int err = InitialiseOnce(block);
+  UnlockByte(memory.Descriptor(), 0);
+  if (err != 0) {
+    SetLastErrorFromErrno(err);
+    return false;
+  }
+  block_ = block;
+  return true;
+}
+
 void NamedMutex::Close() {
   if (owned_) Release();
-  if (block_ != nullptr) ::munmap(block_, sizeof(SharedMutexBlock));
+  if (block_ != nullptr && mapped_) ::munmap(block_, sizeof(SharedMutexBlock));
   block_ = nullptr;
+  mapped_ = false;
 }
 
 bool NamedMutex::Wait(uint32_t milliseconds) {
@@ -401,6 +443,17 @@ bool LivenessMarks::Open(const std::string& name, const MachineObjectScope& scop
   if (object.empty()) return false;
   bool created = false;
   fd_ = OpenObjectFile(ObjectFilePath(CurrentObjectFolder(), object, ".marks"), scope, &created);
+  return fd_ >= 0;
+}
+
+bool LivenessMarks::OpenOn(const SharedMemory& memory) {
+  Close();
+  if (memory.Descriptor() < 0) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  fd_ = ::fcntl(memory.Descriptor(), F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) SetLastErrorFromErrno(errno);
   return fd_ >= 0;
 }
 

@@ -98,8 +98,11 @@ class SharedMemory {
   SharedMemory& operator=(const SharedMemory&) = delete;
 
   // Opens the object of that name, creating it when missing (see "Whose"
-  // above), and maps `size` bytes for reading and writing.
-  bool Open(const std::string& name, size_t size, const MachineObjectScope& scope = DefaultObjectScope());
+  // above), and maps `size` bytes for reading and writing. With
+  // keep_descriptor its file stays open (Descriptor), for a mutex or marks
+  // that live in the same object (NamedMutex::OpenIn, LivenessMarks::OpenOn).
+  bool Open(const std::string& name, size_t size, const MachineObjectScope& scope = DefaultObjectScope(),
+            bool keep_descriptor = false);
   void Close();
   void* View() const { return view_; }
   size_t Size() const { return size_; }
@@ -115,12 +118,14 @@ class SharedMemory {
   // Whether the object lies in the fall-back, where it can be removed while
   // it is mapped.
   bool Removable() const { return removable_; }
-  // The object's file.
+  // The object's file, and its descriptor when kept (else -1).
   const std::string& File() const { return file_; }
+  int Descriptor() const { return fd_; }
 
  private:
   void* view_ = nullptr;
   size_t size_ = 0;
+  int fd_ = -1;
   bool created_ = false;
   bool removable_ = false;
   // The object's file and the device and inode it had.
@@ -135,9 +140,18 @@ class NamedMutex {
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
+  // The bytes of a mutex inside another object (OpenIn).
+  static constexpr size_t kBlockSize = 64;
+
   // Opens (creating when missing) the mutex of that name; waits at most
   // kObjectWaitLimit for another opener that initialises it.
   bool Open(const std::string& name, const MachineObjectScope& scope = DefaultObjectScope());
+  // The mutex in the kBlockSize bytes at `offset` (a multiple of 8) of the
+  // memory, opened with its descriptor kept: one object with what it guards,
+  // made and removed with it, so that nobody can meet the one without the
+  // other. Initialised by its first opener under a lock on byte 0 of the
+  // memory's file (waited for at most kObjectWaitLimit).
+  bool OpenIn(const SharedMemory& memory, size_t offset);
   // Releases the mutex when owned and closes it.
   void Close();
   // Waits at most `milliseconds` of the scaled clock; true when this object
@@ -148,7 +162,8 @@ class NamedMutex {
   bool Owned() const { return owned_; }
 
  private:
-  void* block_ = nullptr;  // the mapped mutex of the lock file
+  void* block_ = nullptr;  // the mutex's bytes
+  bool mapped_ = false;    // block_ is a mapping of the mutex's own file
   bool owned_ = false;
   std::timed_mutex in_process_;
 };
@@ -162,6 +177,9 @@ class LivenessMarks {
 
   // Opens (creating when missing) the mark file of that name.
   bool Open(const std::string& name, const MachineObjectScope& scope = DefaultObjectScope());
+  // The marks on the file of the memory, opened with its descriptor kept:
+  // one object with the table they belong to.
+  bool OpenOn(const SharedMemory& memory);
   void Close();
   // Takes a free mark of first .. first + count - 1, trying them in turn
   // from a place chosen by the process id (so that processes seldom try the

@@ -12,6 +12,7 @@
 #include "tests/engine/support/async_peer.h"
 #include "tests/engine/support/engine_env.h"
 #include "tests/testsupport/temp_dir.h"
+#include "tests/testsupport/time_scale.h"
 
 using enginetest::AsyncPeer;
 using enginetest::EngineEnv;
@@ -38,6 +39,8 @@ class IdxLockingTest : public ::testing::Test {
   }
 
   EngineEnv env_;
+  // The clock's scale, which some tests change, is put back afterwards.
+  qeltest::ScopedTimeScale scale_{platform::TimeScale()};
   std::string path_;
   DosFileVar var_;
   cIdxLocking locking_{&var_};

@@ -157,8 +157,8 @@ TEST_F(SharedUsersTest, TwoUsersWithRootsOfTheirOwnShareOneLockTable) {
     EXPECT_EQ(st.st_mode & 07777, 0660u) << object;
     ++found;
   }
-  EXPECT_EQ(found, 5) << "the table, its mutex, its marks, and the generation marks of the record file's index "
-                          "and of the lock file (an index file too), once";
+  EXPECT_EQ(found, 3) << "the table (with its mutex and marks), and the generation marks of the record file's "
+                          "index and of the lock file (an index file too), once";
   EXPECT_EQ(a_->Ask("quit 1"), "0");
   EXPECT_EQ(b_->Ask("quit 2"), "0");
 }

@@ -61,6 +61,10 @@ struct StressOptions {
   // slows the run a lot, to minutes). A worker that waits for a lock time-out is
   // caught by the worker itself (see kStressLockTimeoutMs).
   double max_seconds = 0;
+  // Every that many milliseconds (0: never) the machine-wide objects of the
+  // folder's files are removed while the workers run, as systemd-logind's
+  // RemoveIPC or a clean-up removes them from /dev/shm (not with crash).
+  int remove_objects_every_ms = 0;
 };
 
 struct StressResult {
@@ -72,6 +76,7 @@ struct StressResult {
   int64_t locks = 0;           // locks of others' records taken
   int64_t busy = 0;            // locks found held by another
   int kills = 0;               // times worker 0 was killed
+  int removals = 0;            // times the machine-wide objects were removed
   int in_flight = 0;           // changes begun but not logged as committed (kills)
   int unconfirmed = 0;         // of them, those found in the file
   bool damaged = false;        // a kill left the record file's index marked damaged
