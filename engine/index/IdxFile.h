@@ -70,9 +70,11 @@ AnsiString NormalizeKey(AnsiStringView value, uint8_t kind);
 // a change reaches the file (before the modify flag is set, before the
 // header, its generation counter, is written). When the identity had seen
 // the generation just before the step, it has seen the step too: the change
-// is its own. Nothing in network mode. False, with work error 16 and a log
-// line, when the mark cannot be mapped: the change must then not be made,
-// since other processes may trust the mark.
+// is its own. The mark stepped is the one of its name (a mark removed from
+// /dev/shm is let go first, once per transaction). Nothing in network mode.
+// False, with work error 16 and a log line, when the mark cannot be mapped
+// (or is refused): the change must then not be made, since other processes
+// may trust the mark.
 bool StepIndexGeneration(cIdxIdKey& id);
 // Local mode: whether the file's modify flag is known to be 0 without a
 // read (this task cleared it and the generation has not moved since).

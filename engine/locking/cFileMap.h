@@ -2,8 +2,11 @@
 //
 // The mapping is named "QELMap_" + name, with ":" and "\" replaced by "_".
 // Only memory backed by the paging file is supported (file handle -1); its
-// bytes start zeroed. The platform object is created with mode 0660 (never
-// open to every user of the machine) and grown to the asked size before use.
+// bytes start zeroed. The platform object (platform/ipc/named_object.h) is
+// created with mode 0660 and the scope's group (never open to every user of
+// the machine) and grown to the asked size before use; one that someone
+// outside the installation made is refused, reported once (the object and
+// why), and the open raises EFileMap.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +39,7 @@ class cFileMap {
 
   void* View() const { return FMap.View(); }
   bool Created() const { return FCreated; }
-  // Whether the mapping is still the object of its name (one stat; see
+  // Whether the mapping is still the object of its name (see
   // platform::SharedMemory::StillNamed).
   bool StillNamed() const { return FMap.StillNamed(); }
   const platform::SharedMemory& Memory() const { return FMap; }
