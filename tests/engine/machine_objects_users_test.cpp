@@ -232,6 +232,27 @@ TEST_P(ObjectsOfOthersTest, ALockTableMadeBySomeoneElseStopsNobody) {
       << message;
 }
 
+// The file where the lock table's mutex lay before it moved into the table,
+// made by someone else who holds a lock on its byte 0: a registration used
+// to wait for that lock for ever; the engine has no such file any more.
+TEST_P(ObjectsOfOthersTest, AMutexFileMadeBySomeoneElseStopsNobody) {
+  FileWithThreeRecords();
+  RemoveMachineObjectsOfFiles(data_);  // gone, as after a restart
+  platform::MachineObjectScope scope;
+  ASSERT_TRUE(platform::SharedFileObjectScope(lock(), &scope));
+  const std::string mutex =
+      platform::MachineObjectFolder() + platform::MachineObjectName("Mut_QELVornixsLock", scope) + ".mutex";
+  MakeAsSomeoneElse(mutex, "lockbyte");
+
+  qeltest::PeerProcess& b = StartAs(kUserB);
+  ASSERT_EQ(b.Ask("silent"), "OK");
+  b.Send("register 2 " + lock());
+  EXPECT_EQ(b.Receive(20000), "0") << "an answer at once, not a wait for the other's lock";
+  const std::string f = b.Ask("open 2 " + file());
+  EXPECT_EQ(b.Ask("write 2 " + f + " 0004"), "0");
+  EXPECT_EQ(b.Ask("quit 2"), "0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, ObjectsOfOthersTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) {
                            return i.param ? "ObjectsFolder" : "SharedMemory";
