@@ -200,9 +200,10 @@ int32_t cUserLoginHandler::Login(int32_t task, LockFile& lock, const AnsiString&
       f.slots = kept;
       Rewrite(f);
       // Counted while the slots are locked, so the count is the slots'. A
-      // program that cannot count itself gets no slot either: uncounted, it
-      // would be invisible to the only-one-app lock, and the count of every
-      // login and logout after it would be wrong.
+      // program that cannot count itself gets no slot either: it would
+      // leave the counter wrong for every program (one too few while it
+      // runs, one too many after it quits, so the only-one-app lock is given
+      // or refused wrongly) until a program that can write it logs in or out.
       AnsiString failure;
       if (cSemaphors::Write(lock_file, kActiveAppCounter, static_cast<int32_t>(kept.size()), true, &failure)) {
         result = mine.id;
