@@ -64,6 +64,7 @@ TEST(StressRemovalTest, ObjectsRemovedFromSharedMemoryEvery300MillisecondsLoseNo
   StressOptions o = Options(env, false, false, 37);
   o.ops_per_worker = 8000;
   o.remove_objects_every_ms = 300;
+  o.remove_objects = [&] { RemoveMachineObjectsOfFiles(env.dir().path()); };
   StressResult r = RunStress(o);
   EXPECT_TRUE(r.ok) << r.Summary();
   EXPECT_GE(r.removals, 3) << r.Summary();

@@ -30,7 +30,6 @@
 #include "engine/keys/KeyDescriptor.h"
 #include "engine/net/NetworkRecord.h"
 #include "platform/clock.h"
-#include "tests/engine/support/engine_env.h"
 #include "tests/engine/support/index_checker.h"
 
 extern char** environ;
@@ -397,8 +396,9 @@ StressResult RunStress(const StressOptions& o) {
       // Nothing to do but wait for the workers (and remove the objects now
       // and then).
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (o.remove_objects_every_ms > 0 && elapsed() * 1000 >= (result.removals + 1.0) * o.remove_objects_every_ms) {
-        RemoveMachineObjectsOfFiles(o.folder);
+      if (o.remove_objects && o.remove_objects_every_ms > 0 &&
+          elapsed() * 1000 >= (result.removals + 1.0) * o.remove_objects_every_ms) {
+        o.remove_objects();
         ++result.removals;
       }
     }

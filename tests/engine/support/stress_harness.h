@@ -42,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,11 @@ struct StressOptions {
   // slows the run a lot, to minutes). A worker that waits for a lock time-out is
   // caught by the worker itself (see kStressLockTimeoutMs).
   double max_seconds = 0;
-  // Every that many milliseconds (0: never) the machine-wide objects of the
-  // folder's files are removed while the workers run, as systemd-logind's
-  // RemoveIPC or a clean-up removes them from /dev/shm (not with crash).
+  // Every that many milliseconds (0: never) while the workers run (not with
+  // crash), remove_objects is called: it removes the machine-wide objects,
+  // as systemd-logind's RemoveIPC or a clean-up removes them from /dev/shm.
   int remove_objects_every_ms = 0;
+  std::function<void()> remove_objects;
 };
 
 struct StressResult {
