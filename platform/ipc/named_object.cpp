@@ -76,29 +76,43 @@ bool GiveToScope(int fd, const struct stat& st, const MachineObjectScope& scope)
 // (EEXIST: someone else gave the name first; EPERM: the creator may not give
 // the scope's group).
 bool CreateObjectFile(const std::string& path, const MachineObjectScope& scope, FileIdentity* made) {
+  // The file made, given its rights and group, then its name: 0, or errno.
+  auto name_it = [&](int fd, const std::string& temporary) {
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0 || !GiveToScope(fd, st, scope)) {
+      err = errno;
+    } else {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd);
+      const int linked = temporary.empty()
+                             ? ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
+                             : ::link(temporary.c_str(), path.c_str());
+      err = linked == 0 ? 0 : errno;
+    }
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    ::close(fd);
+    if (err == 0) *made = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return err;
+  };
   const std::string folder = path.substr(0, path.rfind('/') + 1);
-  std::string temporary;
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kObjectMode);
-  if (fd < 0) {
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
-    temporary = path + ".XXXXXX";  // a file system without unnamed files
-    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+  int err = ENOENT;
+  const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kObjectMode);
+  if (unnamed >= 0) {
+    err = name_it(unnamed, "");
+    if (err != ENOENT) {  // ENOENT: no /proc to name it through
+      errno = err;
+      return err == 0;
+    }
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return false;
   }
-  struct stat st {};
-  int linked = -1;
-  if (::fstat(fd, &st) == 0 && GiveToScope(fd, st, scope)) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    linked = temporary.empty() ? ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
-                               : ::link(temporary.c_str(), path.c_str());
-  }
-  const int err = errno;
-  if (!temporary.empty()) ::unlink(temporary.c_str());
-  ::close(fd);
+  // A file system without unnamed files: a temporary name first.
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  err = name_it(fd, temporary);
   errno = err;
-  if (linked != 0) return false;
-  *made = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-  return true;
+  return err == 0;
 }
 
 // Opens the object's file at path for reading and writing, creating it when
