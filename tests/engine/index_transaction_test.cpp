@@ -20,6 +20,7 @@
 #include "tests/engine/support/index_checker.h"
 #include "tests/engine/support/index_fixture.h"
 #include "tests/testsupport/temp_dir.h"
+#include "tests/testsupport/time_scale.h"
 
 using namespace enginetest;
 
@@ -113,6 +114,8 @@ class IndexTransactionTest : public ::testing::Test {
   }
 
   EngineEnv env_;
+  // The clock's scale, which some tests change, is put back afterwards.
+  qeltest::ScopedTimeScale scale_{platform::TimeScale()};
   cIdxCache cache_{kTask};
 };
 

@@ -13,6 +13,7 @@
 #include "platform/ui_hooks.h"
 #include "tests/engine/support/async_peer.h"
 #include "tests/engine/support/engine_env.h"
+#include "tests/testsupport/time_scale.h"
 
 using enginetest::AsyncPeer;
 using enginetest::EngineEnv;
@@ -49,7 +50,7 @@ TEST(LockTable, SecondProcessWaitsUntilTheFirstUnlocksAndThenHoldsTheSlot) {
 
 TEST(LockTable, TwentyNumbersHeldMakeATwentyFirstFailAfterTheTimeOut) {
   EngineEnv env;
-  platform::SetTimeScale(0.0005);  // 60000 ms pass in 30 ms
+  qeltest::ScopedTimeScale scale(0.0005);  // 60000 ms pass in 30 ms
   AsyncPeer holder(Helper("engine_peer"));
   for (int n = 1; n <= 20; ++n) ASSERT_EQ(holder.Ask("tablelock " + std::to_string(n)), "OK") << n;
 
@@ -168,7 +169,7 @@ TEST(NamedObjects, NamesReplaceColonAndBackslashAndStayInTheTestsNamespace) {
 
 TEST(NamedObjects, MutexExcludesOthersTimesOutAndIsFreedByItsHoldersDeath) {
   EngineEnv env;
-  platform::SetTimeScale(0.01);
+  qeltest::ScopedTimeScale scale(0.01);
   cMutex first("M1");
   cMutex second("M1");
   ASSERT_TRUE(first.Wait(100));
