@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/ipc/object_folder.h"
 #include "platform/win_error.h"
 
 namespace platform {
@@ -121,11 +122,6 @@ std::string MachineNamespace() {
   return text;
 }
 
-std::string MachineObjectFolder() {
-  if (access("/dev/shm", W_OK) == 0) return "/dev/shm";
-  const char* tmp = std::getenv("TMPDIR");
-  if (tmp != nullptr && tmp[0] == '/') return WithoutTrailingSlash(tmp);
-  return "/tmp";
-}
+std::string MachineObjectFolder() { return CurrentObjectFolder().path; }
 
 }  // namespace platform

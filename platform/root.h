@@ -55,8 +55,9 @@ bool CheckRootFolder(const std::string& folder);
 // "q" and eight hexadecimal digits of a hash of the root path.
 std::string MachineNamespace();
 
-// The folder for machine-wide lock files of named objects (/dev/shm when it
-// exists, else the temporary folder).
+// The folder of the machine-wide named objects: the objects folder when it
+// exists, else /dev/shm, else the temporary folder (platform/ipc/
+// object_folder.h).
 std::string MachineObjectFolder();
 
 }  // namespace platform

@@ -38,10 +38,12 @@ std::string WriteRefusalCause(const std::string& path) {
   if (::stat(native.c_str(), &st) != 0) return std::string();
   if (::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES) return std::string();
   char text[160];
-  std::snprintf(text, sizeof text, "keine Schreibrechte (Rechte %04o, Besitzer %u, Gruppe %u; Prozess %u, ",
+  std::snprintf(text, sizeof text, "keine Schreibrechte (Rechte %04o, Besitzer %u, Gruppe %u; ",
                 static_cast<unsigned>(st.st_mode & 07777), static_cast<unsigned>(st.st_uid),
-                static_cast<unsigned>(st.st_gid), static_cast<unsigned>(::geteuid()));
-  return text + GroupsText() + ")";
+                static_cast<unsigned>(st.st_gid));
+  return text + ProcessIdentityText() + ")";
 }
+
+std::string ProcessIdentityText() { return "Prozess " + std::to_string(::geteuid()) + ", " + GroupsText(); }
 
 }  // namespace platform

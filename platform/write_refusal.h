@@ -16,4 +16,8 @@ namespace platform {
 // neither holds (the failure had another cause).
 std::string WriteRefusalCause(const std::string& path);
 
+// "Prozess 1002, Gruppen 1100 1200": the user and the groups this process
+// acts with, for such messages.
+std::string ProcessIdentityText();
+
 }  // namespace platform

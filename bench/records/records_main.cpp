@@ -434,6 +434,15 @@ void RemoveMachineObjects(const std::string& folder) {
         std::filesystem::remove(entry.path(), ec);
 }
 
+// A fresh objects folder for a run: under /dev/shm (a memory file system, as
+// /run is on an installation) when it exists, else in the run's folder.
+std::string MakeObjectFolder(const std::string& folder) {
+  std::string name = "/dev/shm/qel-bench-objects-XXXXXX";
+  if (std::filesystem::is_directory("/dev/shm") && mkdtemp(name.data()) != nullptr) return name;
+  std::filesystem::create_directories(folder + "/objects");
+  return folder + "/objects";
+}
+
 std::string Serialize(const RunResult& r) {
   std::ostringstream out;
   out << (r.ok ? 1 : 0) << '\n' << r.bytes_after_fill << '\n' << r.phases.size() << '\n';
@@ -482,11 +491,17 @@ RunResult RunInChild(const std::string& system, uint32_t records, double budget,
     // The engine's machine-wide names and registry live under a root of the run.
     setenv("QEL_PLATFORM_ROOT", (folder + "/root").c_str(), 1);
     std::filesystem::create_directories(folder + "/root");
+    // Its machine-wide objects in an objects folder of the run's own on a
+    // memory file system, as on an installation (/run/qelmont).
+    const std::string objects = MakeObjectFolder(folder);
+    setenv("QEL_OBJECT_FOLDER", objects.c_str(), 1);
     Runner runner(system, records, budget, folder);
     runner.engine_classes_ = engine_classes;
     runner.key2_ = key2;
     RunResult r = key2 == kKey2Workload ? runner.Run() : runner.RunDupChains(ascending);
     RemoveMachineObjects(folder);
+    std::error_code ec;
+    std::filesystem::remove_all(objects, ec);
     std::string text = Serialize(r);
     size_t done = 0;
     while (done < text.size()) {
@@ -664,7 +679,8 @@ void PrintTable(const std::vector<uint32_t>& sizes, const Results& results, cons
       "batched and LMDB: 1000 operations per transaction; engine local and network: one transaction per call;\n"
       "engine hold: 1000 calls per exclusive hold. Durability alike: changes reach the operating system at each\n"
       "commit, none is forced to the disk (SQLite journal_mode=WAL, synchronous=OFF; LMDB MDB_NOSYNC; the\n"
-      "engine writes through at the end of each call or hold).\n"
+      "engine writes through at the end of each call or hold). The engine's machine-wide objects lie in an\n"
+      "objects folder, as on an installation.\n"
       "!: the system reported failures or wrong results in that operation; *: stopped after the budget of %.0f s.\n",
       budget);
   std::set<std::string> notes;

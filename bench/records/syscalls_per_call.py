@@ -7,8 +7,13 @@ key) and runs each operation alone under `strace -c -f`, so that the counts
 of one operation are not mixed with those of another. Prints, per operation,
 the system calls per call in total and the most frequent ones.
 
+The machine-wide objects lie in an objects folder of the run's own, as on an
+installation (a folder on a memory file system: under /dev/shm when it
+exists); --fallback leaves them in /dev/shm, where the engine looks at their
+names. The last line is the mix: the mean over the five operations.
+
 Usage: bench/records/syscalls_per_call.py <libVORNIX32MT.so> [--records=N]
-       [--calls=N] [--network] [--hold]
+       [--calls=N] [--network] [--hold] [--fallback]
 Needs strace. The work folder is a fresh one under /tmp, removed afterwards.
 """
 import argparse
@@ -142,6 +147,7 @@ def main():
     p.add_argument("--calls", type=int, default=2000)
     p.add_argument("--network", action="store_true")
     p.add_argument("--hold", action="store_true")
+    p.add_argument("--fallback", action="store_true")
     p.add_argument("--op")
     p.add_argument("--folder")
     args = p.parse_args()
@@ -151,6 +157,11 @@ def main():
     base = tempfile.mkdtemp(prefix="qel-syscalls-")
     os.environ["QEL_PLATFORM_ROOT"] = base + "/root"
     os.makedirs(base + "/root")
+    memory = "/dev/shm" if os.path.isdir("/dev/shm") else base
+    objects = tempfile.mkdtemp(prefix="qel-objects-", dir=memory)
+    if args.fallback:
+        os.rmdir(objects)
+    os.environ["QEL_OBJECT_FOLDER"] = objects
     try:
         args.folder = base
         prepare(args)
@@ -165,7 +176,9 @@ def main():
             return summary(out)
 
         mode = ("network" if args.network else "local") + (", hold/boost" if args.hold else "")
+        mode += ", objects in /dev/shm" if args.fallback else ", objects folder"
         print("system calls per exported call (%s, %d records, %d calls each):" % (mode, args.records, args.calls))
+        totals = []
         for op in OPS:
             base_counts = traced(op, 0)
             counts = traced(op, args.calls)
@@ -174,8 +187,11 @@ def main():
             total = sum(per.values())
             top = ", ".join("%s %.1f" % (k, v) for k, v in sorted(per.items(), key=lambda kv: -kv[1]))
             print("  %-10s %5.1f  (%s)" % (op, total, top))
+            totals.append(total)
+        print("  %-10s %5.1f  (the mean of the five)" % ("mix", sum(totals) / len(totals)))
     finally:
         shutil.rmtree(base, ignore_errors=True)
+        shutil.rmtree(objects, ignore_errors=True)
 
 
 if __name__ == "__main__":

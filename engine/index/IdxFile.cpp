@@ -88,43 +88,6 @@ AnsiString NormalizeKey(AnsiStringView value, uint8_t kind) {
   return out;
 }
 
-namespace {
-
-// Made on first use, freed by FreeLockObject (library unload).
-cMapLockArray* g_lock_object = nullptr;
-// The scope set by SetLockTableScope; nullptr: the platform root's.
-platform::MachineObjectScope* g_lock_scope = nullptr;
-
-}  // namespace
-
-cMapLockArray& LockObject() {
-  if (g_lock_object == nullptr)
-    g_lock_object = new cMapLockArray("QELVornixsLock", g_lock_scope != nullptr ? *g_lock_scope
-                                                                                : platform::DefaultObjectScope());
-  return *g_lock_object;
-}
-
-cMapLockArray& LockObjectForNewSlot() {
-  if (g_lock_object != nullptr && !g_lock_object->HoldsSlots() && !g_lock_object->StillNamed()) {
-    Log()->info("Locktabelle aus dem gemeinsamen Speicher entfernt, sie wird neu geoeffnet");
-    delete std::exchange(g_lock_object, nullptr);
-  }
-  return LockObject();
-}
-
-void SetLockTableScope(const AnsiString& lock_file) {
-  platform::MachineObjectScope scope;
-  if (!platform::SharedFileObjectScope(AnsiToUtf8(lock_file), &scope)) scope = platform::DefaultObjectScope();
-  if (g_lock_scope != nullptr && *g_lock_scope == scope) return;
-  FreeLockObject();
-  g_lock_scope = new platform::MachineObjectScope(scope);
-}
-
-void FreeLockObject() {
-  delete std::exchange(g_lock_object, nullptr);
-  delete std::exchange(g_lock_scope, nullptr);
-}
-
 IdxFile::IdxFile(cIdxCache* cache) : AbstractIdxFile(cache->Task()), FCache(cache), FLocking(&FFile) {}
 
 IdxFile::~IdxFile() {

@@ -27,6 +27,7 @@
 #include "engine/index/AbstractIdxFile.h"
 #include "engine/index/IdxFormat.h"
 #include "engine/keys/KeyDescriptor.h"
+#include "engine/locking/LockTable.h"
 #include "engine/locking/cIdxLocking.h"
 #include "engine/locking/cTransActionData.h"
 
@@ -64,35 +65,16 @@ using IdxKeyTable = std::array<IdxKeyDescriptor, idx::kMaxKeys>;
 // table, kind A as stored.
 AnsiString NormalizeKey(AnsiStringView value, uint8_t kind);
 
-// The process's lock table (created on first use), in the scope of the
-// record lock file its tasks name (SetLockTableScope), else in the platform
-// root's.
-cMapLockArray& LockObject();
-// The lock table on which a transaction takes its slot: LockObject, except
-// that a table removed from /dev/shm meanwhile (its name names another
-// object, or none) is let go and the one of its name opened (made when
-// missing), so that this process meets every other program's transactions
-// again. Moves only while the process holds no slot of the old table: what
-// holds one finishes on it. One stat of the table's name per call.
-cMapLockArray& LockObjectForNewSlot();
-// Fixes the scope of the lock table from the shared lock file (at the first
-// registration, while the process has no task and so no transaction): the
-// table of another scope is let go, the next LockObject opens this one.
-void SetLockTableScope(const AnsiString& lock_file);
-// Frees the process's lock table (library unload): the slots this process
-// still holds are cleared, and its mapping, mutex and mark file are let go.
-// The shared objects stay for the other processes. The next LockObject
-// opens them again.
-void FreeLockObject();
-
 // Local mode: steps the file's generation mark (engine/locking/
 // cGenerationMark.h); called under the transaction lock before anything of
 // a change reaches the file (before the modify flag is set, before the
 // header, its generation counter, is written). When the identity had seen
 // the generation just before the step, it has seen the step too: the change
-// is its own. Nothing in network mode. False, with work error 16 and a log
-// line, when the mark cannot be mapped: the change must then not be made,
-// since other processes may trust the mark.
+// is its own. The mark stepped is the one of its name (a mark removed from
+// /dev/shm is let go first, once per transaction). Nothing in network mode.
+// False, with work error 16 and a log line, when the mark cannot be mapped
+// (or is refused): the change must then not be made, since other processes
+// may trust the mark.
 bool StepIndexGeneration(cIdxIdKey& id);
 // Local mode: whether the file's modify flag is known to be 0 without a
 // read (this task cleared it and the generation has not moved since).

@@ -35,13 +35,34 @@ void ForgetWhatTheMarkVouchedFor(cIdxIdKey& id) {
   id.FDataSize = -1;
 }
 
+// The identity's mark, once per transaction found still the one of its name,
+// which every other program meets. A mark in /dev/shm can be removed while
+// programs map it (RemoveIPC, a clean-up): a program on a removed mark would
+// trust a generation nobody else steps, and step one nobody else reads. A
+// removed mark is let go, the one of its name mapped (made when missing) and
+// what the old one vouched for learned again. In the objects folder a mark
+// is never removed: no system call. nullptr when no mark can be mapped now.
+cGenerationMark* NamedGenerationMark(cIdxIdKey& id) {
+  cGenerationMark* mark = GenerationMark(id);
+  if (mark == nullptr || id.FMarkNamedAt == TransactionSlotsTaken()) return mark;
+  if (!mark->StillNamed()) {
+    Log()->info("Generationsmarke aus dem gemeinsamen Speicher entfernt, sie wird neu geoeffnet - " + id.Name());
+    id.FGenMark.Close();
+    ForgetWhatTheMarkVouchedFor(id);
+    mark = GenerationMark(id);
+    if (mark == nullptr) return nullptr;
+  }
+  id.FMarkNamedAt = TransactionSlotsTaken();
+  return mark;
+}
+
 }  // namespace
 
 // ---- the generation mark ----
 
 bool StepIndexGeneration(cIdxIdKey& id) {
   if (NetworkIsInstalled()) return true;
-  cGenerationMark* mark = GenerationMark(id);
+  cGenerationMark* mark = NamedGenerationMark(id);
   if (mark == nullptr) {
     // Others may trust the mark: a change they are not told of must not be
     // made.
@@ -186,7 +207,7 @@ bool IdxFile::LockForTransaction(bool write) {
   // The slot names the file by its identity, not by its number, which a
   // program may change while others hold the file open.
   const int32_t key = FIdentity->LockKey();
-  if (!TableLock(LockObjectForNewSlot(), FTask, key)) {
+  if (!TakeTransactionSlot(FTask, key)) {
     SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxTransaction);
     return false;
   }
@@ -202,7 +223,7 @@ void IdxFile::UnlockTransaction(bool write, IdxFile* other) {
       if (other != nullptr) other->DropDataCache();
     }
     FTableLocked = false;
-    TableUnlock(LockObject(), FTask, FTableKey);
+    ReleaseTransactionSlot(FTask, FTableKey);
   } else {
     MulHoldUnchecked(FFile, false);
     FLocking.Unlock();
@@ -217,7 +238,9 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   cIdxIdKey& id = *FIdentity;
   // Network mode (nothing of the mark holds there), or a mark that cannot
   // be mapped: the counter is read, and the rest learned again.
-  cGenerationMark* mark = FTableLocked ? GenerationMark(id) : nullptr;
+  // Only the mark every other program meets vouches (NamedGenerationMark);
+  // this transaction's writes step that one too.
+  cGenerationMark* mark = FTableLocked ? NamedGenerationMark(id) : nullptr;
   if (mark == nullptr) {
     ForgetWhatTheMarkVouchedFor(id);
     return ReloadIfCounterChanged(other);
@@ -227,19 +250,8 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   // transaction now holds. The generation this task saw when it last read
   // the counter, found again, means that no counter was written since: no
   // read is needed.
-  uint64_t generation = mark->Load();
-  if (id.HeaderLoaded() && !id.FHeaderReadUnlocked && id.FGenSeenValid && id.FGenSeen == generation) {
-    // Only the mark every other program meets vouches: one that was removed
-    // meanwhile (its writers step another) is mapped anew, and the file read.
-    if (mark->StillNamed()) return true;
-    id.FGenMark.Close();
-    mark = GenerationMark(id);
-    if (mark == nullptr) {
-      ForgetWhatTheMarkVouchedFor(id);
-      return ReloadIfCounterChanged(other);
-    }
-    generation = mark->Load();
-  }
+  const uint64_t generation = mark->Load();
+  if (id.HeaderLoaded() && !id.FHeaderReadUnlocked && id.FGenSeenValid && id.FGenSeen == generation) return true;
   // Another writer announced a change (or the mark is new to this task):
   // what this task knows of the file beyond the counter (the data file's
   // size, that the flag is clear) is learned again. (A writer killed after

@@ -130,6 +130,9 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // (a writer steps the generation before it sets the flag).
   bool FFlagClearKnown = false;
   uint64_t FFlagClearGen = 0;
+  // The transaction (TransactionSlotsTaken) in which the mark was last found
+  // still the one of its name (a mark in /dev/shm can be removed).
+  uint64_t FMarkNamedAt = 0;
 
   // ---- the data file's size (engine/data) ----
   // As learned while this task held the transaction lock, -1 when unknown.

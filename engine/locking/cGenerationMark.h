@@ -21,13 +21,19 @@
 // An identity of the file whose inode is reused later has gone with the old
 // file, so nobody compares a generation of the old file with the new one's.
 //
-// The mark can be removed while programs map it (systemd-logind's RemoveIPC
-// when a user's last session ends, an administrator's clean-up): those
-// programs keep the old memory, the next one makes a new mark, and steps of
-// the one are never seen by the others. So a program trusts an unchanged
-// generation only after it found its mark still under the mark's name
-// (StillNamed, one stat); a mark found removed is let go and mapped anew,
-// and what its generation vouched for is learned again from the file.
+// In the machine's objects folder (platform/ipc/object_folder.h) nobody
+// removes a mark while programs run. In its fall-back /dev/shm a mark can be
+// removed while programs map it (systemd-logind's RemoveIPC when a user's
+// last session ends, an administrator's clean-up): those programs keep the
+// old memory, the next one makes a new mark, and steps of the one are never
+// seen by the others. So there every transaction that uses the mark - to
+// trust an unchanged generation, to step it before a write - first finds it
+// still under the mark's name (StillNamed, one stat, once per transaction:
+// engine/index/IdxTransaction.cpp); a mark found removed is let go and
+// mapped anew, and what its generation vouched for is learned again from
+// the file. A mark someone outside the installation made is never used
+// (platform/ipc/named_object.h, "Whose"): readers read the counter, writers
+// change nothing.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +53,8 @@ class cGenerationMark {
   // Lets the mapping go (the next Open maps the mark of that name anew).
   void Close() { FMap.reset(); }
   // Whether the mark mapped is still the one of its name, which every other
-  // program meets (only when open).
+  // program meets (only when open; in the objects folder always, without a
+  // system call).
   bool StillNamed() const { return FMap->StillNamed(); }
   // The generation now (only when open).
   uint64_t Load() const;

@@ -76,11 +76,13 @@ int cLockArray::Find(int32_t value) {
 
 // ---- cMapLockArray ----
 
+static_assert(3 * cLockArray::kSlots * sizeof(int32_t) <= cMapLockArray::kMutexOffset);
+static_assert(cMapLockArray::kTableBytes == cMapLockArray::kMutexOffset + platform::NamedMutex::kBlockSize);
+
 cMapLockArray::cMapLockArray(const AnsiString& name, const platform::MachineObjectScope& scope)
-    : FMutex(name, true, false, scope), FMap(-1, 3 * kSlots * sizeof(int32_t), name, scope) {
+    : FMap(-1, kTableBytes, name, scope, /*keep_descriptor=*/true), FMutex(name, FMap.Memory(), kMutexOffset) {
   FMutex.FDefaultWait = kTableMutexWait;
-  AnsiString marks = engine_text::SanitizeName("QELMap_" + name);
-  if (!FMarks.Open(AnsiToUtf8(marks), scope) || !TakeProcessMark())
+  if (!FMarks.OpenOn(FMap.Memory()) || !TakeProcessMark())
     throw EFileMap(AnsiToUnicode("Error " + std::to_string(platform::GetLastError()) + " on Create Map " + name +
                                  " Handle:0"));
 }

@@ -2,46 +2,48 @@
 //
 // Without the network flag, processes of one machine keep their transactions
 // on an index file apart through a table of 20 int32 slots in the shared
-// memory "QELMap_QELVornixsLock", guarded by the mutex "Mut_QELVornixsLock":
-// a transaction takes a slot holding the file's key (its device and inode,
-// engine/locking/TransactionLockKey.h), and every other transaction on that
-// file (of any process or task) waits until the slot is free again.
+// memory "QELMap_QELVornixsLock", guarded by the mutex "Mut_QELVornixsLock"
+// that lives in the same memory: a transaction takes a slot holding the
+// file's key (its device and inode, engine/locking/TransactionLockKey.h),
+// and every other transaction on that file (of any process or task) waits
+// until the slot is free again.
 //
-// Table layout (240 bytes, little-endian): slot k (k = 1..20) is the int32 at
-// byte 4 * (k - 1); 0 = free. After the slots, at byte 80 + 4 * (k - 1), the
-// number of processes sleeping on slot k (WaitWhileHolding), so that a
-// release wakes sleepers only when there are any. At byte 160 + 4 * (k - 1)
-// the owner of slot k: 1 + the number of its holder's process mark (below),
-// 0 when the holder keeps a mark of the slot itself. Fresh memory is zero.
+// Table layout (kTableBytes = 320 bytes, little-endian): slot k (k = 1..20)
+// is the int32 at byte 4 * (k - 1); 0 = free. After the slots, at byte
+// 80 + 4 * (k - 1), the number of processes sleeping on slot k
+// (WaitWhileHolding), so that a release wakes sleepers only when there are
+// any. At byte 160 + 4 * (k - 1) the owner of slot k: 1 + the number of its
+// holder's process mark (below), 0 when the holder keeps a mark of the slot
+// itself. At byte 256 (kMutexOffset) the mutex (platform NamedMutex::OpenIn,
+// 64 bytes). Fresh memory is zero.
 //
-// The table, its mutex and its marks carry the scope of the record lock
-// file of the process's tasks (platform/ipc/named_object.h: a namespace
-// made of the lock file's device and inode, and its group), so every
-// program and user on that data folder meets the same table, whatever its
-// platform root, and the installation's group may use it.
+// The table carries the scope of the record lock file of the process's tasks
+// (platform/ipc/named_object.h: a namespace made of the lock file's device
+// and inode, and its group), so every program and user on that data folder
+// meets the same table, whatever its platform root, and the installation's
+// group may use it.
 //
 // So that a process that dies holding a slot does not block that file for
-// good (POSIX shared memory outlives its processes), each table holds a
-// liveness mark of its own for its whole life (platform LivenessMarks,
-// "QELMap_QELVornixsLock" + ".marks": byte kProcessMarkBase + m, the first
-// free m from a start made of the process id), and writes 1 + m as the owner
-// of every slot it takes, before the slot, under the mutex. A slot whose
-// owner's mark nobody holds belongs to a dead process and is reclaimed under
-// the mutex. A mark is taken only when its last holder has gone (ended or
-// died): the slots still naming it are a dead holder's, and the new holder
-// frees them before it takes any slot. So a transaction costs no system call
-// for the mark (it used to take and drop a mark of its slot: two each).
-// A slot whose owner is 0 falls back to the mark of the slot itself.
+// good (the memory outlives its processes), each table holds a liveness mark
+// of its own for its whole life (platform LivenessMarks on the table's own
+// file: byte kProcessMarkBase + m, the first free m from a start made of the
+// process id), and writes 1 + m as the owner of every slot it takes, before
+// the slot, under the mutex. A slot whose owner's mark nobody holds belongs
+// to a dead process and is reclaimed under the mutex. A mark is taken only
+// when its last holder has gone (ended or died): the slots still naming it
+// are a dead holder's, and the new holder frees them before it takes any
+// slot. So a transaction costs no system call for the mark. A slot whose
+// owner is 0 falls back to the mark of the slot itself (byte k).
 //
-// The table, its mutex and its marks can be removed from /dev/shm while
-// programs map them (systemd-logind's RemoveIPC, an administrator's
-// clean-up): the next program makes new ones, and transactions on the old
-// and the new table no longer exclude each other. So the process lets its
-// table go and opens the three objects anew when the table's name no longer
-// names the table it maps (StillNamed), checked before a transaction takes
-// a slot while the process holds none (engine/index/IdxFile.h,
-// LockObjectForNewSlot). Only the table's name is looked at: the three are
-// made by the program that opens them first and removed together.
+// Slots, mutex and marks are one object, made and removed together: in
+// /dev/shm, where the table can be removed while programs map it
+// (systemd-logind's RemoveIPC, a clean-up), a program that opens the table
+// meets the mutex and the marks of the programs that use that table, never
+// those of a removed one (a clean-up removes files one by one: with three
+// objects, two programs could meet one table under two mutexes, or each
+// take the other's slots for those of a dead holder). How a program notices
+// the removal and goes over to the table of the name:
+// engine/locking/LockTable.h.
 #pragma once
 
 #include <array>
@@ -81,12 +83,15 @@ class cLockArray {
 // The lock table in shared memory. One per process (see engine/locking/LockTable.h).
 class cMapLockArray : public cLockArray {
  public:
-  // Where the process marks start in the mark file, and how many there are.
+  // Where the process marks start in the table's file, and how many there are.
   static constexpr uint32_t kProcessMarkBase = 4096;
   static constexpr uint32_t kProcessMarks = 1u << 22;
+  // The table's bytes and where its mutex lies in them.
+  static constexpr uint32_t kMutexOffset = 256;
+  static constexpr uint32_t kTableBytes = kMutexOffset + 64;
 
-  // Maps the table and opens its mutex and marks in the scope (raises
-  // EFileMap or EMutexExcept when it cannot).
+  // Maps the table with its mutex and marks in the scope (raises EFileMap or
+  // EMutexExcept when it cannot).
   explicit cMapLockArray(const AnsiString& name = "QELVornixsLock",
                          const platform::MachineObjectScope& scope = platform::DefaultObjectScope());
   ~cMapLockArray() override;
@@ -120,7 +125,8 @@ class cMapLockArray : public cLockArray {
   bool HoldsSlots() const;
   // Whether the table mapped is still the one of its name, which every
   // program that opens the table meets: false once it was removed from
-  // /dev/shm (one stat; see platform::SharedMemory::StillNamed).
+  // /dev/shm (one stat; in the objects folder always, without one: see
+  // platform::SharedMemory::StillNamed).
   bool StillNamed() const { return FMap.StillNamed(); }
 
  private:
@@ -133,8 +139,8 @@ class cMapLockArray : public cLockArray {
   void CheckIndex(int index) const;
   void ClearSlot(int index);
 
-  cMutex FMutex;
   cFileMap FMap;
+  cMutex FMutex;
   platform::LivenessMarks FMarks;
   // 1 + the number of this table's process mark (0: none).
   int32_t FOwnerId = 0;

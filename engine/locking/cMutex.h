@@ -25,6 +25,10 @@ class cMutex {
   // once (waiting the default time).
   cMutex(const AnsiString& name, bool open_when_denied = true, bool initially_owned = false,
          const platform::MachineObjectScope& scope = platform::DefaultObjectScope());
+  // The mutex of that name inside a mapping (platform NamedMutex::OpenIn):
+  // the bytes at `offset` of the memory, made and removed with it. Raises
+  // EMutexExcept as above.
+  cMutex(const AnsiString& name, const platform::SharedMemory& memory, size_t offset);
   // Releases the mutex when held, then closes it.
   ~cMutex();
   cMutex(const cMutex&) = delete;

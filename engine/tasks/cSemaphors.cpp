@@ -1,5 +1,6 @@
 #include "engine/tasks/cSemaphors.h"
 
+#include "core/base/Exception.h"
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
 #include "engine/base/EngineLog.h"
@@ -8,6 +9,7 @@
 #include "engine/io/MulDosFile.h"
 #include "engine/io/cEngineWin32File.h"
 #include "platform/file.h"
+#include "platform/write_refusal.h"
 
 namespace {
 
@@ -59,9 +61,13 @@ int32_t cSemaphors::Read(const AnsiString& lock_file, const AnsiString& name) {
   }
 }
 
-bool cSemaphors::Write(const AnsiString& lock_file, const AnsiString& name, int32_t value, bool set) {
+bool cSemaphors::Write(const AnsiString& lock_file, const AnsiString& name, int32_t value, bool set,
+                       AnsiString* failure) {
   const AnsiString file_name = FileName(lock_file, name);
-  if (file_name.empty()) return false;
+  if (file_name.empty()) {
+    if (failure != nullptr) *failure = "kein Dateiname";
+    return false;
+  }
   try {
     cEngineWin32File file;
     file.OpenAlways(file_name, kWait);
@@ -78,7 +84,16 @@ bool cSemaphors::Write(const AnsiString& lock_file, const AnsiString& name, int3
     file.WriteInt(set ? value : static_cast<int32_t>(static_cast<uint32_t>(old) + static_cast<uint32_t>(value)));
     file.Close();
     return true;
+  } catch (const std::exception& e) {
+    if (failure != nullptr) {
+      const std::string cause = platform::WriteRefusalCause(AnsiToUtf8(file_name));
+      if (!cause.empty()) *failure = Utf8ToAnsi(cause);
+      else if (const auto* own = dynamic_cast<const Exception*>(&e)) *failure = UnicodeToAnsi(own->Message());
+      else *failure = Utf8ToAnsi(e.what());
+    }
+    return false;
   } catch (...) {
+    if (failure != nullptr) *failure = "unbekannter Fehler";
     return false;
   }
 }

@@ -35,8 +35,11 @@ class cSemaphors {
   // The value, or -1 when the file cannot be opened, locked or read.
   static int32_t Read(const AnsiString& lock_file, const AnsiString& name);
   // Adds value (set: writes value) to the counter, creating the file when
-  // missing; false on any failure. Never raises.
-  static bool Write(const AnsiString& lock_file, const AnsiString& name, int32_t value, bool set);
+  // missing; false on any failure, and then *failure (when given) says why:
+  // the cause the file system tells (rights, a read-only file system,
+  // platform/write_refusal.h), else the failing step's message. Never raises.
+  static bool Write(const AnsiString& lock_file, const AnsiString& name, int32_t value, bool set,
+                    AnsiString* failure = nullptr);
   // The counter file's full name, empty for a name that is refused.
   static AnsiString FileName(const AnsiString& lock_file, const AnsiString& name);
 

@@ -15,6 +15,7 @@
 #include "engine/net/NetworkRecord.h"
 #include "engine/tasks/cSemaphors.h"
 #include "engine/tasks/cUserLoginHandler.h"
+#include "platform/ipc/object_folder.h"
 #include "platform/path.h"
 #include "platform/user_info.h"
 
@@ -162,6 +163,14 @@ bool cTaskList::OnlyOneAppHeldFor(const AnsiString& lock_file) {
   }
 }
 
+bool cTaskList::MachineObjectsUsable() {
+  std::string cause;
+  if (platform::ObjectFolderUsable(&cause)) return true;
+  ShowError(Log(), "Objektordner " + Utf8ToAnsi(platform::ObjectFolderName()) + " nicht verwendbar: " + Utf8ToAnsi(cause),
+            "CreateNewTask");
+  return false;
+}
+
 void cTaskList::CloseTaskFiles(int32_t task) {
   if (!FCloseTaskFiles) return;
   try {
@@ -181,6 +190,7 @@ int32_t cTaskList::CreateNewTask(int32_t task, const AnsiString& lock_file, bool
   }
   // (The handle count of 110 that a Windows process had to ask for is far
   // below what a process has here; there is nothing to raise.)
+  if (FTasks.empty() && !network && !MachineObjectsUsable()) return kTaskFailed;
   if (FTasks.empty()) {
     FFirstLockFile = lock_file;
     NetworkRecord::Instance().SetInstalled(network);

@@ -102,8 +102,11 @@ class cTaskList {
   // network flag and user, computer and program names (empty: the system's
   // user name, the computer name, the program's file name). Answers
   // kTaskOk, kTaskExists, kTaskOnlyOneApp, kTaskBadLockFile (after the
-  // message "Ungültiges Lockfile") or kTaskNoResource (the share test of a
-  // network installation failed); raises on other failures.
+  // message "Ungültiges Lockfile"), kTaskNoResource (the share test of a
+  // network installation failed) or kTaskFailed (the first task in local
+  // mode, when the machine's objects folder exists but this program may not
+  // use it: platform/ipc/object_folder.h; a message names the folder and
+  // why); raises on other failures.
   int32_t CreateNewTask(int32_t task, const AnsiString& lock_file, bool network, const AnsiString& user,
                         const AnsiString& computer, const AnsiString& program);
   // Removal: closes the task's files (hook), logs its user out, ends its
@@ -145,6 +148,9 @@ class cTaskList {
  private:
   cTaskList() = default;
   void CloseTaskFiles(int32_t task);
+  // Whether the machine-wide objects can be kept where every program of the
+  // machine keeps them; else the message naming the folder and the cause.
+  static bool MachineObjectsUsable();
 
   std::map<int32_t, std::unique_ptr<cTaskVars>> FTasks;  // by task number
   AnsiString FFirstLockFile;

@@ -195,13 +195,30 @@ int32_t cUserLoginHandler::Login(int32_t task, LockFile& lock, const AnsiString&
       TakeWorkError(task);
       ShowError(Log(), "Cannot Lock", "cUsers.Login");
     } else {
+      const std::vector<cUserSlot> before = f.slots;
       kept.push_back(mine);
       f.slots = kept;
       Rewrite(f);
-      result = mine.id;
-      FActiveUsers = static_cast<int32_t>(kept.size());
-      // Counted while the slots are locked, so the count is the slots'.
-      *counted = cSemaphors::Write(lock_file, kActiveAppCounter, FActiveUsers, true);
+      // Counted while the slots are locked, so the count is the slots'. A
+      // program that cannot count itself gets no slot either: it would
+      // leave the counter wrong for every program (one too few while it
+      // runs, one too many after it quits, so the only-one-app lock is given
+      // or refused wrongly) until a program that can write it logs in or out.
+      AnsiString failure;
+      if (cSemaphors::Write(lock_file, kActiveAppCounter, static_cast<int32_t>(kept.size()), true, &failure)) {
+        result = mine.id;
+        FActiveUsers = static_cast<int32_t>(kept.size());
+        *counted = true;
+      } else {
+        f.slots = before;
+        Rewrite(f);
+        lock.UnLockSatz(kUserKeyFileNo, mine.UserKey());
+        TakeWorkError(task);
+        ShowError(Log(),
+                  "Keine Anmeldung: " + cSemaphors::FileName(lock_file, kActiveAppCounter) + " nicht beschreibbar: " +
+                      failure,
+                  "cUsers.Login");
+      }
     }
     f.file.UnlockRegion(0, 1);
     f.file.Close();

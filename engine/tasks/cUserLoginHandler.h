@@ -65,7 +65,10 @@ class cUserLoginHandler {
   // read-only file system) gives no slot: reported with the file's name and
   // the cause. With the slot, the counter of active applications is
   // set to the number of active slots while the user file is still locked
-  // (*counted: that worked), so it never comes from a failed step.
+  // (*counted), so it never comes from a failed step; a counter this process
+  // cannot write ("VORNIXS.APP": rights, owner, a read-only file system)
+  // gives no slot either (the slot goes again, reported with the counter's
+  // name and the cause).
   int32_t Login(int32_t task, LockFile& lock, const AnsiString& lock_file, const AnsiString& user,
                 const AnsiString& computer, const AnsiString& program, bool* counted);
   // Gives the slot up (nothing for an id below 1) and sets the counter of

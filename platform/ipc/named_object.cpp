@@ -13,9 +13,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/clock.h"
 #include "platform/ipc/file_identity.h"
+#include "platform/ipc/object_folder.h"
 #include "platform/path.h"
 #include "platform/root.h"
 #include "platform/win_error.h"
@@ -25,36 +27,133 @@ namespace platform {
 namespace {
 
 constexpr mode_t kObjectMode = 0660;
-// Where shm_open keeps its objects (glibc on Linux).
-constexpr const char* kSharedMemoryFolder = "/dev/shm";
 constexpr size_t kMaxObjectName = 255;
 
-// The lock file of a named object in the machine's object folder.
-std::string ObjectFilePath(const std::string& object_name, const char* suffix) {
-  return MachineObjectFolder() + object_name + suffix;
+// The last refusal of this thread's opens. Plain bytes: a thread-local
+// object with a destructor would keep the engine's library from unloading.
+thread_local char t_refusal[640];
+
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// Refuses the object at path: the open fails with 5, and ObjectRefusal says why.
+void Refuse(const std::string& path, const std::string& why) {
+  std::snprintf(t_refusal, sizeof t_refusal, "Objekt %s nicht verwendet: %s", path.c_str(), why.c_str());
+  SetLastError(kErrorAccessDenied);
+}
+
+// Why an existing object may not be used ("" when it may; see "Whose" in the
+// header).
+std::string Unacceptable(const struct stat& st, const MachineObjectScope& scope) {
+  if (S_ISLNK(st.st_mode)) return "ein symbolischer Link";
+  if (!S_ISREG(st.st_mode)) return "keine gewöhnliche Datei";
+  const bool ours = scope.group >= 0 ? st.st_gid == static_cast<gid_t>(scope.group)
+                                     : st.st_uid == ::geteuid() || st.st_uid == 0;
+  if (ours && (st.st_mode & 07777) == kObjectMode) return "";
+  std::string expected = "Rechte " + ModeText(kObjectMode);
+  expected += scope.group >= 0 ? ", Gruppe " + std::to_string(scope.group)
+                               : ", Besitzer " + std::to_string(::geteuid()) + " oder root";
+  return "nicht von der Installation angelegt (Besitzer " + std::to_string(st.st_uid) + ", Gruppe " +
+         std::to_string(st.st_gid) + ", Rechte " + ModeText(st.st_mode) + "; erwartet " + expected + ")";
 }
 
 // A new object's rights: 0660 whatever the umask (which must not take the
-// group's rights away), and the scope's group.
-void GiveToScope(int fd, const MachineObjectScope& scope) {
-  if (scope.group >= 0) {
-    // Allowed when the creator belongs to the group; else the object keeps
-    // the creator's group.
-    const int given = ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(scope.group));
-    (void)given;
-  }
-  ::fchmod(fd, kObjectMode);
+// group's rights away), and the scope's group; false when the creator may
+// not give it that group.
+bool GiveToScope(int fd, const struct stat& st, const MachineObjectScope& scope) {
+  if (scope.group >= 0 && st.st_gid != static_cast<gid_t>(scope.group) &&
+      ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(scope.group)) != 0)
+    return false;
+  return ::fchmod(fd, kObjectMode) == 0;
 }
 
-// Opens (creating with 0660 when missing) a lock file.
-int OpenLockFile(const std::string& path, const MachineObjectScope& scope) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kObjectMode);
-  if (fd >= 0) {
-    GiveToScope(fd, scope);
-    return fd;
+// Makes the object's file at path with its rights and group under no name
+// (else under a temporary one) and only then gives it its name, so that no
+// opener ever sees it without them. True with its identity, or false with errno
+// (EEXIST: someone else gave the name first; EPERM: the creator may not give
+// the scope's group).
+bool CreateObjectFile(const std::string& path, const MachineObjectScope& scope, FileIdentity* made) {
+  // The file made, given its rights and group, then its name: 0, or errno.
+  auto name_it = [&](int fd, const std::string& temporary) {
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0 || !GiveToScope(fd, st, scope)) {
+      err = errno;
+    } else {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd);
+      const int linked = temporary.empty()
+                             ? ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
+                             : ::link(temporary.c_str(), path.c_str());
+      err = linked == 0 ? 0 : errno;
+    }
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    ::close(fd);
+    if (err == 0) *made = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return err;
+  };
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  int err = ENOENT;
+  const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kObjectMode);
+  if (unnamed >= 0) {
+    err = name_it(unnamed, "");
+    if (err != ENOENT) {  // ENOENT: no /proc to name it through
+      errno = err;
+      return err == 0;
+    }
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return false;
   }
-  if (errno != EEXIST) return -1;
-  return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  // A file system without unnamed files: a temporary name first.
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  err = name_it(fd, temporary);
+  errno = err;
+  return err == 0;
+}
+
+// Opens the object's file at path for reading and writing, creating it when
+// missing (*created), and checks an existing one (see "Whose" in the header).
+// -1 with the last error set (and ObjectRefusal for a refusal).
+int OpenObjectFile(const std::string& path, const MachineObjectScope& scope, bool* created) {
+  *created = false;
+  // The file this open made, then opened by its name like any other (the
+  // descriptor it was made with keeps showing no name in /proc).
+  FileIdentity made;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat st {};
+      const std::string why = ::fstat(fd, &st) == 0 ? Unacceptable(st, scope) : std::string(std::strerror(errno));
+      *created = made == FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+      if (why.empty()) return fd;
+      ::close(fd);
+      Refuse(path, why);
+      return -1;
+    }
+    if (errno != ENOENT) {
+      const int err = errno;
+      struct stat st {};
+      const std::string why = ::lstat(path.c_str(), &st) == 0 ? Unacceptable(st, scope) : std::string();
+      if (!why.empty()) Refuse(path, why);
+      else SetLastErrorFromErrno(err);
+      return -1;
+    }
+    if (CreateObjectFile(path, scope, &made) || errno == EEXIST) continue;  // opened by its name now
+    if (errno == EPERM) Refuse(path, "die Gruppe " + std::to_string(scope.group) + " kann ihm nicht gegeben werden");
+    else SetLastErrorFromErrno(errno);
+    return -1;
+  }
+  SetLastError(kErrorFileNotFound);
+  return -1;
+}
+
+// The file of a named object in the folder where objects live now.
+std::string ObjectFilePath(const ObjectFolder& folder, const std::string& object_name, const char* suffix) {
+  return folder.path + object_name + suffix;
 }
 
 struct flock ByteLock(short type, off_t start) {
@@ -83,6 +182,8 @@ bool UnlockByte(int fd, off_t start) {
 }
 
 }  // namespace
+
+std::string ObjectRefusal() { return t_refusal; }
 
 MachineObjectScope DefaultObjectScope() {
   MachineObjectScope scope;
@@ -126,64 +227,59 @@ std::string MachineObjectName(const std::string& name, const MachineObjectScope&
 
 // ---- SharedMemory ----
 
-bool SharedMemory::Open(const std::string& name, size_t size, const MachineObjectScope& scope) {
+bool SharedMemory::Open(const std::string& name, size_t size, const MachineObjectScope& scope, bool keep_descriptor) {
   Close();
+  t_refusal[0] = '\0';
   std::string object = MachineObjectName(name, scope);
   if (object.empty()) return false;
   if (size == 0) {
     SetLastError(kErrorInvalidParameter);
     return false;
   }
-  int fd = -1;
-  for (int attempt = 0; attempt < 5 && fd < 0; ++attempt) {
-    fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kObjectMode);
-    if (fd >= 0) {
-      created_ = true;
-      GiveToScope(fd, scope);
-      break;
-    }
-    if (errno != EEXIST) break;
-    fd = ::shm_open(object.c_str(), O_RDWR | O_CLOEXEC, 0);
-    if (fd < 0 && errno != ENOENT) break;  // ENOENT: unlinked meanwhile, try again
-  }
-  if (fd < 0) {
-    SetLastErrorFromErrno(errno);
-    created_ = false;
-    return false;
-  }
+  const ObjectFolder folder = CurrentObjectFolder();
+  const std::string file = ObjectFilePath(folder, object, "");
+  bool created = false;
+  const int fd = OpenObjectFile(file, scope, &created);
+  if (fd < 0) return false;
   // Every opener grows the object before mapping it: a fresh object is
   // empty until its creator sizes it, and touching a short mapping faults.
   struct stat st {};
   if (::fstat(fd, &st) != 0 || (static_cast<size_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
     SetLastErrorFromErrno(errno);
     ::close(fd);
-    created_ = false;
     return false;
   }
   void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   int err = errno;
-  ::close(fd);
+  if (view == MAP_FAILED || !keep_descriptor) ::close(fd);
   if (view == MAP_FAILED) {
     SetLastErrorFromErrno(err);
-    created_ = false;
     return false;
   }
+  if (keep_descriptor) fd_ = fd;
   view_ = view;
   size_ = size;
-  file_ = kSharedMemoryFolder + object;
+  created_ = created;
+  removable_ = !folder.installed;
+  file_ = file;
   identity_ = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return true;
 }
 
 void SharedMemory::Close() {
   if (view_ != nullptr) ::munmap(view_, size_);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   view_ = nullptr;
   size_ = 0;
+  created_ = false;
+  removable_ = false;
   file_.clear();
 }
 
 bool SharedMemory::StillNamed() const {
   if (view_ == nullptr) return false;
+  if (!removable_) return true;
   struct stat st {};
   if (::stat(file_.c_str(), &st) != 0) return false;
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)} == identity_;
@@ -191,8 +287,9 @@ bool SharedMemory::StillNamed() const {
 
 // ---- NamedMutex ----
 
-// The mutex lives in its lock file, which lies in the machine's object
-// folder (/dev/shm, a memory file system) and is mapped by every opener:
+// The mutex lives in its lock file (or in a block of another object, OpenIn),
+// which lies where the objects live (a memory file system) and is mapped by
+// every opener:
 //
 //   offset  size  field
 //        0     4  magic "QMTX" once the mutex below is initialised
@@ -211,26 +308,51 @@ struct SharedMutexBlock {
   uint32_t reserved;
   pthread_mutex_t mutex;
 };
+static_assert(sizeof(SharedMutexBlock) <= NamedMutex::kBlockSize);
+
+// Takes the lock on byte 0 of fd that guards a mutex's initialisation
+// (held for a moment only; a holder that keeps it is waited for no longer
+// than any object).
+bool TakeInitialisationGuard(int fd) {
+  const uint64_t start = TickCount64();
+  for (uint32_t attempt = 0; !TryLockByte(fd, 0); ++attempt) {
+    if (GetLastError() != kErrorLockViolation) return false;
+    if (TickCount64() - start > kObjectWaitLimit) {
+      SetLastError(kErrorWaitTimeout);
+      return false;
+    }
+    PauseAfterFailedAttempt(attempt);
+  }
+  return true;
+}
+
+// Makes the block a mutex unless it is one already; under the guard. 0 or
+// the error.
+int InitialiseOnce(SharedMutexBlock* block) {
+  if (block->magic.load() == kMutexMagic) return 0;
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+  pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+  const int err = pthread_mutex_init(&block->mutex, &attr);
+  pthread_mutexattr_destroy(&attr);
+  if (err == 0) block->magic.store(kMutexMagic);
+  return err;
+}
 
 }  // namespace
 
 bool NamedMutex::Open(const std::string& name, const MachineObjectScope& scope) {
   Close();
+  t_refusal[0] = '\0';
   std::string object = MachineObjectName(name, scope);
   if (object.empty()) return false;
-  int fd = OpenLockFile(ObjectFilePath(object, ".mutex"), scope);
-  if (fd < 0) {
-    SetLastErrorFromErrno(errno);
+  bool created = false;
+  int fd = OpenObjectFile(ObjectFilePath(CurrentObjectFolder(), object, ".mutex"), scope, &created);
+  if (fd < 0) return false;
+  if (!TakeInitialisationGuard(fd)) {
+    ::close(fd);
     return false;
-  }
-  // Byte 0 guards the initialisation (held for a moment only).
-  struct flock guard = ByteLock(F_WRLCK, 0);
-  while (::fcntl(fd, F_OFD_SETLKW, &guard) != 0) {
-    if (errno != EINTR) {
-      SetLastErrorFromErrno(errno);
-      ::close(fd);
-      return false;
-    }
   }
   const size_t size = sizeof(SharedMutexBlock);
   struct stat st {};
@@ -240,19 +362,14 @@ bool NamedMutex::Open(const std::string& name, const MachineObjectScope& scope) 
   int err = errno;
   bool ok = view != MAP_FAILED;
   if (ok) {
-    auto* block = static_cast<SharedMutexBlock*>(view);
-    if (block->magic.load() != kMutexMagic) {
-      pthread_mutexattr_t attr;
-      pthread_mutexattr_init(&attr);
-      pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
-      pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
-      err = pthread_mutex_init(&block->mutex, &attr);
-      pthread_mutexattr_destroy(&attr);
-      ok = err == 0;
-      if (ok) block->magic.store(kMutexMagic);
+    err = InitialiseOnce(static_cast<SharedMutexBlock*>(view));
+    ok = err == 0;
+    if (ok) {
+      block_ = view;
+      mapped_ = true;
+    } else {
+      ::munmap(view, size);
     }
-    if (ok) block_ = view;
-    else ::munmap(view, size);
   }
   UnlockByte(fd, 0);
   ::close(fd);
@@ -260,10 +377,29 @@ bool NamedMutex::Open(const std::string& name, const MachineObjectScope& scope) 
   return ok;
 }
 
+bool NamedMutex::OpenIn(const SharedMemory& memory, size_t offset) {
+  Close();
+  if (memory.View() == nullptr || memory.Descriptor() < 0 || offset % 8 != 0 || offset + kBlockSize > memory.Size()) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  if (!TakeInitialisationGuard(memory.Descriptor())) return false;
+  auto* block = reinterpret_cast<SharedMutexBlock*>(static_cast<char*>(memory.View()) + offset);
+  const int err = InitialiseOnce(block);
+  UnlockByte(memory.Descriptor(), 0);
+  if (err != 0) {
+    SetLastErrorFromErrno(err);
+    return false;
+  }
+  block_ = block;
+  return true;
+}
+
 void NamedMutex::Close() {
   if (owned_) Release();
-  if (block_ != nullptr) ::munmap(block_, sizeof(SharedMutexBlock));
+  if (block_ != nullptr && mapped_) ::munmap(block_, sizeof(SharedMutexBlock));
   block_ = nullptr;
+  mapped_ = false;
 }
 
 bool NamedMutex::Wait(uint32_t milliseconds) {
@@ -316,14 +452,23 @@ bool NamedMutex::Release() {
 
 bool LivenessMarks::Open(const std::string& name, const MachineObjectScope& scope) {
   Close();
+  t_refusal[0] = '\0';
   std::string object = MachineObjectName(name, scope);
   if (object.empty()) return false;
-  fd_ = OpenLockFile(ObjectFilePath(object, ".marks"), scope);
-  if (fd_ < 0) {
-    SetLastErrorFromErrno(errno);
+  bool created = false;
+  fd_ = OpenObjectFile(ObjectFilePath(CurrentObjectFolder(), object, ".marks"), scope, &created);
+  return fd_ >= 0;
+}
+
+bool LivenessMarks::OpenOn(const SharedMemory& memory) {
+  Close();
+  if (memory.Descriptor() < 0) {
+    SetLastError(kErrorInvalidParameter);
     return false;
   }
-  return true;
+  fd_ = ::fcntl(memory.Descriptor(), F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) SetLastErrorFromErrno(errno);
+  return fd_ >= 0;
 }
 
 void LivenessMarks::Close() {

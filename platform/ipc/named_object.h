@@ -5,21 +5,34 @@
 // it is unlinked, and POSIX has no named mutex at all. This layer gives the
 // engine what it relies on:
 //
-// - Names: "/" + namespace + "_" + name ("/" in the name becomes "_"). Lock
-//   files of the same name live in MachineObjectFolder(). The namespace and
-//   the group of the objects are their scope (MachineObjectScope): the
-//   objects that guard a shared file take the scope of that file - a
-//   namespace made of its device and inode, so that every program and user
-//   that works on that file meets the same objects whatever its platform
-//   root, and files in other folders (parallel tests) never meet - and its
-//   group, so that every user of an installation's group can use them. The
-//   default scope is the platform root's namespace (platform/root.h) and the
-//   creator's group. Objects are created with mode 0660 (whatever the umask)
-//   and given the scope's group; a creator that may not give that group
-//   leaves its own.
-// - SharedMemory: shm_open + mmap, grown to the asked size by every opener
-//   before it maps (so nobody maps a short object and faults), zero-filled
-//   when new.
+// - Where: in the objects folder, else in its fall-back /dev/shm
+//   (platform/ipc/object_folder.h), each object a file of its name there.
+//   In the objects folder nobody outside the installation removes or
+//   replaces an object while programs map it; in the fall-back RemoveIPC or a
+//   clean-up may, and StillNamed tells a program so.
+// - Names: "/" + namespace + "_" + name ("/" in the name becomes "_"); the
+//   mutex and the marks add ".mutex" and ".marks". The namespace and the
+//   group of the objects are their scope (MachineObjectScope): the objects
+//   that guard a shared file take the scope of that file - a namespace made
+//   of its device and inode, so that every program and user that works on
+//   that file meets the same objects whatever its platform root, and files
+//   in other folders (parallel tests) never meet - and its group, so that
+//   every user of an installation's group can use them. The default scope is
+//   the platform root's namespace (platform/root.h) and the creator's group.
+// - Whose: an object this process makes gets mode 0660 (whatever the umask)
+//   and the scope's group; a creator that may not give it that group removes
+//   it again and fails. An existing object is opened without following a
+//   link and used only when it is a regular file of mode 0660 and of the
+//   scope's group - which only the group's members and root can give a file,
+//   so its owner is one of them - or, in a scope without a group, when it
+//   belongs to this user or root. Anything else (an object another local
+//   user made first, which that user could read, change or lock) is
+//   refused, never used: the open fails with last error 5 and
+//   ObjectRefusal() names the object and the cause.
+// - Waits: none on an object lasts longer than kObjectWaitLimit.
+// - SharedMemory: the object's file mapped, grown to the asked size by every
+//   opener before it maps (so nobody maps a short object and faults),
+//   zero-filled when new.
 // - NamedMutex: a process-shared robust pthread mutex in its lock file
 //   (mapped; the folder is a memory file system), plus an in-process mutex.
 //   Uncontended, a wait and a release make no system call. A holder that
@@ -54,6 +67,14 @@ struct MachineObjectScope {
   bool operator==(const MachineObjectScope&) const = default;
 };
 
+// The longest wait on a machine-wide object (milliseconds of the scaled
+// clock): the record engine's dead-lock time-out.
+constexpr uint32_t kObjectWaitLimit = 60001;
+
+// Why this thread's last open of an object refused an existing one ("Objekt
+// <file> nicht verwendet: <cause>", UTF-8); "" when that open did not refuse.
+std::string ObjectRefusal();
+
 // The platform root's scope: its namespace, the creator's group.
 MachineObjectScope DefaultObjectScope();
 // The scope of the objects that guard the file of that (Windows-form or
@@ -76,25 +97,38 @@ class SharedMemory {
   SharedMemory(const SharedMemory&) = delete;
   SharedMemory& operator=(const SharedMemory&) = delete;
 
-  // Opens the object of that name, creating it (mode 0660) when missing, and
-  // maps `size` bytes for reading and writing.
-  bool Open(const std::string& name, size_t size, const MachineObjectScope& scope = DefaultObjectScope());
+  // Opens the object of that name, creating it when missing (see "Whose"
+  // above), and maps `size` bytes for reading and writing. With
+  // keep_descriptor its file stays open (Descriptor), for a mutex or marks
+  // that live in the same object (NamedMutex::OpenIn, LivenessMarks::OpenOn).
+  bool Open(const std::string& name, size_t size, const MachineObjectScope& scope = DefaultObjectScope(),
+            bool keep_descriptor = false);
   void Close();
   void* View() const { return view_; }
   size_t Size() const { return size_; }
   // Whether this Open created the object.
   bool Created() const { return created_; }
   // Whether the memory mapped is still the object of its name, the one
-  // every later Open meets: false once it was removed (systemd-logind's
-  // RemoveIPC, a clean-up), even when an object of that name was made
-  // again. One stat of the name; false when it cannot be told.
+  // every later Open meets. In the objects folder always (nobody removes an
+  // object there while programs run; no system call); in the fall-back
+  // false once it was removed (systemd-logind's RemoveIPC, a clean-up),
+  // even when an object of that name was made again: one stat of the name,
+  // false when it cannot be told.
   bool StillNamed() const;
+  // Whether the object lies in the fall-back, where it can be removed while
+  // it is mapped.
+  bool Removable() const { return removable_; }
+  // The object's file, and its descriptor when kept (else -1).
+  const std::string& File() const { return file_; }
+  int Descriptor() const { return fd_; }
 
  private:
   void* view_ = nullptr;
   size_t size_ = 0;
+  int fd_ = -1;
   bool created_ = false;
-  // The object's file in /dev/shm and the device and inode it had.
+  bool removable_ = false;
+  // The object's file and the device and inode it had.
   std::string file_;
   FileIdentity identity_;
 };
@@ -106,8 +140,18 @@ class NamedMutex {
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
-  // Opens (creating when missing) the mutex of that name.
+  // The bytes of a mutex inside another object (OpenIn).
+  static constexpr size_t kBlockSize = 64;
+
+  // Opens (creating when missing) the mutex of that name; waits at most
+  // kObjectWaitLimit for another opener that initialises it.
   bool Open(const std::string& name, const MachineObjectScope& scope = DefaultObjectScope());
+  // The mutex in the kBlockSize bytes at `offset` (a multiple of 8) of the
+  // memory, opened with its descriptor kept: one object with what it guards,
+  // made and removed with it, so that nobody can meet the one without the
+  // other. Initialised by its first opener under a lock on byte 0 of the
+  // memory's file (waited for at most kObjectWaitLimit).
+  bool OpenIn(const SharedMemory& memory, size_t offset);
   // Releases the mutex when owned and closes it.
   void Close();
   // Waits at most `milliseconds` of the scaled clock; true when this object
@@ -118,7 +162,8 @@ class NamedMutex {
   bool Owned() const { return owned_; }
 
  private:
-  void* block_ = nullptr;  // the mapped mutex of the lock file
+  void* block_ = nullptr;  // the mutex's bytes
+  bool mapped_ = false;    // block_ is a mapping of the mutex's own file
   bool owned_ = false;
   std::timed_mutex in_process_;
 };
@@ -132,6 +177,9 @@ class LivenessMarks {
 
   // Opens (creating when missing) the mark file of that name.
   bool Open(const std::string& name, const MachineObjectScope& scope = DefaultObjectScope());
+  // The marks on the file of the memory, opened with its descriptor kept:
+  // one object with the table they belong to.
+  bool OpenOn(const SharedMemory& memory);
   void Close();
   // Takes a free mark of first .. first + count - 1, trying them in turn
   // from a place chosen by the process id (so that processes seldom try the

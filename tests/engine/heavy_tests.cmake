@@ -10,6 +10,9 @@ foreach(test IN ITEMS FourWritersKeepEveryCommittedChange AWriterKilledAtRandomL
                        "Modes/StressTest.${test}/Network  # GetParam() = true"
                        PROPERTIES RESOURCE_LOCK engine_stress PROCESSORS 4 TIMEOUT 900)
 endforeach()
+# The local stress run with the machine-wide objects removed every 300 ms.
+set_tests_properties("StressRemovalTest.ObjectsRemovedFromSharedMemoryEvery300MillisecondsLoseNothing"
+                     PROPERTIES RESOURCE_LOCK engine_stress PROCESSORS 4 TIMEOUT 900)
 # Twenty-five programs registering at once: never beside a stress run, whose
 # workers would hold the machine's cores past the programs' login period.
 set_tests_properties("RegistrationLoadTest.ManyProgramsRegisteringAtOnceEachGetTheirSlotAndCount"

@@ -39,6 +39,8 @@ class IdxLockingTest : public ::testing::Test {
   }
 
   EngineEnv env_;
+  // The clock's scale, which some tests change, is put back afterwards.
+  qeltest::ScopedTimeScale scale_{platform::TimeScale()};
   std::string path_;
   DosFileVar var_;
   cIdxLocking locking_{&var_};

@@ -114,6 +114,8 @@ class IndexTransactionTest : public ::testing::Test {
   }
 
   EngineEnv env_;
+  // The clock's scale, which some tests change, is put back afterwards.
+  qeltest::ScopedTimeScale scale_{platform::TimeScale()};
   cIdxCache cache_{kTask};
 };
 
@@ -353,6 +355,7 @@ TEST_F(IndexTransactionTest, BoostReadingTakesNoLockAndRefusesWrites) {
 // old table (its slot is there); once the hold has ended on it, the next
 // transaction moves to the new table and waits for the peer.
 TEST_F(IndexTransactionTest, AProcessMovesToANewLockTableOnlyOnceItHoldsNoSlotOfTheRemovedOne) {
+  env_.UseFallBackFolder();
   const qeltest::ScopedTimeScale timeScale(0.0002);
   const std::string other_path = env_.file("OTHER.IDX");
   ASSERT_TRUE(CreateIndex(other_path, {{0, 10, kaAlphaNumerisch}}));

@@ -361,6 +361,7 @@ TEST(ReopenedIndexFileTest, AHandleOpenedAgainOnTheUnchangedFileKeepsWhatTheTask
 // program C writes three records on new objects; A must see them and lose
 // none with its own write.
 TEST_F(ProgramsOnChangedFilesTest, ObjectsRemovedFromSharedMemoryBetweenCallsLoseNothing) {
+  env_.UseFallBackFolder();
   struct Removal {
     const char* name;
     bool everything;
@@ -391,12 +392,44 @@ TEST_F(ProgramsOnChangedFilesTest, ObjectsRemovedFromSharedMemoryBetweenCallsLos
   }
 }
 
+// Programs A and C work on T, A's cache holds it; C writes, so A's mark
+// moves after A's last look. Every object of the folder is removed; program
+// B starts on new ones. A's write, which reads the counter anyway since its
+// mark moved, must step the mark every program meets now, not the removed
+// one: B's write after it must see it, and a fresh program all six records.
+TEST_F(ProgramsOnChangedFilesTest, AWriteAfterTheObjectsWereRemovedStepsTheMarkOfItsName) {
+  env_.UseFallBackFolder();
+  std::unique_ptr<Program> a = FirstProgramOnNewFile(3, false);
+  std::unique_ptr<Program> c = NewProgram(3);
+  c->Open(data());
+  ASSERT_EQ(a->On("read", Key(1)), "0");
+  ASSERT_EQ(c->On("write", Key(4)), "0");
+
+  RemoveMachineObjectsOfFiles(folder());
+  ASSERT_FALSE(std::filesystem::exists(GenerationMarkPath(index())));
+  std::unique_ptr<Program> b = NewProgram(2);
+  b->Open(data());
+  ASSERT_EQ(b->On("count"), "4");  // B's cache holds T, B's generation is current
+  EXPECT_EQ(a->On("write", Key(5)), "0");
+  EXPECT_EQ(b->On("write", Key(6)), "0");
+  EXPECT_EQ(b->On("read", Key(5)), "0") << "written by A before";
+  EXPECT_EQ(a->On("count"), "6");
+  EXPECT_EQ(a->Close(), "0");
+  EXPECT_EQ(b->Close(), "0");
+  EXPECT_EQ(c->Close(), "0");
+  a.reset();
+  b.reset();
+  c.reset();
+  ExpectFileHolds(6, 1, 6);
+}
+
 // Programs A and B work on T, A inside an exclusive hold (a slot of the lock
 // table); every object of the folder is removed from /dev/shm. A finishes
 // its hold on the old table; program C starts and makes a new table. Every
 // transaction of an old program and one of C must exclude each other again:
 // each one's write waits while the other holds the file.
 TEST_F(ProgramsOnChangedFilesTest, OldAndNewProgramsExcludeEachOtherAfterTheLockTableWasRemoved) {
+  env_.UseFallBackFolder();
   std::unique_ptr<Program> a = FirstProgramOnNewFile(2, false);
   std::unique_ptr<Program> b = NewProgram(2);
   b->Open(data());

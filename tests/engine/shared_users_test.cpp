@@ -26,6 +26,7 @@
 #include "tests/engine/support/engine_env.h"
 #include "tests/testsupport/other_user.h"
 #include "tests/testsupport/peer_process.h"
+#include "tests/testsupport/scoped_environment.h"
 
 using namespace enginetest;
 
@@ -55,6 +56,12 @@ class SharedUsersTest : public ::testing::Test {
     ASSERT_EQ(::chown(data_.c_str(), 0, kSharedGroup), 0);
     ASSERT_EQ(::chmod(data_.c_str(), 02770), 0);
     WriteDefinition(data_ + "/ADR.DAT", Definition('I', 16, {{0, 4, kaAlphaNumerisch}}));
+    // The machine's objects folder, as the installation makes it.
+    const std::string objects = top + "/objects";
+    std::filesystem::create_directory(objects);
+    ASSERT_EQ(::chown(objects.c_str(), 0, kSharedGroup), 0);
+    ASSERT_EQ(::chmod(objects.c_str(), 02770), 0);
+    objects_folder_ = std::make_unique<qeltest::ScopedEnvironment>("QEL_OBJECT_FOLDER", &objects);
     old_umask_ = ::umask(0002);  // a group installation's umask
   }
   void TearDown() override {
@@ -63,6 +70,7 @@ class SharedUsersTest : public ::testing::Test {
     if (old_umask_ != static_cast<mode_t>(-1)) ::umask(old_umask_);
     std::error_code ec;
     for (const std::string& object : UsersObjects()) std::filesystem::remove(object, ec);
+    objects_folder_.reset();
   }
 
   // The machine-wide objects that the test users made: the lock table's and
@@ -116,6 +124,7 @@ class SharedUsersTest : public ::testing::Test {
   uid_t user_b_ = kUserB;
   std::string data_;
   mode_t old_umask_ = static_cast<mode_t>(-1);
+  std::unique_ptr<qeltest::ScopedEnvironment> objects_folder_;
   std::unique_ptr<qeltest::PeerProcess> a_, b_;
 };
 
@@ -153,8 +162,8 @@ TEST_F(SharedUsersTest, TwoUsersWithRootsOfTheirOwnShareOneLockTable) {
     EXPECT_EQ(st.st_mode & 07777, 0660u) << object;
     ++found;
   }
-  EXPECT_EQ(found, 5) << "the table, its mutex, its marks, and the generation marks of the record file's index "
-                          "and of the lock file (an index file too), once";
+  EXPECT_EQ(found, 3) << "the table (with its mutex and marks), and the generation marks of the record file's "
+                          "index and of the lock file (an index file too), once";
   EXPECT_EQ(a_->Ask("quit 1"), "0");
   EXPECT_EQ(b_->Ask("quit 2"), "0");
 }

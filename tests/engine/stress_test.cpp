@@ -53,6 +53,24 @@ TEST_P(StressTest, AWriterKilledAtRandomLosesNothingOfTheOthers) {
   EXPECT_GT(r.committed, 0);
 }
 
+// Local mode with the machine-wide objects in /dev/shm, removed every 300 ms
+// while the four programs work (RemoveIPC, a clean-up): each program goes
+// over to the objects of the names without a change of another getting lost.
+// Afterwards every committed change is there, nothing else is, and the
+// indexes are whole.
+TEST(StressRemovalTest, ObjectsRemovedFromSharedMemoryEvery300MillisecondsLoseNothing) {
+  EngineEnv env;
+  env.UseFallBackFolder();
+  StressOptions o = Options(env, false, false, 37);
+  o.ops_per_worker = 8000;
+  o.remove_objects_every_ms = 300;
+  o.remove_objects = [&] { RemoveMachineObjectsOfFiles(env.dir().path()); };
+  StressResult r = RunStress(o);
+  EXPECT_TRUE(r.ok) << r.Summary();
+  EXPECT_GE(r.removals, 3) << r.Summary();
+  EXPECT_GT(r.committed, 1500);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, StressTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
 

@@ -61,11 +61,19 @@ ScopedPlatformRoot::ScopedPlatformRoot() {
     old_ = old;
   }
   setenv("QEL_PLATFORM_ROOT", dir_.path().c_str(), 1);
+  const char* old_objects = std::getenv("QEL_OBJECT_FOLDER");
+  if (old_objects != nullptr) {
+    had_old_objects_ = true;
+    old_objects_ = old_objects;
+  }
+  setenv("QEL_OBJECT_FOLDER", objects_folder().c_str(), 1);
 }
 
 ScopedPlatformRoot::~ScopedPlatformRoot() {
   if (had_old_) setenv("QEL_PLATFORM_ROOT", old_.c_str(), 1);
   else unsetenv("QEL_PLATFORM_ROOT");
+  if (had_old_objects_) setenv("QEL_OBJECT_FOLDER", old_objects_.c_str(), 1);
+  else unsetenv("QEL_OBJECT_FOLDER");
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -10,10 +10,27 @@
 //   hold <task> <file>             -> IdxDangerLockFileExclusiv for writing
 //   release <task> <file>          -> IdxDangerUnLockFileExclusiv ("0")
 //   quit <task>                    -> QuitIdxForProcess
-//   message                        -> the text of the engine's last message box ("" for none)
+//   count <task> <file>            -> IdxGetRecCount
+//   apps <task>                    -> GetAnzActiveApp
+//   message                        -> the texts of the engine's message boxes since the last
+//                                     "message", joined by " | " ("" for none)
 //   scale <s>    silent    network 0|1    exit
+//
+// And, as a local user outside the installation who meddles with the
+// engine's machine-wide objects (answers "0", else the system's error text):
+//
+//   makefile <path> <mode>         makes the file with that mode (octal, whatever the umask)
+//   lockbyte <path>                takes an OFD lock on its byte 0 and keeps it
+//   poke <path> <value>            writes the 64-bit value at its offset 0
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "engine/api/vornix32.h"
 #include "platform/ui_hooks.h"
@@ -23,7 +40,7 @@
 
 namespace {
 
-std::string g_last_message;  // the text of the last message box, UTF-8
+std::string g_messages;  // the texts of the message boxes since the last "message", UTF-8
 
 std::string Record(const std::string& key) {
   std::string rec(16, '.');
@@ -31,18 +48,50 @@ std::string Record(const std::string& key) {
   return rec;
 }
 
+// A file of the meddling commands: "0", or the system's error text.
+std::string Meddle(const std::string& cmd, std::istream& in) {
+  std::string path;
+  in >> path;
+  int fd = -1;
+  if (cmd == "makefile") {
+    std::string mode;
+    in >> mode;
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0 && ::fchmod(fd, static_cast<mode_t>(std::stoul(mode, nullptr, 8))) != 0) return std::strerror(errno);
+  } else {
+    fd = ::open(path.c_str(), O_RDWR);
+  }
+  if (fd < 0) return std::strerror(errno);
+  if (cmd == "lockbyte") {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) return std::strerror(errno);
+  } else if (cmd == "poke") {
+    uint64_t value = 0;
+    in >> value;
+    if (::pwrite(fd, &value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) return std::strerror(errno);
+  }
+  // The descriptor stays open: its lock lasts as long as this program.
+  return "0";
+}
+
 std::string Run(const std::string& line) {
   std::istringstream in(line);
   std::string cmd;
   in >> cmd;
   if (enginetest::RunSettingCommand(cmd, in)) return "OK";
+  if (cmd == "makefile" || cmd == "lockbyte" || cmd == "poke") return Meddle(cmd, in);
   int32_t task = 0, file = 0;
   std::string text;
   in >> task;
   std::string answer;
   if (enginetest::RunTaskCommand(cmd, task, in, "SHARED", &answer)) return answer;
-  if (cmd == "message") return g_last_message;
+  if (cmd == "message") return std::exchange(g_messages, std::string());
+  if (cmd == "apps") return std::to_string(GetAnzActiveApp(task));
   in >> file;
+  if (cmd == "count") return std::to_string(IdxGetRecCount(task, file));
   if (cmd == "write" || cmd == "read") {
     in >> text;
     std::string rec = Record(text);
@@ -56,9 +105,10 @@ std::string Run(const std::string& line) {
 int main() {
   // Boxes are answered at once and their text kept (one line: the answer).
   platform::SetMessageBoxHandler([](const std::u16string& text, const std::u16string&, uint32_t flags) {
-    g_last_message = platform::Utf16ToUtf8(text);
-    for (char& c : g_last_message)
+    std::string message = platform::Utf16ToUtf8(text);
+    for (char& c : message)
       if (c == '\n' || c == '\r') c = ' ';
+    g_messages += (g_messages.empty() ? "" : " | ") + message;
     return platform::DefaultMessageBoxAnswer(flags);
   });
   qeltest::ServeCommands(Run);

@@ -45,6 +45,13 @@ EngineEnv::EngineEnv() {
     return platform::DefaultMessageBoxAnswer(flags);
   });
   engine_log::cScriboLoggers::Instance().Bind(Recorder());
+  std::filesystem::create_directory(root_.objects_folder());
+}
+
+void EngineEnv::UseFallBackFolder() {
+  FreeLockObject();
+  std::error_code ec;
+  std::filesystem::remove_all(root_.objects_folder(), ec);
 }
 
 EngineEnv::~EngineEnv() {
@@ -106,13 +113,13 @@ void RemoveMachineObjectsOfFiles(const std::string& folder) {
 std::string GenerationMarkPath(const std::string& index_path) {
   platform::MachineObjectScope scope;
   if (!platform::SharedFileObjectScope(index_path, &scope)) return "";
-  return "/dev/shm" + cGenerationMark::ObjectName(scope);
+  return platform::MachineObjectFolder() + cGenerationMark::ObjectName(scope);
 }
 
 std::string LockTablePath(const std::string& lock_file) {
   platform::MachineObjectScope scope;
   if (!platform::SharedFileObjectScope(lock_file, &scope)) return "";
-  return "/dev/shm" + platform::MachineObjectName("QELMap_QELVornixsLock", scope);
+  return platform::MachineObjectFolder() + platform::MachineObjectName("QELMap_QELVornixsLock", scope);
 }
 
 std::vector<std::string> LockTableHandles() {

@@ -2,6 +2,11 @@
 // (so machine-wide objects are the test's own), a temporary folder, a
 // recorder of message boxes and of the engine's log lines, and the removal of
 // the test's machine-wide objects at the end.
+//
+// The machine-wide objects lie in an objects folder of the test's own (the
+// installation's road, platform/ipc/object_folder.h); a test of the
+// fall-back (/dev/shm, where RemoveIPC reaches them) calls
+// UseFallBackFolder first.
 #pragma once
 
 #include <string>
@@ -31,6 +36,13 @@ class EngineEnv {
   EngineEnv& operator=(const EngineEnv&) = delete;
 
   const qeltest::TempDir& dir() const { return dir_; }
+  // The objects folder of the test (its processes and the helpers they
+  // start inherit it).
+  std::string objects_folder() const { return root_.objects_folder(); }
+  // From now on this process and the helpers it starts keep their objects
+  // in the fall-back: the objects folder goes (with what is in it), and so
+  // does the process's lock table. Call before the test makes objects.
+  void UseFallBackFolder();
   std::string file(const std::string& name) const { return dir_.file(name); }
 
   // Boxes shown and log lines written since the start (or the last Clear).

@@ -325,7 +325,7 @@ std::string StressResult::Summary() const {
   std::ostringstream out;
   out << (ok ? "ok" : "FAILED") << ": " << committed << " changes committed, " << reads << " reads, " << locks
       << " locks of others' records (" << busy << " found held), " << records << " records at the end, " << kills
-      << " kills, " << in_flight << " changes begun but not confirmed, " << unconfirmed << " of them in the file"
+      << " kills, " << removals << " removals of the machine-wide objects, " << in_flight << " changes begun but not confirmed, " << unconfirmed << " of them in the file"
       << (damaged ? (torn ? ", index marked damaged and torn: reorganised" : ", index marked damaged (tree intact): reorganised")
                   : "")
       << (locks_damaged ? ", record lock file marked damaged: made anew" : "")
@@ -393,8 +393,14 @@ StressResult RunStress(const StressOptions& o) {
       if (WIFEXITED(v.status) && WEXITSTATUS(v.status) != 0) break;  // a fault or a damaged file: see its log
       v = Start(o, 0, 1 << 30, ++incarnation, log_of(0));
     } else {
-      // Nothing to do but wait for the workers.
+      // Nothing to do but wait for the workers (and remove the objects now
+      // and then).
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (o.remove_objects && o.remove_objects_every_ms > 0 &&
+          elapsed() * 1000 >= (result.removals + 1.0) * o.remove_objects_every_ms) {
+        o.remove_objects();
+        ++result.removals;
+      }
     }
   }
   if (o.crash) {

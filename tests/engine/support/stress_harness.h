@@ -42,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ struct StressOptions {
   // slows the run a lot, to minutes). A worker that waits for a lock time-out is
   // caught by the worker itself (see kStressLockTimeoutMs).
   double max_seconds = 0;
+  // Every that many milliseconds (0: never) while the workers run (not with
+  // crash), remove_objects is called: it removes the machine-wide objects,
+  // as systemd-logind's RemoveIPC or a clean-up removes them from /dev/shm.
+  int remove_objects_every_ms = 0;
+  std::function<void()> remove_objects;
 };
 
 struct StressResult {
@@ -72,6 +78,7 @@ struct StressResult {
   int64_t locks = 0;           // locks of others' records taken
   int64_t busy = 0;            // locks found held by another
   int kills = 0;               // times worker 0 was killed
+  int removals = 0;            // times the machine-wide objects were removed
   int in_flight = 0;           // changes begun but not logged as committed (kills)
   int unconfirmed = 0;         // of them, those found in the file
   bool damaged = false;        // a kill left the record file's index marked damaged

@@ -1,0 +1,87 @@
+#include "platform/ipc/object_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/win_error.h"
+#include "platform/write_refusal.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kInstalledFolder = "/run/qelmont";
+constexpr const char* kSharedMemoryFolder = "/dev/shm";
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string TemporaryFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && tmp[0] == '/' ? WithoutTrailingSlash(tmp) : std::string("/tmp");
+}
+
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+}  // namespace
+
+std::string ObjectFolderName() {
+  const char* named = std::getenv("QEL_OBJECT_FOLDER");
+  return named != nullptr && named[0] == '/' ? WithoutTrailingSlash(named) : std::string(kInstalledFolder);
+}
+
+ObjectFolder CurrentObjectFolder() {
+  ObjectFolder folder;
+  folder.path = ObjectFolderName();
+  struct stat st {};
+  // Anything under the name, or a name that cannot be looked at, is the
+  // objects folder: a program that may not use it says so (ObjectFolderUsable)
+  // rather than meet other objects than the rest of the machine.
+  if (::lstat(folder.path.c_str(), &st) == 0 || errno != ENOENT) {
+    folder.installed = true;
+    return folder;
+  }
+  struct stat shm {};
+  folder.path = ::stat(kSharedMemoryFolder, &shm) == 0 && S_ISDIR(shm.st_mode) ? std::string(kSharedMemoryFolder)
+                                                                                : TemporaryFolder();
+  return folder;
+}
+
+bool ObjectFolderUsable(std::string* cause) {
+  const ObjectFolder folder = CurrentObjectFolder();
+  if (!folder.installed) return true;
+  struct stat st {};
+  std::string why;
+  if (::lstat(folder.path.c_str(), &st) != 0) {
+    why = std::string("nicht zu sehen (") + std::strerror(errno) + ")";
+  } else if (S_ISLNK(st.st_mode)) {
+    why = "ein symbolischer Link, kein Ordner";
+  } else if (!S_ISDIR(st.st_mode)) {
+    why = "kein Ordner";
+  } else if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+    why = "gehört Benutzer " + std::to_string(st.st_uid) + ", weder root noch diesem Benutzer";
+  } else if ((st.st_mode & S_IWOTH) != 0) {
+    why = "alle Benutzer dürfen darin schreiben (Rechte " + ModeText(st.st_mode) + ")";
+  } else if (::faccessat(AT_FDCWD, folder.path.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    why = "keine Rechte darin (Rechte " + ModeText(st.st_mode) + ", Besitzer " + std::to_string(st.st_uid) +
+          ", Gruppe " + std::to_string(st.st_gid) + "; " + ProcessIdentityText() + ")";
+  }
+  if (why.empty()) return true;
+  if (cause != nullptr) *cause = why;
+  SetLastError(kErrorAccessDenied);
+  return false;
+}
+
+}  // namespace platform
