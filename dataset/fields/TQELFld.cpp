@@ -73,6 +73,24 @@ int32_t WideSize(int32_t dataLen, double bytesPerChar) {
   return static_cast<int32_t>(chars);
 }
 
+// The most decimals a float field can show: the digits of a decimal text
+// form (one of them the sign position for TAFFloat), for the binary forms
+// the significant digits of the framework's double.
+constexpr int32_t kMaxBinaryFloatDecimals = 15;
+
+int32_t MaxDecimals(int32_t typ, int32_t len) {
+  switch (typ) {
+    case TAFFloat: return len > 0 ? len - 1 : 0;
+    case TAFUFloat: return len;
+    default: return kMaxBinaryFloatDecimals;
+  }
+}
+
+// The bytes per character a wide field may be given: from a character in a
+// quarter byte (packed text) to the longest encoded character.
+constexpr double kMinWideBytesPerChar = 0.25;
+constexpr double kMaxWideBytesPerChar = 4;
+
 // L nines with the last `decimals` of them behind the point.
 double Nines(int32_t digits, int32_t decimals) {
   double v = 0;
@@ -99,6 +117,7 @@ TQELFld::TQELFld(const TQELFldParams& P)
       FWideWriteBom(P.WideWriteBom) {
   FWideHdrField = P.WideHdrField && P.WideDataTyp != TWDTUTF16R;
   Validate();
+  ValidateWideBytesPerChar(P.WideBytesPerChar);
   FWideOptimize = P.WideOptimize && (P.WideWriteBom || FWideHdrField);
   FWideCharPerDblBytes = P.WideBytesPerChar > 0 ? P.WideBytesPerChar : 1;
   FXQELPos = FQELPos;
@@ -151,7 +170,14 @@ void TQELFld::Validate() const {
   if (ok && FQELTyp == TAFAttr) ok = FQELNLen >= 0 && FQELNLen < 8 * FixedBytes(TAFAttr, FQELLen);
   if (ok && IsWideStringTyp(FQELTyp))
     ok = FWideDataTyp >= TWDTUTF16 && FWideDataTyp <= TWDTAnsi && FQELLen >= (FWideHdrField ? 1 : 0);
+  if (ok && IsFloatTyp(FQELTyp)) ok = FQELNLen >= 0 && FQELNLen <= MaxDecimals(FQELTyp, FQELLen);
   if (!ok) Raise(kQELErrFldTyp, u"TQELFld.Create");
+}
+
+void TQELFld::ValidateWideBytesPerChar(double BytesPerChar) const {
+  if (!IsWideStringTyp(FQELTyp) || !(BytesPerChar > 0)) return;  // none given: 1
+  if (BytesPerChar < kMinWideBytesPerChar || BytesPerChar > kMaxWideBytesPerChar)
+    Raise(kQELErrFldTyp, u"TQELFld.Create");
 }
 
 void TQELFld::Raise(int32_t Code, const char16_t* What) const {
