@@ -558,18 +558,16 @@ int OpenParentBelow(const std::string& base, const std::string& path, std::strin
     return -1;
   }
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    // O_NOFOLLOW: a link put in place after the look is refused (ELOOP) too.
     struct stat st;
-    int next = -1;
-    if (::fstatat(dir, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-      errno = ELOOP;
-    } else {
-      next = ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    const int err = errno;
+    const bool link = ::fstatat(dir, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    const int next = link ? -1 : ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = link ? ELOOP : errno;
     ::close(dir);
     if (next < 0) {
-      SetLastError(err == ELOOP ? kErrorStoppedOnSymlink : err == ENOENT || err == ENOTDIR ? kErrorPathNotFound
-                                                                                             : MapErrno(err));
+      if (err == ELOOP) SetLastError(kErrorStoppedOnSymlink);
+      else if (err == ENOENT || err == ENOTDIR) SetLastError(kErrorPathNotFound);
+      else SetLastErrorFromErrno(err);
       return -1;
     }
     dir = next;

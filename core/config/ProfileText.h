@@ -21,7 +21,8 @@ bool ProfileWriteString(const String& file, const String& section, const String*
 // Replaces every line of the section by these key/value entries in one
 // write (platform/profile.h); false (last error set, nothing written) when
 // the write failed or a text was refused.
-bool ProfileWriteSection(const String& file, const String& section, const std::vector<std::pair<String, String>>& entries);
+bool ProfileWriteSection(const String& file, const String& section,
+                         const std::vector<std::pair<String, String>>& entries);
 // Section names / the keys of a section, each once, as written; false when an
 // existing file cannot be read.
 bool ProfileReadSections(const String& file, std::vector<String>* sections);

@@ -55,9 +55,11 @@ void CheckWritable(const String& tenant, const String& iniFile) {
                           u" geschrieben werden; die Mandanten dort bleiben unverändert");
 }
 
-void WriteSection(const String& iniFile, const char16_t* section, const std::vector<std::pair<String, String>>& entries) {
+void WriteSection(const String& iniFile, const char16_t* section,
+                  const std::vector<std::pair<String, String>>& entries) {
   if (!ProfileWriteSection(iniFile, section, entries))
-    throw EIniFileException(u"Unable to write to " + iniFile + u" Lasterror " + CardinalToString(platform::GetLastError()));
+    throw EIniFileException(u"Unable to write to " + iniFile + u" Lasterror " +
+                            CardinalToString(platform::GetLastError()));
 }
 
 }  // namespace
