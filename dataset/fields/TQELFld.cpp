@@ -4,6 +4,7 @@
 // TQELFldWide.cpp (wide text) and TQELFldFilter.cpp (filters).
 #include "dataset/fields/TQELFld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -73,16 +74,17 @@ int32_t WideSize(int32_t dataLen, double bytesPerChar) {
   return static_cast<int32_t>(chars);
 }
 
-// The most decimals a float field can show: the digits of a decimal text
-// form (one of them the sign position for TAFFloat), for the binary forms
-// the significant digits of the framework's double.
-constexpr int32_t kMaxBinaryFloatDecimals = 15;
+// The most decimals a float field can show: no more than the digits a float
+// value shows (18), and for a decimal text form no more than its digits (one
+// of them the sign position for TAFFloat). The bound keeps the display
+// format an open makes ("#0." and a zero per decimal) small.
+constexpr int32_t kMaxFloatDecimals = 18;
 
 int32_t MaxDecimals(int32_t typ, int32_t len) {
   switch (typ) {
-    case TAFFloat: return len > 0 ? len - 1 : 0;
-    case TAFUFloat: return len;
-    default: return kMaxBinaryFloatDecimals;
+    case TAFFloat: return std::clamp(len - 1, 0, kMaxFloatDecimals);
+    case TAFUFloat: return std::clamp(len, 0, kMaxFloatDecimals);
+    default: return kMaxFloatDecimals;
   }
 }
 
@@ -91,11 +93,13 @@ int32_t MaxDecimals(int32_t typ, int32_t len) {
 constexpr double kMinWideBytesPerChar = 0.25;
 constexpr double kMaxWideBytesPerChar = 4;
 
-// L nines with the last `decimals` of them behind the point.
+// L nines with the last `decimals` of them behind the point. A double
+// overflows after some 309 digits and underflows after some 330 divisions,
+// so the loops stop there: a field of two billion digits costs no more.
 double Nines(int32_t digits, int32_t decimals) {
   double v = 0;
-  for (int32_t i = 0; i < digits; ++i) v = v * 10 + 9;
-  for (int32_t i = 0; i < decimals; ++i) v /= 10;
+  for (int32_t i = 0; i < digits && std::isfinite(v); ++i) v = v * 10 + 9;
+  for (int32_t i = 0; i < decimals && std::isfinite(v) && v != 0; ++i) v /= 10;
   return v;
 }
 

@@ -17,9 +17,9 @@
 // Header values a field kind cannot use are refused the same way (-1005),
 // so that a damaged header fails at the open instead of making a field that
 // loses its values or costs time and memory out of proportion:
-//   - decimals of a float field: 0 up to the digits it holds (TAFFloat
-//     L - 1, TAFUFloat L); for the binary floats (TAFBinFloat, TAFXRFloat)
-//     up to 15, what the framework's double can show;
+//   - decimals of a float field: 0 up to 18 (the digits a float value
+//     shows), and for the decimal text forms no more than their digits
+//     (TAFFloat L - 1, TAFUFloat L);
 //   - bytes per character of a wide field, when given (above 0): 0.25 to 4
 //     (no encoding takes more than 4 bytes for a character; the framework
 //     presents the field with data length / bytes per character

@@ -39,8 +39,9 @@ void CheckLayout(const cDBHdr& h) {
   for (int32_t i = 0; i < flds.GetCount(); ++i) {
     const TQELFld* f = flds.GetFieldOfIdx(i);
     if (IsFloatTyp(f->QELTyp())) {
-      const int32_t most = f->QELTyp() == TAFFloat ? f->QELLen() - 1 : f->QELTyp() == TAFUFloat ? f->QELLen() : 15;
-      qelfuzz::Check(f->QELNLen() >= 0 && f->QELNLen() <= std::max(most, 0), "decimals a float field cannot show");
+      const int32_t digits = f->QELTyp() == TAFFloat ? f->QELLen() - 1 : f->QELTyp() == TAFUFloat ? f->QELLen() : 18;
+      qelfuzz::Check(f->QELNLen() >= 0 && f->QELNLen() <= std::clamp(digits, 0, 18),
+                     "decimals a float field cannot show");
     }
     if (IsWideStringTyp(f->QELTyp()))
       qelfuzz::Check(f->Size() <= 4 * int64_t{f->XQELLen()} + 1, "a wide field of more than 4 characters per byte");

@@ -3,6 +3,8 @@
 // and a layout built from a header found through the header catalogue.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -200,10 +202,14 @@ TEST(RecordLayout, DecimalsAndCharactersPerByteOutsideTheKindAreDamage) {
       {"negative decimals", DecimalsLine(8, "-1", 7), -1005},
       {"8 decimals in an 8-character unsigned float", DecimalsLine(8, "8", 6), 0},
       {"9 decimals in an 8-character unsigned float", DecimalsLine(8, "9", 6), -1005},
-      {"15 decimals in a binary single", DecimalsLine(4, "15", 7, "X"), 0},
-      {"16 decimals in a binary single", DecimalsLine(4, "16", 6, "X"), -1005},
-      {"15 decimals in an XR float", DecimalsLine(5, "15", 11), 0},
-      {"16 decimals in an XR float", DecimalsLine(5, "16", 11), -1005},
+      {"18 decimals in a 30-character float", DecimalsLine(30, "18", 7), 0},
+      {"19 decimals in a 30-character float", DecimalsLine(30, "19", 6), -1005},
+      {"1,999,999,999 decimals in a float of two billion characters", DecimalsLine(2000000000, "1999999999", 7),
+       -1005},
+      {"18 decimals in a binary single", DecimalsLine(4, "18", 7, "X"), 0},
+      {"19 decimals in a binary single", DecimalsLine(4, "19", 6, "X"), -1005},
+      {"18 decimals in an XR float", DecimalsLine(5, "18", 11), 0},
+      {"19 decimals in an XR float", DecimalsLine(5, "19", 11), -1005},
       {"decimals of a text field are not used", DecimalsLine(8, "2000000000", 1), 0},
       {"decimals of an integer field are not used", DecimalsLine(8, "-5", 5), 0},
       {"1,000,000,000 characters per byte", WideLine("1000000000"), -1005},
@@ -230,6 +236,37 @@ TEST(RecordLayout, DecimalsAndCharactersPerByteOutsideTheKindAreDamage) {
     TQELFlds flds;
     EXPECT_NO_THROW(flds.DefineFields(u"X.DAT", h, 100, true, false)) << code;
   }
+}
+
+// The number range of a decimal text field of two billion characters (which
+// a header may give a field it drops or never converts): the loop over its
+// digits stops where the double does, instead of taking seconds at every
+// open. Bounded by a second that the work (a few hundred steps) never nears.
+TEST(RecordLayout, TheRangeOfAHugeDecimalTextCostsNoMoreThanADouble) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int32_t typ : {TAFInt, TAFUInt, TAFFloat, TAFUFloat}) {
+    TQELFldParams p;
+    p.Name = u"BIG";
+    p.QELTyp = typ;
+    p.QELLen = 2000000000;
+    p.QELNLen = typ == TAFFloat || typ == TAFUFloat ? 18 : 0;
+    const TQELFld f(p);
+    double min = 0, max = 0;
+    TFieldType type = ftUnknown;
+    ASSERT_TRUE(f.GetMinMaxRange(min, max, type));
+    EXPECT_TRUE(std::isinf(max));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // Ordinary lengths keep their exact nines.
+  TQELFldParams p;
+  p.QELTyp = TAFFloat;
+  p.QELLen = 7;
+  p.QELNLen = 2;
+  double min = 0, max = 0;
+  TFieldType type = ftUnknown;
+  ASSERT_TRUE(TQELFld(p).GetMinMaxRange(min, max, type));
+  EXPECT_DOUBLE_EQ(max, 9999.99);
+  EXPECT_DOUBLE_EQ(min, -9999.99);
 }
 
 // A layout has at most 65535 fields, however the header makes them: it is
