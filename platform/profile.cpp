@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/ansi_case.h"
@@ -282,11 +283,14 @@ std::string DeleteSection(const IniText& text, std::string_view section, bool* c
 std::string ReplaceSection(const IniText& text, std::string_view section,
                            const std::vector<std::pair<std::string, std::string>>& entries) {
   std::vector<std::pair<std::string_view, std::string_view>> lines;
+  std::unordered_map<std::string, size_t> line_of_key;  // upper-cased key -> its line
   for (const auto& [key, value] : entries) {
     std::string_view k = Trim(key);
-    auto same = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return SameName(l.first, k); });
-    if (same != lines.end()) same->second = value;
-    else lines.emplace_back(k, value);
+    std::string upper(k);
+    for (char& c : upper) c = static_cast<char>(kAnsiUpper[static_cast<unsigned char>(c)]);
+    auto [found, added] = line_of_key.emplace(std::move(upper), lines.size());
+    if (added) lines.emplace_back(k, value);
+    else lines[found->second].second = value;
   }
   std::string body;
   for (const auto& [key, value] : lines) body.append(key).append("=").append(value).append(kNewLine);
