@@ -531,6 +531,75 @@ int DeleteProbe(const std::string& native) {
   return fd;
 }
 
+// DeleteProbe for the entry `name` of the open folder `dir`, never following
+// a link at the name.
+int DeleteProbeAt(int dir, const std::string& name) {
+  bool writable = true;
+  int fd = ::openat(dir, name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    writable = false;
+    fd = ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  }
+  if (fd < 0) return -1;
+  // The guard descriptor, when one is needed, reopens this very file.
+  uint32_t err = AcquireShare(fd, true, writable, "/proc/self/fd/" + std::to_string(fd), kRightDelete, kAllRights);
+  if (err != 0) {
+    ::close(fd);
+    SetLastError(err);
+    return -2;
+  }
+  return fd;
+}
+
+// The folder that holds the last component of `path` below `base`, opened
+// without following a link on the way (see DeleteFileBelow): answers its
+// descriptor and the last component, or -1 with the last error set.
+int OpenParentBelow(const std::string& base, const std::string& path, std::string* last) {
+  std::string native_base, native;
+  if (!ResolvePath(base, &native_base) || !ResolvePath(path, &native)) return -1;
+  while (native_base.size() > 1 && native_base.back() == '/') native_base.pop_back();
+  const std::string prefix = native_base == "/" ? native_base : native_base + "/";
+  if (native.compare(0, prefix.size(), prefix) != 0) {
+    SetLastError(kErrorBadPathName);
+    return -1;
+  }
+  std::vector<std::string> parts;
+  for (size_t pos = prefix.size(); pos < native.size();) {
+    size_t end = native.find('/', pos);
+    if (end == std::string::npos) end = native.size();
+    if (end > pos) parts.push_back(native.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  for (const std::string& part : parts)
+    if (part == "." || part == "..") parts.clear();
+  if (parts.empty()) {
+    SetLastError(kErrorBadPathName);
+    return -1;
+  }
+  int dir = ::open(native_base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    SetLastError(OpenError(errno, native_base));
+    return -1;
+  }
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    // O_NOFOLLOW: a link put in place after the look is refused (ELOOP) too.
+    struct stat st;
+    const bool link = ::fstatat(dir, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    const int next = link ? -1 : ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = link ? ELOOP : errno;
+    ::close(dir);
+    if (next < 0) {
+      if (err == ELOOP) SetLastError(kErrorStoppedOnSymlink);
+      else if (err == ENOENT || err == ENOTDIR) SetLastError(kErrorPathNotFound);
+      else SetLastErrorFromErrno(err);
+      return -1;
+    }
+    dir = next;
+  }
+  *last = parts.back();
+  return dir;
+}
+
 // The start of a temporary file's name: the resolved folder, "/" and the
 // prefix. False (last error set) when the folder does not resolve or the
 // prefix holds a "/".
@@ -988,6 +1057,55 @@ bool DeleteFile(const std::string& path) {
     return false;
   }
   return true;
+}
+
+bool DeleteFileBelow(const std::string& base, const std::string& path) {
+  std::string name;
+  const int dir = OpenParentBelow(base, path, &name);
+  if (dir < 0) return false;
+  struct stat st;
+  bool ok = false;
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    SetLastError(errno == ENOENT ? kErrorFileNotFound : MapErrno(errno));
+  } else if (S_ISDIR(st.st_mode)) {
+    SetLastError(kErrorAccessDenied);
+  } else {
+    const int probe = S_ISREG(st.st_mode) ? DeleteProbeAt(dir, name) : -1;
+    if (probe != -2) {
+      ok = ::unlinkat(dir, name.c_str(), 0) == 0;
+      const int err = errno;
+      if (probe >= 0) ::close(probe);
+      if (!ok) SetLastError(err == ENOENT ? kErrorFileNotFound : MapErrno(err));
+    }
+  }
+  ::close(dir);
+  return ok;
+}
+
+bool RemoveDirectoryBelow(const std::string& base, const std::string& path) {
+  std::string name;
+  const int dir = OpenParentBelow(base, path, &name);
+  if (dir < 0) return false;
+  struct stat st;
+  bool ok = false;
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    SetLastError(errno == ENOENT ? kErrorFileNotFound : MapErrno(errno));
+  } else if (S_ISLNK(st.st_mode)) {
+    ok = ::unlinkat(dir, name.c_str(), 0) == 0;  // the link itself
+    if (!ok) SetLastErrorFromErrno(errno);
+  } else if (!S_ISDIR(st.st_mode)) {
+    SetLastError(kErrorDirectory);
+  } else {
+    ok = ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0;
+    if (!ok) {
+      const int err = errno;
+      SetLastError(err == ENOTEMPTY || err == EEXIST ? kErrorDirNotEmpty
+                   : err == ENOTDIR                  ? kErrorDirectory
+                                                     : MapErrno(err));
+    }
+  }
+  ::close(dir);
+  return ok;
 }
 
 bool MoveFile(const std::string& from, const std::string& to) {

@@ -181,6 +181,20 @@ bool UnlockFile(FileHandle handle, uint64_t offset, uint64_t length);
 // 5 for a folder. A symbolic link is removed itself.
 bool DeleteFile(const std::string& path);
 
+// DeleteFile and RemoveDirectory for clean-ups that must stay inside the
+// folder they clean: `path` names an entry below the folder `base` (both as
+// ResolvePath takes them; `base` itself is reached as any path is, links
+// included). No symbolic link below `base` is followed: a link at `path`
+// itself is removed (never what it points to; RemoveDirectoryBelow removes
+// it in place of a folder), and a link on the way to `path` fails with 681
+// (stopped on a symbolic link) without touching anything. A `path` that is
+// not below `base` or has a "." or ".." component there fails with 161.
+// Otherwise as DeleteFile (2 when missing, 5 for a folder, 32 while a handle
+// without delete sharing holds the file) and RemoveDirectory (2 when
+// missing, 145 when not empty, 267 for a file).
+bool DeleteFileBelow(const std::string& base, const std::string& path);
+bool RemoveDirectoryBelow(const std::string& base, const std::string& path);
+
 // MoveFileW: renames without ever replacing (183 when the target exists, also
 // when it exists in another case), across file systems by copy and delete
 // (a folder across file systems fails with 17); fails with 32 when the source

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/ansi_case.h"
 #include "platform/path.h"
@@ -274,6 +276,39 @@ std::string DeleteSection(const IniText& text, std::string_view section, bool* c
   return Apply(text, edits, "");
 }
 
+// Replaces the lines of the first section of that name by the entries (its
+// header line stays as written), removes every later section of that name,
+// and appends the section when there is none. A key given again sets the
+// value of its first entry, as successive writes of the key would.
+std::string ReplaceSection(const IniText& text, std::string_view section,
+                           const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::vector<std::pair<std::string_view, std::string_view>> lines;
+  std::unordered_map<std::string, size_t> line_of_key;  // upper-cased key -> its line
+  for (const auto& [key, value] : entries) {
+    std::string_view k = Trim(key);
+    std::string upper(k);
+    for (char& c : upper) c = static_cast<char>(kAnsiUpper[static_cast<unsigned char>(c)]);
+    auto [found, added] = line_of_key.emplace(std::move(upper), lines.size());
+    if (added) lines.emplace_back(k, value);
+    else lines[found->second].second = value;
+  }
+  std::string body;
+  for (const auto& [key, value] : lines) body.append(key).append("=").append(value).append(kNewLine);
+
+  std::vector<Edit> edits;
+  bool first = true;
+  for (size_t i = 0; i < text.lines.size(); ++i) {
+    if (text.lines[i].kind != LineKind::kHeader || !SameName(text.lines[i].name, section)) continue;
+    size_t end = SectionEnd(text, i);
+    edits.push_back({i, first ? WithEnd(text, text.lines[i]) + body : std::string()});
+    for (size_t k = i + 1; k < end; ++k) edits.push_back({k, ""});
+    first = false;
+    i = end - 1;
+  }
+  if (first) return Apply(text, {}, "[" + std::string(section) + "]" + kNewLine + body);
+  return Apply(text, edits, "");
+}
+
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 }  // namespace
@@ -357,6 +392,32 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     updated = SetValue(text, std::string(Trim(section)), std::string(Trim(key)), value);
     if (existed && updated == text.bytes) return true;
   }
+  return ReplaceFileAtomically(path, updated);
+}
+
+bool WritePrivateProfileSection(const std::string& file, const std::string& section,
+                                const std::vector<std::pair<std::string, std::string>>& entries) {
+  bool valid = IsValidProfileSection(section);
+  for (const auto& [key, value] : entries) valid = valid && IsValidProfileKey(key) && IsValidProfileValue(value);
+  if (!valid) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  std::string path;
+  if (!ResolveProfilePath(file, &path)) return false;
+  FileUpdateLock lock;
+  if (!lock.Acquire(path, kUpdateLockTimeoutMs)) return false;
+  RemoveLeftTemporaryFiles(path);  // a writer that was killed left them
+  IniText text;
+  bool existed = false;
+  switch (ReadWholeFile(path, &text.bytes)) {
+    case WholeFileRead::kOk: existed = true; break;
+    case WholeFileRead::kMissing: break;
+    case WholeFileRead::kFailed: return false;  // never overwrite what could not be read
+  }
+  Split(&text);
+  const std::string updated = ReplaceSection(text, Trim(section), entries);
+  if (existed && updated == text.bytes) return true;
   return ReplaceFileAtomically(path, updated);
 }
 

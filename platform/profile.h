@@ -44,6 +44,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -69,6 +70,17 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
 // WritePrivateProfileStringA; see above. A null section does nothing and
 // succeeds. Deleting what does not exist succeeds without a write.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const std::string& file);
+
+// WritePrivateProfileSectionA for C++ callers: every line of the section is
+// replaced by the entries, in order, in one write (a reader sees the old
+// section or the new one, never a part; other lines of the file stay byte
+// for byte). The first section of that name keeps its place and header line,
+// later ones of the name are removed, a missing one is added at the end; a
+// key given twice (without regard to case) is written once, with the later
+// value. Text that would break the file (see above) refuses the whole
+// section with 87 and nothing is written.
+bool WritePrivateProfileSection(const std::string& file, const std::string& section,
+                                const std::vector<std::pair<std::string, std::string>>& entries);
 
 // GetPrivateProfileIntA: the default when the key is missing or its value is
 // empty; otherwise the leading decimal number of the value (optional sign;

@@ -96,6 +96,7 @@ std::string ErrorMessageText(uint32_t error) {
       {kErrorWaitTimeout, "Der Wartevorgang wurde abgebrochen."},
       {kErrorNoMoreItems, "Es sind keine weiteren Daten verfügbar."},
       {kErrorNotOwner, "Es wurde versucht, einen Mutex freizugeben, der nicht im Besitz des Aufrufers ist."},
+      {kErrorStoppedOnSymlink, "Der Vorgang wurde beim Erreichen einer symbolischen Verknüpfung beendet."},
       {kErrorTimeout, "Dieser Vorgang wurde wegen Ablauf der Zeitlimitperiode zurückgegeben."},
       {kErrorCantAccessFile, "Das System kann nicht auf die Datei zugreifen."},
       {kErrorResourceTypeNotFound, "Der angegebene Ressourcentyp wurde in der Imagedatei nicht gefunden."},

@@ -51,6 +51,7 @@ enum WinError : uint32_t {
   kErrorWaitTimeout = 258,
   kErrorNoMoreItems = 259,
   kErrorNotOwner = 288,
+  kErrorStoppedOnSymlink = 681,
   kErrorTimeout = 1460,
   kErrorCantAccessFile = 1920,
   kErrorResourceTypeNotFound = 1813,

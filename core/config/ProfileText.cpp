@@ -29,6 +29,14 @@ bool ProfileWriteString(const String& file, const String& section, const String*
                                              value != nullptr ? v.c_str() : nullptr, Path(file));
 }
 
+bool ProfileWriteSection(const String& file, const String& section,
+                         const std::vector<std::pair<String, String>>& entries) {
+  std::vector<std::pair<std::string, std::string>> ansi;
+  ansi.reserve(entries.size());
+  for (const auto& [key, value] : entries) ansi.emplace_back(UnicodeToAnsi(key), UnicodeToAnsi(value));
+  return platform::WritePrivateProfileSection(Path(file), UnicodeToAnsi(section), ansi);
+}
+
 bool ProfileReadSections(const String& file, std::vector<String>* sections) {
   std::vector<std::string> names;
   bool ok = platform::ReadPrivateProfileSections(Path(file), &names);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/text/text.h"
@@ -17,6 +18,11 @@ int32_t ProfileReadInteger(const String& file, const String& section, const Stri
 // Writes; a null value deletes the key, a null key the section. Answers
 // false (the platform's last error set) when the write failed or was refused.
 bool ProfileWriteString(const String& file, const String& section, const String* key, const String* value);
+// Replaces every line of the section by these key/value entries in one
+// write (platform/profile.h); false (last error set, nothing written) when
+// the write failed or a text was refused.
+bool ProfileWriteSection(const String& file, const String& section,
+                         const std::vector<std::pair<String, String>>& entries);
 // Section names / the keys of a section, each once, as written; false when an
 // existing file cannot be read.
 bool ProfileReadSections(const String& file, std::vector<String>* sections);

@@ -4,6 +4,7 @@
 // TQELFldWide.cpp (wide text) and TQELFldFilter.cpp (filters).
 #include "dataset/fields/TQELFld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -73,11 +74,32 @@ int32_t WideSize(int32_t dataLen, double bytesPerChar) {
   return static_cast<int32_t>(chars);
 }
 
-// L nines with the last `decimals` of them behind the point.
+// The most decimals a float field can show: no more than the digits a float
+// value shows (18), and for a decimal text form no more than its digits (one
+// of them the sign position for TAFFloat). The bound keeps the display
+// format an open makes ("#0." and a zero per decimal) small.
+constexpr int32_t kMaxFloatDecimals = 18;
+
+int32_t MaxDecimals(int32_t typ, int32_t len) {
+  switch (typ) {
+    case TAFFloat: return std::clamp(len - 1, 0, kMaxFloatDecimals);
+    case TAFUFloat: return std::clamp(len, 0, kMaxFloatDecimals);
+    default: return kMaxFloatDecimals;
+  }
+}
+
+// The bytes per character a wide field may be given: from a character in a
+// quarter byte (packed text) to the longest encoded character.
+constexpr double kMinWideBytesPerChar = 0.25;
+constexpr double kMaxWideBytesPerChar = 4;
+
+// L nines with the last `decimals` of them behind the point. A double
+// overflows after some 309 digits and underflows after some 330 divisions,
+// so the loops stop there: a field of two billion digits costs no more.
 double Nines(int32_t digits, int32_t decimals) {
   double v = 0;
-  for (int32_t i = 0; i < digits; ++i) v = v * 10 + 9;
-  for (int32_t i = 0; i < decimals; ++i) v /= 10;
+  for (int32_t i = 0; i < digits && std::isfinite(v); ++i) v = v * 10 + 9;
+  for (int32_t i = 0; i < decimals && std::isfinite(v) && v != 0; ++i) v /= 10;
   return v;
 }
 
@@ -99,6 +121,7 @@ TQELFld::TQELFld(const TQELFldParams& P)
       FWideWriteBom(P.WideWriteBom) {
   FWideHdrField = P.WideHdrField && P.WideDataTyp != TWDTUTF16R;
   Validate();
+  ValidateWideBytesPerChar(P.WideBytesPerChar);
   FWideOptimize = P.WideOptimize && (P.WideWriteBom || FWideHdrField);
   FWideCharPerDblBytes = P.WideBytesPerChar > 0 ? P.WideBytesPerChar : 1;
   FXQELPos = FQELPos;
@@ -151,7 +174,14 @@ void TQELFld::Validate() const {
   if (ok && FQELTyp == TAFAttr) ok = FQELNLen >= 0 && FQELNLen < 8 * FixedBytes(TAFAttr, FQELLen);
   if (ok && IsWideStringTyp(FQELTyp))
     ok = FWideDataTyp >= TWDTUTF16 && FWideDataTyp <= TWDTAnsi && FQELLen >= (FWideHdrField ? 1 : 0);
+  if (ok && IsFloatTyp(FQELTyp)) ok = FQELNLen >= 0 && FQELNLen <= MaxDecimals(FQELTyp, FQELLen);
   if (!ok) Raise(kQELErrFldTyp, u"TQELFld.Create");
+}
+
+void TQELFld::ValidateWideBytesPerChar(double BytesPerChar) const {
+  if (!IsWideStringTyp(FQELTyp) || !(BytesPerChar > 0)) return;  // none given: 1
+  if (BytesPerChar < kMinWideBytesPerChar || BytesPerChar > kMaxWideBytesPerChar)
+    Raise(kQELErrFldTyp, u"TQELFld.Create");
 }
 
 void TQELFld::Raise(int32_t Code, const char16_t* What) const {

@@ -14,6 +14,17 @@
 // refused when the field is made if it is shorter (-1005
 // "TQELFld.Create [name]"), and so is an attribute bit beyond its value.
 //
+// Header values a field kind cannot use are refused the same way (-1005),
+// so that a damaged header fails at the open instead of making a field that
+// loses its values or costs time and memory out of proportion:
+//   - decimals of a float field: 0 up to 18 (the digits a float value
+//     shows), and for the decimal text forms no more than their digits
+//     (TAFFloat L - 1, TAFUFloat L);
+//   - bytes per character of a wide field, when given (above 0): 0.25 to 4
+//     (no encoding takes more than 4 bytes for a character; the framework
+//     presents the field with data length / bytes per character
+//     characters).
+//
 // Errors (TQELDataSetException by code, dataset/errors/):
 //   -1    "GetNativeFld [name]", "SetNativeFld [name]", "WrongFieldLink [name]":
 //         the stored form does not match the native kind asked for
@@ -69,7 +80,8 @@ class TQELFld : public cUrLstElement {
  public:
   // Create. Raises -1005 "TQELFld.Create [name]" for a stored form outside
   // 0..23, a negative position or length, a fixed-width form longer than the
-  // field, or an attribute bit outside its 16 or 32 bits.
+  // field, an attribute bit outside its 16 or 32 bits, or decimals or bytes
+  // per character outside what the kind can use (above).
   explicit TQELFld(const TQELFldParams& Params);
   TQELFld(int32_t RecLaenge, const String& Name, bool Required, int32_t QELTyp, int32_t QELPos, int32_t QELLen,
           int32_t QELNLen, bool NoKeyFld, int32_t QELFldGrp, bool AutoInc, bool hidden,
@@ -205,6 +217,7 @@ class TQELFld : public cUrLstElement {
 
  private:
   void Validate() const;
+  void ValidateWideBytesPerChar(double BytesPerChar) const;
   void TestForOkPos() const;
   [[noreturn]] void Raise(int32_t Code, const char16_t* What) const;
   [[noreturn]] void RaiseRange() const;

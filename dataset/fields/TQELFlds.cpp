@@ -14,6 +14,15 @@ constexpr int32_t kExtBoolean = 2;
 constexpr int32_t kExtAttribute = 1;
 constexpr int32_t kExtNormWord = 4;
 constexpr int32_t kMaxRecordLength = 65535;
+// A layout has at most as many fields as a record has bytes: a header that
+// makes more (field lines, table elements, attribute bits) is damaged, and
+// would cost the open time and memory out of proportion to its size.
+constexpr int32_t kMaxLayoutFields = 65535;
+
+[[noreturn]] void RaiseTooManyFields(const String& name) {
+  RaiseQELDataSetError(kQELErrFldTyp, u"TQELFlds.DefineFields: more than " + IntToString(kMaxLayoutFields) +
+                                          u" fields [" + name + u"]");
+}
 
 // The stored form of a header field before the attribute rule; -1 for a
 // format code outside 1..15.
@@ -123,7 +132,9 @@ bool TQELFlds::DefineFields(const String& DBName, const cDBHdr& Hdr, int32_t Rec
   const bool adressen = ExtractFileName(DBName) == u"ADRESSEN.DAT";
   bool allAdded = true;
 
+  int32_t made = 0;
   auto addField = [&](const cDBHdrFld& f, const String& name, int32_t typ, int32_t pos, int32_t nLen) {
+    if (++made > kMaxLayoutFields) RaiseTooManyFields(name);
     auto* fld = new TQELFld(RecLen, name, false, typ, pos, f.GetLen(), nLen, f.GetIsNoKeyFld(), f.FldGroup(),
                             f.AutoInc(), f.Hidden(), static_cast<TDBHdrWideDataTyp>(f.WideDataTyp()),
                             f.WideHdrField(), f.wideOptimize(), f.wideCharPerByte(), f.wideWriteBom());
@@ -149,6 +160,7 @@ bool TQELFlds::DefineFields(const String& DBName, const cDBHdr& Hdr, int32_t Rec
       // record is refused before anything is made of it.
       if (elements > (RecLen >= 0 ? RecLen : kMaxRecordLength))
         RaiseQELDataSetError(kQELErrFldTyp, u"TQELFld.Create [" + name + u"]");
+      if (made + elements > kMaxLayoutFields) RaiseTooManyFields(name);
       for (int32_t i = 1; i <= elements; ++i) {
         const int64_t pos = f.GetPos() + static_cast<int64_t>(i - 1) * f.GetLen();
         if (pos > INT32_MAX) RaiseQELDataSetError(kQELErrFldTyp, u"TQELFld.Create [" + name + u"]");

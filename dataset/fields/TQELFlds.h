@@ -33,7 +33,11 @@
 //   no field from a header is required;
 //   6. with DelFldOverhead a field reaching beyond the record length is
 //      dropped (and false answered); otherwise every field is added.
-// A field that cannot be made (TQELFld.h) raises -1005.
+// A field that cannot be made (TQELFld.h) raises -1005, and so does a header
+// that would make more than 65535 fields ("TQELFlds.DefineFields: more than
+// 65535 fields [name]", naming the first field beyond), before they are
+// made. Building a layout costs time and memory in proportion to the fields
+// made.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/text/text.h"
@@ -20,6 +21,10 @@ struct TFieldDef {
 // The definitions of one dataset, in order; a definition's field number is
 // its index + 1. Updated tells whether the list matches the dataset's
 // layout (cleared when a layout property changes).
+//
+// IndexOf finds a name through an index of the upper-cased names (built on
+// the first lookup, kept up to date by Add), so binding every field of a
+// layout costs time in proportion to the number of fields.
 class TFieldDefs {
  public:
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
@@ -27,12 +32,12 @@ class TFieldDefs {
 
   // Appends a definition (the name as given).
   void Add(const String& Name, TFieldType DataType, int32_t Size = 0, bool Required = false) {
-    FItems.push_back(TFieldDef{Name, DataType, Size, Required});
+    Add(TFieldDef{Name, DataType, Size, Required});
   }
-  void Add(const TFieldDef& Def) { FItems.push_back(Def); }
-  void Clear() { FItems.clear(); }
-  // The index of the definition of that name without regard to letter case,
-  // -1 when none.
+  void Add(const TFieldDef& Def);
+  void Clear();
+  // The index of the first definition of that name without regard to letter
+  // case, -1 when none.
   int32_t IndexOf(StringView Name) const;
 
   bool Updated() const { return FUpdated; }
@@ -41,6 +46,9 @@ class TFieldDefs {
  private:
   std::vector<TFieldDef> FItems;
   bool FUpdated = false;
+  // Upper-cased name -> first index; valid when FIndexed.
+  mutable std::unordered_map<String, int32_t> FIndex;
+  mutable bool FIndexed = false;
 };
 
 // An index definition (a key of the dataset): its name and the names of its

@@ -4,18 +4,49 @@
 // else; what reads keeps the promises of cDBHdr.h (positions and lengths not
 // negative and within 32 bits, at most 60 keys, a deep copy equal to it); a
 // header that fails to load leaves the cache as it was.
+//
+// What reads is made into a record layout as a table's open does (record
+// length unknown, attributes expanded): it either raises the damage error
+// -1005 or keeps the layout's limits (TQELFld.h, TQELFlds.h): at most 65535
+// fields, decimals of a float field within what it can show, a wide field of
+// at most 4 characters per data byte.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "core/base/Exception.h"
 #include "core/streams/TStream.h"
+#include "dataset/errors/TQELDataSetException.h"
+#include "dataset/fields/TQELFld.h"
+#include "dataset/fields/TQELFlds.h"
 #include "dataset/headers/cDBHdr.h"
 #include "dataset/headers/cDBHdrLst.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/path.h"
 
 namespace {
+
+void CheckLayout(const cDBHdr& h) {
+  TQELFlds flds;
+  try {
+    flds.DefineFields(u"C:\\INPUT.DAT", h, -1, true, false);
+  } catch (const TQELDataSetException& e) {
+    qelfuzz::Check(e.ErrCode() == -1005, "a layout refused with another error than -1005");
+    return;
+  }
+  qelfuzz::Check(flds.GetCount() <= 65535, "a layout of more than 65535 fields");
+  for (int32_t i = 0; i < flds.GetCount(); ++i) {
+    const TQELFld* f = flds.GetFieldOfIdx(i);
+    if (IsFloatTyp(f->QELTyp())) {
+      const int32_t digits = f->QELTyp() == TAFFloat ? f->QELLen() - 1 : f->QELTyp() == TAFUFloat ? f->QELLen() : 18;
+      qelfuzz::Check(f->QELNLen() >= 0 && f->QELNLen() <= std::clamp(digits, 0, 18),
+                     "decimals a float field cannot show");
+    }
+    if (IsWideStringTyp(f->QELTyp()))
+      qelfuzz::Check(f->Size() <= 4 * int64_t{f->XQELLen()} + 1, "a wide field of more than 4 characters per byte");
+  }
+}
 
 void CheckHeader(const cDBHdr& h) {
   qelfuzz::Check(h.HasData(), "a header read without data");
@@ -49,6 +80,7 @@ int fuzz_dbh_header(const uint8_t* data, size_t size) {
   try {
     cDBHdr h(u"C:\\INPUT.DBH", stream);
     CheckHeader(h);
+    CheckLayout(h);
     streamRead = true;
   } catch (const Exception&) {
   }

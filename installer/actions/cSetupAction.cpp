@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/logging/cScriboLogger.h"
 #include "core/strings/Conversions.h"
 #include "core/strings/Paths.h"
 #include "core/system/FileHelpers.h"
@@ -25,6 +26,23 @@ TActionResult Outcome(bool ok) { return ok ? arSuccess : arFailed; }
 String Shown(const String& name) {
   std::string native;
   return platform::ResolvePath(Native(name), &native) ? Utf8ToUnicode(native) : name;
+}
+
+// The folder that holds the entry (the path without trailing separators up
+// to its last separator); empty for a bare name.
+String FolderAbove(const String& entry) {
+  String path = entry;
+  while (path.size() > 1 && (path.back() == u'\\' || path.back() == u'/')) path.pop_back();
+  return ExtractFilePath(path);
+}
+
+// The outcome of an erase that did not follow a link: stopping at one is
+// success, the entry behind it is not in the folder cleaned.
+TActionResult EraseOutcome(bool ok, const String& entry) {
+  if (ok || platform::GetLastError() != platform::kErrorStoppedOnSymlink) return Outcome(ok);
+  if (cScriboLogger* log = InstallerLogger())
+    log->warn(u"\"" + entry + u"\" is reached through a symbolic link: not erased, nothing behind the link touched");
+  return arSuccess;
 }
 
 }  // namespace
@@ -51,12 +69,15 @@ TActionResult cSetupCreateDir::execute() { return Outcome(platform::ForceDirecto
 
 TActionResult cSetupEraseDir::execute() {
   if (!DirectoryExistsReconnect(FName)) return arSuccess;
-  return Outcome(platform::RemoveDirectory(Native(FName)));
+  const String below = FBelow.empty() ? FolderAbove(FName) : FBelow;
+  if (below.empty()) return Outcome(platform::RemoveDirectory(Native(FName)));
+  return EraseOutcome(platform::RemoveDirectoryBelow(Native(below), Native(FName)), FName);
 }
 
 TActionResult cSetupEraseFile::execute() {
   if (!FileExistsReconnect(FName)) return arSuccess;
-  return Outcome(platform::DeleteFile(Native(FName)));
+  if (FBelow.empty()) return Outcome(platform::DeleteFile(Native(FName)));
+  return EraseOutcome(platform::DeleteFileBelow(Native(FBelow), Native(FName)), FName);
 }
 
 String cSetupCopyFile::getActionText() const { return Shown(FName) + u"=>" + Shown(FDestDir); }

@@ -3,9 +3,16 @@
 // action of the queue failed.
 //
 //   cSetupCreateDir  creates the folder with its missing parents
-//   cSetupEraseDir   removes the folder (only an empty one); a missing folder
-//                    is success
-//   cSetupEraseFile  deletes the file; a missing file is success
+//   cSetupEraseDir   removes the folder (only an empty one), or the symbolic
+//                    link to a folder at its place (never what the link
+//                    points to); a missing folder is success
+//   cSetupEraseFile  deletes the file (a link itself, never its target); a
+//                    missing file is success
+// An erase never follows a link out of the folder it cleans: FBelow is that
+// folder (for a folder clean-up, the folder above the one cleaned; by
+// default the erased entry's own folder), and a link on the way from it to
+// the entry stops the erase, which then touches nothing and counts as
+// success (the entry is not in the folder cleaned; logged as a warning).
 //   cSetupCopyFile   copies the file into FDestDir (the target keeps the
 //                    source's name) when FCopyArt and the comparison by
 //                    FVersCompArt say so (SetupActionTypes.h); an existing
@@ -54,16 +61,27 @@ class cSetupCreateDir : public cSetupAction {
 
 class cSetupEraseDir : public cSetupAction {
  public:
-  using cSetupAction::cSetupAction;
+  // below: the folder from which no link is followed (empty: the folder
+  // that holds this one).
+  cSetupEraseDir(String dir, bool doOnError, String below = String())
+      : cSetupAction(std::move(dir), doOnError), FBelow(std::move(below)) {}
   TActionResult execute() override;
   const char16_t* className() const override { return u"cSetupEraseDir"; }
+
+ private:
+  String FBelow;
 };
 
 class cSetupEraseFile : public cSetupAction {
  public:
-  using cSetupAction::cSetupAction;
+  // below: as for cSetupEraseDir (empty: the file's own folder).
+  cSetupEraseFile(String file, bool doOnError, String below = String())
+      : cSetupAction(std::move(file), doOnError), FBelow(std::move(below)) {}
   TActionResult execute() override;
   const char16_t* className() const override { return u"cSetupEraseFile"; }
+
+ private:
+  String FBelow;
 };
 
 class cSetupCopyFile : public cSetupAction {

@@ -30,6 +30,13 @@ std::vector<String> FilesOfFolder(const String& folder) {
   return files;
 }
 
+// The folder that holds the folder (trailing separators ignored).
+String FolderAbove(const String& folder) {
+  String path = folder;
+  while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+  return ExtractFilePath(path);
+}
+
 void LogRefusedFolder(const char16_t* what, const String& folder) {
   if (cScriboLogger* log = InstallerLogger())
     log->warn(String(what) + u": the folder \"" + folder + u"\" is not absolute; nothing queued");
@@ -89,13 +96,14 @@ bool cSetupActions::copyFilesInDir(const String& srcDir, uint8_t copyArt, uint8_
   return true;
 }
 
-bool cSetupActions::eraseFilesInDir(const String& srcDir, bool eraseSrcDir, bool doOnError) {
+bool cSetupActions::eraseFilesInDir(const String& srcDir, bool eraseSrcDir, bool doOnError, const String& below) {
   if (!IsAbsoluteFolder(srcDir)) {
     LogRefusedFolder(u"QELSetupAddEraseFilesInDir", srcDir);
     return false;
   }
-  for (const String& file : FilesOfFolder(srcDir)) addAction(new cSetupEraseFile(file, doOnError));
-  if (eraseSrcDir) addAction(new cSetupEraseDir(srcDir, doOnError));
+  const String from = below.empty() ? FolderAbove(srcDir) : below;
+  for (const String& file : FilesOfFolder(srcDir)) addAction(new cSetupEraseFile(file, doOnError, from));
+  if (eraseSrcDir) addAction(new cSetupEraseDir(srcDir, doOnError, from));
   return true;
 }
 

@@ -57,8 +57,11 @@ class cSetupActions : public cNamedList {
   bool copyFilesInDir(const String& srcDir, uint8_t copyArt, uint8_t versCompArt, const String& destDir,
                       bool createDestDir, bool doOnError);
   // Queues a cSetupEraseFile of each file of srcDir, then (eraseSrcDir) a
-  // cSetupEraseDir of srcDir. false as above.
-  bool eraseFilesInDir(const String& srcDir, bool eraseSrcDir, bool doOnError);
+  // cSetupEraseDir of srcDir. false as above. No erase follows a link below
+  // the folder `below` (empty: the folder that holds srcDir): a srcDir that
+  // is a link, or is reached through one, loses nothing behind it, and the
+  // link at srcDir's place is removed.
+  bool eraseFilesInDir(const String& srcDir, bool eraseSrcDir, bool doOnError, const String& below = String());
 
   // Runs from FIdx to the end with the view (may be null) showing the
   // progress, pumping window messages before each action; then empties the

@@ -30,7 +30,12 @@ void QueueDBHeaderCopies() {
     }
   }
 
-  for (const String& folder : {tmpDbHdr, noOverwrite, overwrite, tmpTaja}) queue.eraseFilesInDir(folder, true, true);
+  // The clean-up never follows a link out of the data folder: a temporary
+  // folder that is a link (or lies behind one) loses nothing behind it, and
+  // the link itself is removed.
+  const String dataFolder = names.MakeBLDatName(u"");
+  for (const String& folder : {tmpDbHdr, noOverwrite, overwrite, tmpTaja})
+    queue.eraseFilesInDir(folder, true, true, dataFolder);
 }
 
 bool IsSameOrOlderVersion(const String& file1, const String& file2) {

@@ -19,7 +19,10 @@
 // removal of the files and folders of "TMPDBHDR", "TMPTAJA@\NOOVERWR",
 // "TMPTAJA@\OVERWRIT" and "TMPTAJA@" (run also after a failed copy; a
 // missing folder is no failure). The folders are listed when queued, so only
-// the files present at the call are copied.
+// the files present at the call are copied. The removal follows no link
+// below the data folder: a temporary folder that is a symbolic link (or lies
+// behind one) is removed as a link, and nothing behind it is deleted (its
+// files are still copied, as the setup unpacked them there).
 #pragma once
 
 #include "core/text/text.h"

@@ -1,6 +1,10 @@
 #include "installer/tenants/cMandanten.h"
 
+#include <utility>
+#include <vector>
+
 #include "core/base/Exception.h"
+#include "core/config/ProfileText.h"
 #include "core/config/TCustomIniFile.h"
 #include "core/strings/Conversions.h"
 #include "core/system/FileHelpers.h"
@@ -13,6 +17,8 @@
 #include "installer/frame/EngineUse.h"
 #include "installer/frame/ExportFrame.h"
 #include "core/logging/cScriboLogger.h"
+#include "platform/profile.h"
+#include "platform/win_error.h"
 
 namespace tarnwick {
 
@@ -37,6 +43,25 @@ void DisconnectUnlessLent() {
 
 String MainIniOf(const cNameServer& names) { return names.MakeBLDatName(u"BLINIT.INI"); }
 
+// A tenant is written as a key of "AdrDBFileNo" and a value of "AdrDBs"; a
+// name the ini file cannot hold as both (a line break, "=", a "[" or ";" at
+// the start, a zero character) would be refused or read back as another.
+void CheckWritable(const String& tenant, const String& iniFile) {
+  const AnsiString text = UnicodeToAnsi(tenant);
+  if (text.find('\0') == AnsiString::npos && platform::IsValidProfileKey(text) &&
+      platform::IsValidProfileValue(text))
+    return;
+  throw EIniFileException(u"Mandant \"" + tenant + u"\" kann nicht in " + iniFile +
+                          u" geschrieben werden; die Mandanten dort bleiben unverändert");
+}
+
+void WriteSection(const String& iniFile, const char16_t* section,
+                  const std::vector<std::pair<String, String>>& entries) {
+  if (!ProfileWriteSection(iniFile, section, entries))
+    throw EIniFileException(u"Unable to write to " + iniFile + u" Lasterror " +
+                            CardinalToString(platform::GetLastError()));
+}
+
 }  // namespace
 
 const TStringList& cMandanten::getMandanten() {
@@ -57,13 +82,15 @@ String cMandanten::getMandantenText() {
 
 void cMandanten::write2IniFile() {
   const TStringList& list = getMandanten();
-  TIniFile ini(MainIniOf(NameServer()));
-  ini.EraseSection(kAdrDBs);
-  ini.EraseSection(kAdrDBFileNo);
+  const String iniFile = MainIniOf(NameServer());
+  std::vector<std::pair<String, String>> names, fileNumbers;
   for (int32_t i = 0; i < list.Count(); ++i) {
-    ini.WriteString(kAdrDBs, IntToString(i), list.Strings(i));
-    ini.WriteString(kAdrDBFileNo, list.Strings(i), u"1");
+    CheckWritable(list.Strings(i), iniFile);
+    names.emplace_back(IntToString(i), list.Strings(i));
+    fileNumbers.emplace_back(list.Strings(i), u"1");
   }
+  WriteSection(iniFile, kAdrDBs, names);
+  WriteSection(iniFile, kAdrDBFileNo, fileNumbers);
 }
 
 void cMandanten::readFromAdrTable() {

@@ -20,7 +20,12 @@
 // "BLINIT.INI" as write2IniFile leaves it:
 //   [AdrDBs]       "0" = first tenant, "1" = second, ...
 //   [AdrDBFileNo]  <tenant> = "1" for each
-// (both sections erased first, so no other key stays in them).
+// (each section replaced whole, so no other key stays in it). Every name is
+// checked before anything is written: a name the ini file cannot hold as a
+// key and a value (a line break, "=", a "[" or ";" at the start, a zero
+// character) raises EIniFileException naming the tenant and both sections
+// stay as they were. Each section is replaced in one write, so a reader
+// never sees a part of a list.
 #pragma once
 
 #include "core/base/StringList.h"

@@ -3,6 +3,8 @@
 // and a layout built from a header found through the header catalogue.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -161,6 +163,135 @@ TEST(RecordLayout, HostileHeaderValuesAreRefused) {
       EXPECT_EQ(e.ErrCode(), -1005);
     }
   }
+}
+
+// A field line with decimals: name, pos, len, decimals, format, binary flag.
+std::string DecimalsLine(int len, const std::string& decimals, int format, const std::string& binary = "") {
+  return "P,0," + std::to_string(len) + "," + decimals + ",,0,0," + std::to_string(format) + "," + binary + ",\r\n";
+}
+
+// A wide field line of 10 bytes (UTF-16, no header byte) with the characters
+// per byte token of tag 01.15 as given.
+std::string WideLine(const std::string& perByte) { return "W,0,10,0,,0,0,12,,,,,,,,,0,,," + perByte + ",\r\n"; }
+
+int32_t LayoutError(const std::string& fields, int32_t recLen = 100) {
+  const auto h = Header(fields);
+  TQELFlds flds;
+  try {
+    flds.DefineFields(u"X.DAT", *h, recLen, true, false);
+  } catch (const TQELDataSetException& e) {
+    return e.ErrCode();
+  }
+  return 0;
+}
+
+// Decimals a float field cannot show and bytes per character no wide text
+// takes are header damage: the field would lose its values (or show none),
+// and a display format of two billion decimals would cost the open minutes
+// and gigabytes.
+TEST(RecordLayout, DecimalsAndCharactersPerByteOutsideTheKindAreDamage) {
+  struct Case {
+    const char* what;
+    std::string line;
+    int32_t code;
+  } const cases[] = {
+      {"7 decimals in an 8-character signed float", DecimalsLine(8, "7", 7), 0},
+      {"8 decimals in an 8-character signed float", DecimalsLine(8, "8", 7), -1005},
+      {"12 decimals in an 8-character signed float", DecimalsLine(8, "12", 7), -1005},
+      {"2,000,000,000 decimals", DecimalsLine(8, "2000000000", 7), -1005},
+      {"negative decimals", DecimalsLine(8, "-1", 7), -1005},
+      {"8 decimals in an 8-character unsigned float", DecimalsLine(8, "8", 6), 0},
+      {"9 decimals in an 8-character unsigned float", DecimalsLine(8, "9", 6), -1005},
+      {"18 decimals in a 30-character float", DecimalsLine(30, "18", 7), 0},
+      {"19 decimals in a 30-character float", DecimalsLine(30, "19", 6), -1005},
+      {"1,999,999,999 decimals in a float of two billion characters", DecimalsLine(2000000000, "1999999999", 7),
+       -1005},
+      {"18 decimals in a binary single", DecimalsLine(4, "18", 7, "X"), 0},
+      {"19 decimals in a binary single", DecimalsLine(4, "19", 6, "X"), -1005},
+      {"18 decimals in an XR float", DecimalsLine(5, "18", 11), 0},
+      {"19 decimals in an XR float", DecimalsLine(5, "19", 11), -1005},
+      {"decimals of a text field are not used", DecimalsLine(8, "2000000000", 1), 0},
+      {"decimals of an integer field are not used", DecimalsLine(8, "-5", 5), 0},
+      {"1,000,000,000 characters per byte", WideLine("1000000000"), -1005},
+      {"4.5 characters per byte", WideLine("4.5"), -1005},
+      {"4 characters per byte", WideLine("4"), 0},
+      {"0.25 characters per byte", WideLine("0.25"), 0},
+      {"0.2 characters per byte", WideLine("0.2"), -1005},
+      {"none given (0)", WideLine("0"), 0},
+      {"none given (negative)", WideLine("-7"), 0},
+      {"characters per byte of a text field are not used", "S,0,10,0,,0,0,1,,,,,,,,,0,,,1000000000,\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LayoutError(c.line), c.code);
+  }
+  // The 01.14 codes stay usable: 2/3 and 0.5.
+  for (const char* code : {"3", "4"}) {
+    std::string text = HeaderText(WideLine(code));
+    text.replace(0, 12, "XRDBHDR01.14");
+    TMemoryStream stream;
+    stream.Write(text.data(), static_cast<int64_t>(text.size()));
+    stream.Seek(0, TSeekOrigin::soBeginning);
+    const cDBHdr h(u"X.DBH", stream);
+    TQELFlds flds;
+    EXPECT_NO_THROW(flds.DefineFields(u"X.DAT", h, 100, true, false)) << code;
+  }
+}
+
+// The number range of a decimal text field of two billion characters (which
+// a header may give a field it drops or never converts): the loop over its
+// digits stops where the double does, instead of taking seconds at every
+// open. Bounded by a second that the work (a few hundred steps) never nears.
+TEST(RecordLayout, TheRangeOfAHugeDecimalTextCostsNoMoreThanADouble) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int32_t typ : {TAFInt, TAFUInt, TAFFloat, TAFUFloat}) {
+    TQELFldParams p;
+    p.Name = u"BIG";
+    p.QELTyp = typ;
+    p.QELLen = 2000000000;
+    p.QELNLen = typ == TAFFloat || typ == TAFUFloat ? 18 : 0;
+    const TQELFld f(p);
+    double min = 0, max = 0;
+    TFieldType type = ftUnknown;
+    ASSERT_TRUE(f.GetMinMaxRange(min, max, type));
+    EXPECT_TRUE(std::isinf(max));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // Ordinary lengths keep their exact nines.
+  TQELFldParams p;
+  p.QELTyp = TAFFloat;
+  p.QELLen = 7;
+  p.QELNLen = 2;
+  double min = 0, max = 0;
+  TFieldType type = ftUnknown;
+  ASSERT_TRUE(TQELFld(p).GetMinMaxRange(min, max, type));
+  EXPECT_DOUBLE_EQ(max, 9999.99);
+  EXPECT_DOUBLE_EQ(min, -9999.99);
+}
+
+// A layout has at most 65535 fields, however the header makes them: it is
+// refused before they are made.
+TEST(RecordLayout, MoreThan65535FieldsAreDamage) {
+  // One line of 65535 elements (record length unknown): at the limit.
+  const auto atLimit = Header("T,0,1,0,X,65535,0,1,,\r\n");
+  TQELFlds flds;
+  ASSERT_NO_THROW(flds.DefineFields(u"X.DAT", *atLimit, -1, true, false));
+  EXPECT_EQ(flds.GetCount(), 65535);
+  // Two lines of 40000 elements each, and 65536 field lines.
+  EXPECT_EQ(LayoutError("T,0,1,0,X,40000,0,1,,\r\nU,0,1,0,X,40000,0,1,,\r\n", -1), -1005);
+  std::string lines;
+  for (int i = 0; i <= 65535; ++i) lines += "F" + std::to_string(i) + ",0,1,0,,0,0,1,,\r\n";
+  try {
+    flds.DefineFields(u"X.DAT", *Header(lines), 100, true, false);
+    ADD_FAILURE() << "no error";
+  } catch (const TQELDataSetException& e) {
+    EXPECT_EQ(e.ErrCode(), -1005);
+    EXPECT_STREQ(e.what(), "DBFehler : -1005 bei TQELFlds.DefineFields: more than 65535 fields [F65535]");
+  }
+  // Fields that are no stored fields make none.
+  std::string notStored;
+  for (int i = 0; i <= 65535; ++i) notStored += "F" + std::to_string(i) + ",0,1,0,,0,0,1,,,,,X\r\n";
+  EXPECT_EQ(LayoutError(notStored + Line("A", 0, 1, 1)), 0);
 }
 
 TEST(RecordLayout, FieldsBeyondTheRecordAreDroppedOnRequest) {

@@ -206,6 +206,63 @@ TEST_F(QELOpen, HeaderErrors) {
   EXPECT_EQ(byName.FieldCount(), 6);
 }
 
+// Header values that no field of their kind can use fail the open with the
+// header's damage error, -1005, before anything is made of them.
+TEST_F(QELOpen, HeaderValuesOutsideTheFieldKindFailTheOpen) {
+  struct Case {
+    const char* name;
+    const char* what;
+    std::string line;  // replaces FREI (42, 6 bytes)
+    std::string message;
+  } const cases[] = {
+      {"DECI", "two billion decimals", "FREI,42,6,2000000000,,0,0,7,,", "TQELFld.Create [FREI]"},
+      {"DECJ", "12 decimals in 8 characters", "FREI,40,8,12,,0,0,7,,", "TQELFld.Create [FREI]"},
+      {"WIDE", "a wide field of a billion characters per byte", "FREI,42,6,0,,0,0,12,,,,,,,,,0,,,1000000000,",
+       "TQELFld.Create [FREI]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestTable table = ArtikelTable();
+    table.catalogueName = c.name;
+    table.fieldLines.back() = c.line;
+    std::string text = HeaderFileText(table);
+    text.replace(0, 12, "XRDBHDR01.15");
+    inst_.Write(std::string("DORNAKE/BLDAT/NEWDBHDR/TST/") + c.name + ".DBH", text);
+    TQELTable& t = Table();
+    t.SetHdrFile(u"C:\\DORNAKE\\BLDAT\\NEWDBHDR\\TST\\" + AsciiToUnicode(c.name) + u".DBH");
+    String message;
+    EXPECT_EQ(CodeOf([&] { t.Open(); }, &message), -1005);
+    EXPECT_EQ(message, u"DBFehler : -1005 bei " + AsciiToUnicode(c.message));
+    EXPECT_FALSE(t.Active());
+  }
+}
+
+// An open costs time and memory in proportion to the header: a header of
+// 100,000 field lines is refused by the layout's limit of 65535 fields (it
+// took minutes before), and one at the limit opens.
+TEST_F(QELOpen, AHeaderOfAHundredThousandFieldLinesIsRefused) {
+  TestTable many = ArtikelTable();
+  many.catalogueName = "MANY";
+  for (int i = 0; i < 100000; ++i) many.fieldLines.push_back("X" + std::to_string(i) + ",42,1,0,,0,0,1,,");
+  WriteHeaderFile(many);
+  TQELTable& t = Table();
+  t.SetHdrFile(u"C:\\DORNAKE\\BLDAT\\NEWDBHDR\\TST\\MANY.DBH");
+  String message;
+  EXPECT_EQ(CodeOf([&] { t.Open(); }, &message), -1005);
+  EXPECT_EQ(message, u"DBFehler : -1005 bei TQELFlds.DefineFields: more than 65535 fields [X65529]");
+  EXPECT_FALSE(t.Active());
+
+  TestTable atLimit = ArtikelTable();
+  atLimit.catalogueName = "LIMIT";
+  for (int i = 0; i < 65535 - 6; ++i) atLimit.fieldLines.push_back("X" + std::to_string(i) + ",42,1,0,,0,0,1,,");
+  WriteHeaderFile(atLimit);
+  TQELTable& u = Table();
+  u.SetHdrFile(u"C:\\DORNAKE\\BLDAT\\NEWDBHDR\\TST\\LIMIT.DBH");
+  u.Open();
+  EXPECT_EQ(u.FieldCount(), 65535);
+  EXPECT_EQ(u.FieldByName(u"x65528")->FieldNo(), 65535) << "bound by name without regard to case";
+}
+
 TEST_F(QELOpen, FieldsBeyondTheRecordAreDroppedWithTheEvent) {
   TestTable longer = ArtikelTable();
   longer.catalogueName = "LANG";

@@ -139,6 +139,31 @@ TEST_F(ActionQueue, FoldersAreListedWhenQueued) {
   EXPECT_EQ(boxes_.Count(u"cSetupEraseDir"), 1);
 }
 
+// No erase follows a link out of the folder it cleans: a folder that is a
+// link loses nothing behind it and the link is removed (before, its files
+// behind the link were deleted and the folder's removal failed).
+TEST_F(ActionQueue, ErasesNeverFollowALinkOutOfTheFolderTheyClean) {
+  qeltest::TempDir decoy;
+  fs::create_directories(decoy.file("SUB"));
+  qeltest::WriteFileBytes(decoy.file("X.TXT"), "x");
+  qeltest::WriteFileBytes(decoy.file("SUB/Y.TXT"), "y");
+  inst_.Write("REAL/KEEP.TXT", "k");
+  fs::create_directory_symlink(decoy.path(), inst_.OnC("LINKED"));
+  fs::create_directory_symlink(decoy.path(), inst_.OnC("REAL/LINKDIR"));
+  fs::create_symlink(decoy.file("X.TXT"), inst_.OnC("REAL/F.LNK"));
+
+  EXPECT_EQ(QELSetupAddEraseFilesInDir(u"C:\\LINKED", 0, 1), 2) << "X.TXT listed through the link, the folder";
+  EXPECT_EQ(QELSetupAddEraseDirectoryAction(u"C:\\REAL\\LINKDIR\\", 0), 3);
+  EXPECT_EQ(QELSetupAddEraseFileAction(u"C:\\REAL\\F.LNK", 0), 4);
+  EXPECT_EQ(QELSetupExecActionsWithProgressDlg(), tarnwick::arEndOfList);
+
+  EXPECT_EQ(qeltest::ReadFileBytes(decoy.file("X.TXT")), "x");
+  EXPECT_EQ(qeltest::ReadFileBytes(decoy.file("SUB/Y.TXT")), "y");
+  EXPECT_EQ(qeltest::FolderNames(inst_.OnC("")), (std::vector<std::string>{"DORNAKE", "DST", "REAL", "SRC"}));
+  EXPECT_EQ(qeltest::FolderNames(inst_.OnC("REAL")), (std::vector<std::string>{"KEEP.TXT"}));
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
 TEST_F(ActionQueue, FoldersThatAreNotAbsoluteQueueNothing) {
   const fs::path working = fs::current_path();
   fs::current_path(inst_.OnC("SRC"));

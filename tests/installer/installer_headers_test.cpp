@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "installer/actions/cSetupActions.h"
 #include "installer/api/tarnwick.h"
@@ -18,6 +19,7 @@
 #include "tests/installer/support/spy_action.h"
 #include "tests/testsupport/message_box_recorder.h"
 #include "tests/testsupport/pe_fixture.h"
+#include "tests/testsupport/temp_dir.h"
 
 namespace {
 
@@ -103,6 +105,44 @@ TEST_F(HeaderCopy, TariffYearHeadersReplaceOrKeepInEveryOfferFolder) {
     EXPECT_EQ(ini.find("[AutoReg]") != std::string::npos, progType == 3) << ini;
     if (progType == 3) EXPECT_NE(ini.find("[AutoReg]\r\n22=1\r\n23=1\r\n"), std::string::npos) << ini;
     EXPECT_TRUE(boxes_.boxes.empty());
+  }
+}
+
+// A temporary folder that is a symbolic link to a folder outside the
+// installation: its files are copied as the setup unpacked them, and the
+// clean-up removes the link and touches nothing behind it (before, it
+// deleted the decoy's files and answered 5).
+TEST_F(HeaderCopy, TemporaryFoldersThatAreLinksLoseNothingBehindThem) {
+  struct Case {
+    const char* what;
+    const char* link;  // in the data folder, to the decoy
+    std::vector<std::string> decoyFiles;
+  } const cases[] = {
+      {"TMPDBHDR a link", "TMPDBHDR", {"A.DBH", "B.DBH"}},
+      {"TMPTAJA@ a link", "TMPTAJA@", {"OVERWRIT/REPL.DBH", "NOOVERWR/KEPT.DBH"}},
+      {"TMPTAJA@\\OVERWRIT a link", "TMPTAJA@/OVERWRIT", {"REPL.DBH", "SUB/DEEP.DBH"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstallerInstallation::Fresh();
+    inst_.MainIni("[LOGIN]\r\nOffPfad=C:\\DORNAKE\\BLDAT\\OFF\r\n[TarifJahr]\r\n1=22\r\n");
+    qeltest::TempDir decoy;
+    for (const std::string& file : c.decoyFiles) {
+      fs::create_directories(fs::path(decoy.file(file)).parent_path());
+      qeltest::WriteFileBytes(decoy.file(file), "decoy " + file);
+    }
+    const fs::path link = inst_.OnC(std::string("DORNAKE/BLDAT/") + c.link);
+    fs::create_directories(link.parent_path());
+    fs::create_directory_symlink(decoy.path(), link);
+
+    EXPECT_EQ(QELSetupCopyDBHeaders(0), tarnwick::arEndOfList);
+    for (const std::string& file : c.decoyFiles)
+      EXPECT_EQ(qeltest::ReadFileBytes(decoy.file(file)), "decoy " + file) << file;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "the link is removed";
+    EXPECT_TRUE(boxes_.boxes.empty());
+    if (std::string(c.link) == "TMPDBHDR") EXPECT_EQ(Data("NEWDBHDR/A.DBH"), "decoy A.DBH");
+    if (std::string(c.link) == "TMPTAJA@") EXPECT_EQ(Data("OFF/22/REPL.DBH"), "decoy OVERWRIT/REPL.DBH");
+    EXPECT_FALSE(DataExists("TMPTAJA@"));
   }
 }
 

@@ -13,7 +13,10 @@
 #include "dataset/engine/VornixEntries.h"
 #include "dataset/engine/qelvornixs.h"
 #include "installer/api/tarnwick.h"
+#include "core/config/TCustomIniFile.h"
+#include "core/text/codec.h"
 #include "installer/frame/EngineUse.h"
+#include "installer/tenants/cMandanten.h"
 #include "tests/dataset/support/table_files.h"
 #include "tests/installer/support/installer_installation.h"
 #include "tests/testsupport/temp_dir.h"
@@ -99,6 +102,48 @@ TEST_F(Tenants, UpdateRewritesBothSections) {
   fs::remove(qeltest::NativePath(kDbNrData));
   QELUpdateBlInitMandanten();
   EXPECT_EQ(inst_.MainIniText(), ini);
+}
+
+// A name the ini file cannot hold as a key refuses the whole update by name;
+// before, both sections were erased and the list cut at that name.
+TEST_F(Tenants, ANameThatCannotBeAKeyLeavesTheListAsItWas) {
+  for (const char* name : {"B=C", "[B", ";B", "B\tC=D"}) {
+    SCOPED_TRACE(name);
+    const std::string before = std::string(kIni) + "[AdrDBs]\r\n0=A\r\n1=" + name +
+                               "\r\n2=D\r\n[AdrDBFileNo]\r\nA=1\r\nD=1\r\n[After]\r\nK=V\r\n";
+    inst_.MainIni(before);
+    QELUpdateBlInitMandanten();
+    EXPECT_EQ(inst_.MainIniText(), before);
+    try {
+      tarnwick::cMandanten().write2IniFile();
+      ADD_FAILURE() << "no error";
+    } catch (const EIniFileException& e) {
+      EXPECT_NE(e.Message().find(u"Mandant \"" + AsciiToUnicode(name) + u"\""), String::npos)
+          << UnicodeToUtf8(e.Message());
+    }
+    EXPECT_EQ(inst_.MainIniText(), before);
+  }
+  // The same from the address root table.
+  Table({"A", "B=C", "D"});
+  const std::string before = std::string(kIni) + "[AdrDBs]\r\n0=Alt\r\n";
+  inst_.MainIni(before);
+  QELUpdateBlInitMandanten();
+  EXPECT_EQ(inst_.MainIniText(), before);
+}
+
+// Names the ini file can hold are written so that they read back as they
+// were, each section whole and in its place.
+TEST_F(Tenants, WrittenNamesReadBack) {
+  const std::string names = "A;B\r\nC[D]\r\n\xC4rzte & S\xF6hne\r\n\"Q\"x\r\n";
+  inst_.MainIni(std::string(kIni) + "[AdrDBs]\r\n9=A;B\r\n3=C[D]\r\n4=\xC4rzte & S\xF6hne\r\n5=\"Q\"x\r\n"
+                "[AdrDBs]\r\n0=Doppelt\r\n[After]\r\nK=V\r\n");
+  const std::string read = QELSetupGetAdressMandanten();
+  EXPECT_EQ(read, names);
+  QELUpdateBlInitMandanten();
+  EXPECT_EQ(QELSetupGetAdressMandanten(), read);
+  EXPECT_EQ(inst_.MainIniText(),
+            std::string(kIni) + "[AdrDBs]\r\n0=A;B\r\n1=C[D]\r\n2=\xC4rzte & S\xF6hne\r\n3=\"Q\"x\r\n"
+            "[After]\r\nK=V\r\n[AdrDBFileNo]\r\nA;B=1\r\nC[D]=1\r\n\xC4rzte & S\xF6hne=1\r\n\"Q\"x=1\r\n");
 }
 
 TEST_F(Tenants, AFailingTableGivesTheIniListNotAPart) {

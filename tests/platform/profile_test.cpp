@@ -163,6 +163,48 @@ TEST(Profile, WritesEditInPlace) {
   }
 }
 
+TEST(Profile, SectionWritesReplaceTheWholeSectionInOneWrite) {
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* section;
+    Entries entries;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"in place, every line of it replaced, the rest kept byte for byte",
+       "; c\r\n[List]\r\n0=old\r\n; inner\r\n7=gone\r\n\r\n[After]\r\nK=V\n", "list", {{"0", "A"}, {"1", "B"}},
+       "; c\r\n[List]\r\n0=A\r\n1=B\r\n[After]\r\nK=V\n"},
+      {"later sections of the name removed", "[L]\r\nx=1\r\n[M]\r\ny=2\r\n[l]\r\nz=3\r\n", "L", {{"a", "1"}},
+       "[L]\r\na=1\r\n[M]\r\ny=2\r\n"},
+      {"a missing section at the end", "[M]\r\ny=2", "L", {{"a", "1"}}, "[M]\r\ny=2\r\n[L]\r\na=1\r\n"},
+      {"a key given twice written once, in its first place, with the later value", "",
+       "L", {{"A", "1"}, {"B", "2"}, {"a", "3"}}, "[L]\r\nA=3\r\nB=2\r\n"},
+      {"no entries leave the header", "[L]\r\nx=1\r\n", "L", {}, "[L]\r\n"},
+  };
+  for (const Case& c : cases) {
+    qeltest::TempDir dir;
+    const std::string file = dir.file("SECT.INI");
+    qeltest::WriteFileBytes(file, c.before);
+    EXPECT_TRUE(platform::WritePrivateProfileSection(file, c.section, c.entries)) << c.name;
+    EXPECT_EQ(qeltest::ReadFileBytes(file), c.after) << c.name;
+  }
+  // One key or value that would break the file refuses the whole section.
+  qeltest::TempDir dir;
+  const std::string file = dir.file("SECT.INI");
+  const std::string original = "[L]\r\n0=A\r\n";
+  qeltest::WriteFileBytes(file, original);
+  for (const Entries& bad : {Entries{{"0", "B"}, {"1", "C=D"}, {"C=D", "1"}}, Entries{{"0", "x\r\n[Evil]"}},
+                             Entries{{"[k", "1"}}}) {
+    platform::SetLastError(0);
+    EXPECT_FALSE(platform::WritePrivateProfileSection(file, "L", bad));
+    EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidParameter);
+  }
+  EXPECT_FALSE(platform::WritePrivateProfileSection(file, "L]", {{"0", "B"}}));
+  EXPECT_EQ(qeltest::ReadFileBytes(file), original);
+}
+
 TEST(Profile, WriteCreatesMissingFileButNotMissingFolder) {
   qeltest::TempDir dir;
   const std::string file = dir.file("NEW.INI");
