@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -362,13 +365,13 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
   return CopyOut(def, buffer, size);
 }
 
-bool WritePrivateProfileString(const char* section, const char* key, const char* value, const std::string& file) {
-  if (section == nullptr) return true;  // Windows: flush the cache; there is none
-  if (!IsValidProfileSection(section) || (key != nullptr && !IsValidProfileKey(key)) ||
-      (value != nullptr && !IsValidProfileValue(value))) {
-    SetLastError(kErrorInvalidParameter);
-    return false;
-  }
+namespace {
+
+// Rewrites the ini file under its update lock: `change` gets the file's text
+// (empty, `existed` false, when there is no file) and answers its new bytes,
+// or nothing when nothing is to be written.
+bool RewriteProfile(const std::string& file,
+                    const std::function<std::optional<std::string>(const IniText&, bool existed)>& change) {
   std::string path;
   if (!ResolveProfilePath(file, &path)) return false;
   FileUpdateLock lock;
@@ -382,17 +385,31 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     case WholeFileRead::kFailed: return false;  // never overwrite what could not be read
   }
   Split(&text);
-  std::string updated;
-  if (key == nullptr || value == nullptr) {
-    bool changed = false;
-    updated = key == nullptr ? DeleteSection(text, Trim(section), &changed)
-                             : DeleteKey(text, Trim(section), Trim(key), &changed);
-    if (!changed) return true;
-  } else {
-    updated = SetValue(text, std::string(Trim(section)), std::string(Trim(key)), value);
-    if (existed && updated == text.bytes) return true;
+  const std::optional<std::string> updated = change(text, existed);
+  return !updated || ReplaceFileAtomically(path, *updated);
+}
+
+}  // namespace
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value, const std::string& file) {
+  if (section == nullptr) return true;  // Windows: flush the cache; there is none
+  if (!IsValidProfileSection(section) || (key != nullptr && !IsValidProfileKey(key)) ||
+      (value != nullptr && !IsValidProfileValue(value))) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
   }
-  return ReplaceFileAtomically(path, updated);
+  return RewriteProfile(file, [&](const IniText& text, bool existed) -> std::optional<std::string> {
+    if (key == nullptr || value == nullptr) {
+      bool changed = false;
+      std::string updated = key == nullptr ? DeleteSection(text, Trim(section), &changed)
+                                           : DeleteKey(text, Trim(section), Trim(key), &changed);
+      if (!changed) return std::nullopt;
+      return updated;
+    }
+    std::string updated = SetValue(text, std::string(Trim(section)), std::string(Trim(key)), value);
+    if (existed && updated == text.bytes) return std::nullopt;
+    return updated;
+  });
 }
 
 bool WritePrivateProfileSection(const std::string& file, const std::string& section,
@@ -403,22 +420,11 @@ bool WritePrivateProfileSection(const std::string& file, const std::string& sect
     SetLastError(kErrorInvalidParameter);
     return false;
   }
-  std::string path;
-  if (!ResolveProfilePath(file, &path)) return false;
-  FileUpdateLock lock;
-  if (!lock.Acquire(path, kUpdateLockTimeoutMs)) return false;
-  RemoveLeftTemporaryFiles(path);  // a writer that was killed left them
-  IniText text;
-  bool existed = false;
-  switch (ReadWholeFile(path, &text.bytes)) {
-    case WholeFileRead::kOk: existed = true; break;
-    case WholeFileRead::kMissing: break;
-    case WholeFileRead::kFailed: return false;  // never overwrite what could not be read
-  }
-  Split(&text);
-  const std::string updated = ReplaceSection(text, Trim(section), entries);
-  if (existed && updated == text.bytes) return true;
-  return ReplaceFileAtomically(path, updated);
+  return RewriteProfile(file, [&](const IniText& text, bool existed) -> std::optional<std::string> {
+    std::string updated = ReplaceSection(text, Trim(section), entries);
+    if (existed && updated == text.bytes) return std::nullopt;
+    return updated;
+  });
 }
 
 int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t default_value, const std::string& file) {
