@@ -19,15 +19,6 @@ namespace {
 
 constexpr char16_t kCreateFailed[] = u"Fehler beim Erzeugen der Temporären Datei";
 
-// The engine file number of the worker's input; -1 when it has none.
-int32_t InputFileNo(cPatchFileWorker& worker) {
-  DBMSClass* input = worker.inpFile() != nullptr ? worker.inpFile()->getDBFile() : nullptr;
-  if (input == nullptr) return -1;
-  const int32_t number = input->GetFileNo();
-  input->TakeLastError();
-  return number;
-}
-
 }  // namespace
 
 cQELPACreateTmpFile::cQELPACreateTmpFile(cPatchTokenReader& reader)
@@ -106,7 +97,7 @@ bool cQELPACreateTmpFile::createTempFile(cPatchFileWorker& worker, const String&
     const cQELPATmpFileKey& key = FKeys[static_cast<size_t>(i)];
     file.AddKey(key.pos, key.len, String(), static_cast<uint8_t>(key.keyArt));
   }
-  const int32_t fileNo = FFileNummer != 0 ? FFileNummer : InputFileNo(worker);
+  const int32_t fileNo = FFileNummer != 0 ? FFileNummer : worker.inputFileNo();
   const bool created = file.CreateEngineFile(name, FRecLen, true, true, FVersion, DBFileArtOfTmpFileType(FFileType),
                                              fileNo);
   file.TakeLastError();
@@ -160,7 +151,7 @@ bool cQELPACreateTmpFile::afterPatch(cPatchFileWorker& worker, bool /*failed*/) 
 
 void cQELPACreateTmpFile::replaceInputFile(cPatchFileWorker& worker) {
   const String original = worker.inpFile()->makeFullFileName();
-  const int32_t fileNo = InputFileNo(worker);
+  const int32_t fileNo = worker.inputFileNo();
   worker.inpFile()->freeDBFile();
   if (worker.outFile() != nullptr) worker.outFile()->freeDBFile();
   const bool lastStep = FLastReplacement && worker.isLastWorkFile();

@@ -23,15 +23,6 @@ bool FreeToMove(const String& name) {
   return true;
 }
 
-// The engine file number of the worker's input; -1 when it has none.
-int32_t InputFileNo(cPatchFileWorker& worker) {
-  DBMSClass* input = worker.inpFile() != nullptr ? worker.inpFile()->getDBFile() : nullptr;
-  if (input == nullptr) return -1;
-  const int32_t number = input->GetFileNo();
-  input->TakeLastError();
-  return number;
-}
-
 }  // namespace
 
 bool cPatchInPlaceCopy::changesInputInPlace(cPatchFileWorker& worker) {
@@ -44,7 +35,7 @@ cPatchInPlaceCopy::cPatchInPlaceCopy(cPatchFileWorker& worker) : FWorker(worker)
   cPatchFile* input = worker.inpFile();
   const String& testVal = worker.patchTestVal();
   FOriginal = input->makeFullFileName();
-  FFileNo = InputFileNo(worker);
+  FFileNo = worker.inputFileNo();
   // Both work files hold the original: closed, so that only other programs
   // can keep it from being moved, and so that it is copied as it lies.
   worker.outFile()->freeDBFile();

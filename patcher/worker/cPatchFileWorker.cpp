@@ -17,6 +17,14 @@ PatchRecord RecordOf(cPatchFile* file) {
 
 }  // namespace
 
+int32_t cPatchFileWorker::inputFileNo() const {
+  DBMSClass* input = FInpFile != nullptr ? FInpFile->getDBFile() : nullptr;
+  if (input == nullptr) return -1;
+  const int32_t number = input->GetFileNo();
+  input->TakeLastError();
+  return number;
+}
+
 cPatchFileWorker::cPatchFileWorker(String patchTestVal, std::unique_ptr<cPatchFile> inpFile,
                                    std::unique_ptr<cPatchFile> outFile)
     : FPatchTestVal(std::move(patchTestVal)), FInpFile(std::move(inpFile)), FOutFile(std::move(outFile)) {}

@@ -53,6 +53,8 @@ class cPatchFileWorker {
   const String& patchTestVal() const { return FPatchTestVal; }
   cPatchFile* inpFile() const { return FInpFile.get(); }
   cPatchFile* outFile() const { return FOutFile.get(); }
+  // The engine file number of the input; -1 when it is no engine file.
+  int32_t inputFileNo() const;
 
   // The current records (no bytes when the file has no record buffer).
   // The output record is for actions to write into. The item run writes a
