@@ -41,21 +41,6 @@ constexpr uid_t kOutsider = 65534;  // "nobody", in no group of the installation
 constexpr gid_t kGroup = 41121;
 const char* const kSetpriv = "/usr/bin/setpriv";
 
-// Changes the working folder for a scope.
-class ScopedWorkingFolder {
- public:
-  explicit ScopedWorkingFolder(const std::string& folder) : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(folder);
-  }
-  ~ScopedWorkingFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(old_, ec);
-  }
-
- private:
-  std::filesystem::path old_;
-};
-
 class MachineObjectsUsersTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -114,7 +99,7 @@ class MachineObjectsUsersTest : public ::testing::Test {
     std::filesystem::create_directory(root);
     EXPECT_EQ(::chown(root.c_str(), user, user), 0);
     qeltest::ScopedEnvironment platform_root("QEL_PLATFORM_ROOT", &root);
-    ScopedWorkingFolder working(scratch_);
+    qeltest::ScopedWorkingFolder working(scratch_);
     std::vector<std::string> args{"--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
                                   in_group ? "--groups=" + std::to_string(kGroup) : "--clear-groups", "--", program_};
     std::string program = kSetpriv;
