@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "engine/base/EngineLog.h"
@@ -61,10 +62,8 @@ cUsedEleList::cUsedEleList(const std::vector<cCacheSeite*>& pages) : FPages(page
 cCacheList::cCacheList(int32_t max_pages) : FMaxPages(max_pages < 0 ? 0 : max_pages) {}
 
 cCacheList::~cCacheList() {
-  for (auto& [key, page] : FPages) {
-    if (page->FBuffer.Changed()) WriteBack(page.get());
-    page->FPinCount = 0;  // handles do not outlive the task's cache
-  }
+  WriteBackAll(AllPages());
+  for (auto& [key, page] : FPages) page->FPinCount = 0;  // handles do not outlive the task's cache
   FLastFound = nullptr;
   FPages.clear();
 }
@@ -137,6 +136,7 @@ cCacheSeite* cCacheList::GetPage(cKeyIdentity* identity, uint8_t kind, int32_t p
     return nullptr;
   }
   page->FLoaded = true;
+  KeepDiskImage(page);
   return page;
 }
 
@@ -153,6 +153,7 @@ cCacheSeite* cCacheList::NewPage(cKeyIdentity* identity, uint8_t kind, int32_t p
       return nullptr;
     }
     page->FLoaded = true;
+    KeepDiskImage(page);
   }
   return page;
 }
@@ -176,12 +177,49 @@ void cCacheList::DecDirtyPages() {
   --FDirtyPages;
 }
 
+void cCacheList::KeepDiskImage(cCacheSeite* page) {
+  std::memcpy(page->FDiskImage.data(), std::as_const(page->FBuffer).Data(), page->FDiskImage.size());
+  page->FHasDiskImage = true;
+}
+
+std::vector<cCacheSeite*> cCacheList::ChangedPagesOf(const cKeyIdentity* identity) const {
+  std::vector<cCacheSeite*> pages;
+  for (auto it = FPages.lower_bound(Key(identity->CacheOrder(), INT32_MIN));
+       it != FPages.end() && it->first.first == identity->CacheOrder(); ++it)
+    if (it->second->FBuffer.Changed()) pages.push_back(it->second.get());
+  return pages;
+}
+
 bool cCacheList::WriteBack(cCacheSeite* page) {
   if (!page->FBuffer.Changed()) return true;
+  // What the write overwrites is kept first (a page covered already is not
+  // kept again).
+  if (!page->FIdentity->CoverPages({page})) return false;
   if (!page->FIdentity->StorePage(page->FPosition, std::as_const(page->FBuffer).Data())) return false;
+  KeepDiskImage(page);
   page->FBuffer.SetChanged(false);
   DecDirtyPages();
   return true;
+}
+
+bool cCacheList::WriteBackAll(const std::vector<cCacheSeite*>& pages) {
+  bool ok = true;
+  // Pages come ordered by identity: each identity covers all of its pages
+  // at once, then they are written.
+  for (size_t first = 0; first < pages.size();) {
+    size_t last = first;
+    std::vector<cCacheSeite*> changed;
+    for (; last < pages.size() && pages[last]->FIdentity == pages[first]->FIdentity; ++last)
+      if (pages[last]->FBuffer.Changed()) changed.push_back(pages[last]);
+    if (!changed.empty() && !pages[first]->FIdentity->CoverPages(changed)) {
+      ok = false;
+    } else {
+      for (cCacheSeite* page : changed)
+        if (!WriteBack(page)) ok = false;
+    }
+    first = last;
+  }
+  return ok;
 }
 
 void cCacheList::Remove(cCacheSeite* page) {
@@ -219,12 +257,22 @@ void cCacheList::DropIdentityIfLastOpening(cKeyIdentity* identity) {
 void cCacheList::TrimTo(int32_t n) {
   if (Trimmable() <= n) return;
   cUsedEleList order(AllPages());
+  std::vector<cCacheSeite*> going;
+  int32_t left = Trimmable();
   for (cCacheSeite* page : order.Pages()) {
-    if (Trimmable() <= n) break;
+    if (left <= n) break;
     if (page->FKept || page->FPinCount > 0 || (HoldsWriteBack() && page->FBuffer.Changed())) continue;
-    WriteBack(page);
-    Remove(page);
+    going.push_back(page);
+    --left;
   }
+  // Written back together (in the cache's order), so that what they
+  // overwrite is kept in one go.
+  std::vector<cCacheSeite*> in_order = going;
+  std::sort(in_order.begin(), in_order.end(), [](const cCacheSeite* a, const cCacheSeite* b) {
+    return Key(a->FIdentity->CacheOrder(), a->FPosition) < Key(b->FIdentity->CacheOrder(), b->FPosition);
+  });
+  WriteBackAll(in_order);
+  for (cCacheSeite* page : going) Remove(page);
 }
 
 void cCacheList::SetMaxPages(int32_t n) {
@@ -235,10 +283,8 @@ void cCacheList::SetMaxPages(int32_t n) {
 }
 
 bool cCacheList::FlushAll() {
-  bool ok = true;
   FWritingBack = true;
-  for (cCacheSeite* page : AllPages())
-    if (!WriteBack(page)) ok = false;
+  const bool ok = WriteBackAll(AllPages());
   FWritingBack = false;
   return ok;
 }

@@ -171,18 +171,23 @@ bool DataFile::ReCreateFile(const DefFileValues& values) {
   if (!CheckOpen(kFnDtaCreate)) return false;
   bool ok = false;
   RunTransaction(true, "DataFile.ReCreateFile", [&](cTransActionData&, bool& changed) {
-    // Announced, and the modify flag set, before the data file is emptied:
-    // a re-creation killed half-way is noticed by every other task.
-    if (!Identity()->BeginModification(true)) return;
-    Identity()->FDataSize = -1;
-    if (!MulTruncate(FData, 0)) return;
-    KillPointForTests("data file emptied");
+    // The data file is emptied after the re-creation's journal is written
+    // and the modify flag set: a re-creation killed half-way is finished by
+    // the next program.
     changed = true;
     IdxKeyTable keys = values.keys;
     for (int k = values.keys_used; k < idx::kMaxKeys; ++k) keys[static_cast<size_t>(k)].Clear();
-    ok = RebuildHeader(keys, values.rec_len, values.keys_used, values.file_no, values.file_vers, values.file_type);
+    ok = RebuildHeader(keys, values.rec_len, values.keys_used, values.file_no, values.file_vers, values.file_type,
+                       true);
   });
   return ok && PeekWorkError(FTask) == 0;
+}
+
+bool DataFile::EmptyDataFile() {
+  Identity()->FDataSize = -1;
+  if (!MulTruncate(FData, 0)) return false;
+  KillPointForTests("data file emptied");
+  return true;
 }
 
 bool DataFile::ReCreate() {
@@ -414,10 +419,11 @@ bool DataFile::RunTransaction(bool write, const char* place,
     ShowException(place, &e);
   }
   // A change that failed after it had begun is taken back whole: its index
-  // changes are dropped unwritten (the operation has put its data bytes
-  // back), whatever the undo of its steps could do on the way. Inside an
-  // exclusive hold, which spans earlier changes, the steps' undo stands.
-  if (write && !t.FAborted && PeekWorkError(FTask) != 0 && Identity()->ModifyFlagSet() &&
+  // changes are dropped unwritten and what reached the files is put back
+  // from its journal, whatever the undo of its steps could do on the way.
+  // Inside an exclusive hold, which spans earlier changes, the steps' undo
+  // stands.
+  if (write && !t.FAborted && PeekWorkError(FTask) != 0 && Identity()->ChangeBegun() &&
       Identity()->FExclusiveMode == kExclNone)
     t.SetAborted(true);
   EndTransaction(changed, t);

@@ -1,0 +1,170 @@
+#include "platform/side_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/file_growth.h"
+#include "platform/win_error.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+
+// A regular file with no other name: the only kind ever used.
+bool PlainSingleFile(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+// Gives a new file the permission bits and group of the one beside it.
+void TakeRightsOf(int fd, const std::string& beside) {
+  struct stat like;
+  if (::stat(beside.c_str(), &like) != 0) return;
+  (void)::fchmod(fd, like.st_mode & 0666);
+  struct stat own;
+  if (::fstat(fd, &own) == 0 && own.st_gid != like.st_gid) (void)::fchown(fd, static_cast<uid_t>(-1), like.st_gid);
+}
+
+}  // namespace
+
+bool SideFile::OpenForWriting(const std::string& native, const std::string& beside) {
+  Close();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = ::open(native.c_str(), O_RDWR | kOpenFlags);
+    if (fd >= 0) {
+      if (PlainSingleFile(fd)) {
+        fd_ = fd;
+        return true;
+      }
+      ::close(fd);
+    } else if (errno == ENOENT) {
+      fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
+      if (fd >= 0) {
+        TakeRightsOf(fd, beside);
+        fd_ = fd;
+        return true;
+      }
+      if (errno == EEXIST) continue;
+      SetLastErrorFromErrno(errno);
+      return false;
+    } else if (errno != ELOOP && errno != EACCES && errno != EPERM && errno != ENXIO && errno != EWOULDBLOCK) {
+      SetLastErrorFromErrno(errno);
+      return false;
+    }
+    // Something other than a plain file of ours under the name: it goes, and
+    // a new file is made.
+    if (::unlink(native.c_str()) != 0 && errno != ENOENT) {
+      SetLastErrorFromErrno(errno);
+      return false;
+    }
+  }
+  SetLastError(kErrorAccessDenied);
+  return false;
+}
+
+bool SideFile::OpenForReading(const std::string& native) {
+  Close();
+  int fd = ::open(native.c_str(), O_RDONLY | kOpenFlags);
+  if (fd < 0) {
+    SetLastErrorFromErrno(errno == ELOOP ? ENOENT : errno);
+    return false;
+  }
+  if (!PlainSingleFile(fd)) {
+    ::close(fd);
+    SetLastError(kErrorFileNotFound);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void SideFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool SideFile::WriteAt(int64_t offset, const std::vector<Bytes>& blocks) {
+  if (fd_ < 0) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  std::vector<iovec> rest;
+  rest.reserve(blocks.size());
+  uint64_t total = 0;
+  for (const Bytes& b : blocks) {
+    if (b.size > 0) rest.push_back(iovec{const_cast<void*>(b.data), b.size});
+    total += b.size;
+  }
+  // The full-disk seam of the tests: what does not fit is not written.
+  if (ChargeFileGrowth(fd_, static_cast<uint64_t>(offset), total) < total) {
+    SetLastError(kErrorDiskFull);
+    return false;
+  }
+  size_t first = 0;
+  while (first < rest.size()) {
+    const int count = static_cast<int>(std::min<size_t>(rest.size() - first, IOV_MAX));
+    const ssize_t put = ::pwritev(fd_, rest.data() + first, count, offset);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno(errno);
+      return false;
+    }
+    if (put == 0) {
+      SetLastError(kErrorWriteFault);
+      return false;
+    }
+    offset += put;
+    // Past the blocks written whole; a block written in part goes on from
+    // where the write stopped.
+    size_t done = static_cast<size_t>(put);
+    while (first < rest.size() && done >= rest[first].iov_len) done -= rest[first++].iov_len;
+    if (done > 0) {
+      rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + done;
+      rest[first].iov_len -= done;
+    }
+  }
+  return true;
+}
+
+bool SideFile::ReadAt(int64_t offset, void* buffer, size_t size) {
+  if (fd_ < 0) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  auto* out = static_cast<char*>(buffer);
+  while (size > 0) {
+    const ssize_t got = ::pread(fd_, out, size, offset);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno(errno);
+      return false;
+    }
+    if (got == 0) {
+      SetLastError(kErrorHandleEof);
+      return false;
+    }
+    out += got;
+    offset += got;
+    size -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+int64_t SideFile::Size() {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+    SetLastError(fd_ < 0 ? kErrorInvalidHandle : kErrorAccessDenied);
+    return -1;
+  }
+  return static_cast<int64_t>(st.st_size);
+}
+
+}  // namespace platform
