@@ -14,6 +14,7 @@
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/EngineText.h"
+#include "engine/base/KillPoints.h"
 #include "engine/base/Ticks.h"
 #include "engine/data/LockFile.h"
 #include "engine/index/cIdxIdKey.h"
@@ -39,8 +40,6 @@ bool OpenElsewhere(const AnsiString& name) {
 }
 
 engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.dtafile"); }
-
-void (*g_kill_point_hook)(const char* point) = nullptr;
 
 // An exclusive hold older than this gives other processes a turn.
 constexpr uint32_t kExternalHoldTurnMs = 200;
@@ -161,11 +160,9 @@ bool DataFile::CreateFromDef(const AnsiString& name) {
                          values.file_no, values.file_vers, values.file_type);
 }
 
-void DataFile::SetKillPointHookForTests(void (*hook)(const char* point)) { g_kill_point_hook = hook; }
+void DataFile::SetKillPointHookForTests(void (*hook)(const char* point)) { engine_kill_points::SetHook(hook); }
 
-void DataFile::KillPointForTests(const char* point) {
-  if (g_kill_point_hook != nullptr) g_kill_point_hook(point);
-}
+void DataFile::KillPointForTests(const char* point) { engine_kill_points::Reach(point); }
 
 bool DataFile::ReCreateFile(const DefFileValues& values) {
   if (!CheckOpen(kFnDtaCreate)) return false;

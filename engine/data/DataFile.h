@@ -222,9 +222,7 @@ class DataFile : public IdxFile {
   virtual bool ReWrite(void* buffer, bool insert_when_missing, int32_t* position);
   // Test seam (process-wide; nullptr: none): called with the name of a
   // point inside a change where a test program may end, as a writer killed
-  // at that moment would: "moved record appended" (a rewrite that moves its
-  // record, right after the append, before its keys change) and "data file
-  // emptied" (a re-creation, right after the data file was cut to 0).
+  // at that moment would (the points: engine/base/KillPoints.h).
   static void SetKillPointHookForTests(void (*hook)(const char* point));
   // 14: deletes the record with the buffer's key 1; the buffer receives the
   // stored record, then zeros (V and W: zeros with the capacity word).

@@ -80,6 +80,7 @@ bool DataFile::WriteData(int32_t position, const void* buffer, int32_t n, const 
   int32_t put = MulWriteAt(FData, position, n, buffer);
   if (put == n) {
     if (id.FDataSize >= 0 && position + n > id.FDataSize) id.FDataSize = position + n;
+    KillPointForTests("record written");
     return true;
   }
   id.FDataSize = -1;

@@ -11,6 +11,7 @@
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/EngineText.h"
+#include "engine/base/KillPoints.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/index/cIdxIdKey.h"
 #include "engine/index/cIdxIdKeyList.h"
@@ -172,7 +173,9 @@ bool IdxFile::RebuildHeader(const IdxKeyTable& keys, int32_t rec_len, uint8_t ma
   // file is written over in place, the header page last, and cut to its new
   // size; the flag stays set until then.
   bool ok = StepIndexGeneration(id) && id.CoverRebuild(header, empties_data) && (!empties_data || EmptyDataFile()) &&
-            WriteNewFilePages(FFile, header, 1) && MulTruncate(FFile, NewFileSize(header));
+            WriteNewFilePages(FFile, header, 1);
+  if (ok) engine_kill_points::Reach("file re-created");
+  ok = ok && MulTruncate(FFile, NewFileSize(header));
   if (ok) ok = id.LoadHeader();
   if (ok) ok = id.FinishRebuild();
   if (ok) {

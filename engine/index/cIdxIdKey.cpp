@@ -7,6 +7,7 @@
 
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
+#include "engine/base/KillPoints.h"
 #include "engine/base/OnlyOneApp.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/index/IdxFile.h"
@@ -237,6 +238,7 @@ bool cIdxIdKey::WriteHeader() {
     if (!io->WriteAt(idx::kHeaderCopyOffset, copy, clears ? idx::kHeaderCopySize + 1 : idx::kHeaderCopySize))
       return false;
     std::memcpy(FHeaderOnDisk.data(), copy, FHeaderOnDisk.size());
+    engine_kill_points::Reach("header written");
     FHeaderDirty = false;
     FCounter = FHeader.counter;
     if (clears) {
@@ -291,6 +293,7 @@ bool cIdxIdKey::StorePage(int32_t position, const uint8_t* page) {
   IdxFile* io = IoFile(true);
   if (MulWriteAt(io->FileVar(), position, idx::kPageSize, page) == idx::kPageSize) {
     if (position + idx::kPageSize > FFileSize) FFileSize = position + idx::kPageSize;
+    engine_kill_points::Reach("page written");
     return true;
   }
   FStoreFailed = true;

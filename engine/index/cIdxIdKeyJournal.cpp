@@ -14,6 +14,7 @@
 
 #include "core/text/codec.h"
 #include "engine/base/EngineLog.h"
+#include "engine/base/KillPoints.h"
 #include "engine/index/IdxFile.h"
 #include "engine/index/cIdxIdKey.h"
 #include "engine/io/FileErrors.h"
@@ -83,6 +84,7 @@ bool cIdxIdKey::Cover(std::vector<idxjournal::Entry> extra, int32_t data_size) {
   entries.insert(entries.end(), extra.begin(), extra.end());
   if (begin) {
     if (!FJournal.Begin(journal, index, FChangeIndexSize, data_size, entries)) return failed(journal);
+    engine_kill_points::Reach("journal written");
     // Only now the flag: a change begun is one whose journal is whole.
     IdxFile* io = IoFile(true);
     if (!io->WriteByteAt(idx::kModifyFlagOffset, 1)) {
@@ -95,8 +97,10 @@ bool cIdxIdKey::Cover(std::vector<idxjournal::Entry> extra, int32_t data_size) {
     FModifySet = true;
     FFlagOnDisk = true;
     FModify.FModified = true;
+    engine_kill_points::Reach("flag set");
   } else if (!entries.empty() || (data_size >= 0 && FJournal.DataSize() < 0)) {
     if (!FJournal.Add(entries, data_size)) return failed(journal);
+    engine_kill_points::Reach("journal grown");
   }
   FCoveredPages.insert(kept.begin(), kept.end());
   return true;
@@ -190,6 +194,7 @@ bool cIdxIdKey::CoverRebuild(const idx::IdxHeader& header, bool empties_data) {
     SetErrorSilently(Task(), kFnAbsWrite, MapDosError(error) != 0 ? MapDosError(error) : kWeWriteError);
     return false;
   }
+  engine_kill_points::Reach("journal written");
   if (!FModifySet) {
     IdxFile* io = IoFile(true);
     if (!io->WriteByteAt(idx::kModifyFlagOffset, 1)) return false;
