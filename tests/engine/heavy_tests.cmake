@@ -5,7 +5,8 @@
 # `ctest -j` they do not starve each other (or the tests beside them). On a
 # machine busy with other work a run takes minutes: its time-out is above
 # the harness's own hang guard (eight lock time-outs, 480 s).
-foreach(test IN ITEMS FourWritersKeepEveryCommittedChange AWriterKilledAtRandomLosesNothingOfTheOthers)
+foreach(test IN ITEMS FourWritersKeepEveryCommittedChange AWriterKilledAtRandomLosesNothingOfTheOthers
+                     AFileDamagedFromOutsideIsRefusedAndReorganised)
   set_tests_properties("Modes/StressTest.${test}/Local  # GetParam() = false"
                        "Modes/StressTest.${test}/Network  # GetParam() = true"
                        PROPERTIES RESOURCE_LOCK engine_stress PROCESSORS 4 TIMEOUT 900)
