@@ -11,6 +11,8 @@ foreach(test IN ITEMS FourWritersKeepEveryCommittedChange AWriterKilledAtRandomL
                        "Modes/StressTest.${test}/Network  # GetParam() = true"
                        PROPERTIES RESOURCE_LOCK engine_stress PROCESSORS 4 TIMEOUT 900)
 endforeach()
+set_tests_properties("StressElsewhereTest.AWriterOnAnotherWorkstationKilledAtRandomLeavesNothingBehind"
+                     PROPERTIES RESOURCE_LOCK engine_stress PROCESSORS 4 TIMEOUT 900)
 # Twenty-five programs registering at once: never beside a stress run, whose
 # workers would hold the machine's cores past the programs' login period.
 set_tests_properties("RegistrationLoadTest.ManyProgramsRegisteringAtOnceEachGetTheirSlotAndCount"

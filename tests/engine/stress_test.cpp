@@ -32,6 +32,11 @@ class StressTest : public ::testing::TestWithParam<bool> {
   EngineEnv env_;
 };
 
+class StressElsewhereTest : public ::testing::Test {
+ protected:
+  EngineEnv env_;
+};
+
 TEST_P(StressTest, FourWritersKeepEveryCommittedChange) {
   StressResult r = RunStress(Options(env_, GetParam(), false, 11));
   EXPECT_TRUE(r.ok) << r.Summary();
@@ -53,6 +58,18 @@ TEST_P(StressTest, AWriterKilledAtRandomLosesNothingOfTheOthers) {
   EXPECT_TRUE(r.ok) << r.Summary();
   EXPECT_GE(r.kills, 100);
   EXPECT_GT(r.committed, 0);
+}
+
+// The killed writer on another workstation (a platform root of its own,
+// naming the files through a drive letter), in network mode: whoever runs
+// the next transaction puts its change back.
+TEST_F(StressElsewhereTest, AWriterOnAnotherWorkstationKilledAtRandomLeavesNothingBehind) {
+  StressOptions o = Options(env_, true, true, 31);
+  o.victim_root = env_.dir().path() + "/workstation2";
+  o.min_kills = 100;
+  StressResult r = RunStress(o);
+  EXPECT_TRUE(r.ok) << r.Summary();
+  EXPECT_GE(r.kills, 100);
 }
 
 // A file damaged from outside (the flag set, no journal of any change):

@@ -64,8 +64,9 @@ struct Process {
 
 Process Start(const StressOptions& o, int worker, int ops, int incarnation, const std::string& log,
               bool victim = false) {
+  const bool elsewhere = victim && !o.victim_root.empty();
   std::vector<std::string> args = {o.worker_program,
-                                   o.folder,
+                                   elsewhere ? "S:" : o.folder,
                                    std::to_string(worker),
                                    std::to_string(o.workers),
                                    std::to_string(o.ids),
@@ -78,8 +79,16 @@ Process Start(const StressOptions& o, int worker, int ops, int incarnation, cons
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // Another workstation: the environment with its own platform root.
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (!elsewhere || std::string(*e).rfind("QEL_PLATFORM_ROOT=", 0) != 0) env_text.emplace_back(*e);
+  if (elsewhere) env_text.push_back("QEL_PLATFORM_ROOT=" + o.victim_root);
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
   Process p;
-  if (posix_spawn(&p.pid, o.worker_program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) p.pid = -1;
+  if (posix_spawn(&p.pid, o.worker_program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) p.pid = -1;
   return p;
 }
 
@@ -374,6 +383,12 @@ StressResult RunStress(const StressOptions& o) {
     }
   }
   auto log_of = [&](int w) { return o.folder + "/worker" + std::to_string(w) + ".log"; };
+  if (!o.victim_root.empty()) {
+    // The other workstation's root: its drive "S:" is the folder.
+    std::filesystem::create_directories(o.victim_root);
+    std::filesystem::permissions(o.victim_root, std::filesystem::perms::owner_all);
+    WriteBytes(o.victim_root + "/drives", "S=" + o.folder + "\n");
+  }
 
   auto start = std::chrono::steady_clock::now();
   const int victims = o.crash ? std::clamp(o.victims, 1, o.workers - 1) : 0;

@@ -64,6 +64,9 @@ struct StressOptions {
   int victims = 1;             // the workers that may be killed (the first ones)
   int min_kills = 0;           // go on killing until as many kills were done
   bool damage = false;         // mark the index damaged from outside at the end
+  // The victims on another workstation: a platform root of their own (made
+  // here) whose drive "S:" is the folder, which they name as "S:".
+  std::string victim_root;
   uint64_t seed = 1;
   // Bound on the run of the surviving workers in real seconds; 0: eight lock
   // time-outs of the engine on the scaled clock (a hang guard: a busy machine
