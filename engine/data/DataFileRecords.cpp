@@ -532,25 +532,33 @@ bool DataFile::Delete(void* buffer) {
       CheckUsedLength(capacity);
       length = capacity > rec_len ? 0 : capacity;
     }
+    bool listed = false;
     auto undo = [&] {
       ErrorPair pair = GetErrorPair(FTask);
       SetErrorSilently(FTask, 0, 0);
       RestoreData(pos, stored.substr(0, static_cast<size_t>(length)), -1);
+      if (listed) TakeDeletedPosition();  // the position listed last
+      SetErrorSilently(FTask, 0, 0);
       UndoKeyChanges(done);
       std::memcpy(rec, stored.data(), stored.size());
       SetErrorPair(FTask, pair);
     };
     if (PeekWorkError(FTask) == 0 && length > 0) {
       CheckPosition(pos);
+      // The freed position is listed before the slot is cleared: the change's
+      // first write then finds every page it alters in the cache.
+      if (!IsVariable()) {
+        if (!AddDeletedPosition(pos)) {
+          undo();
+          return;
+        }
+        listed = true;
+      }
       std::memset(rec, 0, static_cast<size_t>(length));
       if (IsVariable() && length >= 4) PutUInt16LE(rec + 2, capacity);
-      const int32_t known = IsVariable() ? std::min<int32_t>(GetUInt16LE(reinterpret_cast<const uint8_t*>(stored.data())), length)
-                                         : length;
+      const int32_t known =
+          IsVariable() ? std::min<int32_t>(GetUInt16LE(reinterpret_cast<const uint8_t*>(stored.data())), length) : length;
       if (!WriteData(pos, rec, length, stored.data(), known)) {
-        undo();
-        return;
-      }
-      if (!IsVariable() && !AddDeletedPosition(pos)) {
         undo();
         return;
       }
