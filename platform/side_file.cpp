@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 
 #include "platform/file_growth.h"
@@ -34,6 +35,8 @@ void TakeRightsOf(int fd, const std::string& beside) {
 }
 
 }  // namespace
+
+SideFile::~SideFile() { Close(); }
 
 bool SideFile::OpenForWriting(const std::string& native, const std::string& beside) {
   Close();
@@ -96,11 +99,15 @@ bool SideFile::WriteAt(int64_t offset, const std::vector<Bytes>& blocks) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  std::vector<iovec> rest;
-  rest.reserve(blocks.size());
+  // On the stack for the usual few blocks.
+  iovec small[32];
+  std::vector<iovec> large;
+  if (blocks.size() > std::size(small)) large.resize(blocks.size());
+  iovec* rest = large.empty() ? small : large.data();
+  size_t count = 0;
   uint64_t total = 0;
   for (const Bytes& b : blocks) {
-    if (b.size > 0) rest.push_back(iovec{const_cast<void*>(b.data), b.size});
+    if (b.size > 0) rest[count++] = iovec{const_cast<void*>(b.data), b.size};
     total += b.size;
   }
   // The full-disk seam of the tests: what does not fit is not written.
@@ -109,9 +116,9 @@ bool SideFile::WriteAt(int64_t offset, const std::vector<Bytes>& blocks) {
     return false;
   }
   size_t first = 0;
-  while (first < rest.size()) {
-    const int count = static_cast<int>(std::min<size_t>(rest.size() - first, IOV_MAX));
-    const ssize_t put = ::pwritev(fd_, rest.data() + first, count, offset);
+  while (first < count) {
+    const int now = static_cast<int>(std::min<size_t>(count - first, IOV_MAX));
+    const ssize_t put = ::pwritev(fd_, rest + first, now, offset);
     if (put < 0) {
       if (errno == EINTR) continue;
       SetLastErrorFromErrno(errno);
@@ -125,7 +132,7 @@ bool SideFile::WriteAt(int64_t offset, const std::vector<Bytes>& blocks) {
     // Past the blocks written whole; a block written in part goes on from
     // where the write stopped.
     size_t done = static_cast<size_t>(put);
-    while (first < rest.size() && done >= rest[first].iov_len) done -= rest[first++].iov_len;
+    while (first < count && done >= rest[first].iov_len) done -= rest[first++].iov_len;
     if (done > 0) {
       rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + done;
       rest[first].iov_len -= done;

@@ -29,7 +29,7 @@ namespace platform {
 class SideFile {
  public:
   SideFile() = default;
-  ~SideFile() { Close(); }
+  ~SideFile();
   SideFile(const SideFile&) = delete;
   SideFile& operator=(const SideFile&) = delete;
 

@@ -10,14 +10,13 @@
 #include "engine/index/IdxFormat.h"
 #include "engine/index/cIdxIdKey.h"
 #include "engine/keys/KeyHelpers.h"
-#include "platform/checksum.h"
 
 namespace idxjournal {
 
 namespace {
 
 constexpr char kMagic[8] = {'Q', 'E', 'L', 'I', 'D', 'X', 'J', '1'};
-constexpr int32_t kHeadCrcOffset = 60;
+constexpr int32_t kHeadHashOffset = 56;
 // The longest run of data bytes an entry may hold, whatever the record
 // length says.
 constexpr int32_t kMaxDataEntry = 1 << 20;
@@ -25,15 +24,28 @@ constexpr int32_t kMaxDataEntry = 1 << 20;
 using Head = std::array<uint8_t, kHeadSize>;
 using EntryHead = std::array<uint8_t, kEntryHeadSize>;
 
-Head MakeHead(uint32_t body_length, uint32_t count, uint32_t body_crc, int32_t index_size, int32_t data_size) {
+void PutU64(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint64_t U64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+uint32_t U32(const uint8_t* p) { return static_cast<uint32_t>(GetInt32LE(p)); }
+
+Head MakeHead(uint32_t body_length, uint32_t count, uint64_t body_hash, int32_t index_size, int32_t data_size,
+              const uint8_t* counter, uint64_t header_hash) {
   Head h{};
   std::memcpy(h.data(), kMagic, sizeof kMagic);
   PutInt32LE(h.data() + 8, static_cast<int32_t>(body_length));
   PutInt32LE(h.data() + 12, static_cast<int32_t>(count));
-  PutInt32LE(h.data() + 16, static_cast<int32_t>(body_crc));
-  PutInt32LE(h.data() + 20, index_size);
-  PutInt32LE(h.data() + 24, data_size);
-  PutInt32LE(h.data() + kHeadCrcOffset, static_cast<int32_t>(platform::Crc32(0, h.data(), kHeadCrcOffset)));
+  PutU64(h.data() + 16, body_hash);
+  PutInt32LE(h.data() + 24, index_size);
+  PutInt32LE(h.data() + 28, data_size);
+  std::memcpy(h.data() + 32, counter, 8);
+  PutU64(h.data() + 40, header_hash);
+  PutU64(h.data() + kHeadHashOffset, platform::Hash64(h.data(), kHeadHashOffset));
   return h;
 }
 
@@ -45,19 +57,12 @@ EntryHead MakeEntryHead(const Entry& e) {
   return h;
 }
 
-uint32_t U32(const uint8_t* p) { return static_cast<uint32_t>(GetInt32LE(p)); }
-
-// The size of a new file of the header's layout: the header page, the first
-// duplicate page (two or more keys) and one root per key.
-int32_t NewFileSize(const idx::IdxHeader& h) {
-  return idx::kPageSize * (1 + (h.max_keys >= 2 ? 1 : 0) + h.max_keys);
-}
-
 // Whether the header is that of a new file: every root, the duplicate page
 // and the lists where a new file has them.
 bool FreshLayout(const idx::IdxHeader& h, AnsiString* why) {
+  const int32_t size = idx::kPageSize * (1 + (h.max_keys >= 2 ? 1 : 0) + h.max_keys);
   AnsiString reason;
-  if (!ValidateHeader(h, NewFileSize(h), &reason)) {
+  if (!ValidateHeader(h, size, &reason)) {
     *why = "neuer Kopf ungueltig: " + reason;
     return false;
   }
@@ -81,25 +86,53 @@ AnsiString JournalName(const AnsiString& index_name) { return engine_text::Chang
 
 // ---- writing ----
 
-bool Writer::Begin(const std::string& native, const std::string& index_native, int32_t index_size,
-                   int32_t data_size, const std::vector<Entry>& entries) {
+bool Writer::Write(int64_t at, const std::vector<Entry>& entries, platform::Hash64Stream& body, uint32_t* length) {
+  if (entries.empty()) return true;
+  std::vector<EntryHead>& heads = FHeads;
+  heads.clear();
+  heads.reserve(entries.size());
+  std::vector<platform::SideFile::Bytes>& blocks = FBlocks;
+  blocks.clear();
+  for (const Entry& e : entries) {
+    heads.push_back(MakeEntryHead(e));
+    body.Add(heads.back().data(), kEntryHeadSize);
+    body.Add(e.bytes, static_cast<size_t>(e.length));
+    *length += kEntryHeadSize + static_cast<uint32_t>(e.length);
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    blocks.push_back({heads[i].data(), heads[i].size()});
+    blocks.push_back({entries[i].bytes, static_cast<size_t>(entries[i].length)});
+  }
+  return FFile.WriteAt(at, blocks);
+}
+
+bool Writer::Begin(const std::string& native, const std::string& index_native, const uint8_t* header,
+                   int32_t index_size, int32_t data_size, const std::vector<Entry>& entries) {
   if (!FFile.IsOpen() || FPath != native) {
     FFile.Close();
     FPath = native;
     if (!FFile.OpenForWriting(native, index_native)) return false;
   }
-  std::vector<EntryHead> heads;
+  std::memcpy(FCounter, header, 8);
+  FHeaderHash = platform::Hash64(header, idx::kHeaderCopySize);
+  platform::Hash64Stream& body = FBody;
+  body.Reset();
+  FCount = 0;
+  FBroken = true;  // until the write is done
+  uint32_t length = 0;
+  std::vector<EntryHead>& heads = FHeads;
+  heads.clear();
   heads.reserve(entries.size());
-  uint32_t crc = 0, length = 0;
+  std::vector<platform::SideFile::Bytes>& blocks = FBlocks;
+  blocks.clear();
   for (const Entry& e : entries) {
     heads.push_back(MakeEntryHead(e));
-    crc = platform::Crc32(crc, heads.back().data(), kEntryHeadSize);
-    crc = platform::Crc32(crc, e.bytes, static_cast<size_t>(e.length));
+    body.Add(heads.back().data(), kEntryHeadSize);
+    body.Add(e.bytes, static_cast<size_t>(e.length));
     length += kEntryHeadSize + static_cast<uint32_t>(e.length);
   }
-  const Head head = MakeHead(length, static_cast<uint32_t>(entries.size()), crc, index_size, data_size);
-  std::vector<platform::SideFile::Bytes> blocks;
-  blocks.reserve(1 + 2 * entries.size());
+  const Head head =
+      MakeHead(length, static_cast<uint32_t>(entries.size()), body.Value(), index_size, data_size, FCounter, FHeaderHash);
   blocks.push_back({head.data(), head.size()});
   for (size_t i = 0; i < entries.size(); ++i) {
     blocks.push_back({heads[i].data(), heads[i].size()});
@@ -109,41 +142,28 @@ bool Writer::Begin(const std::string& native, const std::string& index_native, i
   if (!FFile.WriteAt(0, blocks)) return false;
   FBodyLength = length;
   FCount = static_cast<uint32_t>(entries.size());
-  FBodyCrc = crc;
   FIndexSize = index_size;
   FDataSize = data_size;
+  FBroken = false;
   return true;
 }
 
 bool Writer::Add(const std::vector<Entry>& entries, int32_t data_size) {
-  if (!FFile.IsOpen()) return false;
-  uint32_t crc = FBodyCrc, length = FBodyLength;
-  if (!entries.empty()) {
-    std::vector<EntryHead> heads;
-    heads.reserve(entries.size());
-    std::vector<platform::SideFile::Bytes> blocks;
-    blocks.reserve(2 * entries.size());
-    for (const Entry& e : entries) {
-      heads.push_back(MakeEntryHead(e));
-      crc = platform::Crc32(crc, heads.back().data(), kEntryHeadSize);
-      crc = platform::Crc32(crc, e.bytes, static_cast<size_t>(e.length));
-      length += kEntryHeadSize + static_cast<uint32_t>(e.length);
-    }
-    for (size_t i = 0; i < entries.size(); ++i) {
-      blocks.push_back({heads[i].data(), heads[i].size()});
-      blocks.push_back({entries[i].bytes, static_cast<size_t>(entries[i].length)});
-    }
-    if (!FFile.WriteAt(kHeadSize + static_cast<int64_t>(FBodyLength), blocks)) return false;
-  }
+  if (!FFile.IsOpen() || FBroken) return false;
+  // The body's hash goes on; a failure leaves it unusable until a new Begin.
+  FBroken = true;
+  platform::Hash64Stream& body = FBody;
+  uint32_t length = FBodyLength;
+  if (!Write(kHeadSize + static_cast<int64_t>(FBodyLength), entries, body, &length)) return false;
   const int32_t new_data_size = FDataSize < 0 ? data_size : FDataSize;
-  const Head head = MakeHead(length, FCount + static_cast<uint32_t>(entries.size()), crc, FIndexSize, new_data_size);
-  std::vector<platform::SideFile::Bytes> blocks = {{head.data(), head.size()}};
+  const uint32_t count = FCount + static_cast<uint32_t>(entries.size());
+  const Head head = MakeHead(length, count, body.Value(), FIndexSize, new_data_size, FCounter, FHeaderHash);
   // Counted only now, once they are whole.
-  if (!FFile.WriteAt(0, blocks)) return false;
+  if (!FFile.WriteAt(0, {{head.data(), head.size()}})) return false;
   FBodyLength = length;
-  FCount += static_cast<uint32_t>(entries.size());
-  FBodyCrc = crc;
+  FCount = count;
   FDataSize = new_data_size;
+  FBroken = false;
   return true;
 }
 
@@ -160,16 +180,22 @@ bool Read(platform::SideFile& file, const Facts& facts, Plan* plan, AnsiString* 
   Head head;
   if (!file.ReadAt(0, head.data(), head.size())) return refuse("Journal nicht lesbar");
   if (std::memcmp(head.data(), kMagic, sizeof kMagic) != 0) return refuse("kein Journal");
-  if (U32(head.data() + kHeadCrcOffset) != platform::Crc32(0, head.data(), kHeadCrcOffset))
+  if (U64(head.data() + kHeadHashOffset) != platform::Hash64(head.data(), kHeadHashOffset))
     return refuse("Pruefsumme des Journalkopfs");
-  for (int i = 28; i < kHeadCrcOffset; ++i)
+  for (int i = 48; i < kHeadHashOffset; ++i)
     if (head[static_cast<size_t>(i)] != 0) return refuse("Journalkopf");
   const uint32_t body_length = U32(head.data() + 8);
   const uint32_t count = U32(head.data() + 12);
-  const uint32_t body_crc = U32(head.data() + 16);
-  plan->index_size = GetInt32LE(head.data() + 20);
-  plan->data_size = GetInt32LE(head.data() + 24);
+  const uint64_t body_hash = U64(head.data() + 16);
+  plan->index_size = GetInt32LE(head.data() + 24);
+  plan->data_size = GetInt32LE(head.data() + 28);
+  const uint8_t* counter = head.data() + 32;
+  const uint64_t header_hash = U64(head.data() + 40);
 
+  // The header as the file holds it: for a change to be put back it is the
+  // one the change began with (checked below), and it must be sound.
+  idx::IdxHeader now;
+  now.Load(facts.header);
   // The files it would restore bound it. An index size 0 marks the journal
   // of a re-creation.
   const bool rebuild_head = plan->index_size == 0;
@@ -178,20 +204,21 @@ bool Read(platform::SideFile& file, const Facts& facts, Plan* plan, AnsiString* 
     return refuse("Indexgroesse " + std::to_string(plan->index_size));
   if (plan->data_size < -1 || (plan->data_size >= 0 && (facts.data_size < 0 || plan->data_size > facts.data_size)))
     return refuse("Datengroesse " + std::to_string(plan->data_size));
+  if (!rebuild_head) {
+    AnsiString reason;
+    if (!ValidateHeader(now, plan->index_size, &reason)) return refuse("Kopf der Datei ungueltig: " + reason);
+  }
   const int64_t data_limit = plan->data_size >= 0 ? plan->data_size : std::max<int32_t>(facts.data_size, 0);
-  const int64_t bound = 2 * (kEntryHeadSize + idx::kHeaderCopySize) +
+  const int64_t bound = kEntryHeadSize + idx::kHeaderCopySize +
                         static_cast<int64_t>(plan->index_size / idx::kPageSize) * (kEntryHeadSize + idx::kPageSize) +
                         data_limit * (kEntryHeadSize + 1);
   if (static_cast<int64_t>(body_length) > bound || kHeadSize + static_cast<int64_t>(body_length) > size)
     return refuse("Journallaenge " + std::to_string(body_length));
-  if (count == 0 || static_cast<int64_t>(count) * kEntryHeadSize > body_length)
-    return refuse("Eintraege " + std::to_string(count));
+  if (static_cast<int64_t>(count) * kEntryHeadSize > body_length) return refuse("Eintraege " + std::to_string(count));
 
-  idx::IdxHeader before;
-  std::vector<uint8_t> before_bytes;
   std::set<int32_t> pages;
   std::vector<std::pair<int32_t, int32_t>> ranges;  // data: (position, end)
-  uint32_t crc = 0;
+  platform::Hash64Stream body;
   int64_t at = kHeadSize;
   const int64_t end = kHeadSize + static_cast<int64_t>(body_length);
   std::vector<uint8_t> bytes;
@@ -206,11 +233,7 @@ bool Read(platform::SideFile& file, const Facts& facts, Plan* plan, AnsiString* 
     const AnsiString which = "Eintrag " + std::to_string(i) + " (Art " + std::to_string(e.kind) + ", Position " +
                              std::to_string(e.position) + ", Laenge " + std::to_string(e.length) + ")";
     if (eh[1] != 0 || eh[2] != 0 || eh[3] != 0 || e.length < 1 || e.offset + e.length > end) return refuse(which);
-    if ((i == 0) != (e.kind == kHeader)) return refuse(which + ": der Kopf zuerst, und nur einmal");
     switch (e.kind) {
-      case kHeader:
-        if (e.position != idx::kHeaderCopyOffset || e.length != idx::kHeaderCopySize) return refuse(which);
-        break;
       case kPage:
         if (rebuild_head || e.length != idx::kPageSize || e.position < idx::kPageSize ||
             e.position % idx::kPageSize != 0 || e.position > plan->index_size - idx::kPageSize ||
@@ -220,15 +243,15 @@ bool Read(platform::SideFile& file, const Facts& facts, Plan* plan, AnsiString* 
       case kData: {
         const int64_t limit = plan->data_size >= 0 ? plan->data_size : facts.data_size;
         if (rebuild_head || facts.data_size < 0 || e.position < 0 ||
-            e.length > std::min<int32_t>(std::max<int32_t>(before.rec_len, 4), kMaxDataEntry) ||
+            e.length > std::min<int32_t>(std::max<int32_t>(now.rec_len, 4), kMaxDataEntry) ||
             static_cast<int64_t>(e.position) + e.length > limit)
           return refuse(which);
         ranges.emplace_back(e.position, e.position + e.length);
         break;
       }
       case kRebuild:
-        if (!rebuild_head || i != 1 || count != 2 || (e.position != 0 && e.position != 1) ||
-            e.length != idx::kHeaderCopySize || (e.position == 1 && facts.data_size < 0))
+        if (!rebuild_head || count != 1 || (e.position != 0 && e.position != 1) || e.length != idx::kHeaderCopySize ||
+            (e.position == 1 && facts.data_size < 0))
           return refuse(which);
         plan->rebuild = true;
         plan->empties_data = e.position == 1;
@@ -236,18 +259,12 @@ bool Read(platform::SideFile& file, const Facts& facts, Plan* plan, AnsiString* 
       default:
         return refuse(which);
     }
-    // The bytes: read for the checksum, and the headers kept for their checks.
+    // The bytes: read for the hash, and a new header kept for its checks.
     bytes.resize(static_cast<size_t>(e.length));
     if (!file.ReadAt(e.offset, bytes.data(), bytes.size())) return refuse(which + " nicht lesbar");
-    crc = platform::Crc32(crc, eh.data(), eh.size());
-    crc = platform::Crc32(crc, bytes.data(), bytes.size());
-    if (e.kind == kHeader) {
-      before_bytes = bytes;
-      before.Load(bytes.data());
-      AnsiString reason;
-      if (!rebuild_head && !ValidateHeader(before, plan->index_size, &reason))
-        return refuse("alter Kopf ungueltig: " + reason);
-    } else if (e.kind == kRebuild) {
+    body.Add(eh.data(), eh.size());
+    body.Add(bytes.data(), bytes.size());
+    if (e.kind == kRebuild) {
       idx::IdxHeader fresh;
       fresh.Load(bytes.data());
       AnsiString reason;
@@ -259,13 +276,14 @@ bool Read(platform::SideFile& file, const Facts& facts, Plan* plan, AnsiString* 
   }
   if (at != end) return refuse("Journallaenge passt nicht zu den Eintraegen");
   if (rebuild_head != plan->rebuild) return refuse("Neuanlage ohne neuen Kopf");
-  if (crc != body_crc) return refuse("Pruefsumme der Eintraege");
+  if (body.Value() != body_hash) return refuse("Pruefsumme der Eintraege");
   std::sort(ranges.begin(), ranges.end());
   for (size_t i = 1; i < ranges.size(); ++i)
     if (ranges[i].first < ranges[i - 1].second) return refuse("Datenbereiche ueberlappen");
   // It belongs to the change in progress only while the file's header is
-  // still the one it holds (a re-creation may have written its new one).
-  const bool same_header = std::memcmp(before_bytes.data(), facts.header, idx::kHeaderCopySize) == 0;
+  // still the one it began with (a re-creation may have written its new one).
+  const bool same_header = std::memcmp(counter, facts.header, 8) == 0 &&
+                           platform::Hash64(facts.header, idx::kHeaderCopySize) == header_hash;
   const bool rebuild_begun = plan->rebuild && std::memcmp(plan->new_header.data(), facts.header, 8) == 0;
   if (!same_header && !rebuild_begun) return refuse("Journal gehoert nicht zum Stand der Datei");
   return true;

@@ -77,19 +77,17 @@ bool IdxFile::PutBackUnfinishedChange() {
     ok = ok && WriteNewFilePages(FFile, header, 1) && MulTruncate(FFile, NewFileSize(header));
     std::copy(plan.new_header.begin(), plan.new_header.end(), disk);
   } else {
-    const idxjournal::PlannedEntry* header_entry = nullptr;
+    // The header on disk is still the one the change began with (the journal
+    // belongs to it only so): it stays, with its flag cleared below.
     for (const idxjournal::PlannedEntry& e : plan.entries) {
       if (!ok) break;
-      if (e.kind == idxjournal::kHeader) header_entry = &e;
-      else if (e.kind == idxjournal::kData) ok = PutBack(journal, e, *data);
-      else ok = PutBack(journal, e, FFile);
+      ok = PutBack(journal, e, e.kind == idxjournal::kData ? *data : FFile);
     }
     if (ok && plan.data_size >= 0 && facts.data_size > plan.data_size) ok = MulTruncate(*data, plan.data_size);
     if (ok && facts.index_size > plan.index_size) ok = MulTruncate(FFile, plan.index_size);
-    ok = ok && header_entry != nullptr && journal.ReadAt(header_entry->offset, disk, idx::kHeaderCopySize);
   }
-  // Last the header as it was (or the new one), with the flag cleared in the
-  // same write: a program killed before it finds the journal as it was.
+  // Last the header (the new one of a re-creation), with the flag cleared in
+  // the same write: a program killed before it finds the journal as it was.
   disk[idx::kHeaderCopySize] = 0;
   ok = ok && WriteAt(idx::kHeaderCopyOffset, disk, sizeof disk);
   if (!ok) {

@@ -290,10 +290,13 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   idxjournal::Writer FJournal;
   std::string FJournalPath, FIndexNative;
   int32_t FChangeIndexSize = 0;
-  std::unordered_set<int32_t> FCoveredPages;
-  std::map<int32_t, int32_t> FCoveredData;
+  // Sorted; ranges disjoint (kept for their capacity).
+  std::vector<int32_t> FCoveredPages;
+  std::vector<std::pair<int32_t, int32_t>> FCoveredData;
+  bool PageCovered(int32_t position) const;
   // Opens the change (journal, then flag) or adds to its journal.
   bool Cover(std::vector<idxjournal::Entry> extra, int32_t data_size);
+  std::vector<idxjournal::Entry> FEntries;  // kept for its capacity
 };
 
 // Checks a header copy against the rules of the format and the file's size;

@@ -59,17 +59,19 @@ bool cIdxIdKey::Cover(std::vector<idxjournal::Entry> extra, int32_t data_size) {
   };
   std::string journal, index;
   if (!JournalPaths(&journal, &index)) return failed("Name");
-  std::vector<idxjournal::Entry> entries;
-  if (begin) entries.push_back({idxjournal::kHeader, idx::kHeaderCopyOffset, FHeaderOnDisk.data(), idx::kHeaderCopySize});
+  std::vector<idxjournal::Entry>& entries = FEntries;
+  entries.clear();
   // Every page the change has altered and the file still holds as before
   // (pages appended by the change need nothing: the rollback cuts them off).
   const std::vector<cCacheSeite*> changed = FCache->List().ChangedPagesOf(this);
   std::vector<std::array<uint8_t, idx::kPageSize>> read;
-  read.reserve(changed.size());
-  std::vector<int32_t> kept;
+  size_t unread = 0;
+  for (cCacheSeite* page : changed) unread += page->DiskImage() == nullptr ? 1 : 0;
+  read.reserve(unread);
+  const size_t first_kept = entries.size();
   for (cCacheSeite* page : changed) {
     const int32_t at = page->Position();
-    if (at >= FChangeIndexSize || FCoveredPages.count(at) != 0) continue;
+    if (at >= FChangeIndexSize || PageCovered(at)) continue;
     const uint8_t* before = page->DiskImage();
     if (before == nullptr) {
       // A page made new over a free one without reading it: as the file has it.
@@ -79,11 +81,12 @@ bool cIdxIdKey::Cover(std::vector<idxjournal::Entry> extra, int32_t data_size) {
       before = read.back().data();
     }
     entries.push_back({idxjournal::kPage, at, before, idx::kPageSize});
-    kept.push_back(at);
   }
+  const size_t pages_kept = entries.size() - first_kept;
   entries.insert(entries.end(), extra.begin(), extra.end());
   if (begin) {
-    if (!FJournal.Begin(journal, index, FChangeIndexSize, data_size, entries)) return failed(journal);
+    if (!FJournal.Begin(journal, index, FHeaderOnDisk.data(), FChangeIndexSize, data_size, entries))
+      return failed(journal);
     engine_kill_points::Reach("journal written");
     // Only now the flag: a change begun is one whose journal is whole.
     IdxFile* io = IoFile(true);
@@ -102,14 +105,20 @@ bool cIdxIdKey::Cover(std::vector<idxjournal::Entry> extra, int32_t data_size) {
     if (!FJournal.Add(entries, data_size)) return failed(journal);
     engine_kill_points::Reach("journal grown");
   }
-  FCoveredPages.insert(kept.begin(), kept.end());
+  for (size_t i = first_kept; i < first_kept + pages_kept; ++i)
+    FCoveredPages.insert(std::lower_bound(FCoveredPages.begin(), FCoveredPages.end(), entries[i].position),
+                         entries[i].position);
   return true;
+}
+
+bool cIdxIdKey::PageCovered(int32_t position) const {
+  return std::binary_search(FCoveredPages.begin(), FCoveredPages.end(), position);
 }
 
 bool cIdxIdKey::CoverPages(const std::vector<cCacheSeite*>& pages) {
   bool all = FModifySet;
   for (size_t i = 0; all && i < pages.size(); ++i)
-    all = pages[i]->Position() >= FChangeIndexSize || FCoveredPages.count(pages[i]->Position()) != 0;
+    all = pages[i]->Position() >= FChangeIndexSize || PageCovered(pages[i]->Position());
   if (all || Cover({}, -1)) return true;
   // Not written, so the header must not be either: it would name them.
   FStoreFailed = true;
@@ -132,7 +141,7 @@ bool cIdxIdKey::CoverDataBytes(DosFileVar& data, int32_t position, const uint8_t
   // The parts not kept yet: a range kept is kept as the change found it.
   std::vector<std::pair<int32_t, int32_t>> gaps;
   int32_t from = position;
-  auto it = FCoveredData.upper_bound(position);
+  auto it = std::upper_bound(FCoveredData.begin(), FCoveredData.end(), std::make_pair(position, INT32_MAX));
   if (it != FCoveredData.begin() && std::prev(it)->second > from) from = std::prev(it)->second;
   for (; from < end; ++it) {
     const int32_t next = it == FCoveredData.end() ? end : std::min(it->first, end);
@@ -162,15 +171,15 @@ bool cIdxIdKey::CoverDataBytes(DosFileVar& data, int32_t position, const uint8_t
   if (!Cover(std::move(entries), -1)) return false;
   // Kept now: merged into the ranges kept.
   int32_t a = position, b = end;
-  auto first = FCoveredData.lower_bound(a);
+  auto first = std::lower_bound(FCoveredData.begin(), FCoveredData.end(), std::make_pair(a, INT32_MIN));
   if (first != FCoveredData.begin() && std::prev(first)->second >= a) --first;
   auto last = first;
   for (; last != FCoveredData.end() && last->first <= b; ++last) {
     a = std::min(a, last->first);
     b = std::max(b, last->second);
   }
-  FCoveredData.erase(first, last);
-  FCoveredData[a] = b;
+  first = FCoveredData.erase(first, last);
+  FCoveredData.insert(first, {a, b});
   return true;
 }
 
@@ -186,9 +195,8 @@ bool cIdxIdKey::CoverRebuild(const idx::IdxHeader& header, bool empties_data) {
   // A journal of its own, also inside a change: the re-creation replaces
   // whatever that change wrote. The index size 0 marks a re-creation.
   const std::vector<idxjournal::Entry> entries = {
-      {idxjournal::kHeader, idx::kHeaderCopyOffset, FHeaderOnDisk.data(), idx::kHeaderCopySize},
       {idxjournal::kRebuild, empties_data ? 1 : 0, fresh.data(), idx::kHeaderCopySize}};
-  if (!FJournal.Begin(journal, index, 0, -1, entries)) {
+  if (!FJournal.Begin(journal, index, FHeaderOnDisk.data(), 0, -1, entries)) {
     const uint32_t error = platform::GetLastError();
     Log()->error("Journal nicht geschrieben (Fehler " + std::to_string(error) + ") - " + FName);
     SetErrorSilently(Task(), kFnAbsWrite, MapDosError(error) != 0 ? MapDosError(error) : kWeWriteError);

@@ -8,7 +8,7 @@
 // was written, an insert that split a page (pages appended, its journal
 // grown) after its second page, and a re-creation after the data file was
 // emptied. The first input byte chooses one (bits 1..), and whether the
-// target seals the rest (bit 0): its head and body checksums put right, so
+// target seals the rest (bit 0): its head and body hashes put right, so
 // that the checks behind them are reached. The rest is the journal beside
 // that file. The next transaction (a read) must then either refuse the
 // journal whole and leave both files exactly as they are (the modify flag
@@ -142,14 +142,16 @@ void MakeTemplates() {
   }
 }
 
-// The head's and the body's checksums put right (the format's offsets).
+// The head's and the body's hashes put right (the format's offsets).
+void PutU64(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
 void Seal(std::string& journal) {
   if (journal.size() < 64) return;
   auto* bytes = reinterpret_cast<uint8_t*>(journal.data());
   const uint32_t body = static_cast<uint32_t>(GetInt32LE(bytes + 8));
-  if (body <= journal.size() - 64)
-    PutInt32LE(bytes + 16, static_cast<int32_t>(platform::Crc32(0, bytes + 64, body)));
-  PutInt32LE(bytes + 60, static_cast<int32_t>(platform::Crc32(0, bytes, 60)));
+  if (body <= journal.size() - 64) PutU64(bytes + 16, platform::Hash64(bytes + 64, body));
+  PutU64(bytes + 56, platform::Hash64(bytes, 56));
 }
 
 }  // namespace
