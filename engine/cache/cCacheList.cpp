@@ -62,7 +62,8 @@ cUsedEleList::cUsedEleList(const std::vector<cCacheSeite*>& pages) : FPages(page
 cCacheList::cCacheList(int32_t max_pages) : FMaxPages(max_pages < 0 ? 0 : max_pages) {}
 
 cCacheList::~cCacheList() {
-  WriteBackAll(AllPages());
+  WriteBackChanged();
+  FChanged.clear();
   for (auto& [key, page] : FPages) page->FPinCount = 0;  // handles do not outlive the task's cache
   FLastFound = nullptr;
   FPages.clear();
@@ -164,6 +165,7 @@ void cCacheList::Unpin(cCacheSeite* page) {
 
 void cCacheList::PageChanged(cCacheSeite* page) {
   ++FDirtyPages;
+  FChanged.push_back(page);
   page->FIdentity->PageModified();
   if (FDirtyPages > kMaxDirtyPages && !FWritingBack && !HoldsWriteBack()) FlushAll();
 }
@@ -182,12 +184,19 @@ void cCacheList::KeepDiskImage(cCacheSeite* page) {
   page->FHasDiskImage = true;
 }
 
-std::vector<cCacheSeite*> cCacheList::ChangedPagesOf(const cKeyIdentity* identity) const {
-  std::vector<cCacheSeite*> pages;
-  for (auto it = FPages.lower_bound(Key(identity->CacheOrder(), INT32_MIN));
-       it != FPages.end() && it->first.first == identity->CacheOrder(); ++it)
-    if (it->second->FBuffer.Changed()) pages.push_back(it->second.get());
-  return pages;
+const std::vector<cCacheSeite*>& cCacheList::SortedChanged() {
+  std::erase_if(FChanged, [](const cCacheSeite* p) { return !p->FBuffer.Changed(); });
+  std::sort(FChanged.begin(), FChanged.end(), [](const cCacheSeite* a, const cCacheSeite* b) {
+    return Key(a->FIdentity->CacheOrder(), a->FPosition) < Key(b->FIdentity->CacheOrder(), b->FPosition);
+  });
+  FChanged.erase(std::unique(FChanged.begin(), FChanged.end()), FChanged.end());
+  return FChanged;
+}
+
+void cCacheList::ChangedPagesOf(const cKeyIdentity* identity, std::vector<cCacheSeite*>* pages) {
+  pages->clear();
+  for (cCacheSeite* p : SortedChanged())
+    if (p->FIdentity == identity) pages->push_back(p);
 }
 
 bool cCacheList::WriteBack(cCacheSeite* page) {
@@ -202,19 +211,27 @@ bool cCacheList::WriteBack(cCacheSeite* page) {
   return true;
 }
 
-bool cCacheList::WriteBackAll(const std::vector<cCacheSeite*>& pages) {
+bool cCacheList::WriteBackChanged() {
+  // A copy: the writes take the pages out of the list.
+  return WriteBackPages(SortedChanged());
+}
+
+bool cCacheList::WriteBackPages(std::vector<cCacheSeite*> pages) {
   bool ok = true;
-  // Pages come ordered by identity: each identity covers all of its pages
-  // at once, then they are written.
+  std::erase_if(pages, [](const cCacheSeite* p) { return !p->FBuffer.Changed(); });
+  std::sort(pages.begin(), pages.end(), [](const cCacheSeite* a, const cCacheSeite* b) {
+    return Key(a->FIdentity->CacheOrder(), a->FPosition) < Key(b->FIdentity->CacheOrder(), b->FPosition);
+  });
+  // Each identity covers all of its pages at once, then they are written.
+  std::vector<cCacheSeite*> group;
   for (size_t first = 0; first < pages.size();) {
     size_t last = first;
-    std::vector<cCacheSeite*> changed;
-    for (; last < pages.size() && pages[last]->FIdentity == pages[first]->FIdentity; ++last)
-      if (pages[last]->FBuffer.Changed()) changed.push_back(pages[last]);
-    if (!changed.empty() && !pages[first]->FIdentity->CoverPages(changed)) {
+    group.clear();
+    for (; last < pages.size() && pages[last]->FIdentity == pages[first]->FIdentity; ++last) group.push_back(pages[last]);
+    if (!pages[first]->FIdentity->CoverPages(group)) {
       ok = false;
     } else {
-      for (cCacheSeite* page : changed)
+      for (cCacheSeite* page : group)
         if (!WriteBack(page)) ok = false;
     }
     first = last;
@@ -224,6 +241,7 @@ bool cCacheList::WriteBackAll(const std::vector<cCacheSeite*>& pages) {
 
 void cCacheList::Remove(cCacheSeite* page) {
   if (FLastFound == page) FLastFound = nullptr;
+  std::erase(FChanged, page);
   if (page->FBuffer.Changed()) DecDirtyPages();
   if (page->FKept) --FKeptPages;
   FPages.erase(Key(page->FIdentity->CacheOrder(), page->FPosition));
@@ -265,13 +283,9 @@ void cCacheList::TrimTo(int32_t n) {
     going.push_back(page);
     --left;
   }
-  // Written back together (in the cache's order), so that what they
-  // overwrite is kept in one go.
-  std::vector<cCacheSeite*> in_order = going;
-  std::sort(in_order.begin(), in_order.end(), [](const cCacheSeite* a, const cCacheSeite* b) {
-    return Key(a->FIdentity->CacheOrder(), a->FPosition) < Key(b->FIdentity->CacheOrder(), b->FPosition);
-  });
-  WriteBackAll(in_order);
+  // The changed ones written back together, so that what they overwrite is
+  // kept in one go.
+  WriteBackPages(going);
   for (cCacheSeite* page : going) Remove(page);
 }
 
@@ -284,7 +298,7 @@ void cCacheList::SetMaxPages(int32_t n) {
 
 bool cCacheList::FlushAll() {
   FWritingBack = true;
-  const bool ok = WriteBackAll(AllPages());
+  const bool ok = WriteBackChanged();
   FWritingBack = false;
   return ok;
 }

@@ -162,8 +162,8 @@ class cCacheList {
   void EndWalk();
   int32_t KeptPages() const { return FKeptPages; }
 
-  // The changed pages of an identity, in position order.
-  std::vector<cCacheSeite*> ChangedPagesOf(const cKeyIdentity* identity) const;
+  // The changed pages of an identity, in position order (into `pages`).
+  void ChangedPagesOf(const cKeyIdentity* identity, std::vector<cCacheSeite*>* pages);
 
   int32_t Count() const { return static_cast<int32_t>(FPages.size()); }
   int32_t DirtyPages() const { return FDirtyPages; }
@@ -185,8 +185,12 @@ class cCacheList {
   void Stamp(cCacheSeite* page);
   void TrimTo(int32_t n);
   bool WriteBack(cCacheSeite* page);
-  // Writes changed pages back, each identity's after it covered them all.
-  bool WriteBackAll(const std::vector<cCacheSeite*>& pages);
+  // Writes the changed pages back, each identity's after it covered them all.
+  bool WriteBackChanged();
+  // The same for the changed ones of these pages.
+  bool WriteBackPages(std::vector<cCacheSeite*> pages);
+  // The changed pages now, in the cache's order (identity, position).
+  const std::vector<cCacheSeite*>& SortedChanged();
   // Notes that the page's bytes are what the file holds now.
   static void KeepDiskImage(cCacheSeite* page);
   void Remove(cCacheSeite* page);
@@ -210,6 +214,10 @@ class cCacheList {
   int32_t FWalkStartCount = 0;
   int32_t FKeptPages = 0;
   int32_t FWalkPeak = 0;  // the most duplicate pages a walk used
+  // The pages that turned changed since they were last written back (some
+  // may be clean or gone by now: pruned when read), so that what is
+  // changed is found without a walk over every page.
+  std::vector<cCacheSeite*> FChanged;
 };
 
 // Rounds 0.9 * n half to even (the trim target of a maximum n).

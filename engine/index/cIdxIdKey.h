@@ -296,7 +296,8 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   bool PageCovered(int32_t position) const;
   // Opens the change (journal, then flag) or adds to its journal.
   bool Cover(std::vector<idxjournal::Entry> extra, int32_t data_size);
-  std::vector<idxjournal::Entry> FEntries;  // kept for its capacity
+  std::vector<idxjournal::Entry> FEntries;  // kept for their capacity
+  std::vector<cCacheSeite*> FChangedScratch;
 };
 
 // Checks a header copy against the rules of the format and the file's size;

@@ -63,7 +63,8 @@ bool cIdxIdKey::Cover(std::vector<idxjournal::Entry> extra, int32_t data_size) {
   entries.clear();
   // Every page the change has altered and the file still holds as before
   // (pages appended by the change need nothing: the rollback cuts them off).
-  const std::vector<cCacheSeite*> changed = FCache->List().ChangedPagesOf(this);
+  std::vector<cCacheSeite*>& changed = FChangedScratch;
+  FCache->List().ChangedPagesOf(this, &changed);
   std::vector<std::array<uint8_t, idx::kPageSize>> read;
   size_t unread = 0;
   for (cCacheSeite* page : changed) unread += page->DiskImage() == nullptr ? 1 : 0;
