@@ -19,6 +19,29 @@ namespace {
 
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
 
+// The byte a writer holds shared and a remover exclusively.
+constexpr off_t kPresenceByte = off_t{1} << 40;
+
+// F_OFD_SETLK on the presence byte (never waiting): 0 or errno.
+int LockPresence(int fd, short type) {
+  struct flock fl{};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kPresenceByte;
+  fl.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+// Whether the name still names the file open on the descriptor.
+bool StillNamed(const std::string& native, int fd) {
+  struct stat by_name, by_fd;
+  return ::lstat(native.c_str(), &by_name) == 0 && ::fstat(fd, &by_fd) == 0 && by_name.st_dev == by_fd.st_dev &&
+         by_name.st_ino == by_fd.st_ino;
+}
+
 // A regular file with no other name: the only kind ever used.
 bool PlainSingleFile(int fd) {
   struct stat st;
@@ -40,20 +63,31 @@ SideFile::~SideFile() { Close(); }
 
 bool SideFile::OpenForWriting(const std::string& native, const std::string& beside) {
   Close();
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  // Held shared, and still under its name (a remover may have taken it
+  // away between the open and the lock): else once more.
+  auto held = [&](int fd) {
+    if (LockPresence(fd, F_RDLCK) == 0 && StillNamed(native, fd)) {
+      fd_ = fd;
+      return true;
+    }
+    ::close(fd);
+    ::usleep(100);  // a remover holds it for a moment
+    return false;
+  };
+  for (int attempt = 0; attempt < 100; ++attempt) {
     int fd = ::open(native.c_str(), O_RDWR | kOpenFlags);
     if (fd >= 0) {
       if (PlainSingleFile(fd)) {
-        fd_ = fd;
-        return true;
+        if (held(fd)) return true;
+        continue;
       }
       ::close(fd);
     } else if (errno == ENOENT) {
       fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
       if (fd >= 0) {
         TakeRightsOf(fd, beside);
-        fd_ = fd;
-        return true;
+        if (held(fd)) return true;
+        continue;
       }
       if (errno == EEXIST) continue;
       SetLastErrorFromErrno(errno);
@@ -87,6 +121,27 @@ bool SideFile::OpenForReading(const std::string& native) {
   }
   fd_ = fd;
   return true;
+}
+
+bool SideFile::LockForRemoval(const std::string& native, int* fd) {
+  *fd = ::open(native.c_str(), O_RDWR | kOpenFlags);
+  if (*fd < 0) return errno == ENOENT;
+  // Nobody holds it (a writer's shared hold refuses this one), and nobody
+  // can take it now until it is gone.
+  if (!PlainSingleFile(*fd) || LockPresence(*fd, F_WRLCK) != 0) {
+    ::close(*fd);
+    *fd = -1;
+    return false;
+  }
+  return true;
+}
+
+bool SideFile::FinishRemoval(const std::string& native, int fd, bool go) {
+  if (fd < 0) return true;
+  bool gone = false;
+  if (go && StillNamed(native, fd)) gone = ::unlink(native.c_str()) == 0;
+  ::close(fd);
+  return gone;
 }
 
 void SideFile::Close() {

@@ -15,6 +15,11 @@
 // of the file it lies beside, so that every user who may write that one may
 // write this one too.
 //
+// Whoever holds it open for writing holds a shared lock on a byte far beyond
+// its content (an OFD lock: it goes with the descriptor, also when the
+// process dies), and RemoveUnused removes the file only while it takes that
+// byte exclusively: never from under a program that keeps it open.
+//
 // Failures set the thread's last error (platform/win_error.h). One object is
 // used by one thread at a time.
 #pragma once
@@ -37,6 +42,16 @@ class SideFile {
   // missing (see above); `beside` is the native path of the file whose
   // permission bits and group a new one takes. False when it cannot be had.
   bool OpenForWriting(const std::string& native, const std::string& beside);
+  // Removes the file when nobody holds it open for writing and `may_go`
+  // (asked while nobody can open it for writing) agrees. True when it is
+  // gone (or was not there).
+  template <typename MayGo>
+  static bool RemoveUnused(const std::string& native, MayGo may_go) {
+    int fd = -1;
+    if (!LockForRemoval(native, &fd)) return false;
+    const bool go = fd < 0 || may_go();
+    return FinishRemoval(native, fd, go);
+  }
   // Opens an existing file for reading only: false (2) when missing or not
   // a regular file of a single name.
   bool OpenForReading(const std::string& native);
@@ -58,6 +73,11 @@ class SideFile {
   int64_t Size();
 
  private:
+  // RemoveUnused's halves: the file opened and its byte taken exclusively
+  // (*fd -1: no file), then removed (when go) and let go.
+  static bool LockForRemoval(const std::string& native, int* fd);
+  static bool FinishRemoval(const std::string& native, int fd, bool go);
+
   int fd_ = -1;
 };
 

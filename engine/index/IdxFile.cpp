@@ -19,6 +19,7 @@
 #include "engine/keys/KeyHelpers.h"
 #include "engine/locking/cLockArray.h"
 #include "engine/net/NetworkRecord.h"
+#include "platform/side_file.h"
 
 namespace {
 
@@ -314,6 +315,22 @@ void IdxFile::Close() {
   if (id->HasOwners()) {
     ReportWithPlace(Log(), "LockTrouble", "IdxFile.close");
     id->DropOwnersOf(this);
+  }
+  // The journal goes with the task's last opening that wrote through it,
+  // when no program keeps it open and no change is left to put back (the
+  // flag read while nobody can take the journal): a file not in use has
+  // none beside it.
+  if (id->UseCount() == 1 && id->JournalOpen() && !id->ModifyFlagSet()) {
+    std::string journal, index;
+    const bool named = id->JournalPaths(&journal, &index);
+    id->CloseJournal();
+    if (named && !FKeepsJournal)
+      platform::SideFile::RemoveUnused(journal, [&] {
+        uint8_t flag = 1;
+        const bool read = MulReadAt(FFile, idx::kModifyFlagOffset, 1, &flag) == 1;
+        SetErrorSilently(FTask, 0, 0);
+        return read && flag == 0;
+      });
   }
   id->RemoveFile(this);
   FIdentity = nullptr;

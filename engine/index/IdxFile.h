@@ -192,6 +192,10 @@ class IdxFile : public AbstractIdxFile {
   void UnlockExclusive(cTransActionData& t, IdxFile* other = nullptr);
   bool InTransaction() const { return FTransactionDepth > 0; }
 
+  // The record lock file keeps its journal beside it when it closes (it is
+  // opened and closed for every lock); other files let theirs go.
+  void SetKeepsJournal(bool keeps) { FKeepsJournal = keeps; }
+
   // Bulk reading without locks (boost mode); a write is refused meanwhile.
   void SetBoostRead(bool on) { FBoostRead = on; }
   bool BoostRead() const { return FBoostRead; }
@@ -333,6 +337,7 @@ class IdxFile : public AbstractIdxFile {
   int FWriteBackHolds = 0;
   // The handle's renewals (MulRenewals) this opening has followed.
   int32_t FRenewalsSeen = 0;
+  bool FKeepsJournal = false;
 };
 
 // A transaction for the life of a scope (ended as changed when `write`; an

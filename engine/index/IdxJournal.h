@@ -107,8 +107,13 @@ class Writer {
   // the data file's size at the change's start (not recorded so far).
   bool Add(const std::vector<Entry>& entries, int32_t data_size);
   int32_t DataSize() const { return FDataSize; }
+  // Whether the journal is open (this task began a change since).
+  bool IsOpen() const { return FFile.IsOpen(); }
   // Lets the file go (the index file closes, or is another one now).
-  void Close() { FFile.Close(); }
+  void Close() {
+    FFile.Close();
+    FBroken = true;
+  }
 
  private:
   bool Write(int64_t at, const std::vector<Entry>& entries, platform::Hash64Stream& body, uint32_t* length);

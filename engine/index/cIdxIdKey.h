@@ -128,6 +128,9 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // The journal's native path and the index file's; false when they do not
   // resolve.
   bool JournalPaths(std::string* journal, std::string* index);
+  // Whether this task holds the journal open (it began a change).
+  bool JournalOpen() const { return FJournal.IsOpen(); }
+  void CloseJournal() { FJournal.Close(); }
   // The modify flag as this task last read or wrote it.
   bool FlagOnDisk() const { return FFlagOnDisk; }
   // The flag as just read (the header unchanged otherwise).

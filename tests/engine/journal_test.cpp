@@ -299,16 +299,19 @@ class RefusedJournalTest : public JournalTest {
     bytes[idx::kModifyFlagOffset] = 1;
     qeltest::WriteFileBytes(path, bytes);
   }
-  // A change is refused with report 107 and leaves both files as they are.
+  // A change (of another task, which knows nothing of the file yet) is
+  // refused with report 107 and leaves both files as they are.
   void ExpectRefused() {
     const std::string before = Files();
     env_.Clear();
-    auto f = Open();
+    cIdxCache cache(kTask + 1);
+    DataFile f(&cache, nullptr);
+    ASSERT_TRUE(f.Open(Utf8ToAnsi(data()))) << TakeWorkError(kTask + 1);
     std::string rec = Rec("EEEE55");
-    EXPECT_FALSE(f->Write(rec.data(), nullptr));
-    TakeWorkError(kTask);
+    EXPECT_FALSE(f.Write(rec.data(), nullptr));
+    TakeWorkError(kTask + 1);
     EXPECT_TRUE(env_.Reported("Bitte reorganisieren")) << "report 107";
-    f.reset();
+    f.Close();
     EXPECT_TRUE(Unchanged(before));
   }
 };
@@ -317,11 +320,45 @@ TEST_P(RefusedJournalTest, AFlagWithoutAJournalOfItsChangeKeepsReportOneHundredS
   ModeGuard mode(Network());
   ASSERT_NO_FATAL_FAILURE(Make('I'));
   ASSERT_NO_FATAL_FAILURE(Apply(kThree));
-  ASSERT_TRUE(std::filesystem::exists(journal())) << "the last change's journal, stale now";
-  SetFlag(index());  // as a peer engine that keeps no journal leaves it
+  EXPECT_FALSE(std::filesystem::exists(journal())) << "a file nobody has open keeps no journal";
+  // The flag set as a peer engine that keeps no journal leaves it.
+  SetFlag(index());
   ExpectRefused();
-  std::filesystem::remove(journal());
+  // The same beside the stale journal of the last change (a program that
+  // still has the file open keeps it).
+  std::string bytes = qeltest::ReadFileBytes(index());
+  bytes[idx::kModifyFlagOffset] = 0;
+  qeltest::WriteFileBytes(index(), bytes);
+  auto f = Open();
+  std::string rec = Rec("DDDD44");
+  ASSERT_TRUE(f->Write(rec.data(), nullptr));
+  ASSERT_TRUE(std::filesystem::exists(journal()));
+  SetFlag(index());
   ExpectRefused();
+  f.reset();
+  EXPECT_TRUE(std::filesystem::exists(journal())) << "not removed while the flag is set";
+}
+
+// The journal lives while a program that wrote through it has the file
+// open, or while a change is left to put back; the last one to close the
+// file removes it, and a program never removes one another keeps open.
+TEST_P(RefusedJournalTest, AFileNotInUseKeepsNoJournal) {
+  ModeGuard mode(Network());
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  ASSERT_NO_FATAL_FAILURE(Apply(kThree));
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+  auto peer = Peer();
+  ASSERT_EQ(peer->Ask("write " + std::to_string(kPeerTask) + " DDDD44"), "OK");
+  ASSERT_TRUE(std::filesystem::exists(journal())) << "the peer keeps the file open";
+  ASSERT_NO_FATAL_FAILURE(Apply({"write EEEE55"}));
+  EXPECT_TRUE(std::filesystem::exists(journal())) << "not removed from under the peer";
+  peer.reset();  // ends: its file closes
+  EXPECT_FALSE(std::filesystem::exists(journal())) << "the last program to close removed it";
+  auto f = Open();
+  EXPECT_EQ(Stored(*f, "DDDD"), FixRec("DDDD44"));
+  EXPECT_EQ(Stored(*f, "EEEE"), FixRec("EEEE55"));
+  f.reset();
+  ExpectSound();
 }
 
 TEST_P(RefusedJournalTest, ADamagedJournalIsRefusedWholeAndTheFileLeftAsItIs) {
@@ -390,10 +427,14 @@ TEST_P(RefusedJournalTest, AWriterReplacesWhatWasPlantedUnderTheJournalsName) {
     std::filesystem::remove(journal());
     if (hard) std::filesystem::create_hard_link(victim, journal());
     else std::filesystem::create_symlink(victim, journal());
-    Apply({hard ? "write BBBB22" : "write AAAA11"});
+    auto f = Open();
+    std::string rec = Rec(hard ? "BBBB22" : "AAAA11");
+    ASSERT_TRUE(f->Write(rec.data(), nullptr)) << TakeWorkError(kTask);
     EXPECT_EQ(qeltest::ReadFileBytes(victim), "keep me");
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(journal())));
     EXPECT_EQ(std::filesystem::hard_link_count(journal()), 1u);
+    EXPECT_EQ(std::filesystem::hard_link_count(victim), 1u);
+    f.reset();
   }
 }
 
