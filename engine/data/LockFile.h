@@ -116,4 +116,7 @@ class LockFile : public IdxFile {
   // The identity under which this object is in the list of lock files.
   platform::FileIdentity FIdentity;
   bool FRegistered = false;
+  // The journal of the lock file's changes, kept open across the openings
+  // of every lock (engine/index/IdxJournal.h).
+  idxjournal::Writer FJournal;
 };

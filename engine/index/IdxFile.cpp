@@ -262,6 +262,7 @@ bool IdxFile::Open(const AnsiString& name) {
     id->AddFile(this);
     FIdentity = id;
   }
+  if (FKeptJournal != nullptr) id->UseJournalWriter(FKeptJournal);
   ResetCursor();
   FLastCounter = id->Counter();
   if (!held_exclusively) FLocking.UnlockAll();
@@ -320,11 +321,11 @@ void IdxFile::Close() {
   // when no program keeps it open and no change is left to put back (the
   // flag read while nobody can take the journal): a file not in use has
   // none beside it.
-  if (id->UseCount() == 1 && id->JournalOpen() && !id->ModifyFlagSet()) {
+  if (FKeptJournal == nullptr && id->UseCount() == 1 && id->JournalOpen() && !id->ModifyFlagSet()) {
     std::string journal, index;
     const bool named = id->JournalPaths(&journal, &index);
     id->CloseJournal();
-    if (named && !FKeepsJournal)
+    if (named)
       platform::SideFile::RemoveUnused(journal, [&] {
         uint8_t flag = 1;
         const bool read = MulReadAt(FFile, idx::kModifyFlagOffset, 1, &flag) == 1;

@@ -26,6 +26,7 @@
 #include "engine/cache/cIdxCache.h"
 #include "engine/index/AbstractIdxFile.h"
 #include "engine/index/IdxFormat.h"
+#include "engine/index/IdxJournal.h"
 #include "engine/keys/KeyDescriptor.h"
 #include "engine/locking/cIdxLocking.h"
 #include "engine/locking/cTransActionData.h"
@@ -192,9 +193,10 @@ class IdxFile : public AbstractIdxFile {
   void UnlockExclusive(cTransActionData& t, IdxFile* other = nullptr);
   bool InTransaction() const { return FTransactionDepth > 0; }
 
-  // The record lock file keeps its journal beside it when it closes (it is
-  // opened and closed for every lock); other files let theirs go.
-  void SetKeepsJournal(bool keeps) { FKeepsJournal = keeps; }
+  // The record lock file keeps its journal beside it when it closes, and
+  // open in `writer` across its openings (it is opened and closed for every
+  // lock); other files let theirs go.
+  void KeepJournal(idxjournal::Writer* writer) { FKeptJournal = writer; }
 
   // Bulk reading without locks (boost mode); a write is refused meanwhile.
   void SetBoostRead(bool on) { FBoostRead = on; }
@@ -337,7 +339,7 @@ class IdxFile : public AbstractIdxFile {
   int FWriteBackHolds = 0;
   // The handle's renewals (MulRenewals) this opening has followed.
   int32_t FRenewalsSeen = 0;
-  bool FKeepsJournal = false;
+  idxjournal::Writer* FKeptJournal = nullptr;
 };
 
 // A transaction for the life of a scope (ended as changed when `write`; an

@@ -345,7 +345,7 @@ void cIdxIdKey::StartOver(const platform::FileIdentity& file_id, int64_t group) 
   FStoreFailed = false;
   FFileSize = 0;
   // The journal beside the name stays; what this task knew of it goes.
-  FJournal.Close();
+  FJournalWriter->Close();
   EndChange();
   FFlagOnDisk = false;
   FJournalRefused = false;

@@ -129,8 +129,11 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // resolve.
   bool JournalPaths(std::string* journal, std::string* index);
   // Whether this task holds the journal open (it began a change).
-  bool JournalOpen() const { return FJournal.IsOpen(); }
-  void CloseJournal() { FJournal.Close(); }
+  bool JournalOpen() const { return FJournalWriter->IsOpen(); }
+  void CloseJournal() { FJournalWriter->Close(); }
+  // The journal writer of a file that keeps it across its openings (the
+  // record lock file); nullptr: the identity's own.
+  void UseJournalWriter(idxjournal::Writer* writer) { FJournalWriter = writer != nullptr ? writer : &FOwnJournal; }
   // The modify flag as this task last read or wrote it.
   bool FlagOnDisk() const { return FFlagOnDisk; }
   // The flag as just read (the header unchanged otherwise).
@@ -290,7 +293,8 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // The journal and what it covers of the change in progress: the index
   // file's size when it began, its pages kept (or appended since), the data
   // file's ranges kept (start -> end).
-  idxjournal::Writer FJournal;
+  idxjournal::Writer FOwnJournal;
+  idxjournal::Writer* FJournalWriter = &FOwnJournal;
   std::string FJournalPath, FIndexNative;
   int32_t FChangeIndexSize = 0;
   // Sorted; ranges disjoint (kept for their capacity).

@@ -11,6 +11,8 @@
 // back from its journal (DiscardPendingHeaderChanges).
 #include <algorithm>
 #include <climits>
+#include <map>
+#include <mutex>
 
 #include "core/text/codec.h"
 #include "engine/base/EngineLog.h"
@@ -27,12 +29,42 @@ engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.uid
 
 }  // namespace
 
+namespace {
+
+// The native paths of the journals of the index files this process wrote,
+// by the index file's name: resolved once, not at every opening (the record
+// lock file is opened for every lock).
+std::mutex g_paths_mutex;
+std::map<AnsiString, std::pair<std::string, std::string>>* g_paths = nullptr;
+
+bool ResolvedJournalPaths(const AnsiString& name, std::string* journal, std::string* index) {
+  {
+    std::lock_guard<std::mutex> lock(g_paths_mutex);
+    if (g_paths != nullptr) {
+      auto it = g_paths->find(name);
+      if (it != g_paths->end()) {
+        *journal = it->second.first;
+        *index = it->second.second;
+        return true;
+      }
+    }
+  }
+  if (!platform::ResolvePath(AnsiToUtf8(idxjournal::JournalName(name)), journal) ||
+      !platform::ResolvePath(AnsiToUtf8(name), index))
+    return false;
+  std::lock_guard<std::mutex> lock(g_paths_mutex);
+  if (g_paths == nullptr) g_paths = new std::map<AnsiString, std::pair<std::string, std::string>>();
+  if (g_paths->size() > 512) g_paths->clear();
+  (*g_paths)[name] = {*journal, *index};
+  return true;
+}
+
+}  // namespace
+
 bool cIdxIdKey::JournalPaths(std::string* journal, std::string* index) {
   if (FJournalPath.empty() && !FFiles.empty()) {
-    const AnsiString name = FFiles.back()->FileName();
     std::string j, i;
-    if (platform::ResolvePath(AnsiToUtf8(idxjournal::JournalName(name)), &j) &&
-        platform::ResolvePath(AnsiToUtf8(name), &i)) {
+    if (ResolvedJournalPaths(FFiles.back()->FileName(), &j, &i)) {
       FJournalPath = j;
       FIndexNative = i;
     }
@@ -86,7 +118,7 @@ bool cIdxIdKey::Cover(std::vector<idxjournal::Entry> extra, int32_t data_size) {
   const size_t pages_kept = entries.size() - first_kept;
   entries.insert(entries.end(), extra.begin(), extra.end());
   if (begin) {
-    if (!FJournal.Begin(journal, index, FHeaderOnDisk.data(), FChangeIndexSize, data_size, entries))
+    if (!FJournalWriter->Begin(journal, index, FHeaderOnDisk.data(), FChangeIndexSize, data_size, entries))
       return failed(journal);
     engine_kill_points::Reach("journal written");
     // Only now the flag: a change begun is one whose journal is whole.
@@ -102,8 +134,8 @@ bool cIdxIdKey::Cover(std::vector<idxjournal::Entry> extra, int32_t data_size) {
     FFlagOnDisk = true;
     FModify.FModified = true;
     engine_kill_points::Reach("flag set");
-  } else if (!entries.empty() || (data_size >= 0 && FJournal.DataSize() < 0)) {
-    if (!FJournal.Add(entries, data_size)) return failed(journal);
+  } else if (!entries.empty() || (data_size >= 0 && FJournalWriter->DataSize() < 0)) {
+    if (!FJournalWriter->Add(entries, data_size)) return failed(journal);
     engine_kill_points::Reach("journal grown");
   }
   for (size_t i = first_kept; i < first_kept + pages_kept; ++i)
@@ -129,7 +161,7 @@ bool cIdxIdKey::CoverPages(const std::vector<cCacheSeite*>& pages) {
 bool cIdxIdKey::CoverIndexGrowth() { return FModifySet || Cover({}, -1); }
 
 bool cIdxIdKey::CoverDataGrowth(int32_t old_size) {
-  if (FModifySet && FJournal.DataSize() >= 0) return true;
+  if (FModifySet && FJournalWriter->DataSize() >= 0) return true;
   return Cover({}, old_size);
 }
 
@@ -137,7 +169,7 @@ bool cIdxIdKey::CoverDataBytes(DosFileVar& data, int32_t position, const uint8_t
   if (FModifyState != kModifyAllowed && !BeginModification()) return false;
   // Bytes at and after the data file's size when the change began go with
   // the cut back to that size.
-  const int32_t limit = FModifySet && FJournal.DataSize() >= 0 ? FJournal.DataSize() : INT32_MAX;
+  const int32_t limit = FModifySet && FJournalWriter->DataSize() >= 0 ? FJournalWriter->DataSize() : INT32_MAX;
   const int32_t end = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(position) + n, limit));
   // The parts not kept yet: a range kept is kept as the change found it.
   std::vector<std::pair<int32_t, int32_t>> gaps;
@@ -197,7 +229,7 @@ bool cIdxIdKey::CoverRebuild(const idx::IdxHeader& header, bool empties_data) {
   // whatever that change wrote. The index size 0 marks a re-creation.
   const std::vector<idxjournal::Entry> entries = {
       {idxjournal::kRebuild, empties_data ? 1 : 0, fresh.data(), idx::kHeaderCopySize}};
-  if (!FJournal.Begin(journal, index, FHeaderOnDisk.data(), 0, -1, entries)) {
+  if (!FJournalWriter->Begin(journal, index, FHeaderOnDisk.data(), 0, -1, entries)) {
     const uint32_t error = platform::GetLastError();
     Log()->error("Journal nicht geschrieben (Fehler " + std::to_string(error) + ") - " + FName);
     SetErrorSilently(Task(), kFnAbsWrite, MapDosError(error) != 0 ? MapDosError(error) : kWeWriteError);
