@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/base/EngineLog.h"
-#include "engine/base/EngineMessages.h"
 #include "engine/index/IdxFile.h"
 #include "engine/index/IdxJournal.h"
 #include "engine/index/cIdxIdKey.h"
@@ -91,7 +90,10 @@ bool IdxFile::PutBackUnfinishedChange() {
   disk[idx::kHeaderCopySize] = 0;
   ok = ok && WriteAt(idx::kHeaderCopyOffset, disk, sizeof disk);
   if (!ok) {
-    ShowError(Log(), "Unvollendete Aenderung konnte nicht zurueckgenommen werden\r\nDatei " + name, "IdxFile");
+    // Not tried again until the file changes (a program that may only read
+    // it, a failing disk); a change is refused with report 107 meanwhile.
+    Log()->error("Unvollendete Aenderung konnte nicht zurueckgenommen werden - " + name);
+    id.FJournalRefused = true;
     return false;
   }
   // What this task knew of the file goes; the header is read as it is now.
