@@ -302,7 +302,9 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   std::vector<std::pair<int32_t, int32_t>> FCoveredData;
   bool PageCovered(int32_t position) const;
   // Opens the change (journal, then flag) or adds to its journal.
-  bool Cover(std::vector<idxjournal::Entry> extra, int32_t data_size);
+  bool Cover(const std::vector<idxjournal::Entry>& extra, int32_t data_size);
+  std::vector<idxjournal::Entry> FExtraScratch;
+  std::vector<std::pair<int32_t, int32_t>> FGapsScratch;
   std::vector<idxjournal::Entry> FEntries;  // kept for their capacity
   std::vector<cCacheSeite*> FChangedScratch;
 };

@@ -74,7 +74,7 @@ bool cIdxIdKey::JournalPaths(std::string* journal, std::string* index) {
   return !FJournalPath.empty();
 }
 
-bool cIdxIdKey::Cover(std::vector<idxjournal::Entry> extra, int32_t data_size) {
+bool cIdxIdKey::Cover(const std::vector<idxjournal::Entry>& extra, int32_t data_size) {
   if (FModifyState != kModifyAllowed && !BeginModification()) return false;
   const bool begin = !FModifySet;
   if (begin) {
@@ -152,17 +152,23 @@ bool cIdxIdKey::CoverPages(const std::vector<cCacheSeite*>& pages) {
   bool all = FModifySet;
   for (size_t i = 0; all && i < pages.size(); ++i)
     all = pages[i]->Position() >= FChangeIndexSize || PageCovered(pages[i]->Position());
-  if (all || Cover({}, -1)) return true;
+  FExtraScratch.clear();
+  if (all || Cover(FExtraScratch, -1)) return true;
   // Not written, so the header must not be either: it would name them.
   FStoreFailed = true;
   return false;
 }
 
-bool cIdxIdKey::CoverIndexGrowth() { return FModifySet || Cover({}, -1); }
+bool cIdxIdKey::CoverIndexGrowth() {
+  if (FModifySet) return true;
+  FExtraScratch.clear();
+  return Cover(FExtraScratch, -1);
+}
 
 bool cIdxIdKey::CoverDataGrowth(int32_t old_size) {
   if (FModifySet && FJournalWriter->DataSize() >= 0) return true;
-  return Cover({}, old_size);
+  FExtraScratch.clear();
+  return Cover(FExtraScratch, old_size);
 }
 
 bool cIdxIdKey::CoverDataBytes(DosFileVar& data, int32_t position, const uint8_t* old, int32_t known, int32_t n) {
@@ -172,7 +178,8 @@ bool cIdxIdKey::CoverDataBytes(DosFileVar& data, int32_t position, const uint8_t
   const int32_t limit = FModifySet && FJournalWriter->DataSize() >= 0 ? FJournalWriter->DataSize() : INT32_MAX;
   const int32_t end = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(position) + n, limit));
   // The parts not kept yet: a range kept is kept as the change found it.
-  std::vector<std::pair<int32_t, int32_t>> gaps;
+  std::vector<std::pair<int32_t, int32_t>>& gaps = FGapsScratch;
+  gaps.clear();
   int32_t from = position;
   auto it = std::upper_bound(FCoveredData.begin(), FCoveredData.end(), std::make_pair(position, INT32_MAX));
   if (it != FCoveredData.begin() && std::prev(it)->second > from) from = std::prev(it)->second;
@@ -183,14 +190,15 @@ bool cIdxIdKey::CoverDataBytes(DosFileVar& data, int32_t position, const uint8_t
     from = std::max(from, it->second);
   }
   if (gaps.empty()) return true;
-  std::vector<idxjournal::Entry> entries;
+  std::vector<idxjournal::Entry>& entries = FExtraScratch;
+  entries.clear();
   std::vector<std::vector<uint8_t>> read;
-  read.reserve(gaps.size());
   for (const auto& [a, b] : gaps) {
     const uint8_t* bytes;
     if (b <= position + known) {
       bytes = old + (a - position);
     } else {
+      if (read.capacity() < gaps.size()) read.reserve(gaps.size());
       // What the caller did not have is read as the file holds it.
       read.emplace_back(static_cast<size_t>(b - a));
       if (MulReadAt(data, a, b - a, read.back().data()) != b - a) {
@@ -201,7 +209,7 @@ bool cIdxIdKey::CoverDataBytes(DosFileVar& data, int32_t position, const uint8_t
     }
     entries.push_back({idxjournal::kData, a, bytes, b - a});
   }
-  if (!Cover(std::move(entries), -1)) return false;
+  if (!Cover(entries, -1)) return false;
   // Kept now: merged into the ranges kept.
   int32_t a = position, b = end;
   auto first = std::lower_bound(FCoveredData.begin(), FCoveredData.end(), std::make_pair(a, INT32_MIN));
