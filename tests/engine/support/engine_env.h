@@ -1,7 +1,8 @@
 // Test surroundings of the engine tests: a platform root of the test's own
 // (so machine-wide objects are the test's own), the clock's scale restored
-// at the end, a temporary folder, a recorder of message boxes and of the engine's log lines, and the removal of
-// the test's machine-wide objects at the end.
+// at the end, a temporary folder, a recorder of message boxes and of the
+// engine's log lines, and the removal of the test's machine-wide objects at
+// the end.
 #pragma once
 
 #include <string>
