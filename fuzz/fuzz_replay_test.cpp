@@ -32,6 +32,7 @@ size_t Replay(const std::string& name, Target target) {
 TEST(FuzzReplay, IndexOpen) { EXPECT_GT(Replay("fuzz_index_open", fuzz_index_open), 0u); }
 TEST(FuzzReplay, DefinitionFile) { EXPECT_GT(Replay("fuzz_def_file", fuzz_def_file), 0u); }
 TEST(FuzzReplay, DataFile) { EXPECT_GT(Replay("fuzz_data_file", fuzz_data_file), 0u); }
+TEST(FuzzReplay, IndexJournal) { EXPECT_GT(Replay("fuzz_index_journal", fuzz_index_journal), 0u); }
 TEST(FuzzReplay, DbhHeader) { EXPECT_GT(Replay("fuzz_dbh_header", fuzz_dbh_header), 0u); }
 TEST(FuzzReplay, FilterText) { EXPECT_GT(Replay("fuzz_filter_text", fuzz_filter_text), 0u); }
 TEST(FuzzReplay, CheckList) { EXPECT_GT(Replay("fuzz_check_list", fuzz_check_list), 0u); }

@@ -38,6 +38,7 @@ void Check(bool ok, const char* what);
 int fuzz_index_open(const uint8_t* data, size_t size);
 int fuzz_def_file(const uint8_t* data, size_t size);
 int fuzz_data_file(const uint8_t* data, size_t size);
+int fuzz_index_journal(const uint8_t* data, size_t size);
 int fuzz_dbh_header(const uint8_t* data, size_t size);
 int fuzz_filter_text(const uint8_t* data, size_t size);
 // The menu's check list reader and description parser.

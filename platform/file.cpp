@@ -100,6 +100,7 @@
 
 #include "platform/file.h"
 #include "platform/file_stamp.h"
+#include "platform/file_growth.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -810,9 +811,12 @@ constexpr uint64_t kGrowthBlock = 4096;
 
 uint64_t BlocksEnd(uint64_t size) { return (size + kGrowthBlock - 1) / kGrowthBlock * kGrowthBlock; }
 
+}  // namespace
+
 // With a growth limit set: how many of `count` bytes at `pos` fit; the
 // limit is charged for the blocks they take.
-uint32_t ChargeGrowth(int fd, uint64_t pos, uint32_t count) {
+uint64_t ChargeFileGrowth(int fd, uint64_t pos, uint64_t count) {
+  if (g_growth_left.load() < 0) return count;
   std::lock_guard<std::mutex> lock(g_growth_mutex);
   const int64_t left = g_growth_left.load();
   if (left < 0) return count;
@@ -823,7 +827,13 @@ uint32_t ChargeGrowth(int fd, uint64_t pos, uint32_t count) {
   const uint64_t end = std::min<uint64_t>(pos + count, allowed_end);
   if (BlocksEnd(end) > BlocksEnd(size))
     g_growth_left.store(left - static_cast<int64_t>(BlocksEnd(end) - BlocksEnd(size)));
-  return end > pos ? static_cast<uint32_t>(end - pos) : 0;
+  return end > pos ? end - pos : 0;
+}
+
+namespace {
+
+uint32_t ChargeGrowth(int fd, uint64_t pos, uint32_t count) {
+  return static_cast<uint32_t>(ChargeFileGrowth(fd, pos, count));
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(o.folder);
         o.network = network;
         o.crash = crash;
+        o.victims = 2;
         o.ids = ids;
         o.ops_per_worker = ops;
         o.seed = 1000 + static_cast<uint64_t>(round);

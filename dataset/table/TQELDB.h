@@ -237,6 +237,12 @@ class TQELDB {
   // numbers again, at most kAutoIncAttempts times) and compressing when the
   // file is packed. On 0 Buffer is the current record (TRMRead).
   int32_t Write(uint8_t* Buffer, bool withRewrite);
+  // Why the last write the engine answered with -9 (idxResWriteFailed) was
+  // refused: empty when its main key is in the file (the usual -9, a key
+  // that exists); the engine's report "File ist zerstört! Bitte
+  // reorganisieren!" when the record file's index is marked damaged (the
+  // engine refuses every change then); else "Schreiben fehlgeschlagen".
+  const String& WriteRefusal() const { return FWriteRefusal; }
   // Rewrites Buffer, whose bookmark (at BookmarkOfs) holds the key 1 it was
   // read with. Unchanged key 1: rewrite (current when it passes the record
   // filter). Changed key 1: the new record is written, then the old one
@@ -424,6 +430,8 @@ class TQELDB {
   enum class TStart { Greater, GreaterEqual };
   int32_t StartInQueue(TStart Start, uint8_t* Buffer, int32_t Key);
   int32_t WriteRecord(uint8_t* Buffer, bool withRewrite, bool numberAutoInc);
+  // Finds why the engine refused the write of Record (WriteRefusal).
+  String RefusalOf(const uint8_t* Record);
   int32_t WriteOnce(uint8_t* Buffer, bool withRewrite, int32_t& Position);
   void NumberAutoIncFields(uint8_t* Buffer);
   // The buffer to hand the engine: Buffer, or its packed form in Packed.
@@ -467,6 +475,7 @@ class TQELDB {
   bool FAutoExpand = true;
   String FDBName;
   int32_t FHlpFile = -1;
+  String FWriteRefusal;
   TQELOpnMedium FOpenMedium = TAOMDisk;
   int32_t FFieldGroup = 0;
   bool FExpandAttrFlds = true;

@@ -2,11 +2,14 @@
 // numbers and initial records.
 #include <cstring>
 
+#include "core/strings/Paths.h"
+#include "core/text/codec.h"
 #include "core/text/text.h"
 #include "dataset/engine/VornixEntries.h"
 #include "dataset/errors/TQELDataSetException.h"
 #include "dataset/fields/TQELFld.h"
 #include "dataset/table/TQELDB.h"
+#include "platform/file.h"
 #include "platform/ui_hooks.h"
 
 uint8_t* TQELDB::PackedForWrite(const uint8_t* Buffer, std::vector<uint8_t>& Packed) {
@@ -20,11 +23,49 @@ uint8_t* TQELDB::PackedForWrite(const uint8_t* Buffer, std::vector<uint8_t>& Pac
 int32_t TQELDB::WriteOnce(uint8_t* Buffer, bool withRewrite, int32_t& Position) {
   std::vector<uint8_t> packed;
   uint8_t* record = PackedForWrite(Buffer, packed);
-  return Retrying([&] {
+  const int32_t result = Retrying([&] {
     Position = -1;
     return withRewrite ? vorx::IdxReWriteWrite(FhVornixs, hFile, record, &Position)
                        : vorx::IdxWriteExt(FhVornixs, hFile, record, &Position);
   });
+  FWriteRefusal = result == idxResWriteFailed ? RefusalOf(record) : String();
+  return result;
+}
+
+namespace {
+
+// Whether the record file's index is marked damaged: its modify flag (byte
+// 2041 of the index header) set. The engine leaves it set only for a change
+// it could neither finish nor put back (a file damaged from outside), and
+// then refuses every change with its report "File ist zerstört! Bitte
+// reorganisieren!"; a change in progress sets it for a moment, so this is
+// asked only after the engine refused a write.
+bool IndexMarkedDamaged(const String& dataFile) {
+  const String ext = ExtractFileExt(dataFile);
+  const String index = dataFile.substr(0, dataFile.size() - ext.size()) + u".IDX";
+  const platform::FileHandle h =
+      platform::CreateFile(UnicodeToUtf8(index), platform::kGenericRead,
+                           platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
+                           platform::kOpenExisting, 0);
+  if (h == platform::kInvalidFileHandle) return false;
+  uint8_t flag = 0;
+  uint32_t read = 0;
+  const bool set = platform::SetFilePointer(h, 2041, platform::kFileBegin, nullptr) &&
+                   platform::ReadFile(h, &flag, 1, &read) && read == 1 && flag != 0;
+  platform::CloseHandle(h);
+  return set;
+}
+
+}  // namespace
+
+String TQELDB::RefusalOf(const uint8_t* Record) {
+  // A main key that is there: the engine's usual -9.
+  std::vector<uint8_t> probe(static_cast<size_t>(IdxDta.RecLaenge) + 16, 0);
+  std::memcpy(probe.data(), Record, static_cast<size_t>(IdxDta.RecLaenge));
+  OpenHlpFile();
+  if (vorx::IdxRead(FhVornixs, FHlpFile, probe.data()) == 0) return String();
+  if (IndexMarkedDamaged(FDBName)) return u"File ist zerst\u00F6rt! Bitte reorganisieren!";
+  return u"Schreiben fehlgeschlagen";
 }
 
 // Every auto-increment field of Buffer gets the value of the last record by

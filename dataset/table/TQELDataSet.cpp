@@ -39,6 +39,13 @@ void TQELDataSet::RaiseDBError(int32_t Code, const String& Text) {
   }
 }
 
+void TQELDataSet::RaiseWriteError(int32_t Code, const String& Text) {
+  // A -9 is a key that exists only when it does.
+  if (Code == kQELErrWrite && !FQELTable->WriteRefusal().empty())
+    RaiseQELDataSetError(Code, FQELTable->WriteRefusal() + u" [" + MakeOpenDBName(false) + u"]");
+  RaiseDBError(Code, Text);
+}
+
 // ---- Layout properties ----
 
 void TQELDataSet::CheckNotOpen() {

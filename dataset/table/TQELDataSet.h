@@ -35,7 +35,11 @@
 // raises a TQELDataSetException: -1020 as "Der aktuelle Record ist gelockt
 // !", -1011 as "Unbekannter Index : " + name, -9 as "Datensatz ist bereits
 // vorhanden" (these three without "DBFehler"), every other code as
-// "DBFehler : <code> bei <text> [<file name>]". Layout properties (folder
+// "DBFehler : <code> bei <text> [<file name>]". A -9 of a post or an added
+// record whose main key is not in the file is no key that exists: it is
+// raised as "DBFehler : -9 bei <why> [<file name>]", why being the engine's
+// report "File ist zerstört! Bitte reorganisieren!" when the file's index is
+// marked damaged, else "Schreiben fehlgeschlagen" (TQELDB::WriteRefusal). Layout properties (folder
 // kind, table name, abbreviation, compression, header file, field overhead,
 // attribute expansion, open medium, read-only) raise -1 "Property kann nicht
 // gesetzt werden wenn DB offen ist !" while open.
@@ -350,6 +354,8 @@ class TQELDataSet : public TDataSet, public IOpenDataSet {
 
   // Raises the result as the table's error (see ERRORS above).
   [[noreturn]] void RaiseDBError(int32_t Code, const String& Text);
+  // The same for the result of a write (a post, an added record).
+  [[noreturn]] void RaiseWriteError(int32_t Code, const String& Text);
 
  protected:
   friend class TQELBlobStream;

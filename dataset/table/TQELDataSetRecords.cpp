@@ -130,13 +130,13 @@ void TQELDataSet::InternalPost() {
   } else if (State() == dsInsert) {
     result = FQELTable->Write(ActiveBuffer(), FNextReWriteWithWrite);
   }
-  if (result != 0) RaiseDBError(result, u"InternalPost");
+  if (result != 0) RaiseWriteError(result, u"InternalPost");
 }
 
 void TQELDataSet::InternalAddRecord(uint8_t* Buffer, bool Append) {
   (void)Append;
   const int32_t result = FQELTable->Write(Buffer, false);
-  if (result != 0) RaiseDBError(result, u"InternalAddRecord");
+  if (result != 0) RaiseWriteError(result, u"InternalAddRecord");
 }
 
 void TQELDataSet::InternalDelete() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "engine/base/EngineLog.h"
@@ -61,10 +62,9 @@ cUsedEleList::cUsedEleList(const std::vector<cCacheSeite*>& pages) : FPages(page
 cCacheList::cCacheList(int32_t max_pages) : FMaxPages(max_pages < 0 ? 0 : max_pages) {}
 
 cCacheList::~cCacheList() {
-  for (auto& [key, page] : FPages) {
-    if (page->FBuffer.Changed()) WriteBack(page.get());
-    page->FPinCount = 0;  // handles do not outlive the task's cache
-  }
+  WriteBackChanged();
+  FChanged.clear();
+  for (auto& [key, page] : FPages) page->FPinCount = 0;  // handles do not outlive the task's cache
   FLastFound = nullptr;
   FPages.clear();
 }
@@ -137,6 +137,7 @@ cCacheSeite* cCacheList::GetPage(cKeyIdentity* identity, uint8_t kind, int32_t p
     return nullptr;
   }
   page->FLoaded = true;
+  KeepDiskImage(page);
   return page;
 }
 
@@ -153,6 +154,7 @@ cCacheSeite* cCacheList::NewPage(cKeyIdentity* identity, uint8_t kind, int32_t p
       return nullptr;
     }
     page->FLoaded = true;
+    KeepDiskImage(page);
   }
   return page;
 }
@@ -163,6 +165,7 @@ void cCacheList::Unpin(cCacheSeite* page) {
 
 void cCacheList::PageChanged(cCacheSeite* page) {
   ++FDirtyPages;
+  FChanged.push_back(page);
   page->FIdentity->PageModified();
   if (FDirtyPages > kMaxDirtyPages && !FWritingBack && !HoldsWriteBack()) FlushAll();
 }
@@ -176,16 +179,69 @@ void cCacheList::DecDirtyPages() {
   --FDirtyPages;
 }
 
+void cCacheList::KeepDiskImage(cCacheSeite* page) {
+  std::memcpy(page->FDiskImage.data(), std::as_const(page->FBuffer).Data(), page->FDiskImage.size());
+  page->FHasDiskImage = true;
+}
+
+const std::vector<cCacheSeite*>& cCacheList::SortedChanged() {
+  std::erase_if(FChanged, [](const cCacheSeite* p) { return !p->FBuffer.Changed(); });
+  std::sort(FChanged.begin(), FChanged.end(), [](const cCacheSeite* a, const cCacheSeite* b) {
+    return Key(a->FIdentity->CacheOrder(), a->FPosition) < Key(b->FIdentity->CacheOrder(), b->FPosition);
+  });
+  FChanged.erase(std::unique(FChanged.begin(), FChanged.end()), FChanged.end());
+  return FChanged;
+}
+
+void cCacheList::ChangedPagesOf(const cKeyIdentity* identity, std::vector<cCacheSeite*>* pages) {
+  pages->clear();
+  for (cCacheSeite* p : SortedChanged())
+    if (p->FIdentity == identity) pages->push_back(p);
+}
+
 bool cCacheList::WriteBack(cCacheSeite* page) {
   if (!page->FBuffer.Changed()) return true;
+  // What the write overwrites is kept first (a page covered already is not
+  // kept again).
+  if (!page->FIdentity->CoverPages({page})) return false;
   if (!page->FIdentity->StorePage(page->FPosition, std::as_const(page->FBuffer).Data())) return false;
+  KeepDiskImage(page);
   page->FBuffer.SetChanged(false);
   DecDirtyPages();
   return true;
 }
 
+bool cCacheList::WriteBackChanged() {
+  // A copy: the writes take the pages out of the list.
+  return WriteBackPages(SortedChanged());
+}
+
+bool cCacheList::WriteBackPages(std::vector<cCacheSeite*> pages) {
+  bool ok = true;
+  std::erase_if(pages, [](const cCacheSeite* p) { return !p->FBuffer.Changed(); });
+  std::sort(pages.begin(), pages.end(), [](const cCacheSeite* a, const cCacheSeite* b) {
+    return Key(a->FIdentity->CacheOrder(), a->FPosition) < Key(b->FIdentity->CacheOrder(), b->FPosition);
+  });
+  // Each identity covers all of its pages at once, then they are written.
+  std::vector<cCacheSeite*> group;
+  for (size_t first = 0; first < pages.size();) {
+    size_t last = first;
+    group.clear();
+    for (; last < pages.size() && pages[last]->FIdentity == pages[first]->FIdentity; ++last) group.push_back(pages[last]);
+    if (!pages[first]->FIdentity->CoverPages(group)) {
+      ok = false;
+    } else {
+      for (cCacheSeite* page : group)
+        if (!WriteBack(page)) ok = false;
+    }
+    first = last;
+  }
+  return ok;
+}
+
 void cCacheList::Remove(cCacheSeite* page) {
   if (FLastFound == page) FLastFound = nullptr;
+  std::erase(FChanged, page);
   if (page->FBuffer.Changed()) DecDirtyPages();
   if (page->FKept) --FKeptPages;
   FPages.erase(Key(page->FIdentity->CacheOrder(), page->FPosition));
@@ -219,12 +275,18 @@ void cCacheList::DropIdentityIfLastOpening(cKeyIdentity* identity) {
 void cCacheList::TrimTo(int32_t n) {
   if (Trimmable() <= n) return;
   cUsedEleList order(AllPages());
+  std::vector<cCacheSeite*> going;
+  int32_t left = Trimmable();
   for (cCacheSeite* page : order.Pages()) {
-    if (Trimmable() <= n) break;
+    if (left <= n) break;
     if (page->FKept || page->FPinCount > 0 || (HoldsWriteBack() && page->FBuffer.Changed())) continue;
-    WriteBack(page);
-    Remove(page);
+    going.push_back(page);
+    --left;
   }
+  // The changed ones written back together, so that what they overwrite is
+  // kept in one go.
+  WriteBackPages(going);
+  for (cCacheSeite* page : going) Remove(page);
 }
 
 void cCacheList::SetMaxPages(int32_t n) {
@@ -235,10 +297,8 @@ void cCacheList::SetMaxPages(int32_t n) {
 }
 
 bool cCacheList::FlushAll() {
-  bool ok = true;
   FWritingBack = true;
-  for (cCacheSeite* page : AllPages())
-    if (!WriteBack(page)) ok = false;
+  const bool ok = WriteBackChanged();
   FWritingBack = false;
   return ok;
 }

@@ -21,6 +21,7 @@
 // position. Used by one task, on one thread at a time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -62,6 +63,10 @@ class cCacheSeite {
   int32_t Stamp() const { return FStamp; }
   cIndexPage& Buffer() { return FBuffer; }
   const cIndexPage& Buffer() const { return FBuffer; }
+  // The bytes the file holds at the page's position, as last read or written
+  // through the cache; nullptr when the cache does not know them (a page
+  // made new without reading it).
+  const uint8_t* DiskImage() const { return FHasDiskImage ? FDiskImage.data() : nullptr; }
   cCacheList* List() const { return FList; }
   // The decoded form of the bytes, or nullptr when none was kept or the
   // bytes changed since (any write of the page); it goes with the page when
@@ -87,6 +92,8 @@ class cCacheSeite {
   uint64_t FWalk = 0;  // the last chain walk that used the page
   bool FKept = false;  // kept by chain walks (cCacheList::EndWalk)
   cIndexPage FBuffer;
+  std::array<uint8_t, cIndexPage::kSize> FDiskImage;
+  bool FHasDiskImage = false;
   std::shared_ptr<const cPageForm> FForm;
   uint64_t FFormVersion = 0;
 };
@@ -155,6 +162,9 @@ class cCacheList {
   void EndWalk();
   int32_t KeptPages() const { return FKeptPages; }
 
+  // The changed pages of an identity, in position order (into `pages`).
+  void ChangedPagesOf(const cKeyIdentity* identity, std::vector<cCacheSeite*>* pages);
+
   int32_t Count() const { return static_cast<int32_t>(FPages.size()); }
   int32_t DirtyPages() const { return FDirtyPages; }
   bool Contains(const cKeyIdentity* identity, int32_t position) const;
@@ -175,6 +185,14 @@ class cCacheList {
   void Stamp(cCacheSeite* page);
   void TrimTo(int32_t n);
   bool WriteBack(cCacheSeite* page);
+  // Writes the changed pages back, each identity's after it covered them all.
+  bool WriteBackChanged();
+  // The same for the changed ones of these pages.
+  bool WriteBackPages(std::vector<cCacheSeite*> pages);
+  // The changed pages now, in the cache's order (identity, position).
+  const std::vector<cCacheSeite*>& SortedChanged();
+  // Notes that the page's bytes are what the file holds now.
+  static void KeepDiskImage(cCacheSeite* page);
   void Remove(cCacheSeite* page);
   void PageChanged(cCacheSeite* page);
   void DecDirtyPages();
@@ -196,6 +214,10 @@ class cCacheList {
   int32_t FWalkStartCount = 0;
   int32_t FKeptPages = 0;
   int32_t FWalkPeak = 0;  // the most duplicate pages a walk used
+  // The pages that turned changed since they were last written back (some
+  // may be clean or gone by now: pruned when read), so that what is
+  // changed is found without a walk over every page.
+  std::vector<cCacheSeite*> FChanged;
 };
 
 // Rounds 0.9 * n half to even (the trim target of a maximum n).

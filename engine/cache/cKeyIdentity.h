@@ -9,8 +9,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "core/text/text.h"
+
+class cCacheSeite;
 
 class cKeyIdentity {
  public:
@@ -30,6 +33,11 @@ class cKeyIdentity {
   virtual bool LoadPage(int32_t position, uint8_t* page) = 0;
   // Writes the 2048 bytes of a page back to the index file.
   virtual bool StorePage(int32_t position, const uint8_t* page) = 0;
+  // Called before changed pages of the identity are written back (all that
+  // one write-back will write, at once): the identity keeps what they
+  // overwrite first (its rollback journal). False when it cannot: then none
+  // of them is written.
+  virtual bool CoverPages(const std::vector<cCacheSeite*>& /*pages*/) { return true; }
   // A cached page of the identity turned dirty: the identity is modified.
   virtual void PageModified() = 0;
   // A cached page of the identity came into being (true) or went (false).

@@ -14,6 +14,7 @@
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/EngineText.h"
+#include "engine/base/KillPoints.h"
 #include "engine/base/Ticks.h"
 #include "engine/data/LockFile.h"
 #include "engine/index/cIdxIdKey.h"
@@ -39,8 +40,6 @@ bool OpenElsewhere(const AnsiString& name) {
 }
 
 engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.dtafile"); }
-
-void (*g_kill_point_hook)(const char* point) = nullptr;
 
 // An exclusive hold older than this gives other processes a turn.
 constexpr uint32_t kExternalHoldTurnMs = 200;
@@ -161,28 +160,31 @@ bool DataFile::CreateFromDef(const AnsiString& name) {
                          values.file_no, values.file_vers, values.file_type);
 }
 
-void DataFile::SetKillPointHookForTests(void (*hook)(const char* point)) { g_kill_point_hook = hook; }
+void DataFile::SetKillPointHookForTests(void (*hook)(const char* point)) { engine_kill_points::SetHook(hook); }
 
-void DataFile::KillPointForTests(const char* point) {
-  if (g_kill_point_hook != nullptr) g_kill_point_hook(point);
-}
+void DataFile::KillPointForTests(const char* point) { engine_kill_points::Reach(point); }
 
 bool DataFile::ReCreateFile(const DefFileValues& values) {
   if (!CheckOpen(kFnDtaCreate)) return false;
   bool ok = false;
   RunTransaction(true, "DataFile.ReCreateFile", [&](cTransActionData&, bool& changed) {
-    // Announced, and the modify flag set, before the data file is emptied:
-    // a re-creation killed half-way is noticed by every other task.
-    if (!Identity()->BeginModification(true)) return;
-    Identity()->FDataSize = -1;
-    if (!MulTruncate(FData, 0)) return;
-    KillPointForTests("data file emptied");
+    // The data file is emptied after the re-creation's journal is written
+    // and the modify flag set: a re-creation killed half-way is finished by
+    // the next program.
     changed = true;
     IdxKeyTable keys = values.keys;
     for (int k = values.keys_used; k < idx::kMaxKeys; ++k) keys[static_cast<size_t>(k)].Clear();
-    ok = RebuildHeader(keys, values.rec_len, values.keys_used, values.file_no, values.file_vers, values.file_type);
+    ok = RebuildHeader(keys, values.rec_len, values.keys_used, values.file_no, values.file_vers, values.file_type,
+                       true);
   });
   return ok && PeekWorkError(FTask) == 0;
+}
+
+bool DataFile::EmptyDataFile() {
+  Identity()->FDataSize = -1;
+  if (!MulTruncate(FData, 0)) return false;
+  KillPointForTests("data file emptied");
+  return true;
 }
 
 bool DataFile::ReCreate() {
@@ -429,10 +431,11 @@ bool DataFile::RunTransaction(bool write, const char* place,
     ShowException(place, &e);
   }
   // A change that failed after it had begun is taken back whole: its index
-  // changes are dropped unwritten (the operation has put its data bytes
-  // back), whatever the undo of its steps could do on the way. Inside an
-  // exclusive hold, which spans earlier changes, the steps' undo stands.
-  if (write && !t.FAborted && PeekWorkError(FTask) != 0 && Identity()->ModifyFlagSet() &&
+  // changes are dropped unwritten and what reached the files is put back
+  // from its journal, whatever the undo of its steps could do on the way.
+  // Inside an exclusive hold, which spans earlier changes, the steps' undo
+  // stands.
+  if (write && !t.FAborted && PeekWorkError(FTask) != 0 && Identity()->ChangeBegun() &&
       Identity()->FExclusiveMode == kExclNone)
     t.SetAborted(true);
   EndTransaction(changed, t);

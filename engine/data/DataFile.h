@@ -222,9 +222,7 @@ class DataFile : public IdxFile {
   virtual bool ReWrite(void* buffer, bool insert_when_missing, int32_t* position);
   // Test seam (process-wide; nullptr: none): called with the name of a
   // point inside a change where a test program may end, as a writer killed
-  // at that moment would: "moved record appended" (a rewrite that moves its
-  // record, right after the append, before its keys change) and "data file
-  // emptied" (a re-creation, right after the data file was cut to 0).
+  // at that moment would (the points: engine/base/KillPoints.h).
   static void SetKillPointHookForTests(void (*hook)(const char* point));
   // 14: deletes the record with the buffer's key 1; the buffer receives the
   // stored record, then zeros (V and W: zeros with the capacity word).
@@ -325,6 +323,8 @@ class DataFile : public IdxFile {
 
   // ---- hooks of the index file ----
   void DropDataCache() override;
+  DosFileVar* DataFileForChanges() override { return DataOpen() ? &FData : nullptr; }
+  bool EmptyDataFile() override;
 
   // Reports an exception of an operation ("IdxFile.ShowException").
   void ShowException(const AnsiString& place, const std::exception* exception);
@@ -360,7 +360,14 @@ class DataFile : public IdxFile {
   int32_t ReadData(int32_t position, void* buffer, int32_t n);
   // Calls the test seam's hook at that point (SetKillPointHookForTests).
   static void KillPointForTests(const char* point);
-  bool WriteData(int32_t position, const void* buffer, int32_t n);
+  // Overwrites n bytes at a position; `old` holds the first `known` of the
+  // bytes there now (the rest is read), which the change's journal keeps
+  // first (cIdxIdKey::CoverDataBytes). Bytes beyond the file's end make it
+  // longer. `known` below 0: the caller had them kept (AppendData). Work
+  // error 19 (or the journal's) when it fails.
+  bool WriteData(int32_t position, const void* buffer, int32_t n, const void* old, int32_t known);
+  // Writes n bytes at the data file's end (`position` is its size).
+  bool AppendData(int32_t position, const void* buffer, int32_t n);
   // The data file's size (-1 at 2 GiB or more, or on a failure). Under the
   // transaction lock the size this task learned before is kept: every
   // change of the data file is made under that lock, this task's own keep

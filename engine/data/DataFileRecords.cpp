@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
@@ -45,16 +46,41 @@ int32_t DataFile::ReadData(int32_t position, void* buffer, int32_t n) {
   return MulReadAt(FData, position, n, buffer);
 }
 
-bool DataFile::WriteData(int32_t position, const void* buffer, int32_t n) {
+bool DataFile::AppendData(int32_t position, const void* buffer, int32_t n) {
+  if (n <= 0) return true;
+  // The change's journal knows the size to cut back to before the file grows.
+  if (!Identity()->CoverDataGrowth(position)) return false;
+  return WriteData(position, buffer, n, nullptr, -1);
+}
+
+bool DataFile::WriteData(int32_t position, const void* buffer, int32_t n, const void* old, int32_t known) {
   if (n <= 0) return true;
   if (position < 0 || static_cast<int64_t>(position) + n > INT32_MAX) {
     SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaSeek);
     return false;
   }
-  int32_t put = MulWriteAt(FData, position, n, buffer);
   cIdxIdKey& id = *Identity();
+  if (known >= 0) {
+    // What is overwritten is kept first; what the caller does not have is
+    // read, and what lies beyond the file's end makes it longer.
+    std::vector<uint8_t> before;
+    const uint8_t* kept = static_cast<const uint8_t*>(old);
+    int32_t in_file = std::min(known, n);
+    if (in_file < n) {
+      before.resize(static_cast<size_t>(n));
+      if (in_file > 0) std::memcpy(before.data(), old, static_cast<size_t>(in_file));
+      const int32_t got = MulReadAt(FData, position + in_file, n - in_file, before.data() + in_file);
+      if (PeekWorkError(FTask) != 0) return false;
+      in_file += std::max(got, 0);
+      kept = before.data();
+    }
+    if (in_file > 0 && !id.CoverDataBytes(FData, position, kept, in_file, in_file)) return false;
+    if (in_file < n && !id.CoverDataGrowth(position + in_file)) return false;
+  }
+  int32_t put = MulWriteAt(FData, position, n, buffer);
   if (put == n) {
     if (id.FDataSize >= 0 && position + n > id.FDataSize) id.FDataSize = position + n;
+    KillPointForTests("record written");
     return true;
   }
   id.FDataSize = -1;
@@ -331,11 +357,15 @@ bool DataFile::DoWrite(uint8_t* buffer, int32_t* position, bool* changed) {
     SetErrorPair(FTask, pair);
   };
   std::vector<KeyChange> done;
-  if (!WriteData(pos, buffer, length)) {
+  // Every key first, then the record: the change's first write then finds
+  // every page it alters in the cache, and its journal keeps them at once.
+  if (!InsertKeys(buffer, pos, 2, MaxKeys(), &done)) {
     undo(done);
     return false;
   }
-  if (!InsertKeys(buffer, pos, 2, MaxKeys(), &done)) {
+  const bool written = reused ? WriteData(pos, buffer, length, AnsiString(static_cast<size_t>(length), '\0').data(), length)
+                              : AppendData(pos, buffer, length);
+  if (!written) {
     undo(done);
     return false;
   }
@@ -412,7 +442,7 @@ bool DataFile::ReWrite(void* buffer, bool insert_when_missing, int32_t* position
         }
       }
       changed = true;
-      if (!WriteData(pos, rec, length)) {
+      if (!WriteData(pos, rec, length, old.data(), got)) {
         ErrorPair pair = GetErrorPair(FTask);
         SetErrorSilently(FTask, 0, 0);
         UndoKeyChanges(done);
@@ -444,7 +474,7 @@ bool DataFile::ReWrite(void* buffer, bool insert_when_missing, int32_t* position
       RestoreData(new_pos, AnsiString(), size);
       SetErrorPair(FTask, pair);
     };
-    if (!WriteData(new_pos, rec, length)) {
+    if (!AppendData(new_pos, rec, length)) {
       undo();
       return;
     }
@@ -464,7 +494,7 @@ bool DataFile::ReWrite(void* buffer, bool insert_when_missing, int32_t* position
     if (capacity >= 4 && capacity <= rec_len) {
       AnsiString zeros(capacity, '\0');
       PutUInt16LE(reinterpret_cast<uint8_t*>(zeros.data()) + 2, capacity);
-      if (!WriteData(pos, zeros.data(), capacity)) {
+      if (!WriteData(pos, zeros.data(), capacity, old.data(), std::min<int32_t>(got, capacity))) {
         Log()->error("ReWrite: alter Satz an Position " + std::to_string(pos) + " nicht geloescht - " + FDataName);
         SetErrorSilently(FTask, 0, 0);
       }
@@ -502,23 +532,33 @@ bool DataFile::Delete(void* buffer) {
       CheckUsedLength(capacity);
       length = capacity > rec_len ? 0 : capacity;
     }
+    bool listed = false;
     auto undo = [&] {
       ErrorPair pair = GetErrorPair(FTask);
       SetErrorSilently(FTask, 0, 0);
       RestoreData(pos, stored.substr(0, static_cast<size_t>(length)), -1);
+      if (listed) TakeDeletedPosition();  // the position listed last
+      SetErrorSilently(FTask, 0, 0);
       UndoKeyChanges(done);
       std::memcpy(rec, stored.data(), stored.size());
       SetErrorPair(FTask, pair);
     };
     if (PeekWorkError(FTask) == 0 && length > 0) {
       CheckPosition(pos);
+      // The freed position is listed before the slot is cleared: the change's
+      // first write then finds every page it alters in the cache.
+      if (!IsVariable()) {
+        if (!AddDeletedPosition(pos)) {
+          undo();
+          return;
+        }
+        listed = true;
+      }
       std::memset(rec, 0, static_cast<size_t>(length));
       if (IsVariable() && length >= 4) PutUInt16LE(rec + 2, capacity);
-      if (!WriteData(pos, rec, length)) {
-        undo();
-        return;
-      }
-      if (!IsVariable() && !AddDeletedPosition(pos)) {
+      const int32_t known =
+          IsVariable() ? std::min<int32_t>(GetUInt16LE(reinterpret_cast<const uint8_t*>(stored.data())), length) : length;
+      if (!WriteData(pos, rec, length, stored.data(), known)) {
         undo();
         return;
       }
@@ -583,7 +623,7 @@ bool DataFile::ChangeKey(int key, const void* new_key, void* buffer) {
     changed = true;
     std::memcpy(rec + a, new_key, changed_key.length);
     int32_t length = std::clamp<int32_t>(WriteLength(rec), 0, rec_len);
-    if (!WriteData(pos, rec, length)) {
+    if (!WriteData(pos, rec, length, stored.data(), length)) {
       ErrorPair pair = GetErrorPair(FTask);
       SetErrorSilently(FTask, 0, 0);
       UndoKeyChanges(done);

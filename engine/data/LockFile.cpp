@@ -41,7 +41,7 @@ std::map<platform::FileIdentity, int>* g_lock_files = nullptr;
 
 }  // namespace
 
-LockFile::LockFile(cIdxCache* cache) : IdxFile(cache) {}
+LockFile::LockFile(cIdxCache* cache) : IdxFile(cache) { KeepJournal(&FJournal); }
 
 LockFile::~LockFile() {
   LockFile::Close();

@@ -123,4 +123,7 @@ class LockFile : public IdxFile {
   bool FRegistered = false;
   // The lock file held open while registered (see above).
   platform::FileHandle FHold = platform::kInvalidFileHandle;
+  // The journal of the lock file's changes, kept open across the openings
+  // of every lock (engine/index/IdxJournal.h).
+  idxjournal::Writer FJournal;
 };

@@ -11,6 +11,7 @@
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/EngineText.h"
+#include "engine/base/KillPoints.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/index/cIdxIdKey.h"
 #include "engine/index/cIdxIdKeyList.h"
@@ -18,6 +19,7 @@
 #include "engine/keys/KeyHelpers.h"
 #include "engine/locking/cLockArray.h"
 #include "engine/net/NetworkRecord.h"
+#include "platform/side_file.h"
 
 namespace {
 
@@ -32,38 +34,13 @@ AnsiString HexBytes(const uint8_t* bytes, size_t n) {
   return out;
 }
 
-// The 2048 bytes of a header page from its values.
-std::vector<uint8_t> HeaderPage(const idx::IdxHeader& header) {
+// The 2048 bytes of a header page from its values and the flag byte.
+std::vector<uint8_t> HeaderPage(const idx::IdxHeader& header, uint8_t flag) {
   std::vector<uint8_t> page(idx::kPageSize, 0);
   std::memcpy(page.data(), idx::kMagic.data(), idx::kMagic.size());
   header.Store(page.data() + idx::kHeaderCopyOffset);
+  page[idx::kModifyFlagOffset] = flag;
   return page;
-}
-
-// Writes a new file's pages through an opening: header, first duplicate page
-// (two or more keys), an empty root per key, then the key table again.
-bool WriteNewFile(DosFileVar& var, idx::IdxHeader header) {
-  for (IdxKeyDescriptor& d : header.keys) d.ComputeEntriesPerPage();
-  header.dup_page = header.max_keys >= 2 ? idx::kPageSize : 0;
-  header.del_count = 0;
-  std::vector<uint8_t> page = HeaderPage(header);
-  if (MulWriteAt(var, 0, idx::kPageSize, page.data()) != idx::kPageSize) return false;
-  int32_t size = idx::kPageSize;
-  std::vector<uint8_t> zero(idx::kPageSize, 0);
-  if (header.max_keys >= 2) {
-    std::vector<uint8_t> dup(idx::kPageSize, 0);
-    PutInt32LE(dup.data() + 8, 1);
-    if (MulWriteAt(var, size, idx::kPageSize, dup.data()) != idx::kPageSize) return false;
-    size += idx::kPageSize;
-  }
-  for (int k = 0; k < header.max_keys; ++k) {
-    header.keys[k].root = size;
-    if (MulWriteAt(var, size, idx::kPageSize, zero.data()) != idx::kPageSize) return false;
-    size += idx::kPageSize;
-  }
-  page = HeaderPage(header);
-  return MulWriteAt(var, idx::kKeyTableOffset, IdxKeyDescriptor::kSize * idx::kMaxKeys,
-                    page.data() + idx::kKeyTableOffset) == IdxKeyDescriptor::kSize * idx::kMaxKeys;
 }
 
 idx::IdxHeader MakeHeader(const IdxKeyTable& keys, int32_t rec_len, uint8_t max_keys, int32_t file_no,
@@ -80,6 +57,35 @@ idx::IdxHeader MakeHeader(const IdxKeyTable& keys, int32_t rec_len, uint8_t max_
 }
 
 }  // namespace
+
+idx::IdxHeader NewFileLayout(idx::IdxHeader header) {
+  for (IdxKeyDescriptor& d : header.keys) d.ComputeEntriesPerPage();
+  header.dup_page = header.max_keys >= 2 ? idx::kPageSize : 0;
+  header.del_count = 0;
+  header.del_list_head = 0;
+  header.free_head = 0;
+  int32_t at = idx::kPageSize + header.dup_page;
+  for (int k = 0; k < header.max_keys && k < idx::kMaxKeys; ++k, at += idx::kPageSize) header.keys[k].root = at;
+  return header;
+}
+
+int32_t NewFileSize(const idx::IdxHeader& header) {
+  return idx::kPageSize * (1 + (header.max_keys >= 2 ? 1 : 0) + header.max_keys);
+}
+
+bool WriteNewFilePages(DosFileVar& var, const idx::IdxHeader& laid_out, uint8_t flag) {
+  std::vector<uint8_t> zero(idx::kPageSize, 0);
+  if (laid_out.max_keys >= 2) {
+    std::vector<uint8_t> dup(idx::kPageSize, 0);
+    PutInt32LE(dup.data() + 8, 1);
+    if (MulWriteAt(var, idx::kPageSize, idx::kPageSize, dup.data()) != idx::kPageSize) return false;
+  }
+  for (int k = 0; k < laid_out.max_keys; ++k)
+    if (MulWriteAt(var, laid_out.keys[k].root, idx::kPageSize, zero.data()) != idx::kPageSize) return false;
+  // The header last: an index that names roots only once they are there.
+  std::vector<uint8_t> page = HeaderPage(laid_out, flag);
+  return MulWriteAt(var, 0, idx::kPageSize, page.data()) == idx::kPageSize;
+}
 
 AnsiString NormalizeKey(AnsiStringView value, uint8_t kind) {
   AnsiString out(value);
@@ -102,14 +108,14 @@ bool IdxFile::Create(int32_t task, const AnsiString& name, const IdxKeyTable& ke
   // The share modes refuse a file that anyone has open: nobody holds a
   // cache of what is written here, so no generation is stepped.
   if (!MulRewrite(var, task, name)) return false;
-  bool ok = WriteNewFile(var, MakeHeader(keys, rec_len, max_keys, file_no, file_vers, file_type));
+  bool ok = WriteNewFilePages(var, NewFileLayout(MakeHeader(keys, rec_len, max_keys, file_no, file_vers, file_type)), 0);
   if (!ok && PeekWorkError(task) == 0) SetErrorSilently(task, kFnAbsWrite, kWeWriteError);
   MulClose(var);
   return ok && PeekWorkError(task) == 0;
 }
 
 bool IdxFile::RebuildHeader(const IdxKeyTable& keys, int32_t rec_len, uint8_t max_keys, int32_t file_no,
-                            int32_t file_vers, uint8_t file_type) {
+                            int32_t file_vers, uint8_t file_type, bool empties_data) {
   if (!IsOpen()) {
     SetFileError(FTask, FileName(), false, kWeFileNotOpen, kFnIdxHeader);
     return false;
@@ -125,13 +131,19 @@ bool IdxFile::RebuildHeader(const IdxKeyTable& keys, int32_t rec_len, uint8_t ma
   idx::IdxHeader header = MakeHeader(keys, rec_len, max_keys, file_no, file_vers, file_type);
   header.counter = id.Header().counter;
   header.counter.Step();
-  // The file is rewritten in place: a failure on the way leaves it half
-  // written (its modify flag stays set).
-  id.NoteWrittenInPlace();
-  bool ok = StepIndexGeneration(id) && MulTruncate(FFile, 0) && WriteNewFile(FFile, header);
+  header = NewFileLayout(header);
+  // Its journal first: a writer that dies in it leaves the re-creation to
+  // the next program to finish (the data file may be emptied already). The
+  // file is written over in place, the header page last, and cut to its new
+  // size; the flag stays set until then.
+  bool ok = StepIndexGeneration(id) && id.CoverRebuild(header, empties_data) && (!empties_data || EmptyDataFile()) &&
+            WriteNewFilePages(FFile, header, 1);
+  if (ok) engine_kill_points::Reach("file re-created");
+  ok = ok && MulTruncate(FFile, NewFileSize(header));
   if (ok) ok = id.LoadHeader();
+  if (ok) ok = id.FinishRebuild();
   if (ok) {
-    // The new header carries the flag 0 of a fresh file: this write set it.
+    // The transaction's end writes the new header once more, with its step.
     id.MarkHeaderDirty();
     id.SetNumber(id.Header().file_no);
     // This opening gave the new layout.
@@ -216,6 +228,7 @@ bool IdxFile::Open(const AnsiString& name) {
     id->AddFile(this);
     FIdentity = id;
   }
+  if (FKeptJournal != nullptr) id->UseJournalWriter(FKeptJournal);
   ResetCursor();
   FLastCounter = id->Counter();
   FLayoutVersion = id->LayoutVersion();
@@ -271,6 +284,22 @@ void IdxFile::Close() {
   if (id->HasOwners()) {
     ReportWithPlace(Log(), "LockTrouble", "IdxFile.close");
     id->DropOwnersOf(this);
+  }
+  // The journal goes with the task's last opening that wrote through it,
+  // when no program keeps it open and no change is left to put back (the
+  // flag read while nobody can take the journal): a file not in use has
+  // none beside it.
+  if (FKeptJournal == nullptr && id->UseCount() == 1 && id->JournalOpen() && !id->ModifyFlagSet()) {
+    std::string journal, index;
+    const bool named = id->JournalPaths(&journal, &index);
+    id->CloseJournal();
+    if (named)
+      platform::SideFile::RemoveUnused(journal, [&] {
+        uint8_t flag = 1;
+        const bool read = MulReadAt(FFile, idx::kModifyFlagOffset, 1, &flag) == 1;
+        SetErrorSilently(FTask, 0, 0);
+        return read && flag == 0;
+      });
   }
   id->RemoveFile(this);
   FIdentity = nullptr;
@@ -515,6 +544,8 @@ int32_t IdxFile::NewPage(uint8_t kind, cIdxCachePage& handle) {
     int32_t size = id.FileSizeHint();
     position = size + (idx::kPageSize - size % idx::kPageSize) % idx::kPageSize;
     static const uint8_t kZeros[idx::kPageSize] = {};
+    // The journal knows the size to cut back to before the file grows.
+    if (!id.CoverIndexGrowth()) return 0;
     if (MulWriteAt(FFile, position, idx::kPageSize, kZeros) != idx::kPageSize) {
       ErrorPair pair = GetErrorPair(FTask);
       SetErrorSilently(FTask, 0, 0);
@@ -522,7 +553,6 @@ int32_t IdxFile::NewPage(uint8_t kind, cIdxCachePage& handle) {
       SetErrorPair(FTask, pair.code != 0 ? pair : ErrorPair{kWeWriteError, kFnAbsWrite});
       return 0;
     }
-    id.NoteReservedPage(position);
     id.SetFileSizeHint(position + idx::kPageSize);
   }
   cCacheList& list = FCache->List();

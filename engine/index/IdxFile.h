@@ -26,6 +26,7 @@
 #include "engine/cache/cIdxCache.h"
 #include "engine/index/AbstractIdxFile.h"
 #include "engine/index/IdxFormat.h"
+#include "engine/index/IdxJournal.h"
 #include "engine/keys/KeyDescriptor.h"
 #include "engine/locking/LockTable.h"
 #include "engine/locking/cIdxLocking.h"
@@ -86,6 +87,17 @@ void NoteIndexFlagCleared(cIdxIdKey& id);
 // when it is not of that layout, 0 when it cannot be read or written.
 int32_t ConvertHeader(const AnsiString& name);
 
+// The header of a new file with these values: the first duplicate page
+// (two or more keys) at 2048, one empty root per key after it, no deleted
+// positions, no lists.
+idx::IdxHeader NewFileLayout(idx::IdxHeader header);
+// The size of that new file.
+int32_t NewFileSize(const idx::IdxHeader& header);
+// Writes the pages of a new file over the opening (its duplicate page and
+// roots, then the header page with the flag byte given), without cutting
+// what lies beyond them.
+bool WriteNewFilePages(DosFileVar& var, const idx::IdxHeader& laid_out, uint8_t flag);
+
 class IdxFile : public AbstractIdxFile {
  public:
   explicit IdxFile(cIdxCache* cache);
@@ -96,9 +108,11 @@ class IdxFile : public AbstractIdxFile {
   static bool Create(int32_t task, const AnsiString& name, const IdxKeyTable& keys, int32_t rec_len, uint8_t max_keys,
                      int32_t file_no, int32_t file_vers, uint8_t file_type);
   // Writes the header and empty trees over the open file (in a write
-  // transaction), keeping its counter plus one step.
+  // transaction), keeping its counter plus one step; with `empties_data` the
+  // data file is emptied too (EmptyDataFile). A re-creation is finished by
+  // the next program when its writer dies in it.
   bool RebuildHeader(const IdxKeyTable& keys, int32_t rec_len, uint8_t max_keys, int32_t file_no, int32_t file_vers,
-                     uint8_t file_type);
+                     uint8_t file_type, bool empties_data = false);
   // Opens the file and checks its header: work error 16 (lock), 31 (not an
   // index file, or the oldest layout), 29 (damaged header), 32 (no identity).
   bool Open(const AnsiString& name);
@@ -170,6 +184,11 @@ class IdxFile : public AbstractIdxFile {
   void UnlockExclusive(cTransActionData& t, IdxFile* other = nullptr);
   bool InTransaction() const { return FTransactionDepth > 0; }
 
+  // The record lock file keeps its journal beside it when it closes, and
+  // open in `writer` across its openings (it is opened and closed for every
+  // lock); other files let theirs go.
+  void KeepJournal(idxjournal::Writer* writer) { FKeptJournal = writer; }
+
   // Bulk reading without locks (boost mode); a write is refused meanwhile.
   void SetBoostRead(bool on) { FBoostRead = on; }
   bool BoostRead() const { return FBoostRead; }
@@ -209,7 +228,20 @@ class IdxFile : public AbstractIdxFile {
   // The text of a fatal report code.
   static AnsiString ReportCodeText(int32_t code);
 
+  // ---- a change that did not finish (IdxRecovery.cpp) ----
+  // Under the transaction lock (a writer's, or a slot), with the modify flag
+  // set: puts back what the journal beside the file holds (or finishes the
+  // re-creation it holds), so that the file is as before the change, and
+  // clears the flag. False, with the file left as it is, when there is no
+  // journal of that change or it is refused (the reason is logged).
+  bool PutBackUnfinishedChange();
+
   // ---- hooks of the data file ----
+  // The data file of the record file, for a change put back (nullptr: a
+  // bare index file).
+  virtual DosFileVar* DataFileForChanges() { return nullptr; }
+  // Empties the data file (a re-creation, after its journal is written).
+  virtual bool EmptyDataFile() { return true; }
   // Whether a position from the deleted-position lists can be a record's
   // (the data file checks that it lies on a record boundary).
   virtual bool PlausibleRecordPosition(int32_t position) const { return position >= 0; }
@@ -281,9 +313,15 @@ class IdxFile : public AbstractIdxFile {
   // Another writer changed the file: this task's pages, hints and data
   // file caches of it go, and its tree positions are void.
   void ForgetCachedState(IdxFile* other);
-  // Reads the header anew after a change; a file followed to a new one
-  // takes that file's number, as at a first open.
-  bool LoadHeaderAfterChange();
+  // Reads the header anew after a change (or takes the 2037 bytes at 5 just
+  // read); a file followed to a new one takes that file's number, as at a
+  // first open.
+  bool LoadHeaderAfterChange(const uint8_t* read = nullptr);
+  // At a transaction's start, under its lock, with the flag found set by a
+  // writer that died: the change is put back (IdxRecovery.cpp). A reader in
+  // network mode takes the writer's lock for it, and its own again after.
+  // False only when the locks could not be had again.
+  bool PutBackAtStart(bool write, IdxFile* other);
   void ResetCursor();
 
   cIdxCache* FCache;
@@ -311,6 +349,7 @@ class IdxFile : public AbstractIdxFile {
   int32_t FLayoutVersion = 0;
   // The refusal of a changed layout was reported.
   bool FLayoutReported = false;
+  idxjournal::Writer* FKeptJournal = nullptr;
 };
 
 // A transaction for the life of a scope (ended as changed when `write`; an

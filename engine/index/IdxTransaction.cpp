@@ -278,24 +278,29 @@ bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
     if (!(id.Counter() == opened)) ForgetCachedState(other);
     return true;
   }
-  uint8_t bytes[8];
+  // The counter, the rest of the header and the modify flag in one read: a
+  // flag set tells of a writer that died in its change.
+  uint8_t bytes[idx::kHeaderCopySize + 1];
   ++id.FCounterReads;
-  if (!ReadAt(idx::kCounterOffset, bytes, 8)) return false;
+  if (!ReadAt(idx::kCounterOffset, bytes, sizeof bytes)) return false;
   ModifyCounter counter;
   counter.Load(bytes);
   // Unchanged counter: nobody else finished a write, so the file did not
   // grow either (pages a writer appends count only once its counter step is
   // written); the size is asked only after a change.
-  if (counter == id.Counter() && id.HeaderLoaded()) return true;
+  if (counter == id.Counter() && id.HeaderLoaded()) {
+    id.NoteFlagOnDisk(bytes[idx::kHeaderCopySize] != 0);
+    return true;
+  }
   int32_t size = FileSize();
   if (size > id.FileSizeHint() || !id.HeaderLoaded()) id.SetFileSizeHint(size);
   ForgetCachedState(other);
-  return LoadHeaderAfterChange();
+  return LoadHeaderAfterChange(bytes);
 }
 
-bool IdxFile::LoadHeaderAfterChange() {
+bool IdxFile::LoadHeaderAfterChange(const uint8_t* read) {
   cIdxIdKey& id = *FIdentity;
-  if (!id.LoadHeader()) return false;
+  if (!id.LoadHeader(read)) return false;
   if (id.FNumberFromHeader) {
     // As at a first open: the identity takes the file's number.
     id.FNumberFromHeader = false;
@@ -361,10 +366,19 @@ bool IdxFile::StartTransaction(cTransActionData& t, IdxFile* other) {
       SetErrorPair(FTask, pair);
       return false;
     }
+    // A change a writer did not finish (it died in it): put back from its
+    // journal before anything of the file is read.
+    if (id.FlagOnDisk() && !id.ModifyFlagSet() && !id.FJournalRefused && !PutBackAtStart(write, other)) {
+      id.PopOwner(this);
+      ErrorPair pair = GetErrorPair(FTask);
+      SetErrorSilently(FTask, 0, 0);
+      UnlockTransaction(false, nullptr);
+      SetErrorPair(FTask, pair);
+      return false;
+    }
     if (write) {
       // What this write changes stays in the cache until it ends; only an
       // exclusive hold, which may run long, lets the cache write back early.
-      id.BeginWrites();
       if (!FStartingExclusive) {
         FCache->List().HoldWriteBack(true);
         t.FHoldsWriteBack = true;
@@ -404,6 +418,16 @@ void IdxFile::EndTransaction(bool write, bool flush, cTransActionData& t, IdxFil
       if (!(OnlyOneAppHeld() && !flush)) {
         FCache->Flush();
         id.SetCounter(counter);
+      }
+      if (id.ModifyFlagSet()) {
+        // Some of the change could not be written (its journal could not
+        // grow on a full disk, a page write failed): it is taken back whole
+        // rather than left half written.
+        ErrorPair pair = GetErrorPair(FTask);
+        SetErrorSilently(FTask, 0, 0);
+        FCache->DropIdentity(&id);
+        if (PutBackUnfinishedChange()) FLastCounter = id.Counter();
+        SetErrorPair(FTask, pair.code != 0 ? pair : ErrorPair{kWeWriteError, kFnAbsWrite});
       }
     }
     UnlockTransaction(write, other);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
+#include "engine/base/KillPoints.h"
 #include "engine/base/OnlyOneApp.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/index/IdxFile.h"
@@ -122,13 +124,19 @@ void cIdxIdKey::ReportDamage(const AnsiString& what, int32_t function) {
   SetErrorSilently(Task(), function, kWeIndexDamaged);
 }
 
-bool cIdxIdKey::LoadHeader() {
+bool cIdxIdKey::LoadHeader(const uint8_t* read) {
   IdxFile* io = IoFile(false);
-  uint8_t copy[idx::kHeaderCopySize];
-  if (!io->ReadAt(idx::kHeaderCopyOffset, copy, idx::kHeaderCopySize)) {
+  // The copy and the modify flag after it, in one read.
+  uint8_t copy[idx::kHeaderCopySize + 1];
+  if (read != nullptr) {
+    std::memcpy(copy, read, sizeof copy);
+  } else if (!io->ReadAt(idx::kHeaderCopyOffset, copy, sizeof copy)) {
     SetErrorSilently(Task(), kFnIdxHeader, kWeHeaderReadError);
     return false;
   }
+  std::memcpy(FHeaderOnDisk.data(), copy, FHeaderOnDisk.size());
+  FFlagOnDisk = copy[idx::kHeaderCopySize] != 0;
+  FJournalRefused = false;
   idx::IdxHeader header;
   header.Load(copy);
   int32_t size = io->FileSize();
@@ -184,42 +192,30 @@ bool cIdxIdKey::BeginModification(bool replacing) {
     return false;
   }
   if (flag != 0 && !replacing) {
-    // The last writer did not finish: the file may be inconsistent.
+    // A writer did not finish, and no journal of it could put the file
+    // back (a transaction's start tries that): the file may be inconsistent.
+    FFlagOnDisk = true;
     FModifyState = kModifyRefused;
     SetErrorSilently(Task(), kFnIdxHeader, kWeIndexDamaged);
     io->FatalReport(107, flag, 0);
     return false;
   }
-  // Announced before the flag is set, so no other task trusts a clear flag
-  // or a data file size it knew from before.
+  // Announced before the change's first write (its journal, the flag), so
+  // no other task trusts a clear flag or a data file size it knew from
+  // before.
   if (!StepIndexGeneration(*this)) {
     FModifyState = kModifyRefused;
     return false;
   }
   FFlagClearKnown = false;
-  if (!io->WriteByteAt(idx::kModifyFlagOffset, 1)) {
-    FModifyState = kModifyRefused;
-    ErrorPair pair = GetErrorPair(Task());
-    io->FatalReport(115, 1, 0);
-    SetErrorPair(Task(), pair);
-    return false;
-  }
+  // The flag is set with the change's first write, after its journal
+  // (cIdxIdKeyJournal.cpp); a change that writes only the header writes
+  // it in one write and needs neither.
   FModifyState = kModifyAllowed;
-  FModifySet = true;
-  FModify.FModified = true;
   return true;
 }
 
 void cIdxIdKey::EndOfWrite() { FModifyState = kModifyUnchecked; }
-
-void cIdxIdKey::BeginWrites() {
-  FWroteInPlace = false;
-  FReservedFrom = -1;
-}
-
-void cIdxIdKey::NoteReservedPage(int32_t position) {
-  if (FReservedFrom < 0 || position < FReservedFrom) FReservedFrom = position;
-}
 
 void cIdxIdKey::MarkHeaderDirty() {
   BeginModification();
@@ -236,14 +232,29 @@ bool cIdxIdKey::WriteHeader() {
   bool ok = true;
   if (FHeaderDirty) {
     IdxFile* io = IoFile(true);
-    uint8_t copy[idx::kHeaderCopySize];
+    uint8_t copy[idx::kHeaderCopySize + 1];
     FHeader.Store(copy);
+    // The flag goes in the same write when this task may clear it: a kill
+    // finds either the change whole and the flag clear, or the old header
+    // and the flag set (and the journal that puts the rest back).
+    const bool clears = ChangeBegun();
+    copy[idx::kHeaderCopySize] = 0;
     // Announced before it is written: a writer killed during the write has
     // still made the readers look at the counter.
     if (!StepIndexGeneration(*this)) return false;
-    if (!io->WriteAt(idx::kHeaderCopyOffset, copy, idx::kHeaderCopySize)) return false;
+    if (!io->WriteAt(idx::kHeaderCopyOffset, copy, clears ? idx::kHeaderCopySize + 1 : idx::kHeaderCopySize))
+      return false;
+    std::memcpy(FHeaderOnDisk.data(), copy, FHeaderOnDisk.size());
+    engine_kill_points::Reach("header written");
     FHeaderDirty = false;
     FCounter = FHeader.counter;
+    if (clears) {
+      FFlagOnDisk = false;
+      if (FModifySet) {
+        EndChange();
+        NoteIndexFlagCleared(*this);
+      }
+    }
   }
   if (FModifySet) {
     IdxFile* io = IoFile(true);
@@ -253,7 +264,8 @@ bool cIdxIdKey::WriteHeader() {
       SetErrorPair(Task(), pair);
       ok = false;
     } else {
-      FModifySet = false;
+      FFlagOnDisk = false;
+      EndChange();
       NoteIndexFlagCleared(*this);
     }
   }
@@ -286,9 +298,9 @@ bool cIdxIdKey::LoadPage(int32_t position, uint8_t* page) {
 
 bool cIdxIdKey::StorePage(int32_t position, const uint8_t* page) {
   IdxFile* io = IoFile(true);
-  FWroteInPlace = true;
   if (MulWriteAt(io->FileVar(), position, idx::kPageSize, page) == idx::kPageSize) {
     if (position + idx::kPageSize > FFileSize) FFileSize = position + idx::kPageSize;
+    engine_kill_points::Reach("page written");
     return true;
   }
   FStoreFailed = true;
@@ -337,10 +349,13 @@ void cIdxIdKey::StartOver(const platform::FileIdentity& file_id, int64_t group) 
   FModifySet = false;
   FModifyState = kModifyUnchecked;
   FModify.ClearMarks();
-  FWroteInPlace = false;
   FStoreFailed = false;
-  FReservedFrom = -1;
   FFileSize = 0;
+  // The journal beside the name stays; what this task knew of it goes.
+  FJournalWriter->Close();
+  EndChange();
+  FFlagOnDisk = false;
+  FJournalRefused = false;
   FNumberFromHeader = true;
   ++FStructVersion;
 }
@@ -351,21 +366,16 @@ void cIdxIdKey::DiscardPendingHeaderChanges() {
   FCache->DropIdentity(this);
   FFullDupPages.clear();
   FHeaderDirty = false;
-  if (FModifySet && !FWroteInPlace && !FFiles.empty()) {
-    // Nothing of this write reached the file but the flag and pages it
-    // appended: those go again, and the file is as it was.
+  if (FModifySet && !FFiles.empty()) {
+    // What the change wrote is put back from its journal: the file is as
+    // it was, and the flag clear. Should that fail, the flag stays set.
     IdxFile* io = IoFile(true);
-    if (FReservedFrom >= 0) MulTruncate(io->FileVar(), FReservedFrom);
-    SetErrorSilently(Task(), 0, 0);
-    if (io->WriteByteAt(idx::kModifyFlagOffset, 0)) FModifySet = false;
+    io->PutBackUnfinishedChange();
     SetErrorSilently(Task(), 0, 0);
   }
-  // Otherwise a modify flag set by this write stays set: the file may be
-  // half written.
-  FModifySet = false;
+  EndChange();
   FModifyState = kModifyUnchecked;
   FModify.ClearMarks();
-  FReservedFrom = -1;
   ++FStructVersion;
   if (!FFiles.empty()) LoadHeader();
   SetErrorPair(Task(), pair);

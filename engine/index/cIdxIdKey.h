@@ -13,15 +13,19 @@
 // a report, never a crash or an endless loop.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/text/text.h"
 #include "engine/cache/cIdxCache.h"
 #include "engine/cache/cKeyIdentity.h"
 #include "engine/index/IdxFormat.h"
+#include "engine/index/IdxJournal.h"
 #include "engine/index/cDtaFileCache.h"
 #include "engine/locking/cGenerationMark.h"
 #include "engine/locking/cHeaderModifyData.h"
@@ -62,14 +66,17 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // Marks the copy dirty; the first time in a write also sets the file's
   // modify flag (BeginModification).
   void MarkHeaderDirty();
-  // Reads bytes 5..2040 through the I/O file and checks them; false with
-  // work error 29 and a report when they are not a sound header. A copy
-  // loaded is no longer one read outside the lock (below).
-  bool LoadHeader();
-  // Writes the copy when dirty (bytes 5..2040 in one write), then clears the
-  // modify flag when this process set it. Nothing is written (and the flag
-  // stays set) once a page of the file could not be written back: the file
-  // on disk is then reported as damaged rather than marked sound.
+  // Reads bytes 5..2041 (the copy and the modify flag) through the I/O file
+  // (or takes them from `read`, 2037 bytes just read) and checks the copy;
+  // false with work error 29 and a report when it is not a sound header. A
+  // copy loaded is no longer one read outside the lock (below).
+  bool LoadHeader(const uint8_t* read = nullptr);
+  // Writes the copy when dirty, and with it (in the same write, bytes
+  // 5..2041) the modify flag 0 when this task may clear it: it set it for a
+  // change whose pages are all written now, or it found it clear in this
+  // write. Nothing is written (and the flag stays set) once a page of the
+  // file could not be written back: the file on disk is then reported as
+  // damaged rather than marked sound.
   bool WriteHeader();
   // The copy was read without the transaction lock (an open in local mode,
   // where nothing keeps another process from writing the header meanwhile:
@@ -88,25 +95,64 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // `replacing`: the write replaces the whole file (a rebuild, the repair of
   // a damaged file), so a flag found set is no reason to refuse it.
   bool BeginModification(bool replacing = false);
-  // Whether this process set the flag and must clear it.
+  // Whether this process set the flag and must clear it (a change of this
+  // task is on its way to the files: its journal is written).
   bool ModifyFlagSet() const { return FModifySet; }
+  // Whether this write began a change (the flag was found clear).
+  bool ChangeBegun() const { return FModifySet || FModifyState == kModifyAllowed; }
   // The end of a write transaction: the next write checks the flag again.
   void EndOfWrite();
 
-  // ---- what a write transaction has put into the file so far ----
+  // ---- the journal of the change in progress (cIdxIdKeyJournal.cpp) ----
+  // Before anything of a change reaches the index file or the data file,
+  // the journal beside the index file keeps what it overwrites (engine/
+  // index/IdxJournal.h); the first time in a change the modify flag is set
+  // right after it. Each answers false (a work error set, nothing written)
+  // when the change may not begin or its journal cannot be written.
+  // Changed pages are about to be written back (cKeyIdentity).
+  bool CoverPages(const std::vector<cCacheSeite*>& pages) override;
+  // A page is appended to the index file.
+  bool CoverIndexGrowth();
+  // `n` bytes of the data file at `position` are overwritten; `old` holds
+  // the first `known` of them as the file has them (the rest is read).
+  bool CoverDataBytes(DosFileVar& data, int32_t position, const uint8_t* old, int32_t known, int32_t n);
+  // The data file grows from the size `old_size`.
+  bool CoverDataGrowth(int32_t old_size);
+  // The file is made anew from the header (and the data file emptied): a
+  // journal of its own that the next program finishes instead of undoing.
+  bool CoverRebuild(const idx::IdxHeader& header, bool empties_data);
+  // A re-creation is written whole: the flag is cleared and the change ends.
+  bool FinishRebuild();
+  // The change is finished (its header and flag written) or taken back.
+  void EndChange();
+  // The journal's native path and the index file's; false when they do not
+  // resolve.
+  bool JournalPaths(std::string* journal, std::string* index);
+  // Whether this task holds the journal open (it began a change).
+  bool JournalOpen() const { return FJournalWriter->IsOpen(); }
+  void CloseJournal() { FJournalWriter->Close(); }
+  // The journal writer of a file that keeps it across its openings (the
+  // record lock file); nullptr: the identity's own.
+  void UseJournalWriter(idxjournal::Writer* writer) { FJournalWriter = writer != nullptr ? writer : &FOwnJournal; }
+  // The modify flag as this task last read or wrote it.
+  bool FlagOnDisk() const { return FFlagOnDisk; }
+  // The flag as just read (the header unchanged otherwise).
+  void NoteFlagOnDisk(bool set) {
+    if (set != FFlagOnDisk) FJournalRefused = false;
+    FFlagOnDisk = set;
+  }
+  // The header bytes 5..2040 as this task last read or wrote them.
+  const uint8_t* HeaderOnDisk() const { return FHeaderOnDisk.data(); }
+  // A journal found unusable for the flag as it is now: not read again
+  // until the file changes.
+  bool FJournalRefused = false;
+
   // A write transaction keeps its changes in the task's cache and in the
-  // header copy until it ends; until then only the modify flag and pages
-  // appended at the end (zero-filled, to reserve their space before any
-  // page refers to them) reach the file. So a transaction that is taken back
-  // leaves the file as it was: the appended pages are cut off again and the
-  // modify flag is cleared. A page written back earlier (a long exclusive
-  // hold, a rebuild) makes the file half written: the flag then stays set.
-  // Called when a write transaction (or an exclusive hold) begins.
-  void BeginWrites();
-  // Something other than the flag and reserved pages went into the file.
-  void NoteWrittenInPlace() { FWroteInPlace = true; }
-  // A page appended at `position` was reserved on disk by this transaction.
-  void NoteReservedPage(int32_t position);
+  // header copy until it ends; until then only its journal, the modify flag,
+  // its records and pages appended at the end (zero-filled, to reserve their
+  // space before any page refers to them) reach the files, each after the
+  // journal keeps what it overwrites. A transaction that is taken back
+  // (DiscardPendingHeaderChanges) puts the files back from that journal.
 
   // Header lock counter and modification marks.
   cHeaderModifyData FModify{this};
@@ -259,9 +305,28 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // used, then offset, length and kind of each key used.
   std::vector<int32_t> FLayout;
   int32_t FLayoutVersion = 0;
-  bool FWroteInPlace = false;
   bool FStoreFailed = false;
-  int32_t FReservedFrom = -1;  // the first page this transaction appended
+  // What the file holds of the header (bytes 5..2040) and the flag, as last
+  // read or written.
+  std::array<uint8_t, idx::kHeaderCopySize> FHeaderOnDisk{};
+  bool FFlagOnDisk = false;
+  // The journal and what it covers of the change in progress: the index
+  // file's size when it began, its pages kept (or appended since), the data
+  // file's ranges kept (start -> end).
+  idxjournal::Writer FOwnJournal;
+  idxjournal::Writer* FJournalWriter = &FOwnJournal;
+  std::string FJournalPath, FIndexNative;
+  int32_t FChangeIndexSize = 0;
+  // Sorted; ranges disjoint (kept for their capacity).
+  std::vector<int32_t> FCoveredPages;
+  std::vector<std::pair<int32_t, int32_t>> FCoveredData;
+  bool PageCovered(int32_t position) const;
+  // Opens the change (journal, then flag) or adds to its journal.
+  bool Cover(const std::vector<idxjournal::Entry>& extra, int32_t data_size);
+  std::vector<idxjournal::Entry> FExtraScratch;
+  std::vector<std::pair<int32_t, int32_t>> FGapsScratch;
+  std::vector<idxjournal::Entry> FEntries;  // kept for their capacity
+  std::vector<cCacheSeite*> FChangedScratch;
 };
 
 // Checks a header copy against the rules of the format and the file's size;

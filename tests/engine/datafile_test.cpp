@@ -403,18 +403,20 @@ TEST_F(DataFileTest, RecordsAnotherWriterAppendedAreNeverOverwrittenInBothModes)
   }
 }
 
-TEST_F(DataFileTest, AWriterKilledAfterItsFirstDataWriteLeavesItsChangeNoticedAndItsBytesAlone) {
+TEST_F(DataFileTest, AWriterKilledAfterItsFirstDataWriteLeavesNothingThatMisleadsTheNext) {
   // Another program dies right after its first change of the data file:
   // this task, which knows the data file's size, must learn of the change
-  // (the modify flag set before that write refuses its next write) instead
-  // of writing at the size it knew.
+  // instead of writing at the size it knew. The next transaction finds the
+  // modify flag set and puts the file back (a re-creation is finished), so
+  // the write goes on at the size the file has then.
   struct Case {
     const char* command;
-    size_t size_left;  // the data file as the dead writer left it
+    size_t size_left;   // the data file as the dead writer left it
+    size_t size_after;  // after the next program's transaction
   };
   const Case cases[] = {
-      {"diemoving 7 BBBB22longer", 36},  // the grown record appended at the end
-      {"dierecreating 7", 0},            // the record file emptied
+      {"diemoving 7 BBBB22longer", 36, 20},  // the grown record appended at the end, cut off again
+      {"dierecreating 7", 0, 0},             // the record file emptied, and made anew
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -428,20 +430,18 @@ TEST_F(DataFileTest, AWriterKilledAfterItsFirstDataWriteLeavesItsChangeNoticedAn
     ASSERT_EQ(peer.Ask("open 7 " + path()), "OK");
     EXPECT_EQ(peer.Ask(c.command), "") << "the peer ended";
     peer.Kill();
-    const std::string bytes = qeltest::ReadFileBytes(path());
-    ASSERT_EQ(bytes.size(), c.size_left);
+    ASSERT_EQ(qeltest::ReadFileBytes(path()).size(), c.size_left);
     EXPECT_EQ(qeltest::ReadFileBytes(path("ADR.idx"))[idx::kModifyFlagOffset], 1)
         << "the modify flag was set before the data file changed";
     std::string rec = VarRecord(20, "CCCC33");
-    bool written = false;
-    try {
-      written = f->Write(rec.data(), nullptr);
-    } catch (const EVornixsFatal&) {
-    }
-    TakeWorkError(kTask);
-    EXPECT_FALSE(written);
-    EXPECT_EQ(HexDump(qeltest::ReadFileBytes(path())), HexDump(bytes)) << "the data file as the dead writer left it";
+    int32_t position = -1;
+    EXPECT_TRUE(f->Write(rec.data(), &position)) << TakeWorkError(kTask);
+    EXPECT_EQ(position, static_cast<int32_t>(c.size_after)) << "at the end of the file as it is after the put-back";
+    EXPECT_EQ(qeltest::ReadFileBytes(path()).size(), c.size_after + 10);
+    EXPECT_EQ(f->GetRecCount(), c.size_after == 0 ? 1 : 3);
     f.reset();
+    IndexReport report = CheckIndexFile(path("ADR.idx"));
+    EXPECT_TRUE(report.ok()) << report.Summary();
   }
 }
 

@@ -184,10 +184,9 @@ void FreeChainTest::RunLockingPrograms(int rounds, int wait) {
 TEST_P(FreeChainTest, RecordLocksOfManyProgramsLeaveTheLockFileWhole) { RunLockingPrograms(60, kRunWait); }
 
 // The same with two of the programs killed while they work. A program
-// killed inside a change of the lock file leaves it marked (report 107:
-// "File ist zerstört! Bitte reorganisieren!"), and the others are refused
-// until it is made anew; otherwise it is whole. Either way the killed
-// programs' locks end with them.
+// killed inside a change of the lock file leaves its journal, and the next
+// program's transaction puts the lock file back: the others go on, the
+// file is whole, and the killed programs' locks end with them.
 TEST_P(FreeChainTest, RecordLocksOfProgramsKilledMeanwhileEndWithThem) {
   ASSERT_NO_FATAL_FAILURE(WriteRecords(kLockPrograms * 2 * kIdsPerTask));
   std::vector<std::unique_ptr<qeltest::PeerProcess>> programs;
@@ -199,15 +198,18 @@ TEST_P(FreeChainTest, RecordLocksOfProgramsKilledMeanwhileEndWithThem) {
   std::vector<std::string> answers;
   for (int p : {1, 2, 4, 5}) answers.push_back(programs[p]->Receive(kRunWait));
   programs.clear();
-  if (MarkedDamaged(Lock())) {
-    cIdxCache cache(kOwnTask);
+  for (const std::string& answer : answers) EXPECT_EQ(answer, "OK 0 -");
+  {
+    // The put-back, when a kill hit a change, is the next transaction's.
+    constexpr int32_t kProbeTask = kOwnTask + 7;
+    cIdxCache cache(kProbeTask);
     LockFile locks(&cache);
     ASSERT_TRUE(locks.Init(Utf8ToAnsi(Lock())));
-    ASSERT_TRUE(locks.MakeNewLockFile()) << TakeWorkError(kOwnTask);
-  } else {
-    for (const std::string& answer : answers) EXPECT_EQ(answer, "OK 0 -");
-    ExpectWhole(Lock());
+    EXPECT_TRUE(locks.LockSatz(1, "probe")) << TakeWorkError(kProbeTask);
+    EXPECT_TRUE(locks.UnLockSatz(1, "probe"));
   }
+  EXPECT_FALSE(MarkedDamaged(Lock()));
+  ExpectWhole(Lock());
   AFreshProgramUsesEveryRecord(kLockPrograms * 2 * kIdsPerTask);
 }
 

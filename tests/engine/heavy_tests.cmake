@@ -5,13 +5,16 @@
 # `ctest -j` they do not starve each other (or the tests beside them). On a
 # machine busy with other work a run takes minutes: its time-out is above
 # the harness's own hang guard (eight lock time-outs, 480 s).
-foreach(test IN ITEMS FourWritersKeepEveryCommittedChange AWriterKilledAtRandomLosesNothingOfTheOthers)
+foreach(test IN ITEMS FourWritersKeepEveryCommittedChange AWriterKilledAtRandomLosesNothingOfTheOthers
+                     AFileDamagedFromOutsideIsRefusedAndReorganised)
   set_tests_properties("Modes/StressTest.${test}/Local  # GetParam() = false"
                        "Modes/StressTest.${test}/Network  # GetParam() = true"
                        PROPERTIES RESOURCE_LOCK engine_stress PROCESSORS 4 TIMEOUT 900)
 endforeach()
 # The local stress run with the machine-wide objects removed every 300 ms.
 set_tests_properties("StressRemovalTest.ObjectsRemovedFromSharedMemoryEvery300MillisecondsLoseNothing"
+                     PROPERTIES RESOURCE_LOCK engine_stress PROCESSORS 4 TIMEOUT 900)
+set_tests_properties("StressElsewhereTest.AWriterOnAnotherWorkstationKilledAtRandomLeavesNothingBehind"
                      PROPERTIES RESOURCE_LOCK engine_stress PROCESSORS 4 TIMEOUT 900)
 # Twenty-five programs registering at once: never beside a stress run, whose
 # workers would hold the machine's cores past the programs' login period.

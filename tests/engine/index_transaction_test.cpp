@@ -571,17 +571,19 @@ TEST_F(IndexTransactionTest, AnAnnouncedChangeIsReadEvenWhenItsWriterDiedBeforeF
   writer.Close();
 }
 
-TEST_F(IndexTransactionTest, AWriterKilledHalfWayLeavesTheModifyFlagForTheNextWriter) {
+TEST_F(IndexTransactionTest, AWriterKilledWithItsChangeStillInItsCacheLeavesTheFileAsItWas) {
   AsyncPeer peer(Helper("idx_peer"));
   ASSERT_EQ(peer.Ask("open " + path()), "OK");
   IdxFile f(&cache_);
   ASSERT_TRUE(f.Open(path()));
   InsertOne(f, 1, 100);  // our write leaves the flag clear, and knows it
-  // The peer's change has set the flag; its pages and header never come.
+  const std::string before = qeltest::ReadFileBytes(path());
+  // The peer's change stays in its cache (an exclusive hold writes back
+  // only when it must): nothing of it reaches the file, not even the flag.
   ASSERT_EQ(peer.Ask("exclusive w"), "OK");
   ASSERT_EQ(peer.Ask("insert 1 " + NumberKey(2) + " 200"), "OK");
   peer.Kill();
-  EXPECT_EQ(qeltest::ReadFileBytes(path())[idx::kModifyFlagOffset], 1);
+  EXPECT_TRUE(qeltest::ReadFileBytes(path()) == before);
   {
     IdxTransaction t(f, false);
     ASSERT_TRUE(t.Ok()) << "the dead writer's slot is free";
@@ -589,8 +591,11 @@ TEST_F(IndexTransactionTest, AWriterKilledHalfWayLeavesTheModifyFlagForTheNextWr
     EXPECT_LT(f.FindKey(1, NumberKey(2)), 0) << "nothing of the unfinished change";
     TakeWorkError(kTask);
   }
-  ExpectUnfinishedWriterReported(f, 3, 300);
+  InsertOne(f, 3, 300);
   f.Close();
+  IndexReport report = CheckIndexFile(path());
+  ASSERT_TRUE(report.ok()) << report.Summary();
+  EXPECT_EQ(report.records[0].size(), 2u);
 }
 
 TEST_F(IndexTransactionTest, ProgramsWhoseTasksNameDifferentLockFilesStillSeeEachOthersChanges) {

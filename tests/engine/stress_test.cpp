@@ -1,6 +1,7 @@
 // Multi-process stress of the engine's record files: four processes change,
 // read, walk and lock the records of one file at once, in local mode (lock table) and network
-// mode (byte-range locks), then with one writer killed at random moments.
+// mode (byte-range locks), then with two of the writers killed at random
+// moments, a hundred times.
 // Afterwards every committed change is there with its last content, nothing
 // else is, the checker passes and the counts agree (see
 // support/stress_harness.h). Kept to a few seconds; `make bench` runs the
@@ -31,6 +32,11 @@ class StressTest : public ::testing::TestWithParam<bool> {
   EngineEnv env_;
 };
 
+class StressElsewhereTest : public ::testing::Test {
+ protected:
+  EngineEnv env_;
+};
+
 TEST_P(StressTest, FourWritersKeepEveryCommittedChange) {
   StressResult r = RunStress(Options(env_, GetParam(), false, 11));
   EXPECT_TRUE(r.ok) << r.Summary();
@@ -38,18 +44,19 @@ TEST_P(StressTest, FourWritersKeepEveryCommittedChange) {
   EXPECT_GT(r.reads, 1000);
   EXPECT_GT(r.locks, 100);
   EXPECT_GT(r.records, 0);
-  EXPECT_FALSE(r.damaged);
 }
 
-// A kill in the middle of a change leaves the index marked damaged: then the
-// engine's rule holds (changes refused with report 107 until the file is
-// reorganised) and the reorganised file has everything the others
-// committed; otherwise the file itself has it. Nobody waits for a lock of
-// the dead writer, and none of its record locks is left.
+// Writers killed in the middle of their changes (inserts, rewrites, key
+// changes, deletes): no file ever refuses a change, every change answered 0
+// is there, each killed one whole or absent, the index whole. Nobody waits
+// for a lock of a dead writer, and none of its record locks is left.
 TEST_P(StressTest, AWriterKilledAtRandomLosesNothingOfTheOthers) {
-  StressResult r = RunStress(Options(env_, GetParam(), true, 23));
+  StressOptions o = Options(env_, GetParam(), true, 23);
+  o.victims = 2;
+  o.min_kills = 100;
+  StressResult r = RunStress(o);
   EXPECT_TRUE(r.ok) << r.Summary();
-  EXPECT_GT(r.kills, 0);
+  EXPECT_GE(r.kills, 100);
   EXPECT_GT(r.committed, 0);
 }
 
@@ -69,6 +76,30 @@ TEST(StressRemovalTest, ObjectsRemovedFromSharedMemoryEvery300MillisecondsLoseNo
   EXPECT_TRUE(r.ok) << r.Summary();
   EXPECT_GE(r.removals, 3) << r.Summary();
   EXPECT_GT(r.committed, 1500);
+}
+
+// The killed writer on another workstation (a platform root of its own,
+// naming the files through a drive letter), in network mode: whoever runs
+// the next transaction puts its change back.
+TEST_F(StressElsewhereTest, AWriterOnAnotherWorkstationKilledAtRandomLeavesNothingBehind) {
+  StressOptions o = Options(env_, true, true, 31);
+  o.victim_root = env_.dir().path() + "/workstation2";
+  o.min_kills = 100;
+  StressResult r = RunStress(o);
+  EXPECT_TRUE(r.ok) << r.Summary();
+  EXPECT_GE(r.kills, 100);
+}
+
+// A file damaged from outside (the flag set, no journal of any change):
+// changes are refused with report 107, and the reorganisation of the data
+// file's records gives a sound file with every committed change.
+TEST_P(StressTest, AFileDamagedFromOutsideIsRefusedAndReorganised) {
+  StressOptions o = Options(env_, GetParam(), false, 5);
+  o.ops_per_worker = 300;
+  o.damage = true;
+  StressResult r = RunStress(o);
+  EXPECT_TRUE(r.ok) << r.Summary();
+  EXPECT_TRUE(r.reorganised);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StressTest, ::testing::Values(false, true),

@@ -386,9 +386,10 @@ TEST_F(PatchRun, ATemporaryFileWithoutNameTakesTheFirstFreeNumber) {
   Run(Script(
       "[Patch0]\r\nTestVal=T1\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n"
       "Action0=10,0,2,30,0,0,1,1,0,4,1,\r\nAction1=2\r\n"));
-  EXPECT_EQ(progress.seen,
-            (std::vector<std::string>{"0.DAT", "1.DAT", "1.REPLACE", "1.idx", "ADRESS.DAT", "ADRESS.idx"}))
-      << "0 is taken by the file that exists; the new file has its note";
+  EXPECT_EQ(progress.seen, (std::vector<std::string>{"0.DAT", "1.DAT", "1.JNL", "1.REPLACE", "1.idx", "ADRESS.DAT",
+                                                     "ADRESS.idx"}))
+      << "0 is taken by the file that exists; the new file has its note (and, while it is written, the engine's "
+         "journal)";
   EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"0.DAT", "ADRESS.DAT", "ADRESS.idx"}))
       << "1.* erased at the run's end; 0.DAT, not registered, stays";
   EXPECT_EQ(qeltest::ReadFileBytes(inst_.OnC("OFF/0.DAT")), "not a database");

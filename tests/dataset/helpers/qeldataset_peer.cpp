@@ -19,12 +19,19 @@
 //                             SIGKILL after that many posts and deletes (a
 //                             writer killed half-way); "survived" when the
 //                             write took fewer
+//   appendlog <first> <count> <log>
+//                             appends NR first.. with NAME "a<nr>", and
+//                             appends "I <nr>" to the log before each post
+//                             and "D <nr>" after it (one write a line)
 //   close
 //
 // Failures of the layer answer "EXC <class> <message>".
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +124,26 @@ std::string Run(const std::vector<std::string>& w) {
     g_table->AfterDelete = step;
     WriteBlobVersion(std::stoi(w.at(1)), std::stoi(w.at(2)));
     return "survived";
+  }
+  if (cmd == "appendlog") {
+    const int32_t first = std::stoi(w.at(1));
+    const int32_t count = std::stoi(w.at(2));
+    const int log = ::open(w.at(3).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (log < 0) return "fail";
+    auto line = [log](const std::string& text) {
+      const std::string l = text + "\n";
+      if (::write(log, l.data(), l.size()) != static_cast<ssize_t>(l.size())) std::_Exit(1);
+    };
+    for (int32_t nr = first; nr < first + count; ++nr) {
+      line("I " + std::to_string(nr));
+      g_table->Append();
+      g_table->FieldByName(u"NR")->SetAsInteger(nr);
+      g_table->FieldByName(u"NAME")->SetAsString(u"a" + Text(std::to_string(nr)));
+      g_table->Post();
+      line("D " + std::to_string(nr));
+    }
+    ::close(log);
+    return "ok";
   }
   if (cmd == "close") {
     g_table.reset();

@@ -1,7 +1,7 @@
 // A worker of the multi-process stress run (see support/stress_harness.h).
 //
 //   stress_worker <folder> <worker> <workers> <ids> <ops> <seed> <network 0|1>
-//                 <incarnation> <log file>
+//                 <incarnation> <log file> [victim]
 //
 // Works on <folder>/STRESS.DAT through the engine's exported functions, as
 // a task of its own (registered with the record lock file <folder>/LOCK.DAT,
@@ -10,10 +10,10 @@
 // and checks what it reads, locks others' records for a moment, and appends
 // to its log before and after each change. A restarted worker (incarnation
 // > 0) takes its records' state from the file and its versions from its
-// log. Every call of the engine is timed: one that lasts a lock time-out is
-// a fault. Exit code 0 when done, 1 after a fault (logged as "E ..."), 3 when
-// the engine refused a change because the index is marked damaged (logged
-// as "F ...").
+// log, and logs a change its dead incarnation began and the file holds done
+// ("L ..."). Every call of the engine is timed: one that lasts a lock
+// time-out is a fault. Exit code 0 when done, 1 after a fault (logged as
+// "E ...").
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,32 +43,9 @@ void Log(const std::string& line) {
   if (::write(g_log, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::_Exit(1);
 }
 
-std::string g_folder;
-
-// Whether the modify flag (byte 2041) of an index file is set: its last
-// writer died before it finished.
-bool MarkedDamaged(const std::string& index) {
-  std::ifstream in(index, std::ios::binary);
-  in.seekg(2041);
-  char c = 0;
-  return in.get(c) && c != 0;
-}
-bool AnyMarkedDamaged() {
-  return MarkedDamaged(g_folder + "/STRESS.IDX") || MarkedDamaged(g_folder + "/STRESS.idx") ||
-         MarkedDamaged(g_folder + "/LOCK.DAT");
-}
-
-// The engine refused a change: an index is marked damaged.
-[[noreturn]] void Damaged(const std::string& what) {
-  Log("F " + what);
-  std::_Exit(3);
-}
-
-// A fault the worker saw. While an index is marked damaged (a writer died
-// in the middle of a change), what it gives may be inconsistent: that is the
-// damage, which the repair rule handles, not a fault of its own.
+// A fault the worker saw (a writer killed by the harness never leaves one:
+// the next transaction puts its change back).
 [[noreturn]] void Fault(const std::string& what) {
-  if (AnyMarkedDamaged()) Damaged(what);
   Log("E " + what);
   std::_Exit(1);
 }
@@ -89,8 +66,9 @@ int32_t Timed(const char* what, Call call) {
 
 struct Own {
   bool present = false;
-  int64_t version = 0;  // of the present record
-  int64_t next = 1;     // the next version to use
+  int64_t version = 0;      // of the present record
+  int64_t key_version = 0;  // whose key 2 it holds (a key change's version)
+  int64_t next = 1;         // the next version to use
 };
 
 // The worker: every access goes through the engine's exported functions.
@@ -119,46 +97,60 @@ class Worker {
       char kind = 0, op = 0;
       int id = 0;
       int64_t version = 0;
-      if (!(fields >> kind >> id >> version >> op) || (kind != 'I' && kind != 'D')) continue;
+      if (!(fields >> kind)) continue;
+      if ((kind != 'I' && kind != 'D' && kind != 'L') || !(fields >> id >> version >> op)) continue;
       Own& own = own_[id];
       own.next = std::max(own.next, version + 1);
       if (kind == 'I') {
         begun[id] = {version, op};
       } else {
         begun.erase(id);
-        own.present = op != 'X';
-        own.version = version;
+        Done(own, version, op);
       }
     }
+    // A change begun and not confirmed: whole in the file, or not at all.
     for (const auto& [id, change] : begun) {
       std::string b = Buffer(id);
       Own& own = own_[id];
+      const auto [v, op] = change;
       int32_t rc = Timed("IdxRead", [&] { return IdxRead(task_, file_, b.data()); });
+      bool done;
       if (rc == idxResOk) {
         int got = 0;
         int64_t version = 0;
-        std::string why;
-        if (!StressParse(b, &got, &version, &why) || got != id) Fault("restart: record " + std::to_string(id) + ": " + why);
-        if (version != own.version && version != change.first)
-          Fault("restart: record " + std::to_string(id) + " in a version never written");
-        own.present = true;
-        own.version = version;
+        std::string key2, why;
+        if (!StressParse(b, &got, &version, &key2, &why) || got != id)
+          Fault("restart: record " + std::to_string(id) + ": " + why);
+        const bool as_before = own.present && version == own.version && key2 == StressKey2(id, own.key_version);
+        const bool as_after = op == 'K' ? own.present && version == own.version && key2 == StressKey2(id, v)
+                                        : op != 'X' && version == v && key2 == StressKey2(id, v);
+        if (!as_before && !as_after)
+          Fault("restart: record " + std::to_string(id) + " half changed (" + std::string(1, op) + " " +
+                std::to_string(v) + ")");
+        done = as_after;
       } else if (rc == idxResNotFound) {
-        own.present = false;
+        if (own.present && op != 'X') Fault("restart: record " + std::to_string(id) + " lost by an unfinished change");
+        done = own.present && op == 'X';
       } else {
         Failed("restart: IdxRead of " + std::to_string(id), rc);
+      }
+      if (done) {
+        Log("L " + std::to_string(id) + " " + std::to_string(v) + " " + op);
+        Done(own, v, op);
       }
     }
   }
 
-  void Run(int ops, uint64_t seed) {
+  // A victim (a worker the harness kills at random moments) mostly changes
+  // records, so that most kills hit a change.
+  void Run(int ops, uint64_t seed, bool victim) {
     std::mt19937_64 random(seed);
     std::vector<int> mine;
     for (int id = worker_; id < ids_; id += workers_) mine.push_back(id);
     for (int i = 0; i < ops; ++i) {
       int choice = static_cast<int>(random() % 100);
       int id = static_cast<int>(random() % static_cast<uint64_t>(ids_));
-      if (choice < 50) {
+      if (choice < (victim ? 85 : 50)) {
         int own = mine[random() % mine.size()];
         Change(own, static_cast<int>(random() % 100));
         if (random() % 8 == 0) ReadByKey1(own);
@@ -201,23 +193,35 @@ class Worker {
     if (rc != idxResOk) Failed("IdxUnlockRec of " + std::to_string(id), rc);
   }
 
+  // The record's state after a change of version v.
+  static void Done(Own& own, int64_t v, char op) {
+    own.next = std::max(own.next, v + 1);
+    if (op == 'K') {
+      own.key_version = v;
+      return;
+    }
+    own.present = op != 'X';
+    own.version = v;
+    own.key_version = v;
+  }
+
   void Change(int id, int dice) {
     if (!Lock(id)) return;  // a reader holds it just now: another time
     Own& own = own_[id];
     int64_t v = own.next;
-    char op = !own.present ? 'W' : dice < 70 ? 'R' : 'X';
+    char op = !own.present ? 'W' : dice < 50 ? 'R' : dice < 75 ? 'K' : 'X';
     Log("I " + std::to_string(id) + " " + std::to_string(v) + " " + op);
-    std::string record = op == 'X' ? Buffer(id) : StressRecord(id, v, worker_);
+    std::string record = op == 'X' || op == 'K' ? Buffer(id) : StressRecord(id, v, worker_);
+    const std::string key2 = StressKey2(id, v);
     int32_t rc = Timed("a change", [&] {
       return op == 'W'   ? IdxWrite(task_, file_, record.data())
              : op == 'R' ? IdxRewrite(task_, file_, record.data())
+             : op == 'K' ? IdxChangeKey(task_, file_, 2, key2.data(), record.data())
                          : IdxDelete(task_, file_, record.data());
     });
     if (rc != idxResOk) Failed(std::string("change ") + op + " of " + std::to_string(id), rc);
     Log("D " + std::to_string(id) + " " + std::to_string(v) + " " + op);
-    own.next = v + 1;
-    own.present = op != 'X';
-    own.version = v;
+    Done(own, v, op);
     Unlock(id);
   }
 
@@ -238,11 +242,13 @@ class Worker {
   void CheckRecord(const std::string& record, int want_id, const char* what) {
     int id = 0;
     int64_t version = 0;
-    std::string why;
-    if (!StressParse(record, &id, &version, &why)) Fault(std::string(what) + ": " + why);
+    std::string key2, why;
+    if (!StressParse(record, &id, &version, &key2, &why)) Fault(std::string(what) + ": " + why);
     if (want_id >= 0 && id != want_id)
       Fault(std::string(what) + ": record " + std::to_string(want_id) + " read as " + std::to_string(id));
-    if (id % workers_ == worker_ && !(own_[id].present && own_[id].version == version))
+    const Own& own = own_[id];
+    if (id % workers_ == worker_ &&
+        !(own.present && own.version == version && key2 == StressKey2(id, own.key_version)))
       Fault(std::string(what) + ": record " + std::to_string(id) + " has not its last content");
   }
 
@@ -271,10 +277,7 @@ class Worker {
     Unlock(id);
   }
 
-  [[noreturn]] void Failed(const std::string& what, int32_t result) {
-    if (AnyMarkedDamaged()) Damaged(what + ": " + std::to_string(result));
-    Fault(what + " answered " + std::to_string(result));
-  }
+  [[noreturn]] void Failed(const std::string& what, int32_t result) { Fault(what + " answered " + std::to_string(result)); }
 
   int32_t task_;
   int32_t file_ = 0;
@@ -287,10 +290,11 @@ class Worker {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 10) {
-    std::fprintf(stderr, "usage: stress_worker folder worker workers ids ops seed network incarnation log\n");
+  if (argc != 10 && argc != 11) {
+    std::fprintf(stderr, "usage: stress_worker folder worker workers ids ops seed network incarnation log [victim]\n");
     return 2;
   }
+  const bool victim = argc == 11 && std::string(argv[10]) == "victim";
   std::string folder = argv[1];
   int worker = std::atoi(argv[2]);
   int workers = std::atoi(argv[3]);
@@ -300,7 +304,6 @@ int main(int argc, char** argv) {
   bool network = std::atoi(argv[7]) != 0;
   int incarnation = std::atoi(argv[8]);
   std::string log_path = argv[9];
-  g_folder = folder;
   g_log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (g_log < 0) return 2;
   IdxVorxSetDoMsgBoxLogSilent(1);
@@ -311,16 +314,13 @@ int main(int argc, char** argv) {
   int32_t rc = Timed("InitIdxForProcessExt", [&] {
     return InitIdxForProcessExt(task, lock.c_str(), network ? 1 : 0, "stress", "stresshost", program.c_str());
   });
-  if (rc != idxResOk) {
-    if (AnyMarkedDamaged()) Damaged("registration: " + std::to_string(rc));
-    Fault("InitIdxForProcessExt answered " + std::to_string(rc));
-  }
+  if (rc != idxResOk) Fault("InitIdxForProcessExt answered " + std::to_string(rc));
   {
     Worker w(task, worker, workers, ids);
     w.Open(folder);
     if (incarnation > 0) w.Load(log_path);
     Log("S " + std::to_string(incarnation));
-    w.Run(ops, seed * 1000003 + static_cast<uint64_t>(worker) * 7919 + static_cast<uint64_t>(incarnation));
+    w.Run(ops, seed * 1000003 + static_cast<uint64_t>(worker) * 7919 + static_cast<uint64_t>(incarnation), victim);
     Log("R " + std::to_string(w.reads_) + " " + std::to_string(w.locks_taken_) + " " + std::to_string(w.busy_));
   }
   QuitIdxForProcess(task);

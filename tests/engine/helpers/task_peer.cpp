@@ -11,12 +11,24 @@
 //                                soon as the moved record is appended
 //   dierecreating <task>         re-creates the record file and ends the
 //                                program as soon as the data file is empty
+//   dieat <task> <point> <n>     the program ends (exit code 9) when a change
+//                                reaches the point (engine/base/KillPoints.h)
+//                                for the n-th time from now
+//   write <task> <data>          the record of the data (fixed-length files:
+//   rewrite <task> <data>        the data padded with '.'; variable-length:
+//   delete <task> <data>         VarRecord of the data)
+//   changekey <task> <k> <value> <data>
+//   recreate <task>
+//   hold <task> 1|0              the exclusive write hold taken or ended
+//   writemany <task> <first> <n> records "<4 digits><2 digits>" of first..
 //   scale <s>    network 0|1    silent    exit
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/text/codec.h"
 #include "engine/data/DataFile.h"
@@ -29,6 +41,8 @@
 namespace {
 
 std::map<int32_t, std::unique_ptr<DataFile>> g_files;
+std::string g_die_point;
+int g_die_left = 0;
 
 std::string Run(const std::string& line) {
   std::istringstream in(line);
@@ -68,6 +82,63 @@ std::string Run(const std::string& line) {
     std::string rec(static_cast<size_t>(it->second->GetRecLength()), '.');
     rec.replace(0, key.size(), key);
     bool ok = cmd == "lockrec" ? it->second->LockRecord(rec.data()) : it->second->UnlockRecord(rec.data());
+    return ok ? "OK" : "ERR " + std::to_string(TakeWorkError(task));
+  }
+  if (cmd == "dieat") {
+    // The point's name may hold blanks: all but the last word.
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    g_die_left = std::stoi(words.back());
+    words.pop_back();
+    g_die_point.clear();
+    for (const std::string& w : words) g_die_point += (g_die_point.empty() ? "" : " ") + w;
+    DataFile::SetKillPointHookForTests([](const char* point) {
+      if (g_die_point == point && --g_die_left == 0) std::_Exit(9);
+    });
+    return "OK";
+  }
+  if (cmd == "write" || cmd == "rewrite" || cmd == "delete" || cmd == "changekey" || cmd == "recreate" ||
+      cmd == "hold" || cmd == "writemany") {
+    auto it = g_files.find(task);
+    if (it == g_files.end()) return "ERR -1";
+    DataFile& f = *it->second;
+    const int32_t rec_len = f.GetRecLength();
+    const bool variable = f.FileType() == 'V' || f.FileType() == 'W';
+    auto record = [&](const std::string& data) {
+      return variable ? enginetest::VarRecord(rec_len, data) : enginetest::Record(rec_len, {{0, data}});
+    };
+    bool ok = false;
+    if (cmd == "recreate") {
+      ok = f.ReCreate();
+    } else if (cmd == "hold") {
+      int on = 0;
+      in >> on;
+      if (on != 0) ok = f.LockFileExclusivExt(true, true);
+      else f.UnLockFileExclusivExt(), ok = true;
+    } else if (cmd == "writemany") {
+      int first = 0, n = 0;
+      in >> first >> n;
+      ok = true;
+      for (int i = first; ok && i < first + n; ++i) {
+        char data[16];
+        std::snprintf(data, sizeof data, "%04d%02d", i, i % 7);
+        std::string rec = record(data);
+        ok = f.Write(rec.data(), nullptr);
+      }
+    } else if (cmd == "changekey") {
+      int k = 0;
+      std::string value, data;
+      in >> k >> value >> data;
+      std::string rec = record(data);
+      ok = f.ChangeKey(k, value.data(), rec.data());
+    } else {
+      std::string data;
+      in >> data;
+      std::string rec = record(data);
+      ok = cmd == "write" ? f.Write(rec.data(), nullptr)
+           : cmd == "rewrite" ? f.ReWrite(rec.data(), false, nullptr)
+                              : f.Delete(rec.data());
+    }
     return ok ? "OK" : "ERR " + std::to_string(TakeWorkError(task));
   }
   if (cmd == "diemoving" || cmd == "dierecreating") {

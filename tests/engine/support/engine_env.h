@@ -1,7 +1,8 @@
 // Test surroundings of the engine tests: a platform root of the test's own
-// (so machine-wide objects are the test's own), a temporary folder, a
-// recorder of message boxes and of the engine's log lines, and the removal of
-// the test's machine-wide objects at the end.
+// (so machine-wide objects are the test's own), the clock's scale restored
+// at the end, a temporary folder, a recorder of message boxes and of the
+// engine's log lines, and the removal of the test's machine-wide objects at
+// the end.
 //
 // The machine-wide objects lie in an objects folder of the test's own (the
 // installation's road, platform/ipc/object_folder.h); a test of the
@@ -14,6 +15,7 @@
 
 #include "core/text/text.h"
 #include "tests/testsupport/temp_dir.h"
+#include "tests/testsupport/time_scale.h"
 
 namespace enginetest {
 
@@ -54,6 +56,8 @@ class EngineEnv {
   bool Logged(const std::string& level, const std::string& text) const;
 
  private:
+  // A test that scales the clock leaves it as it found it.
+  qeltest::ScopedTimeScale time_scale_{platform::TimeScale()};
   qeltest::ScopedPlatformRoot root_;
   qeltest::TempDir dir_;
 };

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -61,9 +62,11 @@ struct Process {
   bool done = false;
 };
 
-Process Start(const StressOptions& o, int worker, int ops, int incarnation, const std::string& log) {
+Process Start(const StressOptions& o, int worker, int ops, int incarnation, const std::string& log,
+              bool victim = false) {
+  const bool elsewhere = victim && !o.victim_root.empty();
   std::vector<std::string> args = {o.worker_program,
-                                   o.folder,
+                                   elsewhere ? "S:" : o.folder,
                                    std::to_string(worker),
                                    std::to_string(o.workers),
                                    std::to_string(o.ids),
@@ -72,11 +75,20 @@ Process Start(const StressOptions& o, int worker, int ops, int incarnation, cons
                                    o.network ? "1" : "0",
                                    std::to_string(incarnation),
                                    log};
+  if (victim) args.push_back("victim");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // Another workstation: the environment with its own platform root.
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (!elsewhere || std::string(*e).rfind("QEL_PLATFORM_ROOT=", 0) != 0) env_text.emplace_back(*e);
+  if (elsewhere) env_text.push_back("QEL_PLATFORM_ROOT=" + o.victim_root);
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
   Process p;
-  if (posix_spawn(&p.pid, o.worker_program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) p.pid = -1;
+  if (posix_spawn(&p.pid, o.worker_program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) p.pid = -1;
   return p;
 }
 
@@ -101,8 +113,8 @@ struct Logs {
   // Per id: every change begun, by version.
   std::map<int, std::map<int64_t, Entry>> changes;
   std::vector<std::string> faults;
-  bool refused = false;  // a worker saw a file marked damaged
   int64_t reads = 0, locks = 0, busy = 0;
+  int found_done = 0;  // changes a restarted worker found done (unconfirmed)
 };
 
 void ReadLog(const std::string& path, int worker, Logs& logs) {
@@ -113,7 +125,8 @@ void ReadLog(const std::string& path, int worker, Logs& logs) {
     std::istringstream fields(line.substr(1));
     switch (line[0]) {
       case 'I':
-      case 'D': {
+      case 'D':
+      case 'L': {
         int id = 0;
         int64_t v = 0;
         char op = 0;
@@ -122,14 +135,14 @@ void ReadLog(const std::string& path, int worker, Logs& logs) {
         e.version = v;
         e.op = op;
         e.worker = worker;
-        if (line[0] == 'D') e.committed = true;
+        // L: a restarted worker found the change its dead incarnation began
+        // done in the file.
+        if (line[0] != 'I') e.committed = true;
+        if (line[0] == 'L') ++logs.found_done;
         break;
       }
       case 'E':
         logs.faults.push_back("worker " + std::to_string(worker) + ": " + line.substr(2));
-        break;
-      case 'F':
-        logs.refused = true;
         break;
       case 'R': {
         int64_t r = 0, l = 0, b = 0;
@@ -170,6 +183,16 @@ bool MarkedDamaged(const std::string& index) {
   return in.get(c) && c != 0;
 }
 
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 DefFileValues Definition() {
   DefFileValues v;
   v.keys[0].Set(0, kStressKey1Length, kaAlphaNumerisch);
@@ -196,7 +219,7 @@ bool CreateRecordFile(const std::string& base) {
 
 // The records as the file gives them by key 1 and key 2.
 struct Actual {
-  std::map<int, int64_t> versions;               // by key 1: id -> version
+  std::map<int, std::pair<int64_t, std::string>> versions;  // by key 1: id -> (version, key 2)
   std::multiset<std::pair<std::string, int>> key2;  // by key 2: (value, id)
   int32_t count = -1;                            // GetRecCount
   std::vector<std::string> faults;
@@ -222,13 +245,14 @@ Actual ReadRecords(int32_t task, const std::string& data_path) {
     while ((rc = IdxReadNext(task, file, b.data())) == idxResOk) {
       int id = 0;
       int64_t v = 0;
-      std::string why;
-      if (!StressParse(b, &id, &v, &why)) {
+      std::string key2, why;
+      if (!StressParse(b, &id, &v, &key2, &why)) {
         a.faults.push_back("key " + std::to_string(k) + " leads to a broken record: " + why);
         continue;
       }
       if (k == 1) {
-        if (!a.versions.emplace(id, v).second) a.faults.push_back("record " + std::to_string(id) + " twice by key 1");
+        if (!a.versions.emplace(id, std::make_pair(v, key2)).second)
+          a.faults.push_back("record " + std::to_string(id) + " twice by key 1");
       } else {
         a.key2.insert({b.substr(kStressKey2Offset, kStressKey2Length), id});
       }
@@ -261,8 +285,8 @@ bool Reorganise(const std::string& data_path, const std::string& base2, std::vec
     if (r == std::string(kStressRecLen, '\0')) continue;
     int id = 0;
     int64_t v = 0;
-    std::string why;
-    if (!StressParse(r, &id, &v, &why)) {
+    std::string key2, why;
+    if (!StressParse(r, &id, &v, &key2, &why)) {
       faults->push_back("data file slot at " + std::to_string(at) + " broken: " + why);
       continue;
     }
@@ -279,13 +303,13 @@ bool Reorganise(const std::string& data_path, const std::string& base2, std::vec
 
 std::string StressKey1(int id) { return Digits(static_cast<uint64_t>(id), kStressKey1Length); }
 
-std::string StressKey2(int id, int64_t version) {
-  return Digits(Mix(static_cast<uint64_t>(id) * 7919 + static_cast<uint64_t>(version)) % 50, kStressKey2Length);
+std::string StressKey2(int id, int64_t key_version) {
+  return Digits(Mix(static_cast<uint64_t>(id) * 7919 + static_cast<uint64_t>(key_version)) % 50, kStressKey2Length);
 }
 
-std::string StressRecord(int id, int64_t version, int worker) {
-  std::string r = StressKey1(id) + StressKey2(id, version) + Digits(static_cast<uint64_t>(version), 16) +
-                  static_cast<char>('0' + worker % 10);
+std::string StressRecord(int id, int64_t version, int worker, int64_t key_version) {
+  std::string r = StressKey1(id) + StressKey2(id, key_version < 0 ? version : key_version) +
+                  Digits(static_cast<uint64_t>(version), 16) + static_cast<char>('0' + worker % 10);
   uint64_t h = Mix(static_cast<uint64_t>(id) << 32 ^ static_cast<uint64_t>(version));
   while (r.size() < static_cast<size_t>(kStressRecLen)) {
     r += static_cast<char>('a' + h % 26);
@@ -294,7 +318,7 @@ std::string StressRecord(int id, int64_t version, int worker) {
   return r;
 }
 
-bool StressParse(const std::string& record, int* id, int64_t* version, std::string* why) {
+bool StressParse(const std::string& record, int* id, int64_t* version, std::string* key2, std::string* why) {
   if (record.size() != static_cast<size_t>(kStressRecLen)) {
     *why = "length " + std::to_string(record.size());
     return false;
@@ -308,13 +332,18 @@ bool StressParse(const std::string& record, int* id, int64_t* version, std::stri
     *out = v;
     return true;
   };
-  int64_t i = 0;
-  if (!digits(0, kStressKey1Length, &i) || !digits(24, 16, version) || record[40] < '0' || record[40] > '9') {
+  int64_t i = 0, k = 0;
+  if (!digits(0, kStressKey1Length, &i) || !digits(24, 16, version) || record[40] < '0' || record[40] > '9' ||
+      !digits(kStressKey2Offset, kStressKey2Length, &k)) {
     *why = "not a record of the run";
     return false;
   }
   *id = static_cast<int>(i);
-  if (record != StressRecord(*id, *version, record[40] - '0')) {
+  *key2 = record.substr(kStressKey2Offset, kStressKey2Length);
+  // Everything but key 2 (which a key change sets) belongs to the version.
+  std::string want = StressRecord(*id, *version, record[40] - '0');
+  want.replace(kStressKey2Offset, kStressKey2Length, *key2);
+  if (record != want) {
     *why = "record " + std::to_string(*id) + " version " + std::to_string(*version) + " has mixed contents";
     return false;
   }
@@ -326,10 +355,7 @@ std::string StressResult::Summary() const {
   out << (ok ? "ok" : "FAILED") << ": " << committed << " changes committed, " << reads << " reads, " << locks
       << " locks of others' records (" << busy << " found held), " << records << " records at the end, " << kills
       << " kills, " << removals << " removals of the machine-wide objects, " << in_flight << " changes begun but not confirmed, " << unconfirmed << " of them in the file"
-      << (damaged ? (torn ? ", index marked damaged and torn: reorganised" : ", index marked damaged (tree intact): reorganised")
-                  : "")
-      << (locks_damaged ? ", record lock file marked damaged: made anew" : "")
-      << ", " << seconds << " s";
+      << (reorganised ? ", index damaged from outside: refused and reorganised" : "") << ", " << seconds << " s";
   for (const auto& f : faults) out << "\n  " << f;
   return out.str();
 }
@@ -357,41 +383,71 @@ StressResult RunStress(const StressOptions& o) {
     }
   }
   auto log_of = [&](int w) { return o.folder + "/worker" + std::to_string(w) + ".log"; };
+  if (!o.victim_root.empty()) {
+    // The other workstation's root: its drive "S:" is the folder.
+    std::filesystem::create_directories(o.victim_root);
+    std::filesystem::permissions(o.victim_root, std::filesystem::perms::owner_all);
+    WriteBytes(o.victim_root + "/drives", "S=" + o.folder + "\n");
+  }
 
   auto start = std::chrono::steady_clock::now();
+  const int victims = o.crash ? std::clamp(o.victims, 1, o.workers - 1) : 0;
   std::vector<Process> workers(static_cast<size_t>(o.workers));
+  std::vector<int> incarnations(static_cast<size_t>(o.workers), 0);
   for (int w = 0; w < o.workers; ++w) {
-    bool victim = o.crash && w == 0;
     // A victim works until it is killed; the last one is killed too.
-    workers[static_cast<size_t>(w)] = Start(o, w, victim ? 1 << 30 : o.ops_per_worker, 0, log_of(w));
+    workers[static_cast<size_t>(w)] = Start(o, w, w < victims ? 1 << 30 : o.ops_per_worker, 0, log_of(w), w < victims);
   }
   std::mt19937_64 random(o.seed ^ 0xC2A5);
-  int incarnation = 0;
   auto survivors_done = [&] {
     bool all = true;
-    for (int w = o.crash ? 1 : 0; w < o.workers; ++w) all = Reap(workers[static_cast<size_t>(w)], false) && all;
+    for (int w = victims; w < o.workers; ++w) all = Reap(workers[static_cast<size_t>(w)], false) && all;
     return all;
   };
   auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   const double max_seconds =
       o.max_seconds > 0 ? o.max_seconds : 8 * (kStressLockTimeoutMs / 1000.0) * platform::TimeScale();
   bool overtime = false;
-  while (!survivors_done()) {
+  bool victim_failed = false;
+  while (!survivors_done() || (victims > 0 && result.kills < o.min_kills)) {
     if (elapsed() > max_seconds) {
       overtime = true;
       break;
     }
-    if (o.crash) {
-      // The victim runs for a random while, then dies at whatever it does.
-      std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 60000));
-      Process& v = workers[0];
+    if (victims > 0) {
+      // A victim works for a random while, then dies at whatever it does
+      // (once it has begun its work: not while it registers).
+      const int w = static_cast<int>(random() % static_cast<uint64_t>(victims));
+      Process& v = workers[static_cast<size_t>(w)];
+      const std::string started = "S " + std::to_string(incarnations[static_cast<size_t>(w)]) + "\n";
+      auto has_started = [&] {
+        const std::string log = "\n" + ReadBytes(log_of(w));
+        return log.find("\n" + started) != std::string::npos;
+      };
+      while (!Reap(v, false) && elapsed() < max_seconds && !has_started())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::microseconds(1000 + random() % 30000));
+      // Every other kill waits (briefly) until the victim's last log line is
+      // a change it began: so many kills hit a change of the record file
+      // itself, not only the record locks around it.
+      if (result.kills % 2 == 1) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (std::chrono::steady_clock::now() < until) {
+          const std::string log = ReadBytes(log_of(w));
+          const size_t last = log.rfind('\n', log.size() >= 2 ? log.size() - 2 : 0);
+          if (log.compare(last == std::string::npos ? 0 : last + 1, 2, "I ") == 0) break;
+        }
+      }
       if (!Reap(v, false)) {
         kill(v.pid, SIGKILL);
         Reap(v, true);
         ++result.kills;
       }
-      if (WIFEXITED(v.status) && WEXITSTATUS(v.status) != 0) break;  // a fault or a damaged file: see its log
-      v = Start(o, 0, 1 << 30, ++incarnation, log_of(0));
+      if (WIFEXITED(v.status) && WEXITSTATUS(v.status) != 0) {
+        victim_failed = true;  // a fault: see its log
+        break;
+      }
+      v = Start(o, w, 1 << 30, ++incarnations[static_cast<size_t>(w)], log_of(w), true);
     } else {
       // Nothing to do but wait for the workers (and remove the objects now
       // and then).
@@ -403,14 +459,15 @@ StressResult RunStress(const StressOptions& o) {
       }
     }
   }
-  if (o.crash) {
-    Process& v = workers[0];
+  for (int w = 0; w < victims; ++w) {
+    Process& v = workers[static_cast<size_t>(w)];
     if (!Reap(v, false)) {
       kill(v.pid, SIGKILL);
       Reap(v, true);
       ++result.kills;
     }
   }
+  if (victim_failed) result.faults.push_back("a killed worker's next incarnation failed (see its log)");
   if (overtime) {
     result.faults.push_back("the workers did not finish within " + std::to_string(max_seconds) + " s");
     for (auto& p : workers)
@@ -419,11 +476,10 @@ StressResult RunStress(const StressOptions& o) {
         Reap(p, true);
       }
   }
-  // The others ended normally, or with exit code 3 on a file marked damaged.
-  for (int w = o.crash ? 1 : 0; w < o.workers; ++w) {
+  for (int w = victims; w < o.workers; ++w) {
     Process& p = workers[static_cast<size_t>(w)];
     Reap(p, true);
-    if (!WIFEXITED(p.status) || (WEXITSTATUS(p.status) != 0 && WEXITSTATUS(p.status) != 3))
+    if (!WIFEXITED(p.status) || WEXITSTATUS(p.status) != 0)
       result.faults.push_back("worker " + std::to_string(w) + " ended with status " + std::to_string(p.status));
   }
   result.seconds = elapsed();
@@ -434,48 +490,59 @@ StressResult RunStress(const StressOptions& o) {
   result.reads = logs.reads;
   result.locks = logs.locks;
   result.busy = logs.busy;
+  result.unconfirmed = logs.found_done;
   for (const auto& [id, changes] : logs.changes)
     for (const auto& [v, e] : changes) {
       result.committed += e.committed ? 1 : 0;
       result.in_flight += e.committed ? 0 : 1;
     }
+  result.in_flight += logs.found_done;
 
-  // A writer that died in the middle of a change leaves the index it was
-  // changing marked damaged: changes are refused until it is reorganised.
-  const bool index_damaged = MarkedDamaged(IndexOf(base + ".DAT"));
-  const bool locks_damaged = MarkedDamaged(lock_path);
-  result.damaged = index_damaged;
-  result.locks_damaged = locks_damaged;
-  if (logs.refused && !index_damaged && !locks_damaged)
-    result.faults.push_back("a worker saw a file marked damaged, but none is");
-  if ((index_damaged || locks_damaged) && !o.crash) result.faults.push_back("a file is marked damaged without a crash");
-
+  // A writer killed in a change leaves nothing that refuses the next one:
+  // its change is put back by the next transaction.
   std::string data_path = base + ".DAT";
-  if (index_damaged) {
-    {
-      cIdxCache cache(kCheckTask);
-      DataFile f(&cache, nullptr);
-      if (f.Open(Utf8ToAnsi(data_path))) {
-        std::string r = StressRecord(o.ids + 1, 1, 9);
-        if (f.Write(r.data(), nullptr)) result.faults.push_back("a change of the index marked damaged was not refused");
-        f.Close();
-      } else {
-        result.faults.push_back("the damaged file does not open");
-      }
-      TakeWorkError(kCheckTask);
-    }
-    IndexReport report = CheckIndexFile(IndexOf(base + ".DAT"));
-    result.torn = !(report.errors.size() == 1 && report.errors[0].find("modify flag") != std::string::npos);
-    Reorganise(data_path, o.folder + "/REORG", &result.faults);
-    data_path = o.folder + "/REORG.DAT";
-  }
-  if (locks_damaged) {
-    // The repair of the record lock file: made anew by a task that is alone.
+  {
     cIdxCache cache(kCheckTask);
-    LockFile locks(&cache);
-    if (!locks.Init(Utf8ToAnsi(lock_path)) || !locks.MakeNewLockFile())
-      result.faults.push_back("the damaged record lock file cannot be made anew");
+    DataFile f(&cache, nullptr);
+    std::string r = StressRecord(o.ids + 1, 1, 9);
+    if (!f.Open(Utf8ToAnsi(data_path))) {
+      result.faults.push_back("the record file does not open after the run");
+    } else {
+      if (!f.Write(r.data(), nullptr) || !f.Delete(r.data()))
+        result.faults.push_back("the record file refuses a change after the run: work error " +
+                                std::to_string(TakeWorkError(kCheckTask)));
+      f.Close();
+    }
     TakeWorkError(kCheckTask);
+    LockFile locks(&cache);
+    if (!locks.Init(Utf8ToAnsi(lock_path)) || !locks.LockSatz(1, "probe") || !locks.UnLockSatz(1, "probe"))
+      result.faults.push_back("the record lock file refuses a lock after the run: work error " +
+                              std::to_string(TakeWorkError(kCheckTask)));
+    TakeWorkError(kCheckTask);
+  }
+  if (MarkedDamaged(IndexOf(data_path)) || MarkedDamaged(lock_path))
+    result.faults.push_back("a file is marked damaged after the run");
+
+  if (o.damage) {
+    // Damaged from outside: the flag set with no journal of any change.
+    // Changes are refused (report 107); the repair rule is to reorganise.
+    const std::string index = IndexOf(data_path);
+    std::string bytes = ReadBytes(index);
+    bytes[2041] = 1;
+    WriteBytes(index, bytes);
+    cIdxCache cache(kCheckTask);
+    DataFile f(&cache, nullptr);
+    if (f.Open(Utf8ToAnsi(data_path))) {
+      std::string r = StressRecord(o.ids + 1, 1, 9);
+      if (f.Write(r.data(), nullptr)) result.faults.push_back("a change of the index damaged from outside was not refused");
+      f.Close();
+    } else {
+      result.faults.push_back("the damaged file does not open");
+    }
+    TakeWorkError(kCheckTask);
+    if (ReadBytes(index) != bytes) result.faults.push_back("the refused change wrote into the damaged index");
+    result.reorganised = Reorganise(data_path, o.folder + "/REORG", &result.faults);
+    data_path = o.folder + "/REORG.DAT";
   }
 
   IndexReport report = CheckIndexFile(IndexOf(data_path));
@@ -497,8 +564,20 @@ StressResult RunStress(const StressOptions& o) {
   result.faults.insert(result.faults.end(), actual.faults.begin(), actual.faults.end());
   result.records = static_cast<int64_t>(actual.versions.size());
 
-  // Every record: the last committed change, or a later change the killed
-  // worker began (its commit may have happened before the kill).
+  // Every record: the state of its last committed change, or of a later
+  // change a killed worker began (its commit may have happened before the
+  // kill). A key change keeps the record's version and sets its key 2.
+  struct State {
+    bool present = false;
+    int64_t version = 0;
+    int64_t key_version = 0;
+    bool operator==(const State&) const = default;
+  };
+  auto apply = [](State s, const Entry& e) {
+    if (e.op == 'X') return State{};
+    if (e.op == 'K') return State{s.present, s.version, e.version};
+    return State{true, e.version, e.version};
+  };
   std::set<int> ids;
   for (const auto& [id, changes] : logs.changes) ids.insert(id);
   for (const auto& [id, v] : actual.versions) ids.insert(id);
@@ -507,36 +586,35 @@ StressResult RunStress(const StressOptions& o) {
   for (int id : ids) {
     auto it = actual.versions.find(id);
     const bool there = it != actual.versions.end();
-    // The states the record may be in: (present, version); the first is the
-    // last committed one.
-    std::vector<std::pair<bool, int64_t>> allowed;
+    std::vector<State> allowed(1);
     auto changes_it = logs.changes.find(id);
-    if (changes_it == logs.changes.end()) {
-      allowed.push_back({false, 0});
-    } else {
-      const Entry* last = nullptr;
+    if (changes_it != logs.changes.end()) {
+      int64_t last = 0;
       for (const auto& [v, e] : changes_it->second)
-        if (e.committed) last = &e;
-      allowed.push_back(last ? std::make_pair(last->op != 'X', last->op != 'X' ? last->version : 0)
-                             : std::make_pair(false, int64_t{0}));
+        if (e.committed) {
+          allowed[0] = apply(allowed[0], e);
+          last = v;
+        }
       for (const auto& [v, e] : changes_it->second)
-        if (!e.committed && o.crash && e.worker == 0 && (!last || v > last->version))
-          allowed.push_back({e.op != 'X', e.op != 'X' ? v : 0});
+        if (!e.committed && e.worker < victims && v > last) allowed.push_back(apply(allowed[0], e));
     }
-    std::pair<bool, int64_t> got = {there, there ? it->second : 0};
     bool matched = false;
-    for (size_t i = 0; i < allowed.size() && !matched; ++i)
-      if (allowed[i] == got) {
+    for (const State& a : allowed)
+      if (a.present == there && (!there || (a.version == it->second.first &&
+                                            StressKey2(id, a.key_version) == it->second.second)))
         matched = true;
-        if (i > 0) ++result.unconfirmed;
-      }
     if (!matched && static_cast<int>(result.faults.size()) - faults_before < 20) {
       std::ostringstream why;
-      why << "record " << id << ": " << (there ? "there in version " + std::to_string(got.second) : "missing")
-          << ", committed: " << (allowed[0].first ? "version " + std::to_string(allowed[0].second) : "none");
+      why << "record " << id << ": "
+          << (there ? "there in version " + std::to_string(it->second.first) + " key 2 " + it->second.second
+                    : std::string("missing"))
+          << ", committed: "
+          << (allowed[0].present ? "version " + std::to_string(allowed[0].version) + " key 2 " +
+                                       StressKey2(id, allowed[0].key_version)
+                                 : std::string("none"));
       result.faults.push_back(why.str());
     }
-    if (there) want_key2.insert({StressKey2(id, got.second), id});
+    if (there) want_key2.insert({it->second.second, id});
   }
   if (want_key2 != actual.key2)
     result.faults.push_back("key 2 gives " + std::to_string(actual.key2.size()) + " records, the records want " +

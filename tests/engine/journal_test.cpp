@@ -1,0 +1,444 @@
+// A writer killed in the middle of a change: the next program puts the file
+// back from the journal beside the index (or finishes a re-creation), in
+// both lock modes, whatever moment of the change the kill hit; a modify flag
+// without a journal of its change keeps report 107, and a damaged or
+// planted journal is refused whole and leaves the file as it is.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/text/codec.h"
+#include "engine/base/VornixsExceptions.h"
+#include "engine/cache/cIdxCache.h"
+#include "engine/data/DataFile.h"
+#include "engine/index/IdxFormat.h"
+#include "engine/io/FileErrors.h"
+#include "engine/net/NetworkRecord.h"
+#include "tests/engine/support/async_peer.h"
+#include "tests/engine/support/datafile_fixture.h"
+#include "tests/engine/support/engine_env.h"
+#include "tests/engine/support/index_checker.h"
+#include "tests/testsupport/temp_dir.h"
+
+using namespace enginetest;
+
+namespace {
+
+constexpr int32_t kTask = 93;
+constexpr int32_t kPeerTask = 7;
+
+// The test files: kind I, 16 bytes, key 1 at 0 (4 bytes), key 2 at 4 (2);
+// kind V, 20 bytes, key 1 at 4, key 2 at 8 (after the prefix).
+std::string FixRec(const std::string& data) { return Record(16, {{0, data}}); }
+std::string VarRec(const std::string& data) { return VarRecord(20, data); }
+
+struct ModeGuard {
+  explicit ModeGuard(bool network) { NetworkRecord::Instance().SetInstalled(network); }
+  ~ModeGuard() { NetworkRecord::Instance().SetInstalled(false); }
+};
+
+class JournalTest : public ::testing::TestWithParam<bool> {
+ protected:
+  bool Network() const { return GetParam(); }
+  std::string data() { return env_.file("ART.DAT"); }
+  std::string index() { return env_.file("ART.idx"); }
+  std::string journal() { return env_.file("ART.JNL"); }
+
+  void Make(char kind) {
+    const bool variable = kind == 'V';
+    WriteDefinition(data(), variable ? Definition('V', 20, {{4, 4, kaAlphaNumerisch}, {8, 2, kaAlphaNumerisch}})
+                                     : Definition(kind, 16, {{0, 4, kaAlphaNumerisch}, {4, 2, kaAlphaNumerisch}}));
+    DataFile maker(&cache_, nullptr);
+    ASSERT_TRUE(maker.CreateFromDef(Utf8ToAnsi(data()))) << TakeWorkError(kTask);
+    variable_ = variable;
+  }
+  std::string Rec(const std::string& d) { return variable_ ? VarRec(d) : FixRec(d); }
+  std::unique_ptr<DataFile> Open() {
+    auto f = std::make_unique<DataFile>(&cache_, nullptr);
+    EXPECT_TRUE(f->Open(Utf8ToAnsi(data()))) << TakeWorkError(kTask);
+    return f;
+  }
+  // Runs the commands in this process (a setup of the file).
+  void Apply(const std::vector<std::string>& commands) {
+    auto f = Open();
+    for (const std::string& c : commands) {
+      const std::string op = c.substr(0, c.find(' '));
+      if (op == "writemany") {
+        int first = 0, n = 0;
+        std::sscanf(c.c_str(), "writemany %d %d", &first, &n);
+        for (int i = first; i < first + n; ++i) {
+          std::string rec = Rec(Numbered(i));
+          ASSERT_TRUE(f->Write(rec.data(), nullptr)) << i << ": " << TakeWorkError(kTask);
+        }
+        continue;
+      }
+      std::string rec = Rec(c.substr(c.find(' ') + 1));
+      bool ok = op == "write" ? f->Write(rec.data(), nullptr)
+                : op == "delete" ? f->Delete(rec.data())
+                                 : f->ReWrite(rec.data(), false, nullptr);
+      ASSERT_TRUE(ok) << c << ": " << TakeWorkError(kTask);
+    }
+  }
+  // A peer program that works on the file.
+  std::unique_ptr<AsyncPeer> Peer() {
+    auto peer = std::make_unique<AsyncPeer>(Helper("task_peer"));
+    EXPECT_EQ(peer->Ask("silent"), "OK");
+    EXPECT_EQ(peer->Ask(std::string("network ") + (Network() ? "1" : "0")), "OK");
+    EXPECT_EQ(peer->Ask("register " + std::to_string(kPeerTask) + " " + env_.file("LOCK.DAT")), "OK 0");
+    EXPECT_EQ(peer->Ask("open " + std::to_string(kPeerTask) + " " + data()), "OK");
+    return peer;
+  }
+  // The peer dies at the n-th time its change reaches the point.
+  void KilledAt(AsyncPeer& peer, const std::string& point, int n, const std::string& command) {
+    ASSERT_EQ(peer.Ask("dieat " + std::to_string(kPeerTask) + " " + point + " " + std::to_string(n)), "OK");
+    EXPECT_EQ(peer.Ask(command), "") << "the peer died at " << point << " " << n;
+    peer.Kill();
+  }
+  // The data of record i of "writemany" (as the peer makes them).
+  static std::string Numbered(int i) {
+    char d[16];
+    std::snprintf(d, sizeof d, "%04d%02d", i, i % 7);
+    return d;
+  }
+  std::string Files() { return qeltest::ReadFileBytes(data()) + "|" + qeltest::ReadFileBytes(index()); }
+  // Both files as they were (the first difference named, not dumped).
+  ::testing::AssertionResult Unchanged(const std::string& before) {
+    const std::string now = Files();
+    if (now == before) return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < now.size() && at < before.size() && now[at] == before[at]) ++at;
+    return ::testing::AssertionFailure() << "the files differ from byte " << at << " on (" << before.size() << " bytes before, "
+                                         << now.size() << " now; data and index joined by '|')";
+  }
+  // Reads the record of the key data: its stored data, "" when missing.
+  std::string Stored(DataFile& f, const std::string& d) {
+    std::string rec = Rec(d);
+    if (!f.Read(rec.data(), nullptr)) {
+      EXPECT_EQ(TakeWorkError(kTask), kWeNotFound) << d;
+      return "";
+    }
+    return variable_ ? rec.substr(4, static_cast<size_t>(U16At(rec, 0)) - 4) : rec;
+  }
+  void ExpectSound() {
+    IndexReport report = CheckIndexFile(index());
+    EXPECT_TRUE(report.ok()) << report.Summary();
+  }
+
+  EngineEnv env_;
+  cIdxCache cache_{kTask};
+  bool variable_ = false;
+};
+
+struct KillCase {
+  const char* what;
+  char kind;
+  std::vector<std::string> setup;  // run in this process first
+  std::string command;             // the peer's change (task added)
+  const char* point;
+  int n;
+  // What the file holds after the next program's transaction: "before"
+  // (the change absent) or the record data (key and content) that the
+  // change made, or "" for a record it deleted.
+  std::string after;
+  std::string key;  // the record to read (its key data)
+};
+
+const std::vector<std::string> kThree = {"write AAAA11", "write BBBB22", "write CCCC33"};
+const std::vector<std::string> kFreed = {"write AAAA11", "write BBBB22", "write CCCC33", "delete BBBB22"};
+// A full root leaf of key 1: the next insert splits it (two pages appended).
+const std::vector<std::string> kFullLeaf = {"writemany 0 126"};
+
+std::vector<KillCase> Cases() {
+  return {
+      {"append, journal written", 'I', kThree, "write DDDD44", "journal written", 1, "before", "DDDD"},
+      {"append, flag set", 'I', kThree, "write DDDD44", "flag set", 1, "before", "DDDD"},
+      {"append, record written", 'I', kThree, "write DDDD44", "record written", 1, "before", "DDDD"},
+      {"append, first page written", 'I', kThree, "write DDDD44", "page written", 1, "before", "DDDD"},
+      {"append, second page written", 'I', kThree, "write DDDD44", "page written", 2, "before", "DDDD"},
+      {"append, header written", 'I', kThree, "write DDDD44", "header written", 1, "DDDD44", "DDDD"},
+      {"freed slot, record written", 'I', kFreed, "write DDDD44", "record written", 1, "before", "DDDD"},
+      {"freed slot, page written", 'I', kFreed, "write DDDD44", "page written", 2, "before", "DDDD"},
+      {"rewrite, new key 2, record written", 'I', kThree, "rewrite AAAA77", "record written", 1, "before", "AAAA"},
+      {"rewrite, new key 2, page written", 'I', kThree, "rewrite AAAA77", "page written", 1, "before", "AAAA"},
+      {"rewrite in place, flag set", 'I', kThree, "rewrite AAAA11xyz", "flag set", 1, "before", "AAAA"},
+      {"rewrite in place, record written", 'I', kThree, "rewrite AAAA11xyz", "record written", 1, "before", "AAAA"},
+      {"key change, page written", 'I', kThree, "changekey 1 ZZZZ AAAA11", "page written", 1, "before", "AAAA"},
+      {"delete, record written", 'I', kThree, "delete CCCC33", "record written", 1, "before", "CCCC"},
+      {"delete, page written", 'I', kThree, "delete CCCC33", "page written", 2, "before", "CCCC"},
+      {"delete, header written", 'I', kThree, "delete CCCC33", "header written", 1, "", "CCCC"},
+      {"moved record, appended", 'V', kThree, "rewrite AAAA11longer", "moved record appended", 1, "before", "AAAA"},
+      {"moved record, old slot cleared", 'V', kThree, "rewrite AAAA11longer", "record written", 2, "before", "AAAA"},
+      {"moved record, page written", 'V', kThree, "rewrite AAAA11longer", "page written", 1, "before", "AAAA"},
+      {"split, pages appended", 'I', kFullLeaf, "write 012600", "flag set", 1, "before", "0126"},
+      {"split, journal grown", 'I', kFullLeaf, "write 012600", "journal grown", 1, "before", "0126"},
+      {"split, page written", 'I', kFullLeaf, "write 012600", "page written", 3, "before", "0126"},
+  };
+}
+
+class KilledChangeTest : public JournalTest {};
+
+TEST_P(KilledChangeTest, TheNextProgramFindsTheChangeWholeOrAbsentAndGoesOn) {
+  ModeGuard mode(Network());
+  for (const KillCase& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(data());
+    std::filesystem::remove(index());
+    std::filesystem::remove(journal());
+    ASSERT_NO_FATAL_FAILURE(Make(c.kind));
+    ASSERT_NO_FATAL_FAILURE(Apply(c.setup));
+    const std::string before = Files();
+    {
+      auto peer = Peer();
+      KilledAt(*peer, c.point, c.n, c.command.substr(0, c.command.find(' ')) + " " + std::to_string(kPeerTask) +
+                                         c.command.substr(c.command.find(' ')));
+    }
+    // The flag follows the journal; a change that ended wrote it clear.
+    const bool flagged = c.after == "before" && std::string(c.point) != "journal written";
+    EXPECT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], flagged ? 1 : 0);
+    auto f = Open();
+    // A read is the next transaction: it puts the change back first.
+    const std::string key = c.key + (c.after.size() > 4 ? c.after.substr(4) : "");
+    const std::string got = Stored(*f, key);
+    if (c.after == "before") {
+      EXPECT_TRUE(Unchanged(before)) << "both files exactly as before the change";
+    } else if (c.after.empty()) {
+      EXPECT_EQ(got, "") << "the deleted record";
+    } else {
+      EXPECT_EQ(got.substr(0, c.after.size()), c.after) << "the change whole";
+    }
+    EXPECT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], 0);
+    ExpectSound();
+    // The file takes changes again.
+    std::string rec = Rec("EEEE55");
+    EXPECT_TRUE(f->Write(rec.data(), nullptr)) << TakeWorkError(kTask);
+    EXPECT_EQ(Stored(*f, "EEEE"), variable_ ? "EEEE55" : FixRec("EEEE55"));
+    f.reset();
+    ExpectSound();
+  }
+}
+
+// A re-creation empties the data file: it cannot be undone, so the next
+// program finishes it.
+TEST_P(KilledChangeTest, AReCreationKilledHalfWayIsFinished) {
+  ModeGuard mode(Network());
+  for (const char* point : {"journal written", "data file emptied", "file re-created"}) {
+    SCOPED_TRACE(point);
+    std::filesystem::remove(data());
+    std::filesystem::remove(index());
+    ASSERT_NO_FATAL_FAILURE(Make('I'));
+    ASSERT_NO_FATAL_FAILURE(Apply(kFullLeaf));
+    const std::string before = Files();
+    {
+      auto peer = Peer();
+      KilledAt(*peer, point, 1, "recreate " + std::to_string(kPeerTask));
+    }
+    auto f = Open();
+    const int32_t count = f->GetRecCount();
+    if (std::string(point) == "journal written") {
+      EXPECT_TRUE(Unchanged(before)) << "nothing of it had begun";
+    } else {
+      EXPECT_EQ(count, 0) << "the file made anew";
+      EXPECT_EQ(qeltest::ReadFileBytes(data()), "");
+    }
+    ExpectSound();
+    std::string rec = Rec("EEEE55");
+    EXPECT_TRUE(f->Write(rec.data(), nullptr)) << TakeWorkError(kTask);
+    f.reset();
+    ExpectSound();
+  }
+}
+
+// Inside an exclusive hold the cache writes changed pages back early; a
+// kill loses the changes since the hold began (or last gave others a turn)
+// as a group, never a part of them.
+TEST_P(KilledChangeTest, AHoldKilledAfterItsPagesWentEarlyLosesItsGroupWhole) {
+  ModeGuard mode(Network());
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  ASSERT_NO_FATAL_FAILURE(Apply({"writemany 0 40"}));
+  {
+    auto peer = Peer();
+    // A slow clock: the hold never gives others a turn meanwhile.
+    ASSERT_EQ(peer->Ask("scale 1000"), "OK");
+    const std::string task = std::to_string(kPeerTask);
+    ASSERT_EQ(peer->Ask("hold " + task + " 1"), "OK");
+    ASSERT_EQ(peer->Ask("writemany " + task + " 40 60"), "OK");
+    ASSERT_EQ(peer->Ask("hold " + task + " 0"), "OK") << "this group is committed";
+    ASSERT_EQ(peer->Ask("hold " + task + " 1"), "OK");
+    KilledAt(*peer, "page written", 3, "writemany " + task + " 100 3000");
+  }
+  auto f = Open();
+  EXPECT_EQ(f->GetRecCount(), 100);
+  EXPECT_EQ(Stored(*f, Numbered(99)), FixRec(Numbered(99)));
+  EXPECT_EQ(Stored(*f, Numbered(100)), "");
+  ExpectSound();
+  EXPECT_EQ(qeltest::ReadFileBytes(data()).size(), 100u * 16) << "the data file cut back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KilledChangeTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
+
+// ---- journals that are refused ----
+
+class RefusedJournalTest : public JournalTest {
+ protected:
+  // A change of the peer killed right after it set the flag: a sound
+  // journal of it lies beside the file.
+  void KilledAfterFlag() {
+    ASSERT_NO_FATAL_FAILURE(Make('I'));
+    ASSERT_NO_FATAL_FAILURE(Apply(kThree));
+    auto peer = Peer();
+    KilledAt(*peer, "record written", 1, "write " + std::to_string(kPeerTask) + " DDDD44");
+  }
+  void SetFlag(const std::string& path) {
+    std::string bytes = qeltest::ReadFileBytes(path);
+    bytes[idx::kModifyFlagOffset] = 1;
+    qeltest::WriteFileBytes(path, bytes);
+  }
+  // A change (of another task, which knows nothing of the file yet) is
+  // refused with report 107 and leaves both files as they are.
+  void ExpectRefused() {
+    const std::string before = Files();
+    env_.Clear();
+    cIdxCache cache(kTask + 1);
+    DataFile f(&cache, nullptr);
+    ASSERT_TRUE(f.Open(Utf8ToAnsi(data()))) << TakeWorkError(kTask + 1);
+    std::string rec = Rec("EEEE55");
+    EXPECT_FALSE(f.Write(rec.data(), nullptr));
+    TakeWorkError(kTask + 1);
+    EXPECT_TRUE(env_.Reported("Bitte reorganisieren")) << "report 107";
+    f.Close();
+    EXPECT_TRUE(Unchanged(before));
+  }
+};
+
+TEST_P(RefusedJournalTest, AFlagWithoutAJournalOfItsChangeKeepsReportOneHundredSeven) {
+  ModeGuard mode(Network());
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  ASSERT_NO_FATAL_FAILURE(Apply(kThree));
+  EXPECT_FALSE(std::filesystem::exists(journal())) << "a file nobody has open keeps no journal";
+  // The flag set as a peer engine that keeps no journal leaves it.
+  SetFlag(index());
+  ExpectRefused();
+  // The same beside the stale journal of the last change (a program that
+  // still has the file open keeps it).
+  std::string bytes = qeltest::ReadFileBytes(index());
+  bytes[idx::kModifyFlagOffset] = 0;
+  qeltest::WriteFileBytes(index(), bytes);
+  auto f = Open();
+  std::string rec = Rec("DDDD44");
+  ASSERT_TRUE(f->Write(rec.data(), nullptr));
+  ASSERT_TRUE(std::filesystem::exists(journal()));
+  SetFlag(index());
+  ExpectRefused();
+  f.reset();
+  EXPECT_TRUE(std::filesystem::exists(journal())) << "not removed while the flag is set";
+}
+
+// The journal lives while a program that wrote through it has the file
+// open, or while a change is left to put back; the last one to close the
+// file removes it, and a program never removes one another keeps open.
+TEST_P(RefusedJournalTest, AFileNotInUseKeepsNoJournal) {
+  ModeGuard mode(Network());
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  ASSERT_NO_FATAL_FAILURE(Apply(kThree));
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+  auto peer = Peer();
+  ASSERT_EQ(peer->Ask("write " + std::to_string(kPeerTask) + " DDDD44"), "OK");
+  ASSERT_TRUE(std::filesystem::exists(journal())) << "the peer keeps the file open";
+  ASSERT_NO_FATAL_FAILURE(Apply({"write EEEE55"}));
+  EXPECT_TRUE(std::filesystem::exists(journal())) << "not removed from under the peer";
+  peer.reset();  // ends: its file closes
+  EXPECT_FALSE(std::filesystem::exists(journal())) << "the last program to close removed it";
+  auto f = Open();
+  EXPECT_EQ(Stored(*f, "DDDD"), FixRec("DDDD44"));
+  EXPECT_EQ(Stored(*f, "EEEE"), FixRec("EEEE55"));
+  f.reset();
+  ExpectSound();
+}
+
+TEST_P(RefusedJournalTest, ADamagedJournalIsRefusedWholeAndTheFileLeftAsItIs) {
+  ModeGuard mode(Network());
+  struct Damage {
+    const char* what;
+    void (*apply)(std::string& bytes);
+  };
+  const Damage damages[] = {
+      {"a byte of the body", [](std::string& b) { b[b.size() - 100] ^= 0x20; }},
+      {"a byte of the head", [](std::string& b) { b[9] ^= 0x01; }},
+      {"cut short", [](std::string& b) { b.resize(b.size() - 1); }},
+      {"only the head", [](std::string& b) { b.resize(64); }},
+      {"empty", [](std::string& b) { b.clear(); }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::filesystem::remove(data());
+    std::filesystem::remove(index());
+    ASSERT_NO_FATAL_FAILURE(KilledAfterFlag());
+    std::string bytes = qeltest::ReadFileBytes(journal());
+    d.apply(bytes);
+    qeltest::WriteFileBytes(journal(), bytes);
+    ExpectRefused();
+  }
+}
+
+TEST_P(RefusedJournalTest, AJournalOfAnotherFileOrBehindALinkIsRefused) {
+  ModeGuard mode(Network());
+  ASSERT_NO_FATAL_FAILURE(KilledAfterFlag());
+  const std::string sound = qeltest::ReadFileBytes(journal());
+  // Another state of the same file: the header no longer the journal's.
+  {
+    const std::string kept = Files();
+    std::string index_bytes = qeltest::ReadFileBytes(index());
+    index_bytes[idx::kFileVersOffset] ^= 1;
+    qeltest::WriteFileBytes(index(), index_bytes);
+    ExpectRefused();
+    qeltest::WriteFileBytes(index(), kept.substr(kept.find('|') + 1));
+  }
+  // The sound journal reached through a link.
+  const std::string elsewhere = env_.file("elsewhere.bin");
+  qeltest::WriteFileBytes(elsewhere, sound);
+  std::filesystem::remove(journal());
+  std::filesystem::create_symlink(elsewhere, journal());
+  ExpectRefused();
+  EXPECT_EQ(qeltest::ReadFileBytes(elsewhere), sound);
+  // As a plain file again, it puts the change back.
+  std::filesystem::remove(journal());
+  qeltest::WriteFileBytes(journal(), sound);
+  auto f = Open();
+  EXPECT_EQ(Stored(*f, "DDDD"), "");
+  std::string rec = Rec("EEEE55");
+  EXPECT_TRUE(f->Write(rec.data(), nullptr)) << TakeWorkError(kTask);
+}
+
+// The writer never writes through what someone planted under the journal's
+// name: a link, or a file with a second name, is replaced by a file of its own.
+TEST_P(RefusedJournalTest, AWriterReplacesWhatWasPlantedUnderTheJournalsName) {
+  ModeGuard mode(Network());
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  const std::string victim = env_.file("victim.txt");
+  for (bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "a second name" : "a link");
+    qeltest::WriteFileBytes(victim, "keep me");
+    std::filesystem::remove(journal());
+    if (hard) std::filesystem::create_hard_link(victim, journal());
+    else std::filesystem::create_symlink(victim, journal());
+    auto f = Open();
+    std::string rec = Rec(hard ? "BBBB22" : "AAAA11");
+    ASSERT_TRUE(f->Write(rec.data(), nullptr)) << TakeWorkError(kTask);
+    EXPECT_EQ(qeltest::ReadFileBytes(victim), "keep me");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(journal())));
+    EXPECT_EQ(std::filesystem::hard_link_count(journal()), 1u);
+    EXPECT_EQ(std::filesystem::hard_link_count(victim), 1u);
+    f.reset();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RefusedJournalTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
+
+}  // namespace
