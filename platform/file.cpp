@@ -115,6 +115,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/ipc/file_identity.h"
 #include "platform/local_time.h"
 #include "platform/path.h"
 #include "platform/unicode_case.h"
@@ -943,6 +944,7 @@ bool GetFileStamp(FileHandle handle, FileStamp* stamp) {
   struct stat st;
   if (!StatHandle(handle, &st)) return false;
   stamp->identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  if (std::shared_ptr<Entry> entry = Lookup(handle)) stamp->identity.birth_ns = FileBirthNs(entry->fd);
   stamp->group = static_cast<int64_t>(st.st_gid);
   stamp->changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return true;

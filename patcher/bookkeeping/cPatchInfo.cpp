@@ -63,6 +63,10 @@ void cPatchInfo::forgetReplacementWithoutNote(const String& testVal) {
     forgetReplacement(testVal);
 }
 
+bool cPatchInfo::announcesReplacement(const String& testVal) {
+  return !iniFile().ReadString(kReplacements, testVal, String()).empty();
+}
+
 bool cPatchInfo::replacementAnnounced(const String& testVal, const String& noteFile) {
   const String announced = iniFile().ReadString(kReplacements, testVal, String());
   return !announced.empty() && platform::SameFile(UnicodeToUtf8(announced), UnicodeToUtf8(noteFile));
@@ -72,11 +76,14 @@ void cPatchInfo::forgetReplacement(const String& testVal) {
   try {
     TIniFile& ini = iniFile();
     if (ini.ReadString(kReplacements, testVal, String()).empty()) return;
-    ini.DeleteKey(kReplacements, testVal);
-    // The last one goes with its section.
-    TStringList left;
-    ini.ReadSection(kReplacements, left);
-    if (left.Count() == 0) ini.EraseSection(kReplacements);
+    // The last one goes with its section, in one write: a run killed
+    // between two would leave the section empty.
+    TStringList announced;
+    ini.ReadSection(kReplacements, announced);
+    if (announced.Count() == 1)
+      ini.EraseSection(kReplacements);
+    else
+      ini.DeleteKey(kReplacements, testVal);
   } catch (...) {
     // Left behind it names a note that is gone.
   }

@@ -53,6 +53,8 @@ class cPatchInfo {
   // as a file (the same file, whatever the spelling of its name).
   void announceReplacement(const String& testVal, const String& noteFile);
   bool replacementAnnounced(const String& testVal, const String& noteFile);
+  // Whether a replacement of the item is announced (for any note).
+  bool announcesReplacement(const String& testVal);
   // Deletes the announcement; a failure is passed over (an announcement
   // whose note is gone announces nothing).
   void forgetReplacement(const String& testVal);

@@ -102,7 +102,16 @@ void cQELPatchItem::doPatch(bool onlyExistingDBs, const cPStringList& existingFi
   // Held from the done check to the done write: another run of the item
   // waits here and then finds it done.
   cPatchItemClaim claim(FTestVal);
-  if (GetisExecuted()) return;
+  if (GetisExecuted()) {
+    // A run killed after it recorded the item, before its last note and
+    // announcement went, left them: the note is finished (its moves were
+    // made) and goes, and so does an announcement whose note is gone.
+    if (cPatchInfo::getInstance()->announcesReplacement(FTestVal)) {
+      finishLeftReplacements();
+      cPatchInfo::getInstance()->forgetReplacementWithoutNote(FTestVal);
+    }
+    return;
+  }
   // A replacement of this item that a killed run left as its last step is
   // finished now, and records the item: it must not run again.
   finishLeftReplacements();

@@ -127,18 +127,22 @@ bool ReplaceByTempFile(const String& patchName, const String& original, const St
   ReplacementNote own;
   ReplacementNote* note = cPatchTempFiles::getInstance()->noteOf(temp);
   if (note == nullptr && own.create(temp)) note = &own;
+  // The item's last step: the done list announces it for this note while
+  // the note still says Filling (so that no announcement is ever left
+  // without its note, and no note that records the item is ever left
+  // without its announcement: a run killed in between would leave one that
+  // the next run must refuse as planted), and only then may a run that
+  // finishes it after a kill record the item.
+  const bool records = lastStep && patchName != cPatchInfo::kDoAlways;
+  if (note != nullptr && records) cPatchInfo::getInstance()->announceReplacement(patchName, note->fileName());
   const ReplacementItem item{patchName, cPatchInfo::fileName(), lastStep};
   if (note == nullptr || !note->setMoving(original, backup, fileNo, item)) {
     const uint32_t error = platform::GetLastError();
+    if (note != nullptr && records) cPatchInfo::getInstance()->forgetReplacement(patchName);
     ShowPatchFailure(patchName, u"Ersetzungsnotiz kann nicht geschrieben werden: " + ReplacementNote::noteName(temp),
                      error);
     return false;
   }
-  // The item's last step: the done list announces it for this note (after
-  // the note, so that no announcement is ever left without its note), and
-  // only then may a run that finishes it after a kill record the item.
-  const bool records = lastStep && patchName != cPatchInfo::kDoAlways;
-  if (records) cPatchInfo::getInstance()->announceReplacement(patchName, note->fileName());
 
   uint32_t lastError = 0;
   size_t done = 0;

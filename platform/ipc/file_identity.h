@@ -11,8 +11,14 @@ namespace platform {
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-  auto operator<=>(const FileIdentity&) const = default;
+  // When the file was made (nanoseconds since the epoch; 0 when the file
+  // system does not tell). Not part of the identity: it tells a file from
+  // an earlier one that had its device and inode.
+  int64_t birth_ns = 0;
+  bool operator==(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+  auto operator<=>(const FileIdentity& other) const {
+    return device != other.device ? device <=> other.device : inode <=> other.inode;
+  }
 };
 
 // The identity of the file a Windows-form or native UTF-8 path names (links
@@ -20,5 +26,8 @@ struct FileIdentity {
 bool GetFileIdentity(const std::string& path, FileIdentity* identity);
 // The same, and the file's group (from the same look-up).
 bool GetFileIdentityAndGroup(const std::string& path, FileIdentity* identity, int64_t* group);
+// When the file open as fd was made (as birth_ns above); 0 when that cannot
+// be told.
+int64_t FileBirthNs(int fd);
 
 }  // namespace platform

@@ -115,6 +115,28 @@ bool CreateObjectFile(const std::string& path, const MachineObjectScope& scope, 
   return err == 0;
 }
 
+bool TryLockByte(int fd, off_t start);
+bool UnlockByte(int fd, off_t start);
+bool TakeInitialisationGuard(int fd);
+
+// Removes the object open as fd at path when it is left over from an
+// earlier file of the scope's device and inode (see "Left-over objects" in
+// the header): made before the file was. Under the lock on its byte 0 and
+// only while the name still names it, so that an opener that found the same
+// object never removes the new one another made meanwhile. True when it is
+// gone (removed now or by another), so that the open starts again.
+bool RemoveLeftOver(int fd, const std::string& path, const struct stat& st, const MachineObjectScope& scope) {
+  if (scope.file_birth_ns == 0 || !S_ISREG(st.st_mode)) return false;
+  const int64_t made = FileBirthNs(fd);
+  if (made == 0 || made >= scope.file_birth_ns) return false;
+  if (!TakeInitialisationGuard(fd)) return false;
+  struct stat named {};
+  bool gone = ::lstat(path.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino;
+  if (!gone) gone = ::unlink(path.c_str()) == 0;
+  UnlockByte(fd, 0);
+  return gone;
+}
+
 // Opens the object's file at path for reading and writing, creating it when
 // missing (*created), and checks an existing one (see "Whose" in the header).
 // -1 with the last error set (and ObjectRefusal for a refusal).
@@ -130,6 +152,10 @@ int OpenObjectFile(const std::string& path, const MachineObjectScope& scope, boo
       const std::string why = ::fstat(fd, &st) == 0 ? Unacceptable(st, scope) : std::string(std::strerror(errno));
       *created = made == FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
       if (why.empty()) return fd;
+      if (RemoveLeftOver(fd, path, st, scope)) {
+        ::close(fd);
+        continue;
+      }
       ::close(fd);
       Refuse(path, why);
       return -1;
@@ -206,6 +232,7 @@ MachineObjectScope FileObjectScope(const FileIdentity& file, int64_t group) {
   MachineObjectScope scope;
   scope.name_space = text;
   scope.group = group;
+  scope.file_birth_ns = file.birth_ns;
   return scope;
 }
 

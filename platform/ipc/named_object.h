@@ -29,6 +29,14 @@
 //   user made first, which that user could read, change or lock) is
 //   refused, never used: the open fails with last error 5 and
 //   ObjectRefusal() names the object and the cause.
+// - Left-over objects: nothing removes an object when its file goes, and a
+//   later file may get the same device and inode (in a folder of another
+//   group). An object of a file's scope that would be refused and that was
+//   made before the file (birth times, where both file systems tell them)
+//   belongs to an earlier file: the opener removes it - under a lock on its
+//   byte 0, only while its name still names it, so two openers never remove
+//   each other's new object - and makes a new one. One it may not remove
+//   (the sticky /dev/shm, another user's) is refused as above.
 // - Waits: none on an object lasts longer than kObjectWaitLimit.
 // - SharedMemory: the object's file mapped, grown to the asked size by every
 //   opener before it maps (so nobody maps a short object and faults),
@@ -64,6 +72,7 @@ namespace platform {
 struct MachineObjectScope {
   std::string name_space;  // "" for the default objects
   int64_t group = -1;      // the group new objects take; -1: the creator's
+  int64_t file_birth_ns = 0;  // a file's scope: when the file was made (0: not known)
   bool operator==(const MachineObjectScope&) const = default;
 };
 
@@ -81,8 +90,8 @@ MachineObjectScope DefaultObjectScope();
 // native) path: namespace "d<device>i<inode>" (hexadecimal), the file's
 // group. False (2 or 3) when the file does not exist.
 bool SharedFileObjectScope(const std::string& path, MachineObjectScope* scope);
-// The same scope from a file's identity and the group its objects take (-1:
-// the creator's).
+// The same scope from a file's identity (its birth time too) and the group
+// its objects take (-1: the creator's).
 MachineObjectScope FileObjectScope(const FileIdentity& file, int64_t group);
 
 // The POSIX object name of a machine-wide name ("/" + namespace + "_" +

@@ -141,3 +141,46 @@ TEST_F(ObjectFolderTest, AProgramThatMayNotUseTheObjectsFolderDoesNotRegister) {
   EXPECT_EQ(Register(), 0);
   QuitProcessTask(kTask);
 }
+
+// Objects outlive their files, and a later file may get the same device and
+// inode - in a folder of another group. A generation mark left by such an
+// earlier file (made before this one, of another group) is not refused for
+// ever: it is removed and made anew for this file, whose records are
+// written. (Left in place, every write failed with work error 16.)
+TEST_F(ObjectFolderTest, AnObjectLeftByAnEarlierFileOfTheSameInodeIsMadeAnew) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the object another group";
+  constexpr gid_t kOtherGroup = 41131;
+  for (const bool fall_back : {false, true}) {
+    SCOPED_TRACE(fall_back ? "in /dev/shm" : "in the objects folder");
+    if (fall_back) env_.UseFallBackFolder();
+    const std::string folder = platform::MachineObjectFolder();
+    // The earlier file's mark, made before the file.
+    const std::string left = folder + "/left-over-" + std::to_string(::getpid());
+    qeltest::WriteFileBytes(left, std::string(8, '\0'));
+    ASSERT_EQ(::chown(left.c_str(), 0, kOtherGroup), 0);
+    ASSERT_EQ(::chmod(left.c_str(), 0660), 0);
+    RegisterAndWrite();
+    const std::string mark = GenerationMarkPath(env_.file("ADR.idx"));
+    ASSERT_FALSE(mark.empty());
+    ASSERT_EQ(::rename(left.c_str(), mark.c_str()), 0);
+
+    cTaskList::Free();
+    ASSERT_EQ(Register(), 0);
+    {
+      cTaskVars& vars = cTaskList::Instance().GetTask(kTask);
+      DataFile file(&vars.Cache(), &vars.RecordLockFile());
+      ASSERT_TRUE(file.Open(Utf8ToAnsi(data_path())));
+      std::string rec = "0002....";
+      EXPECT_TRUE(file.Write(rec.data(), nullptr)) << "the record is written";
+      file.Close();
+    }
+    QuitProcessTask(kTask);
+    struct stat made {};
+    ASSERT_EQ(::stat(mark.c_str(), &made), 0);
+    EXPECT_EQ(made.st_gid, 0u) << "the mark is made anew, of the file's group";
+    EXPECT_EQ(made.st_mode & 07777, 0660u);
+    cTaskList::Free();
+    std::filesystem::remove(data_path());
+    std::filesystem::remove(env_.file("ADR.idx"));
+  }
+}

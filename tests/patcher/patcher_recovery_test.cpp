@@ -161,8 +161,8 @@ TEST_F(PatchRecovery, AnInPlaceItemKilledAtEveryStepChangesEveryRecordOnce) {
   MakeBigFile(big, kRecords);
   const std::map<std::string, std::string> original = Snapshot(inst_.OnC("OFF"));
   const std::string script = Script(kShiftBig);
-  for (const std::string step : {"note:1", "record:1", "record:100", "record:200", "note:2", "move:1", "move:2",
-                                 "move:3", "move:4"}) {
+  for (const std::string step : {"note:1", "noted:1", "record:1", "record:100", "record:200", "note:2", "noted:2",
+                                 "move:1", "move:2", "move:3", "move:4"}) {
     SCOPED_TRACE("killed at " + step);
     fs::remove_all(inst_.OnC("OFF"));
     fs::create_directories(inst_.OnC("OFF"));
@@ -176,6 +176,41 @@ TEST_F(PatchRecovery, AnInPlaceItemKilledAtEveryStepChangesEveryRecordOnce) {
     EXPECT_EQ(counts.other, 0);
     EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nSHIFT=1\r\n");
     EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"BIG.DAT", "BIG.idx"})) << "nothing of the killed run is left";
+    EXPECT_TRUE(inst_.FailureLines().empty());
+  }
+}
+
+// Killed after its moves, once it recorded the item but before its note and
+// the announcement went (or its note went, but not the announcement), the
+// item is not run again; the next run clears what it left: the note is
+// finished, and the announcement goes with it.
+TEST_F(PatchRecovery, AnInPlaceItemKilledAfterItRecordedItselfLeavesNothingBehindTheNextRun) {
+  constexpr int kRecords = 50;
+  const std::string big = inst_.OnC("OFF/BIG.DAT");
+  MakeBigFile(big, kRecords);
+  const std::map<std::string, std::string> original = Snapshot(inst_.OnC("OFF"));
+  const std::string script = Script(kShiftBig);
+  for (const bool noteLeft : {true, false}) {
+    SCOPED_TRACE(noteLeft ? "its note left" : "its note gone");
+    fs::remove_all(inst_.OnC("OFF"));
+    fs::create_directories(inst_.OnC("OFF"));
+    for (const auto& [name, bytes] : original) qeltest::WriteFileBytes(inst_.OnC("OFF/" + name), bytes);
+    fs::remove(inst_.OnC("PROG/PATCHINF.INI"));
+    ASSERT_EQ(RunKilled(script, "move:4"), -1);
+    // What the killed run did next: the backups deleted, the item recorded
+    // (and the note removed).
+    for (const std::string& name : Folder("OFF"))
+      if (name != "BIG.DAT" && name != "BIG.idx" && name != "0.REPLACE") fs::remove(inst_.OnC("OFF/" + name));
+    if (!noteLeft) fs::remove(inst_.OnC("OFF/0.REPLACE"));
+    ASSERT_EQ(PatchInfo(), "[Replacements]\r\nSHIFT=C:\\OFF\\0.REPLACE\r\n");
+    qeltest::WriteFileBytes(inst_.OnC("PROG/PATCHINF.INI"), PatchInfo() + "[DonePatches]\r\nSHIFT=1\r\n");
+
+    EXPECT_NO_THROW(Run(script));
+    const Shifted counts = CountShifted();
+    EXPECT_EQ(counts.once, kRecords) << "not run again";
+    EXPECT_EQ(counts.other, 0);
+    EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nSHIFT=1\r\n");
+    EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"BIG.DAT", "BIG.idx"}));
     EXPECT_TRUE(inst_.FailureLines().empty());
   }
 }

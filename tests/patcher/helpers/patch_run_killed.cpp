@@ -6,6 +6,7 @@
 //   <k> or move:<k>   right after the k-th move of a file replacement
 //   note:<k>          when the k-th version of a replacement note is written
 //                     beside the note, before it takes the note's name
+//   noted:<k>         right after the k-th version took the note's name
 //   record:<k>        right after the k-th record the run writes
 //   none              not at all
 //
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
   } else if (kind == "note") {
     ReplacementNote::SetWriteObserver([k](int32_t write, bool inPlace) {
       if (write == k && !inPlace) std::raise(SIGKILL);
+    });
+  } else if (kind == "noted") {
+    ReplacementNote::SetWriteObserver([k](int32_t write, bool inPlace) {
+      if (write == k && inPlace) std::raise(SIGKILL);
     });
   } else if (kind == "record") {
     g_killAtRecord = k;
