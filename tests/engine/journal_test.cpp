@@ -312,7 +312,7 @@ class WritesOfAChangeTest : public JournalTest {};
 
 // An insert into a small file changes the root pages of both keys, which
 // lie next to each other: one write for both, between the flag and the
-// header; a file whose changed pages lie apart writes each run alone.
+// header (pages that lie apart: the kill cases on split leaves above).
 TEST_P(WritesOfAChangeTest, PagesNextToEachOtherGoInOneWrite) {
   ModeGuard mode(Network());
   ASSERT_NO_FATAL_FAILURE(Make('I'));
