@@ -3,11 +3,12 @@
 //
 // Points: "journal written" (a change's journal, before its modify flag),
 // "flag set", "journal grown" (entries added later), "record written" (a
-// write to the data file), "page written" (an index page written back),
-// "header written" (the change's last write), "moved record appended" (a
-// rewrite that moves its record, right after the append), "data file
-// emptied" and "file re-created" (a re-creation, after the data file was
-// cut to 0 and after the new index was written).
+// write to the data file), "page written" (a write of index pages: one
+// page, or pages next to each other), "header written" (the change's last
+// write), "moved record appended" (a rewrite that moves its record, right
+// after the append), "data file emptied" and "file re-created" (a
+// re-creation, after the data file was cut to 0 and after the new index was
+// written).
 #pragma once
 
 namespace engine_kill_points {

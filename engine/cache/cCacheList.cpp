@@ -204,7 +204,7 @@ bool cCacheList::WriteBack(cCacheSeite* page) {
   // What the write overwrites is kept first (a page covered already is not
   // kept again).
   if (!page->FIdentity->CoverPages({page})) return false;
-  if (!page->FIdentity->StorePage(page->FPosition, std::as_const(page->FBuffer).Data())) return false;
+  if (!page->FIdentity->StorePages(page->FPosition, std::as_const(page->FBuffer).Data(), 1)) return false;
   KeepDiskImage(page);
   page->FBuffer.SetChanged(false);
   DecDirtyPages();
@@ -230,13 +230,43 @@ bool cCacheList::WriteBackPages(std::vector<cCacheSeite*> pages) {
     for (; last < pages.size() && pages[last]->FIdentity == pages[first]->FIdentity; ++last) group.push_back(pages[last]);
     if (!pages[first]->FIdentity->CoverPages(group)) {
       ok = false;
-    } else {
-      for (cCacheSeite* page : group)
-        if (!WriteBack(page)) ok = false;
+    } else if (!WriteBackRuns(group)) {
+      ok = false;
     }
     first = last;
   }
   return ok;
+}
+
+bool cCacheList::WriteBackRuns(const std::vector<cCacheSeite*>& group) {
+  bool ok = true;
+  for (size_t first = 0; first < group.size();) {
+    size_t last = first + 1;
+    while (last < group.size() && last - first < kMaxRunPages &&
+           group[last]->FPosition == group[last - 1]->FPosition + static_cast<int32_t>(cIndexPage::kSize))
+      ++last;
+    if (!WriteBackRun(group.data() + first, last - first)) ok = false;
+    first = last;
+  }
+  return ok;
+}
+
+bool cCacheList::WriteBackRun(cCacheSeite* const* run, size_t count) {
+  const size_t size = cIndexPage::kSize;
+  const uint8_t* bytes = std::as_const(run[0]->FBuffer).Data();
+  if (count > 1) {
+    FRunBytes.resize(count * size);
+    for (size_t i = 0; i < count; ++i)
+      std::memcpy(FRunBytes.data() + i * size, std::as_const(run[i]->FBuffer).Data(), size);
+    bytes = FRunBytes.data();
+  }
+  if (!run[0]->FIdentity->StorePages(run[0]->FPosition, bytes, static_cast<int32_t>(count))) return false;
+  for (size_t i = 0; i < count; ++i) {
+    KeepDiskImage(run[i]);
+    run[i]->FBuffer.SetChanged(false);
+    DecDirtyPages();
+  }
+  return true;
 }
 
 void cCacheList::Remove(cCacheSeite* page) {

@@ -7,7 +7,8 @@
 // more than 1.5 times its maximum, it is trimmed in one sweep to 0.9 times
 // the maximum (rounded half to even: maximum 15 grows to 23 pages and is cut
 // to 14). Changed pages are written back on flush, trim, delete and
-// destruction, and all at once when more than 120 are dirty - except while
+// destruction (pages next to each other in the file in one write), and all
+// at once when more than 120 are dirty - except while
 // a write transaction holds them back (HoldWriteBack). Setting bytes that
 // are already equal leaves a page clean. Boost mode (bulk reading)
 // suspends trimming; leaving it trims back to the page count at its start.
@@ -112,6 +113,8 @@ class cCacheList {
  public:
   static constexpr int32_t kDefaultMaxPages = 15;
   static constexpr int32_t kMaxDirtyPages = 120;
+  // The most pages written back in one write.
+  static constexpr size_t kMaxRunPages = 32;
 
   explicit cCacheList(int32_t max_pages = kDefaultMaxPages);
   // Writes changed pages back and frees every page.
@@ -189,6 +192,10 @@ class cCacheList {
   bool WriteBackChanged();
   // The same for the changed ones of these pages.
   bool WriteBackPages(std::vector<cCacheSeite*> pages);
+  // Writes the changed pages of one identity (in position order, covered by
+  // its journal): pages that lie next to each other in one write each.
+  bool WriteBackRuns(const std::vector<cCacheSeite*>& group);
+  bool WriteBackRun(cCacheSeite* const* run, size_t count);
   // The changed pages now, in the cache's order (identity, position).
   const std::vector<cCacheSeite*>& SortedChanged();
   // Notes that the page's bytes are what the file holds now.
@@ -218,6 +225,8 @@ class cCacheList {
   // may be clean or gone by now: pruned when read), so that what is
   // changed is found without a walk over every page.
   std::vector<cCacheSeite*> FChanged;
+  // The bytes of a run of pages written together (kept for its capacity).
+  std::vector<uint8_t> FRunBytes;
 };
 
 // Rounds 0.9 * n half to even (the trim target of a maximum n).

@@ -17,6 +17,8 @@ class cCacheSeite;
 
 class cKeyIdentity {
  public:
+  static constexpr int32_t kPageBytes = 2048;
+
   cKeyIdentity() : FCacheOrder(NextOrder()) {}
   virtual ~cKeyIdentity() = default;
   cKeyIdentity(const cKeyIdentity&) = delete;
@@ -33,6 +35,15 @@ class cKeyIdentity {
   virtual bool LoadPage(int32_t position, uint8_t* page) = 0;
   // Writes the 2048 bytes of a page back to the index file.
   virtual bool StorePage(int32_t position, const uint8_t* page) = 0;
+  // Writes `count` pages that lie next to each other in the file, from
+  // `position` on (page i in the 2048 bytes at bytes + 2048 * i), in one
+  // write where the identity can; the cache writes back through this. The
+  // default writes them one by one.
+  virtual bool StorePages(int32_t position, const uint8_t* bytes, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+      if (!StorePage(position + i * kPageBytes, bytes + static_cast<size_t>(i) * kPageBytes)) return false;
+    return true;
+  }
   // Called before changed pages of the identity are written back (all that
   // one write-back will write, at once): the identity keeps what they
   // overwrite first (its rollback journal). False when it cannot: then none

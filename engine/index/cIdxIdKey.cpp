@@ -296,10 +296,13 @@ bool cIdxIdKey::LoadPage(int32_t position, uint8_t* page) {
   return false;
 }
 
-bool cIdxIdKey::StorePage(int32_t position, const uint8_t* page) {
+bool cIdxIdKey::StorePage(int32_t position, const uint8_t* page) { return StorePages(position, page, 1); }
+
+bool cIdxIdKey::StorePages(int32_t position, const uint8_t* bytes, int32_t count) {
   IdxFile* io = IoFile(true);
-  if (MulWriteAt(io->FileVar(), position, idx::kPageSize, page) == idx::kPageSize) {
-    if (position + idx::kPageSize > FFileSize) FFileSize = position + idx::kPageSize;
+  const int32_t size = count * idx::kPageSize;
+  if (MulWriteAt(io->FileVar(), position, size, bytes) == size) {
+    if (position + size > FFileSize) FFileSize = position + size;
     engine_kill_points::Reach("page written");
     return true;
   }

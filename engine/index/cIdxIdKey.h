@@ -245,6 +245,8 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   AnsiString IdentityFileName() const override { return FName; }
   bool LoadPage(int32_t position, uint8_t* page) override;
   bool StorePage(int32_t position, const uint8_t* page) override;
+  // Pages next to each other in one write ("page written" once).
+  bool StorePages(int32_t position, const uint8_t* bytes, int32_t count) override;
   void PageModified() override;
   void PageRegistered(bool exists) override { FPages += exists ? 1 : -1; }
   int32_t OpenCount() const override { return UseCount(); }

@@ -8,11 +8,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/text/codec.h"
+#include "engine/base/KillPoints.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/cache/cIdxCache.h"
 #include "engine/data/DataFile.h"
@@ -152,31 +154,35 @@ const std::vector<std::string> kThree = {"write AAAA11", "write BBBB22", "write 
 const std::vector<std::string> kFreed = {"write AAAA11", "write BBBB22", "write CCCC33", "delete BBBB22"};
 // A full root leaf of key 1: the next insert splits it (two pages appended).
 const std::vector<std::string> kFullLeaf = {"writemany 0 126"};
+// Split leaves: a change writes pages that are not next to each other.
+const std::vector<std::string> kSplitLeaves = {"writemany 0 200"};
 
 std::vector<KillCase> Cases() {
   return {
       {"append, journal written", 'I', kThree, "write DDDD44", "journal written", 1, "before", "DDDD"},
       {"append, flag set", 'I', kThree, "write DDDD44", "flag set", 1, "before", "DDDD"},
       {"append, record written", 'I', kThree, "write DDDD44", "record written", 1, "before", "DDDD"},
-      {"append, first page written", 'I', kThree, "write DDDD44", "page written", 1, "before", "DDDD"},
-      {"append, second page written", 'I', kThree, "write DDDD44", "page written", 2, "before", "DDDD"},
+      // Pages next to each other go in one write (all of a small file's).
+      {"append, pages written", 'I', kThree, "write DDDD44", "page written", 1, "before", "DDDD"},
+      {"append, second page write", 'I', kSplitLeaves, "write 020000", "page written", 2, "before", "0200"},
       {"append, header written", 'I', kThree, "write DDDD44", "header written", 1, "DDDD44", "DDDD"},
       {"freed slot, record written", 'I', kFreed, "write DDDD44", "record written", 1, "before", "DDDD"},
-      {"freed slot, page written", 'I', kFreed, "write DDDD44", "page written", 2, "before", "DDDD"},
+      {"freed slot, pages written", 'I', kFreed, "write DDDD44", "page written", 1, "before", "DDDD"},
       {"rewrite, new key 2, record written", 'I', kThree, "rewrite AAAA77", "record written", 1, "before", "AAAA"},
       {"rewrite, new key 2, page written", 'I', kThree, "rewrite AAAA77", "page written", 1, "before", "AAAA"},
       {"rewrite in place, flag set", 'I', kThree, "rewrite AAAA11xyz", "flag set", 1, "before", "AAAA"},
       {"rewrite in place, record written", 'I', kThree, "rewrite AAAA11xyz", "record written", 1, "before", "AAAA"},
       {"key change, page written", 'I', kThree, "changekey 1 ZZZZ AAAA11", "page written", 1, "before", "AAAA"},
       {"delete, record written", 'I', kThree, "delete CCCC33", "record written", 1, "before", "CCCC"},
-      {"delete, page written", 'I', kThree, "delete CCCC33", "page written", 2, "before", "CCCC"},
+      {"delete, pages written", 'I', kThree, "delete CCCC33", "page written", 1, "before", "CCCC"},
+      {"delete, second page write", 'I', kSplitLeaves, "delete 010003", "page written", 2, "before", "0100"},
       {"delete, header written", 'I', kThree, "delete CCCC33", "header written", 1, "", "CCCC"},
       {"moved record, appended", 'V', kThree, "rewrite AAAA11longer", "moved record appended", 1, "before", "AAAA"},
       {"moved record, old slot cleared", 'V', kThree, "rewrite AAAA11longer", "record written", 2, "before", "AAAA"},
       {"moved record, page written", 'V', kThree, "rewrite AAAA11longer", "page written", 1, "before", "AAAA"},
       {"split, pages appended", 'I', kFullLeaf, "write 012600", "flag set", 1, "before", "0126"},
       {"split, journal grown", 'I', kFullLeaf, "write 012600", "journal grown", 1, "before", "0126"},
-      {"split, page written", 'I', kFullLeaf, "write 012600", "page written", 3, "before", "0126"},
+      {"split, page written", 'I', kFullLeaf, "write 012600", "page written", 2, "before", "0126"},
   };
 }
 
@@ -280,6 +286,54 @@ TEST_P(KilledChangeTest, AHoldKilledAfterItsPagesWentEarlyLosesItsGroupWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, KilledChangeTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
+
+// ---- the writes of a change ----
+
+// Counts the points a change passes (each a write to a file) while it lives.
+class CountedPoints {
+ public:
+  CountedPoints() {
+    Counts().clear();
+    engine_kill_points::SetHook(&Count);
+  }
+  ~CountedPoints() { engine_kill_points::SetHook(nullptr); }
+  int operator[](const std::string& point) const { return Counts()[point]; }
+
+ private:
+  static std::map<std::string, int>& Counts() {
+    static std::map<std::string, int> counts;
+    return counts;
+  }
+  static void Count(const char* point) { ++Counts()[point]; }
+};
+
+class WritesOfAChangeTest : public JournalTest {};
+
+// An insert into a small file changes the root pages of both keys, which
+// lie next to each other: one write for both, between the flag and the
+// header (pages that lie apart: the kill cases on split leaves above).
+TEST_P(WritesOfAChangeTest, PagesNextToEachOtherGoInOneWrite) {
+  ModeGuard mode(Network());
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  ASSERT_NO_FATAL_FAILURE(Apply(kThree));
+  auto f = Open();
+  {
+    CountedPoints points;
+    std::string rec = Rec("DDDD44");
+    ASSERT_TRUE(f->Write(rec.data(), nullptr)) << TakeWorkError(kTask);
+    EXPECT_EQ(points["journal written"], 1);
+    EXPECT_EQ(points["flag set"], 1);
+    EXPECT_EQ(points["record written"], 1);
+    EXPECT_EQ(points["page written"], 1) << "the two roots in one write";
+    EXPECT_EQ(points["header written"], 1);
+  }
+  EXPECT_EQ(Stored(*f, "DDDD"), FixRec("DDDD44"));
+  f.reset();
+  ExpectSound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WritesOfAChangeTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
 
 // ---- journals that are refused ----

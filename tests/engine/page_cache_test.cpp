@@ -31,6 +31,12 @@ class FakeIdentity : public cKeyIdentity {
     ++stores;
     return true;
   }
+  bool StorePages(int32_t position, const uint8_t* bytes, int32_t count) override {
+    writes.push_back({position, count});
+    if (fail_stores) return false;
+    for (int32_t i = 0; i < count; ++i) StorePage(position + 2048 * i, bytes + 2048 * i);
+    return true;
+  }
   void PageModified() override { ++modified; }
   void PageRegistered(bool exists) override { registered += exists ? 1 : -1; }
   int32_t OpenCount() const override { return open_count; }
@@ -42,6 +48,9 @@ class FakeIdentity : public cKeyIdentity {
   int registered = 0;
   int32_t open_count = 1;
   bool fail_loads = false;
+  bool fail_stores = false;
+  // Each write of pages: its first position and its number of pages.
+  std::vector<std::pair<int32_t, int32_t>> writes;
   std::map<int32_t, std::vector<uint8_t>> stored;
 };
 
@@ -279,6 +288,43 @@ TEST(PageCache, TrimmedAndDeletedPagesAreWrittenBackFirst) {
   }
   EXPECT_EQ(id.stored.count(Pos(41)), 1u) << "destroying the cache writes back";
   EXPECT_EQ(id.registered, 0);
+}
+
+TEST(PageCache, ChangedPagesNextToEachOtherAreWrittenBackInOneWrite) {
+  EngineEnv env;
+  FakeIdentity id;
+  cCacheList list(15);
+  const uint8_t byte = 0xEE;
+  // Pages 0..2 and 4 changed, 3 only read.
+  for (int i : {4, 2, 0, 1}) {
+    cCacheSeite* page = list.GetPage(&id, kPageIndex, Pos(i));
+    page->Buffer().SetData(&byte, 7, 1);
+    list.Unpin(page);
+  }
+  AddPages(list, id, 1, 3);
+  ASSERT_TRUE(list.FlushAll());
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{Pos(0), 3}, {Pos(4), 1}};
+  EXPECT_EQ(id.writes, expected);
+  for (int i : {0, 1, 2, 4}) EXPECT_EQ(id.stored.at(Pos(i))[7], 0xEE) << i;
+  EXPECT_EQ(id.stored.count(Pos(3)), 0u);
+  EXPECT_EQ(list.DirtyPages(), 0);
+
+  // A write that fails leaves every page of it changed.
+  id.writes.clear();
+  id.fail_stores = true;
+  const uint8_t other = 0xDD;
+  for (int i : {5, 6}) {
+    cCacheSeite* page = list.GetPage(&id, kPageIndex, Pos(i));
+    page->Buffer().SetData(&other, 7, 1);
+    list.Unpin(page);
+  }
+  EXPECT_FALSE(list.FlushAll());
+  EXPECT_EQ(list.DirtyPages(), 2);
+  id.fail_stores = false;
+  EXPECT_TRUE(list.FlushAll());
+  const std::vector<std::pair<int32_t, int32_t>> again = {{Pos(5), 2}, {Pos(5), 2}};
+  EXPECT_EQ(id.writes, again);
+  EXPECT_EQ(list.DirtyPages(), 0);
 }
 
 TEST(PageCache, DroppingAnIdentityForgetsItsPagesWithoutWritingThem) {
