@@ -74,6 +74,9 @@ class cCacheSeite {
   std::shared_ptr<const cPageForm> Form() const {
     return FFormVersion == FBuffer.Version() ? FForm : nullptr;
   }
+  // The same without taking a share of it: valid while the page is cached
+  // and its bytes unchanged.
+  const cPageForm* CurrentForm() const { return FFormVersion == FBuffer.Version() ? FForm.get() : nullptr; }
   // Keeps a form decoded from the bytes as they are now.
   void SetForm(std::shared_ptr<const cPageForm> form) {
     FForm = std::move(form);

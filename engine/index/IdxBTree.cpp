@@ -20,6 +20,8 @@
 #include "engine/io/FileErrors.h"
 #include "engine/keys/KeyHelpers.h"
 
+class IdxTree;
+
 namespace {
 
 constexpr int kMaxDepth = 40;
@@ -76,15 +78,62 @@ struct Node {
   int32_t child(int i) const { return i == 0 ? left : e[static_cast<size_t>(i - 1)].right; }
 };
 
-// A checked B-tree page kept with its cached page (see IdxTree::View), with
-// what the checks depended on.
-struct NodeForm : cPageForm {
-  Node node;
-  int key_length = 0;     // decoded with this key length
-  int max_entries = 0;    // checked against this 2n
-  int32_t file_size = 0;  // child positions checked against this file size
+// A checked B-tree page read in place (IdxTree::View): its entries are read
+// from the cached page's bytes, which the view keeps pinned while it holds
+// them. Indexes of entries count from 0.
+class PageView {
+ public:
+  PageView() = default;
+  PageView(const PageView&) = delete;
+  PageView& operator=(const PageView&) = delete;
+
+  int32_t page() const { return page_; }
+  int m() const { return m_; }
+  int32_t left() const { return GetInt32LE(d_ + 2); }
+  const char* key(int i) const { return reinterpret_cast<const char*>(At(i)); }
+  int32_t right(int i) const { return GetInt32LE(At(i) + L_); }
+  int32_t dup(int i) const { return GetInt32LE(At(i) + L_ + 4); }
+  int32_t pos(int i) const { return GetInt32LE(At(i) + L_ + 8); }
+  int32_t child(int i) const { return i == 0 ? left() : right(i - 1); }
+  void EntryInto(int i, Entry* e) const {
+    e->key.assign(key(i), static_cast<size_t>(L_));
+    e->right = right(i);
+    e->dup = dup(i);
+    e->pos = pos(i);
+  }
+
+ private:
+  friend class ::IdxTree;
+  const uint8_t* At(int i) const { return d_ + idx::kEntriesOffset + i * size_; }
+  void Set(int32_t page, const uint8_t* d, int key_length) {
+    page_ = page;
+    d_ = d;
+    m_ = GetUInt16LE(d);
+    L_ = key_length;
+    size_ = idx::EntrySize(key_length);
+  }
+  void Reset() {
+    handle_.Release();
+    d_ = nullptr;
+    m_ = 0;
+  }
+
+  cIdxCachePage handle_;
+  const uint8_t* d_ = nullptr;
+  int32_t page_ = 0;
+  int m_ = 0;
+  int L_ = 0;
+  int size_ = 0;
 };
-using NodeRef = std::shared_ptr<const Node>;
+
+// The mark a checked B-tree page keeps with its cached page (see
+// IdxTree::View): what the checks depended on. Any change of the page's bytes
+// drops it (cCacheSeite::Form).
+struct NodeChecked : cPageForm {
+  int key_length = 0;     // checked with this key length
+  int max_entries = 0;    // against this 2n
+  int32_t file_size = 0;  // child positions against this file size
+};
 
 struct Slot {
   int32_t pos = 0;    // slot position
@@ -126,63 +175,60 @@ class IdxTree {
     return false;
   }
 
-  // The checked entries of a B-tree page, shared and read-only: decoded and
-  // checked once, then kept with the cached page until its bytes change or
-  // the cache drops it.
-  bool View(int32_t page, NodeRef* out) {
-    ScopedCachePage h;
-    if (!cache.GetPage(&id, kPageIndex, page, *h)) return false;
-    cCacheSeite& cached = *h->Seite();
-    std::shared_ptr<const cPageForm> kept = cached.Form();
-    if (auto form = std::dynamic_pointer_cast<const NodeForm>(kept)) {
-      if (form->key_length == L && form->max_entries == n2 && id.FileSizeHint() >= form->file_size) {
-        *out = NodeRef(form, &form->node);
-        return true;
+  // A checked B-tree page, read in place from the cached page's bytes: the
+  // checks run once while the page is cached and unchanged (a mark kept with
+  // the page), and a search reads only the entries it compares. The view
+  // pins the page for as long as it holds it.
+  bool View(int32_t page, PageView* out) {
+    out->Reset();
+    if (!cache.GetPage(&id, kPageIndex, page, out->handle_)) return false;
+    cCacheSeite& cached = *out->handle_.Seite();
+    const uint8_t* d = out->handle_.Bytes();
+    const auto* mark = dynamic_cast<const NodeChecked*>(cached.CurrentForm());
+    const bool known =
+        mark != nullptr && mark->key_length == L && mark->max_entries == n2 && id.FileSizeHint() >= mark->file_size;
+    if (!known) {
+      if (!Check(page, d)) {
+        out->Reset();
+        return false;
       }
+      auto checked = std::make_shared<NodeChecked>();
+      checked->key_length = L;
+      checked->max_entries = n2;
+      checked->file_size = id.FileSizeHint();
+      cached.SetForm(std::move(checked));
     }
-    auto form = std::make_shared<NodeForm>();
-    if (!Decode(page, h->Bytes(), &form->node)) return false;
-    form->key_length = L;
-    form->max_entries = n2;
-    form->file_size = id.FileSizeHint();
-    cached.SetForm(form);
-    *out = NodeRef(form, &form->node);
+    out->Set(page, d, L);
     return true;
   }
 
   // A copy of the checked entries of a B-tree page, to change and write.
   bool Read(int32_t page, Node* node) {
-    NodeRef view;
+    PageView view;
     if (!View(page, &view)) return false;
-    *node = *view;
+    node->page = page;
+    node->left = view.left();
+    node->e.clear();
+    node->e.reserve(static_cast<size_t>(n2) + 1);  // room for the entry a split adds
+    for (int i = 0; i < view.m(); ++i) view.EntryInto(i, &node->e.emplace_back());
     return true;
   }
 
-  // Decodes and checks the bytes of a B-tree page: entry count, child
-  // positions inside the file, ascending values.
-  bool Decode(int32_t page, const uint8_t* d, Node* node) {
-    int m = GetUInt16LE(d);
+  // Checks the bytes of a B-tree page: entry count, child positions inside
+  // the file, ascending values.
+  bool Check(int32_t page, const uint8_t* d) {
+    const int m = GetUInt16LE(d);
     if (m > n2) return Damaged("Seite " + std::to_string(page) + ": " + std::to_string(m) + " Eintraege");
-    node->page = page;
-    node->left = GetInt32LE(d + 2);
-    node->e.resize(static_cast<size_t>(m));
     const int size = idx::EntrySize(L);
-    for (int i = 0; i < m; ++i) {
-      const uint8_t* p = d + idx::kEntriesOffset + i * size;
-      Entry& e = node->e[static_cast<size_t>(i)];
-      e.key.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(L));
-      e.right = GetInt32LE(p + L);
-      e.dup = GetInt32LE(p + L + 4);
-      e.pos = GetInt32LE(p + L + 8);
-    }
-    bool leaf = node->left == 0;
+    const uint8_t* entries = d + idx::kEntriesOffset;
+    const bool leaf = GetInt32LE(d + 2) == 0;
     for (int i = 0; i <= m; ++i) {
-      int32_t c = node->child(i);
+      int32_t c = i == 0 ? GetInt32LE(d + 2) : GetInt32LE(entries + (i - 1) * size + L);
       if ((c == 0) != leaf || (c != 0 && (!id.ValidPage(c) || c == page)))
         return Damaged("Seite " + std::to_string(page) + ": Verweis " + std::to_string(c));
     }
     for (int i = 1; i < m; ++i)
-      if (node->e[static_cast<size_t>(i - 1)].key >= node->e[static_cast<size_t>(i)].key)
+      if (std::memcmp(entries + (i - 1) * size, entries + i * size, static_cast<size_t>(L)) >= 0)
         return Damaged("Seite " + std::to_string(page) + ": Reihenfolge");
     return true;
   }
@@ -443,10 +489,10 @@ class IdxTree {
   // ---- entries on the path ----
 
   bool EntryAt(const PathLevel& level, Entry* e) {
-    NodeRef node;
+    PageView node;
     if (!View(level.page, &node)) return false;
-    if (level.index < 1 || level.index > node->m()) return Damaged("Pfad " + std::to_string(level.page));
-    *e = node->e[static_cast<size_t>(level.index - 1)];
+    if (level.index < 1 || level.index > node.m()) return Damaged("Pfad " + std::to_string(level.page));
+    node.EntryInto(level.index - 1, e);
     return true;
   }
 
@@ -468,12 +514,12 @@ class IdxTree {
     *found = false;
     int32_t page = desc.root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-      NodeRef node;
+      PageView node;
       if (!View(page, &node)) return false;
-      int lo = 1, hi = node->m(), mid = 0;
+      int lo = 1, hi = node.m(), mid = 0;
       while (hi >= lo) {
         mid = (lo + hi) / 2;
-        int c = std::memcmp(v.data(), node->e[static_cast<size_t>(mid - 1)].key.data(), static_cast<size_t>(L));
+        int c = std::memcmp(v.data(), node.key(mid - 1), static_cast<size_t>(L));
         if (c <= 0) hi = mid - 1;
         if (c >= 0) lo = mid + 1;
       }
@@ -483,7 +529,7 @@ class IdxTree {
         return true;
       }
       path->push_back(PathLevel{page, hi});
-      int32_t child = node->child(hi);
+      int32_t child = node.child(hi);
       if (child == 0) return true;
       page = child;
     }
@@ -494,28 +540,28 @@ class IdxTree {
   // False with *end set when there is none.
   bool NextEntry(Path& path, bool on_entry, bool* end) {
     *end = false;
-    NodeRef node;
+    PageView node;
     if (!View(path.back().page, &node)) return false;
-    if (on_entry && node->child(path.back().index) != 0) {
-      int32_t c = node->child(path.back().index);
+    if (on_entry && node.child(path.back().index) != 0) {
+      int32_t c = node.child(path.back().index);
       while (c != 0) {
         if (static_cast<int>(path.size()) >= kMaxDepth) return Damaged("Baum zu tief");
         if (!View(c, &node)) return false;
         path.push_back(PathLevel{c, 0});
-        c = node->child(0);
+        c = node.child(0);
       }
-      if (node->m() == 0) return Damaged("leere Seite " + std::to_string(node->page));
+      if (node.m() == 0) return Damaged("leere Seite " + std::to_string(node.page()));
       path.back().index = 1;
       return true;
     }
-    if (path.back().index < node->m()) {
+    if (path.back().index < node.m()) {
       ++path.back().index;
       return true;
     }
     path.pop_back();
     while (!path.empty()) {
       if (!View(path.back().page, &node)) return false;
-      if (path.back().index < node->m()) {
+      if (path.back().index < node.m()) {
         ++path.back().index;
         return true;
       }
@@ -528,19 +574,19 @@ class IdxTree {
   // The in-order predecessor entry. False with *begin set when there is none.
   bool PrevEntry(Path& path, bool on_entry, bool* begin) {
     *begin = false;
-    NodeRef node;
+    PageView node;
     if (!View(path.back().page, &node)) return false;
     if (on_entry) {
-      int32_t c = node->child(path.back().index - 1);
+      int32_t c = node.child(path.back().index - 1);
       if (c != 0) {
         --path.back().index;
         while (c != 0) {
           if (static_cast<int>(path.size()) >= kMaxDepth) return Damaged("Baum zu tief");
           if (!View(c, &node)) return false;
-          path.push_back(PathLevel{c, node->m()});
-          c = node->child(node->m());
+          path.push_back(PathLevel{c, node.m()});
+          c = node.child(node.m());
         }
-        if (node->m() == 0) return Damaged("leere Seite " + std::to_string(node->page));
+        if (node.m() == 0) return Damaged("leere Seite " + std::to_string(node.page()));
         return true;
       }
       if (path.back().index > 1) {
@@ -564,11 +610,11 @@ class IdxTree {
     path->clear();
     int32_t page = desc.root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-      NodeRef node;
+      PageView node;
       if (!View(page, &node)) return false;
-      int index = first ? 0 : node->m();
+      int index = first ? 0 : node.m();
       path->push_back(PathLevel{page, index});
-      int32_t child = node->child(index);
+      int32_t child = node.child(index);
       if (child == 0) return true;
       page = child;
     }
