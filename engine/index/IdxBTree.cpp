@@ -95,6 +95,8 @@ class PageView {
   int32_t dup(int i) const { return GetInt32LE(At(i) + L_ + 4); }
   int32_t pos(int i) const { return GetInt32LE(At(i) + L_ + 8); }
   int32_t child(int i) const { return i == 0 ? left() : right(i - 1); }
+  // Lets the page go (unpinned) before the view ends.
+  void Release() { Reset(); }
   void EntryInto(int i, Entry* e) const {
     e->key.assign(key(i), static_cast<size_t>(L_));
     e->right = right(i);
@@ -240,19 +242,64 @@ class IdxTree {
     std::array<uint8_t, idx::kPageSize> d{};
     PutUInt16LE(d.data(), static_cast<uint16_t>(node.m()));
     PutInt32LE(d.data() + 2, node.left);
-    const int size = idx::EntrySize(L);
-    for (int i = 0; i < node.m(); ++i) {
-      uint8_t* p = d.data() + idx::kEntriesOffset + i * size;
-      const Entry& e = node.e[static_cast<size_t>(i)];
-      std::memcpy(p, e.key.data(), static_cast<size_t>(L));
-      PutInt32LE(p + L, e.right);
-      PutInt32LE(p + L + 4, e.dup);
-      PutInt32LE(p + L + 8, e.pos);
-    }
+    for (int i = 0; i < node.m(); ++i) EncodeEntry(node.e[static_cast<size_t>(i)], EntryBytes(d.data(), i));
+    return Store(node.page, d.data());
+  }
+
+  // The changes a page takes most often, made on its bytes: the page is
+  // encoded from the checked view's entries without decoding them, into the
+  // bytes Write gives for the changed entries.
+  //
+  // The entry e put in at place r (0..m).
+  bool WriteInserted(const PageView& v, int r, const Entry& e) {
+    if (v.m() + 1 > n2) return Damaged("Seite " + std::to_string(v.page()) + " ueberfuellt");
+    std::array<uint8_t, idx::kPageSize> d{};
+    PutUInt16LE(d.data(), static_cast<uint16_t>(v.m() + 1));
+    PutInt32LE(d.data() + 2, v.left());
+    CopyEntries(v, 0, r, d.data(), 0);
+    EncodeEntry(e, EntryBytes(d.data(), r));
+    CopyEntries(v, r, v.m(), d.data(), r + 1);
+    return Store(v.page(), d.data());
+  }
+  // The entry at place i (0..m-1) taken out.
+  bool WriteErased(const PageView& v, int i) {
+    std::array<uint8_t, idx::kPageSize> d{};
+    PutUInt16LE(d.data(), static_cast<uint16_t>(v.m() - 1));
+    PutInt32LE(d.data() + 2, v.left());
+    CopyEntries(v, 0, i, d.data(), 0);
+    CopyEntries(v, i + 1, v.m(), d.data(), i);
+    return Store(v.page(), d.data());
+  }
+  // The record fields of the entry at place i (0..m-1) set.
+  bool WriteFields(const PageView& v, int i, int32_t dup, int32_t pos) {
+    std::array<uint8_t, idx::kPageSize> d{};
+    PutUInt16LE(d.data(), static_cast<uint16_t>(v.m()));
+    PutInt32LE(d.data() + 2, v.left());
+    CopyEntries(v, 0, v.m(), d.data(), 0);
+    uint8_t* p = EntryBytes(d.data(), i);
+    PutInt32LE(p + L + 4, dup);
+    PutInt32LE(p + L + 8, pos);
+    return Store(v.page(), d.data());
+  }
+
+  uint8_t* EntryBytes(uint8_t* d, int i) const { return d + idx::kEntriesOffset + i * idx::EntrySize(L); }
+  void EncodeEntry(const Entry& e, uint8_t* p) const {
+    std::memcpy(p, e.key.data(), static_cast<size_t>(L));
+    PutInt32LE(p + L, e.right);
+    PutInt32LE(p + L + 4, e.dup);
+    PutInt32LE(p + L + 8, e.pos);
+  }
+  // The view's entries [from, to) to place `at` of d.
+  void CopyEntries(const PageView& v, int from, int to, uint8_t* d, int at) const {
+    if (to > from)
+      std::memcpy(EntryBytes(d, at), v.key(from), static_cast<size_t>((to - from) * idx::EntrySize(L)));
+  }
+  // The bytes of a whole B-tree page into the cache.
+  bool Store(int32_t page, const uint8_t* d) {
     ScopedCachePage h;
-    id.ForgetDupPage(node.page);  // only a damaged file has a page of both kinds
-    if (!cache.GetPage(&id, kPageIndex, node.page, *h)) return false;
-    h->Page().SetData(d.data(), 0, idx::kPageSize);
+    id.ForgetDupPage(page);  // only a damaged file has a page of both kinds
+    if (!cache.GetPage(&id, kPageIndex, page, *h)) return false;
+    h->Page().SetData(d, 0, idx::kPageSize);
     return true;
   }
 
@@ -497,12 +544,10 @@ class IdxTree {
   }
 
   bool SetEntryFields(const PathLevel& level, int32_t dup, int32_t pos) {
-    Node node;
-    if (!Read(level.page, &node)) return false;
-    Entry& e = node.e[static_cast<size_t>(level.index - 1)];
-    e.dup = dup;
-    e.pos = pos;
-    return Write(node);
+    PageView node;
+    if (!View(level.page, &node)) return false;
+    if (level.index < 1 || level.index > node.m()) return Damaged("Pfad " + std::to_string(level.page));
+    return WriteFields(node, level.index - 1, dup, pos);
   }
 
   // ---- search ----
@@ -628,12 +673,14 @@ class IdxTree {
     int r = path[static_cast<size_t>(level)].index;
     bool first_round = true;  // only a leaf may rotate
     for (;;) {
+      {
+        PageView room;
+        if (!View(path[static_cast<size_t>(level)].page, &room)) return false;
+        if (r < 0 || r > room.m()) return Damaged("Pfad " + std::to_string(room.page()));
+        if (room.m() < n2) return WriteInserted(room, r, u);
+      }
       Node a;
       if (!Read(path[static_cast<size_t>(level)].page, &a)) return false;
-      if (a.m() < n2) {
-        a.e.insert(a.e.begin() + r, u);
-        return Write(a);
-      }
       if (first_round && level > 0 && RotateLeft(path, level, a, r, u)) return PeekWorkError(F.Task()) == 0;
       if (PeekWorkError(F.Task()) != 0) return false;
       first_round = false;
@@ -980,14 +1027,21 @@ class IdxTree {
 
   bool DeleteEntry(Path& path) {
     int level = static_cast<int>(path.size()) - 1;
-    Node node;
-    if (!Read(path[static_cast<size_t>(level)].page, &node)) return false;
-    int i = path[static_cast<size_t>(level)].index;
-    int32_t left = node.child(i - 1);
-    if (left != 0) {
+    const int i = path[static_cast<size_t>(level)].index;
+    bool on_leaf = false;
+    {
+      PageView leaf;
+      if (!View(path[static_cast<size_t>(level)].page, &leaf)) return false;
+      if (i < 1 || i > leaf.m()) return Damaged("Pfad " + std::to_string(leaf.page()));
+      on_leaf = leaf.left() == 0;
+      if (on_leaf && !WriteErased(leaf, i - 1)) return false;
+    }
+    if (!on_leaf) {
       // Replace the entry by the last entry of its left subtree.
+      Node node;
+      if (!Read(path[static_cast<size_t>(level)].page, &node)) return false;
       path[static_cast<size_t>(level)].index = i - 1;
-      int32_t c = left;
+      int32_t c = node.child(i - 1);
       Node leaf;
       while (c != 0) {
         if (static_cast<int>(path.size()) >= kMaxDepth) return Damaged("Baum zu tief");
@@ -1004,22 +1058,25 @@ class IdxTree {
       target.pos = pred.pos;
       if (!Write(node) || !Write(leaf)) return false;
       level = static_cast<int>(path.size()) - 1;
-    } else {
-      node.e.erase(node.e.begin() + (i - 1));
-      if (!Write(node)) return false;
     }
     for (; level > 0; --level) {
+      {
+        PageView a;
+        if (!View(path[static_cast<size_t>(level)].page, &a)) return false;
+        if (a.m() >= n) break;
+      }
       Node a;
       if (!Read(path[static_cast<size_t>(level)].page, &a)) return false;
-      if (a.m() >= n) break;
       if (!Balance(path, level, a)) return false;
     }
-    Node root;
-    if (!Read(desc.root, &root)) return false;
-    if (root.m() == 0 && root.left != 0) {
-      id.MutableHeader().keys[static_cast<size_t>(k - 1)].root = root.left;
+    PageView root;
+    if (!View(desc.root, &root)) return false;
+    if (root.m() == 0 && root.left() != 0) {
+      const int32_t page = root.page();
+      id.MutableHeader().keys[static_cast<size_t>(k - 1)].root = root.left();
       id.MarkHeaderDirty();
-      if (!FreeTreePage(root.page)) return false;
+      root.Release();
+      if (!FreeTreePage(page)) return false;
     }
     return true;
   }
