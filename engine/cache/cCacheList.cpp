@@ -46,8 +46,33 @@ cCacheSeite::cCacheSeite(cCacheList* list, cKeyIdentity* identity, uint8_t kind,
 }
 
 cCacheSeite::~cCacheSeite() {
+  if (!FRegistered) return;
   if (FPinCount > 0) ReportWithPlace(PageLog(), PageDump(*this), "Want delete NoDelete-page");
   FIdentity->PageRegistered(false);
+}
+
+void cCacheSeite::Retire() {
+  FIdentity->PageRegistered(false);
+  FRegistered = false;
+  FIdentity = nullptr;
+  FForm.reset();
+}
+
+void cCacheSeite::Reuse(cKeyIdentity* identity, uint8_t kind, int32_t position) {
+  FKind = kind;
+  FIdentity = identity;
+  FPosition = position;
+  FPinCount = 0;
+  FLoaded = false;
+  FStamp = 0;
+  FWalk = 0;
+  FKept = false;
+  FBuffer.Clear();
+  FHasDiskImage = false;
+  FForm.reset();
+  FFormVersion = 0;
+  FRegistered = true;
+  FIdentity->PageRegistered(true);
 }
 
 // ---- cUsedEleList ----
@@ -118,9 +143,19 @@ cCacheSeite* cCacheList::Find(cKeyIdentity* identity, uint8_t kind, int32_t posi
 }
 
 cCacheSeite* cCacheList::Add(cKeyIdentity* identity, uint8_t kind, int32_t position) {
-  auto page = std::make_unique<cCacheSeite>(this, identity, kind, position);
-  cCacheSeite* raw = page.get();
-  FPages.emplace(Key(identity->CacheOrder(), position), std::move(page));
+  cCacheSeite* raw = nullptr;
+  if (!FSpares.empty()) {
+    PageMap::node_type node = std::move(FSpares.back());
+    FSpares.pop_back();
+    node.key() = Key(identity->CacheOrder(), position);
+    raw = node.mapped().get();
+    raw->Reuse(identity, kind, position);
+    FPages.insert(std::move(node));
+  } else {
+    auto page = std::make_unique<cCacheSeite>(this, identity, kind, position);
+    raw = page.get();
+    FPages.emplace(Key(identity->CacheOrder(), position), std::move(page));
+  }
   Stamp(raw);
   ++raw->FPinCount;
   if (!FBoost && !FWalking && static_cast<int64_t>(Trimmable()) * 2 > static_cast<int64_t>(FMaxPages) * 3)
@@ -244,7 +279,11 @@ void cCacheList::Remove(cCacheSeite* page) {
   std::erase(FChanged, page);
   if (page->FBuffer.Changed()) DecDirtyPages();
   if (page->FKept) --FKeptPages;
-  FPages.erase(Key(page->FIdentity->CacheOrder(), page->FPosition));
+  PageMap::node_type node = FPages.extract(Key(page->FIdentity->CacheOrder(), page->FPosition));
+  // A pinned page is not kept for reuse: it goes, and says so.
+  if (node.empty() || page->FPinCount > 0 || FSpares.size() >= kMaxSpares) return;
+  page->Retire();
+  FSpares.push_back(std::move(node));
 }
 
 void cCacheList::DeletePage(cCacheSeite* page) {
@@ -272,21 +311,30 @@ void cCacheList::DropIdentityIfLastOpening(cKeyIdentity* identity) {
   if (identity->OpenCount() <= 1) DropIdentity(identity);
 }
 
+const std::vector<cCacheSeite*>& cCacheList::TrimOrder() {
+  FScratch.clear();
+  for (const auto& [key, page] : FPages)
+    if (!page->FKept && page->FPinCount == 0 && !(HoldsWriteBack() && page->FBuffer.Changed()))
+      FScratch.push_back(page.get());
+  // Stamps are unique: no stable sort (and its buffer) needed.
+  std::sort(FScratch.begin(), FScratch.end(),
+            [](const cCacheSeite* a, const cCacheSeite* b) { return a->Stamp() < b->Stamp(); });
+  return FScratch;
+}
+
 void cCacheList::TrimTo(int32_t n) {
   if (Trimmable() <= n) return;
-  cUsedEleList order(AllPages());
-  std::vector<cCacheSeite*> going;
+  FGoing.clear();
   int32_t left = Trimmable();
-  for (cCacheSeite* page : order.Pages()) {
+  for (cCacheSeite* page : TrimOrder()) {
     if (left <= n) break;
-    if (page->FKept || page->FPinCount > 0 || (HoldsWriteBack() && page->FBuffer.Changed())) continue;
-    going.push_back(page);
+    FGoing.push_back(page);
     --left;
   }
   // The changed ones written back together, so that what they overwrite is
   // kept in one go.
-  WriteBackPages(going);
-  for (cCacheSeite* page : going) Remove(page);
+  WriteBackPages(FGoing);
+  for (cCacheSeite* page : FGoing) Remove(page);
 }
 
 void cCacheList::SetMaxPages(int32_t n) {

@@ -94,6 +94,12 @@ class cCacheSeite {
   int32_t FStamp = 0;
   uint64_t FWalk = 0;  // the last chain walk that used the page
   bool FKept = false;  // kept by chain walks (cCacheList::EndWalk)
+  // Out of service, kept by the cache for a page to come (no identity).
+  void Retire();
+  // Back in service as a new page: zero bytes, clean, unpinned, no form.
+  void Reuse(cKeyIdentity* identity, uint8_t kind, int32_t position);
+
+  bool FRegistered = true;  // counted by its identity (not retired)
   cIndexPage FBuffer;
   std::array<uint8_t, cIndexPage::kSize> FDiskImage;
   bool FHasDiskImage = false;
@@ -203,7 +209,19 @@ class cCacheList {
   // The pages that trimming may drop: those no walk keeps.
   int32_t Trimmable() const { return Count() - FKeptPages; }
 
-  std::map<Key, std::unique_ptr<cCacheSeite>> FPages;
+  using PageMap = std::map<Key, std::unique_ptr<cCacheSeite>>;
+  // The pages that trimming may drop now, least recently used first (in
+  // FScratch, which keeps its memory between calls).
+  const std::vector<cCacheSeite*>& TrimOrder();
+
+  PageMap FPages;
+  // Pages gone from the list, with their map nodes, for the next pages to
+  // come: a page enters and leaves the cache at most calls, and a new page
+  // and node took two heap blocks of some 4 KiB each time.
+  std::vector<PageMap::node_type> FSpares;
+  static constexpr size_t kMaxSpares = 32;
+  std::vector<cCacheSeite*> FScratch;
+  std::vector<cCacheSeite*> FGoing;
   int32_t FMaxPages;
   int32_t FDirtyPages = 0;
   int32_t FStampCounter = 0;
