@@ -230,7 +230,7 @@ class IdxTree {
         return Damaged("Seite " + std::to_string(page) + ": Verweis " + std::to_string(c));
     }
     for (int i = 1; i < m; ++i)
-      if (std::memcmp(entries + (i - 1) * size, entries + i * size, static_cast<size_t>(L)) >= 0)
+      if (CompareKeyBytes(entries + (i - 1) * size, entries + i * size, static_cast<size_t>(L)) >= 0)
         return Damaged("Seite " + std::to_string(page) + ": Reihenfolge");
     return true;
   }
@@ -564,7 +564,7 @@ class IdxTree {
       int lo = 1, hi = node.m(), mid = 0;
       while (hi >= lo) {
         mid = (lo + hi) / 2;
-        int c = std::memcmp(v.data(), node.key(mid - 1), static_cast<size_t>(L));
+        int c = CompareKeyBytes(v.data(), node.key(mid - 1), static_cast<size_t>(L));
         if (c <= 0) hi = mid - 1;
         if (c >= 0) lo = mid + 1;
       }
@@ -725,6 +725,14 @@ class IdxTree {
     const PathLevel& up = path[static_cast<size_t>(level - 1)];
     int j = up.index;
     if (j < 1) return false;
+    {
+      // Most neighbours are full too: looked at before anything is copied.
+      PageView parent, left;
+      if (!View(up.page, &parent)) return false;
+      if (j > parent.m()) return Damaged("Pfad " + std::to_string(up.page));
+      if (!View(parent.child(j - 1), &left)) return false;
+      if (left.m() >= n2) return false;
+    }
     Node p;
     if (!Read(up.page, &p)) return false;
     Node b;
