@@ -91,6 +91,7 @@ cCacheList::~cCacheList() {
   FChanged.clear();
   for (auto& [key, page] : FPages) page->FPinCount = 0;  // handles do not outlive the task's cache
   FLastFound = nullptr;
+  FOldest = FNewest = nullptr;
   FPages.clear();
 }
 
@@ -114,13 +115,29 @@ uint8_t cCacheList::KindOf(const cKeyIdentity* identity, int32_t position) const
   return it == FPages.end() ? static_cast<uint8_t>(kPageIndex) : it->second->Kind();
 }
 
+void cCacheList::Append(cCacheSeite* page) {
+  page->FOlder = FNewest;
+  page->FNewer = nullptr;
+  (FNewest != nullptr ? FNewest->FNewer : FOldest) = page;
+  FNewest = page;
+}
+
+void cCacheList::Unlink(cCacheSeite* page) {
+  (page->FOlder != nullptr ? page->FOlder->FNewer : FOldest) = page->FNewer;
+  (page->FNewer != nullptr ? page->FNewer->FOlder : FNewest) = page->FOlder;
+  page->FOlder = page->FNewer = nullptr;
+}
+
 void cCacheList::Stamp(cCacheSeite* page) {
   if (FStampCounter == INT32_MAX) {
     // Renumber 0, 1, 2, ... in least-recently-used order.
-    cUsedEleList order(AllPages());
     int32_t next = 0;
-    for (cCacheSeite* p : order.Pages()) p->FStamp = next++;
+    for (cCacheSeite* p = FOldest; p != nullptr; p = p->FNewer) p->FStamp = next++;
     FStampCounter = next - 1;
+  }
+  if (page != FNewest) {
+    Unlink(page);
+    Append(page);
   }
   page->FStamp = ++FStampCounter;
   if (FWalking) page->FWalk = FWalk;
@@ -156,6 +173,7 @@ cCacheSeite* cCacheList::Add(cKeyIdentity* identity, uint8_t kind, int32_t posit
     raw = page.get();
     FPages.emplace(Key(identity->CacheOrder(), position), std::move(page));
   }
+  Append(raw);
   Stamp(raw);
   ++raw->FPinCount;
   if (!FBoost && !FWalking && static_cast<int64_t>(Trimmable()) * 2 > static_cast<int64_t>(FMaxPages) * 3)
@@ -279,6 +297,7 @@ void cCacheList::Remove(cCacheSeite* page) {
   std::erase(FChanged, page);
   if (page->FBuffer.Changed()) DecDirtyPages();
   if (page->FKept) --FKeptPages;
+  Unlink(page);
   PageMap::node_type node = FPages.extract(Key(page->FIdentity->CacheOrder(), page->FPosition));
   // A pinned page is not kept for reuse: it goes, and says so.
   if (node.empty() || page->FPinCount > 0 || FSpares.size() >= kMaxSpares) return;
@@ -311,23 +330,12 @@ void cCacheList::DropIdentityIfLastOpening(cKeyIdentity* identity) {
   if (identity->OpenCount() <= 1) DropIdentity(identity);
 }
 
-const std::vector<cCacheSeite*>& cCacheList::TrimOrder() {
-  FScratch.clear();
-  for (const auto& [key, page] : FPages)
-    if (!page->FKept && page->FPinCount == 0 && !(HoldsWriteBack() && page->FBuffer.Changed()))
-      FScratch.push_back(page.get());
-  // Stamps are unique: no stable sort (and its buffer) needed.
-  std::sort(FScratch.begin(), FScratch.end(),
-            [](const cCacheSeite* a, const cCacheSeite* b) { return a->Stamp() < b->Stamp(); });
-  return FScratch;
-}
-
 void cCacheList::TrimTo(int32_t n) {
   if (Trimmable() <= n) return;
   FGoing.clear();
   int32_t left = Trimmable();
-  for (cCacheSeite* page : TrimOrder()) {
-    if (left <= n) break;
+  for (cCacheSeite* page = FOldest; page != nullptr && left > n; page = page->FNewer) {
+    if (page->FKept || page->FPinCount > 0 || (HoldsWriteBack() && page->FBuffer.Changed())) continue;
     FGoing.push_back(page);
     --left;
   }

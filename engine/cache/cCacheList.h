@@ -100,6 +100,9 @@ class cCacheSeite {
   void Reuse(cKeyIdentity* identity, uint8_t kind, int32_t position);
 
   bool FRegistered = true;  // counted by its identity (not retired)
+  // The cache's pages in use order (cCacheList::FOldest .. FNewest).
+  cCacheSeite* FOlder = nullptr;
+  cCacheSeite* FNewer = nullptr;
   cIndexPage FBuffer;
   std::array<uint8_t, cIndexPage::kSize> FDiskImage;
   bool FHasDiskImage = false;
@@ -210,9 +213,9 @@ class cCacheList {
   int32_t Trimmable() const { return Count() - FKeptPages; }
 
   using PageMap = std::map<Key, std::unique_ptr<cCacheSeite>>;
-  // The pages that trimming may drop now, least recently used first (in
-  // FScratch, which keeps its memory between calls).
-  const std::vector<cCacheSeite*>& TrimOrder();
+  // The use order: a page found or added becomes the newest.
+  void Append(cCacheSeite* page);
+  void Unlink(cCacheSeite* page);
 
   PageMap FPages;
   // Pages gone from the list, with their map nodes, for the next pages to
@@ -220,8 +223,11 @@ class cCacheList {
   // and node took two heap blocks of some 4 KiB each time.
   std::vector<PageMap::node_type> FSpares;
   static constexpr size_t kMaxSpares = 32;
-  std::vector<cCacheSeite*> FScratch;
-  std::vector<cCacheSeite*> FGoing;
+  // Every page in use order, least recently used first: the stamps' order,
+  // kept as a list so that trimming needs no sort.
+  cCacheSeite* FOldest = nullptr;
+  cCacheSeite* FNewest = nullptr;
+  std::vector<cCacheSeite*> FGoing;  // the pages a trim drops (its memory kept)
   int32_t FMaxPages;
   int32_t FDirtyPages = 0;
   int32_t FStampCounter = 0;
