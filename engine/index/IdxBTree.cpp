@@ -12,8 +12,10 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
+#include "core/text/case_map.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/index/IdxFile.h"
 #include "engine/index/cIdxIdKey.h"
@@ -37,7 +39,7 @@ class EntryKey {
   static constexpr size_t kInline = 32;
 
   EntryKey() = default;
-  EntryKey(const AnsiString& text) { assign(text.data(), text.size()); }  // NOLINT: an entry's value
+  EntryKey(AnsiStringView text) { assign(text.data(), text.size()); }  // NOLINT: an entry's value
   void assign(const char* bytes, size_t n) {
     size_ = n;
     if (n <= kInline) {
@@ -131,7 +133,7 @@ class PageView {
 // The mark a checked B-tree page keeps with its cached page (see
 // IdxTree::View): what the checks depended on. Any change of the page's bytes
 // drops it (cCacheSeite::Form).
-struct NodeChecked : cPageForm {
+struct NodeChecked final : cPageForm {
   int key_length = 0;     // checked with this key length
   int max_entries = 0;    // against this 2n
   int32_t file_size = 0;  // child positions against this file size
@@ -164,10 +166,22 @@ class IdxTree {
       : F(file), id(*file.FIdentity), cache(*file.FCache), desc(file.KeyData(k)), k(k), L(desc.length), n(desc.n),
         n2(desc.n2) {}
 
+  // A value as the tree holds it: cut or padded with zeros to the key's
+  // length, then normalised (NormalizeKey's rules). The second form in a
+  // buffer of the caller, without a heap block (keys are 1 to 255 bytes).
   AnsiString Normalize(AnsiStringView raw) const {
-    AnsiString value(raw.substr(0, std::min<size_t>(raw.size(), L)));
-    value.resize(static_cast<size_t>(L), '\0');
-    return NormalizeKey(value, desc.kind);
+    ValueBuffer buffer;
+    return AnsiString(NormalizeInto(raw, buffer));
+  }
+  using ValueBuffer = std::array<char, 256>;
+  AnsiStringView NormalizeInto(AnsiStringView raw, ValueBuffer& buffer) const {
+    const size_t length = static_cast<size_t>(L);
+    const size_t n = std::min(raw.size(), length);
+    std::memcpy(buffer.data(), raw.data(), n);
+    std::memset(buffer.data() + n, 0, length - n);
+    if (desc.kind == kaNumerisch) std::reverse(buffer.data(), buffer.data() + length);
+    if (desc.kind == kaAlphaGross) AnsiUpperCaseInPlace(buffer.data(), length);
+    return AnsiStringView(buffer.data(), length);
   }
 
   // ---- pages ----
@@ -186,7 +200,9 @@ class IdxTree {
     if (!cache.GetPage(&id, kPageIndex, page, out->handle_)) return false;
     cCacheSeite& cached = *out->handle_.Seite();
     const uint8_t* d = out->handle_.Bytes();
-    const auto* mark = dynamic_cast<const NodeChecked*>(cached.CurrentForm());
+    // typeid: cheaper than a dynamic_cast, and NodeChecked has no subclass.
+    const cPageForm* form = cached.CurrentForm();
+    const auto* mark = form != nullptr && typeid(*form) == typeid(NodeChecked) ? static_cast<const NodeChecked*>(form) : nullptr;
     const bool known =
         mark != nullptr && mark->key_length == L && mark->max_entries == n2 && id.FileSizeHint() >= mark->file_size;
     if (!known) {
@@ -554,8 +570,9 @@ class IdxTree {
 
   // From the root to the value: on the entry (found), or on the leaf with
   // the index of the last entry below the value (not found).
-  bool Descend(const AnsiString& v, Path* path, bool* found) {
+  bool Descend(AnsiStringView v, Path* path, bool* found) {
     path->clear();
+    path->reserve(8);  // one block for the usual depths, not one per level
     *found = false;
     int32_t page = desc.root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
@@ -1370,7 +1387,8 @@ int32_t IdxFile::FindKey(int k, AnsiStringView value) {
   t.fn = kFnIdxSearch;
   IdxTree::Path path;
   bool found = false;
-  if (!t.Descend(t.Normalize(value), &path, &found)) return -1;
+  IdxTree::ValueBuffer buffer;
+  if (!t.Descend(t.NormalizeInto(value, buffer), &path, &found)) return -1;
   if (!found) {
     SetFileError(FTask, FileName(), false, kWeNotFound, kFnIdxSearch);
     return -1;
@@ -1482,7 +1500,8 @@ bool IdxFile::Insert(int k, AnsiStringView value, int32_t position) {
   IdxTree t(*this, k);
   t.fn = kFnIdxInsert;
   if (!FIdentity->BeginModification()) return false;
-  AnsiString v = t.Normalize(value);
+  IdxTree::ValueBuffer buffer;
+  const AnsiStringView v = t.NormalizeInto(value, buffer);
   IdxTree::Path path;
   bool found = false;
   if (!t.Descend(v, &path, &found)) return false;
@@ -1511,7 +1530,8 @@ bool IdxFile::Delete(int k, AnsiStringView value, int32_t position) {
   if (!FIdentity->BeginModification()) return false;
   IdxTree::Path path;
   bool found = false;
-  if (!t.Descend(t.Normalize(value), &path, &found)) return false;
+  IdxTree::ValueBuffer buffer;
+  if (!t.Descend(t.NormalizeInto(value, buffer), &path, &found)) return false;
   Entry e;
   if (!found || !t.EntryAt(path.back(), &e)) {
     if (PeekWorkError(FTask) == 0) SetFileError(FTask, FileName(), false, kWeNotFound, kFnIdxDelete);
