@@ -202,7 +202,8 @@ class IdxTree {
     const uint8_t* d = out->handle_.Bytes();
     // typeid: cheaper than a dynamic_cast, and NodeChecked has no subclass.
     const cPageForm* form = cached.CurrentForm();
-    const auto* mark = form != nullptr && typeid(*form) == typeid(NodeChecked) ? static_cast<const NodeChecked*>(form) : nullptr;
+    const auto* mark =
+        form != nullptr && typeid(*form) == typeid(NodeChecked) ? static_cast<const NodeChecked*>(form) : nullptr;
     const bool known =
         mark != nullptr && mark->key_length == L && mark->max_entries == n2 && id.FileSizeHint() >= mark->file_size;
     if (!known) {

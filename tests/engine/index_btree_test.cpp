@@ -430,7 +430,9 @@ TEST_F(IndexTreeTest, ChangedPagesHoldTheBytesTheEntryByEntryEncodingWrote) {
   Open(f);
   std::mt19937 random(77);
   std::vector<int> live;
-  const auto key1 = [](int i) { return NumberKey(i * 7919 % 100003, 12) + std::string(28, static_cast<char>('a' + i % 26)); };
+  const auto key1 = [](int i) {
+    return NumberKey(i * 7919 % 100003, 12) + std::string(28, static_cast<char>('a' + i % 26));
+  };
   const auto key2 = [](int i) { return NumberKey(i * 104729 % 99991, 8); };
   const auto insert = [&](int i) {
     ASSERT_TRUE(f.Insert(1, key1(i), i * 48)) << i;
