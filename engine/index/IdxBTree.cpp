@@ -697,11 +697,11 @@ class IdxTree {
         if (r < 0 || r > room.m()) return Damaged("Pfad " + std::to_string(room.page()));
         if (room.m() < n2) return WriteInserted(room, r, u);
       }
-      Node a;
-      if (!Read(path[static_cast<size_t>(level)].page, &a)) return false;
-      if (first_round && level > 0 && RotateLeft(path, level, a, r, u)) return PeekWorkError(F.Task()) == 0;
+      if (first_round && level > 0 && RotateLeft(path, level, r, u)) return PeekWorkError(F.Task()) == 0;
       if (PeekWorkError(F.Task()) != 0) return false;
       first_round = false;
+      Node a;
+      if (!Read(path[static_cast<size_t>(level)].page, &a)) return false;
       // Split at the middle of the 2n + 1 entries.
       std::vector<Entry> all = a.e;
       all.insert(all.begin() + r, u);
@@ -738,37 +738,62 @@ class IdxTree {
   }
 
   // A full leaf gives an entry to its left neighbour through the parent when
-  // that has room. False (nothing changed) when there is no such neighbour.
-  bool RotateLeft(Path& path, int level, Node& a, int r, const Entry& u) {
+  // that has room: the parent's separator goes down to the end of the
+  // neighbour, and the leaf's first entry (or u, when it would be first)
+  // takes its place. False (nothing changed) when there is no such
+  // neighbour. Made on the three pages' bytes, all built before any is
+  // stored (a damaged file may name one page twice: the last store wins, as
+  // it did when each page was decoded and encoded whole).
+  bool RotateLeft(Path& path, int level, int r, const Entry& u) {
     const PathLevel& up = path[static_cast<size_t>(level - 1)];
     int j = up.index;
     if (j < 1) return false;
-    {
-      // Most neighbours are full too: looked at before anything is copied.
-      PageView parent, left;
-      if (!View(up.page, &parent)) return false;
-      if (j > parent.m()) return Damaged("Pfad " + std::to_string(up.page));
-      if (!View(parent.child(j - 1), &left)) return false;
-      if (left.m() >= n2) return false;
-    }
-    Node p;
-    if (!Read(up.page, &p)) return false;
-    Node b;
-    if (!Read(p.child(j - 1), &b)) return false;
-    if (b.m() >= n2) return false;
-    Entry& sep = p.e[static_cast<size_t>(j - 1)];
-    Entry down = sep;
-    down.right = 0;
-    b.e.push_back(down);
+    PageView p, b, a;
+    if (!View(up.page, &p)) return false;
+    if (j > p.m()) return Damaged("Pfad " + std::to_string(up.page));
+    if (!View(p.child(j - 1), &b)) return false;
+    if (b.m() >= n2) return false;  // most neighbours are full too
+    if (!View(path[static_cast<size_t>(level)].page, &a)) return false;
+    if (r < 0 || r > a.m() || (r > 0 && a.m() == 0)) return Damaged("Pfad " + std::to_string(a.page()));
+    const size_t key_length = static_cast<size_t>(L);
+
+    std::array<uint8_t, idx::kPageSize> db{};  // the neighbour and the separator
+    PutUInt16LE(db.data(), static_cast<uint16_t>(b.m() + 1));
+    PutInt32LE(db.data() + 2, b.left());
+    CopyEntries(b, 0, b.m(), db.data(), 0);
+    CopyEntries(p, j - 1, j, db.data(), b.m());
+    PutInt32LE(EntryBytes(db.data(), b.m()) + L, 0);
+
+    std::array<uint8_t, idx::kPageSize> dp{};  // the parent with the new separator
+    PutUInt16LE(dp.data(), static_cast<uint16_t>(p.m()));
+    PutInt32LE(dp.data() + 2, p.left());
+    CopyEntries(p, 0, p.m(), dp.data(), 0);
+    uint8_t* sep = EntryBytes(dp.data(), j - 1);
     if (r == 0) {
-      sep = Entry{u.key, sep.right, u.dup, u.pos};
+      std::memcpy(sep, u.key.data(), key_length);
+      PutInt32LE(sep + L + 4, u.dup);
+      PutInt32LE(sep + L + 8, u.pos);
     } else {
-      Entry first = a.e.front();
-      a.e.erase(a.e.begin());
-      sep = Entry{first.key, sep.right, first.dup, first.pos};
-      a.e.insert(a.e.begin() + (r - 1), u);
+      std::memcpy(sep, a.key(0), key_length);
+      PutInt32LE(sep + L + 4, a.dup(0));
+      PutInt32LE(sep + L + 8, a.pos(0));
     }
-    return Write(b) && Write(p) && Write(a);
+
+    std::array<uint8_t, idx::kPageSize> da{};  // the leaf without its first entry, with u
+    PutUInt16LE(da.data(), static_cast<uint16_t>(a.m()));
+    PutInt32LE(da.data() + 2, a.left());
+    if (r == 0) {
+      CopyEntries(a, 0, a.m(), da.data(), 0);
+    } else {
+      CopyEntries(a, 1, r, da.data(), 0);
+      EncodeEntry(u, EntryBytes(da.data(), r - 1));
+      CopyEntries(a, r, a.m(), da.data(), r);
+    }
+    const int32_t pages[] = {b.page(), p.page(), a.page()};
+    b.Release();
+    p.Release();
+    a.Release();
+    return Store(pages[0], db.data()) && Store(pages[1], dp.data()) && Store(pages[2], da.data());
   }
 
   // ---- duplicates ----
