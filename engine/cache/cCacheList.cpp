@@ -46,8 +46,33 @@ cCacheSeite::cCacheSeite(cCacheList* list, cKeyIdentity* identity, uint8_t kind,
 }
 
 cCacheSeite::~cCacheSeite() {
+  if (!FRegistered) return;
   if (FPinCount > 0) ReportWithPlace(PageLog(), PageDump(*this), "Want delete NoDelete-page");
   FIdentity->PageRegistered(false);
+}
+
+void cCacheSeite::Retire() {
+  FIdentity->PageRegistered(false);
+  FRegistered = false;
+  FIdentity = nullptr;
+  FForm.reset();
+}
+
+void cCacheSeite::Reuse(cKeyIdentity* identity, uint8_t kind, int32_t position) {
+  FKind = kind;
+  FIdentity = identity;
+  FPosition = position;
+  FPinCount = 0;
+  FLoaded = false;
+  FStamp = 0;
+  FWalk = 0;
+  FKept = false;
+  FBuffer.Clear();
+  FHasDiskImage = false;
+  FForm.reset();
+  FFormVersion = 0;
+  FRegistered = true;
+  FIdentity->PageRegistered(true);
 }
 
 // ---- cUsedEleList ----
@@ -66,6 +91,7 @@ cCacheList::~cCacheList() {
   FChanged.clear();
   for (auto& [key, page] : FPages) page->FPinCount = 0;  // handles do not outlive the task's cache
   FLastFound = nullptr;
+  FOldest = FNewest = nullptr;
   FPages.clear();
 }
 
@@ -89,13 +115,29 @@ uint8_t cCacheList::KindOf(const cKeyIdentity* identity, int32_t position) const
   return it == FPages.end() ? static_cast<uint8_t>(kPageIndex) : it->second->Kind();
 }
 
+void cCacheList::Append(cCacheSeite* page) {
+  page->FOlder = FNewest;
+  page->FNewer = nullptr;
+  (FNewest != nullptr ? FNewest->FNewer : FOldest) = page;
+  FNewest = page;
+}
+
+void cCacheList::Unlink(cCacheSeite* page) {
+  (page->FOlder != nullptr ? page->FOlder->FNewer : FOldest) = page->FNewer;
+  (page->FNewer != nullptr ? page->FNewer->FOlder : FNewest) = page->FOlder;
+  page->FOlder = page->FNewer = nullptr;
+}
+
 void cCacheList::Stamp(cCacheSeite* page) {
   if (FStampCounter == INT32_MAX) {
     // Renumber 0, 1, 2, ... in least-recently-used order.
-    cUsedEleList order(AllPages());
     int32_t next = 0;
-    for (cCacheSeite* p : order.Pages()) p->FStamp = next++;
+    for (cCacheSeite* p = FOldest; p != nullptr; p = p->FNewer) p->FStamp = next++;
     FStampCounter = next - 1;
+  }
+  if (page != FNewest) {
+    Unlink(page);
+    Append(page);
   }
   page->FStamp = ++FStampCounter;
   if (FWalking) page->FWalk = FWalk;
@@ -118,9 +160,20 @@ cCacheSeite* cCacheList::Find(cKeyIdentity* identity, uint8_t kind, int32_t posi
 }
 
 cCacheSeite* cCacheList::Add(cKeyIdentity* identity, uint8_t kind, int32_t position) {
-  auto page = std::make_unique<cCacheSeite>(this, identity, kind, position);
-  cCacheSeite* raw = page.get();
-  FPages.emplace(Key(identity->CacheOrder(), position), std::move(page));
+  cCacheSeite* raw = nullptr;
+  if (!FSpares.empty()) {
+    PageMap::node_type node = std::move(FSpares.back());
+    FSpares.pop_back();
+    node.key() = Key(identity->CacheOrder(), position);
+    raw = node.mapped().get();
+    raw->Reuse(identity, kind, position);
+    FPages.insert(std::move(node));
+  } else {
+    auto page = std::make_unique<cCacheSeite>(this, identity, kind, position);
+    raw = page.get();
+    FPages.emplace(Key(identity->CacheOrder(), position), std::move(page));
+  }
+  Append(raw);
   Stamp(raw);
   ++raw->FPinCount;
   if (!FBoost && !FWalking && static_cast<int64_t>(Trimmable()) * 2 > static_cast<int64_t>(FMaxPages) * 3)
@@ -274,7 +327,12 @@ void cCacheList::Remove(cCacheSeite* page) {
   std::erase(FChanged, page);
   if (page->FBuffer.Changed()) DecDirtyPages();
   if (page->FKept) --FKeptPages;
-  FPages.erase(Key(page->FIdentity->CacheOrder(), page->FPosition));
+  Unlink(page);
+  PageMap::node_type node = FPages.extract(Key(page->FIdentity->CacheOrder(), page->FPosition));
+  // A pinned page is not kept for reuse: it goes, and says so.
+  if (node.empty() || page->FPinCount > 0 || FSpares.size() >= kMaxSpares) return;
+  page->Retire();
+  FSpares.push_back(std::move(node));
 }
 
 void cCacheList::DeletePage(cCacheSeite* page) {
@@ -304,19 +362,17 @@ void cCacheList::DropIdentityIfLastOpening(cKeyIdentity* identity) {
 
 void cCacheList::TrimTo(int32_t n) {
   if (Trimmable() <= n) return;
-  cUsedEleList order(AllPages());
-  std::vector<cCacheSeite*> going;
+  FGoing.clear();
   int32_t left = Trimmable();
-  for (cCacheSeite* page : order.Pages()) {
-    if (left <= n) break;
+  for (cCacheSeite* page = FOldest; page != nullptr && left > n; page = page->FNewer) {
     if (page->FKept || page->FPinCount > 0 || (HoldsWriteBack() && page->FBuffer.Changed())) continue;
-    going.push_back(page);
+    FGoing.push_back(page);
     --left;
   }
   // The changed ones written back together, so that what they overwrite is
   // kept in one go.
-  WriteBackPages(going);
-  for (cCacheSeite* page : going) Remove(page);
+  WriteBackPages(FGoing);
+  for (cCacheSeite* page : FGoing) Remove(page);
 }
 
 void cCacheList::SetMaxPages(int32_t n) {

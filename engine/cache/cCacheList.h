@@ -75,6 +75,9 @@ class cCacheSeite {
   std::shared_ptr<const cPageForm> Form() const {
     return FFormVersion == FBuffer.Version() ? FForm : nullptr;
   }
+  // The same without taking a share of it: valid while the page is cached
+  // and its bytes unchanged.
+  const cPageForm* CurrentForm() const { return FFormVersion == FBuffer.Version() ? FForm.get() : nullptr; }
   // Keeps a form decoded from the bytes as they are now.
   void SetForm(std::shared_ptr<const cPageForm> form) {
     FForm = std::move(form);
@@ -92,6 +95,15 @@ class cCacheSeite {
   int32_t FStamp = 0;
   uint64_t FWalk = 0;  // the last chain walk that used the page
   bool FKept = false;  // kept by chain walks (cCacheList::EndWalk)
+  // Out of service, kept by the cache for a page to come (no identity).
+  void Retire();
+  // Back in service as a new page: zero bytes, clean, unpinned, no form.
+  void Reuse(cKeyIdentity* identity, uint8_t kind, int32_t position);
+
+  bool FRegistered = true;  // counted by its identity (not retired)
+  // The cache's pages in use order (cCacheList::FOldest .. FNewest).
+  cCacheSeite* FOlder = nullptr;
+  cCacheSeite* FNewer = nullptr;
   cIndexPage FBuffer;
   std::array<uint8_t, cIndexPage::kSize> FDiskImage;
   bool FHasDiskImage = false;
@@ -207,7 +219,22 @@ class cCacheList {
   // The pages that trimming may drop: those no walk keeps.
   int32_t Trimmable() const { return Count() - FKeptPages; }
 
-  std::map<Key, std::unique_ptr<cCacheSeite>> FPages;
+  using PageMap = std::map<Key, std::unique_ptr<cCacheSeite>>;
+  // The use order: a page found or added becomes the newest.
+  void Append(cCacheSeite* page);
+  void Unlink(cCacheSeite* page);
+
+  PageMap FPages;
+  // Pages gone from the list, with their map nodes, for the next pages to
+  // come: a page enters and leaves the cache at most calls, and a new page
+  // and node took two heap blocks of some 4 KiB each time.
+  std::vector<PageMap::node_type> FSpares;
+  static constexpr size_t kMaxSpares = 32;
+  // Every page in use order, least recently used first: the stamps' order,
+  // kept as a list so that trimming needs no sort.
+  cCacheSeite* FOldest = nullptr;
+  cCacheSeite* FNewest = nullptr;
+  std::vector<cCacheSeite*> FGoing;  // the pages a trim drops (its memory kept)
   int32_t FMaxPages;
   int32_t FDirtyPages = 0;
   int32_t FStampCounter = 0;

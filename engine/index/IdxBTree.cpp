@@ -12,13 +12,17 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
+#include "core/text/case_map.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/index/IdxFile.h"
 #include "engine/index/cIdxIdKey.h"
 #include "engine/io/FileErrors.h"
 #include "engine/keys/KeyHelpers.h"
+
+class IdxTree;
 
 namespace {
 
@@ -35,7 +39,7 @@ class EntryKey {
   static constexpr size_t kInline = 32;
 
   EntryKey() = default;
-  EntryKey(const AnsiString& text) { assign(text.data(), text.size()); }  // NOLINT: an entry's value
+  EntryKey(AnsiStringView text) { assign(text.data(), text.size()); }  // NOLINT: an entry's value
   void assign(const char* bytes, size_t n) {
     size_ = n;
     if (n <= kInline) {
@@ -76,15 +80,64 @@ struct Node {
   int32_t child(int i) const { return i == 0 ? left : e[static_cast<size_t>(i - 1)].right; }
 };
 
-// A checked B-tree page kept with its cached page (see IdxTree::View), with
-// what the checks depended on.
-struct NodeForm : cPageForm {
-  Node node;
-  int key_length = 0;     // decoded with this key length
-  int max_entries = 0;    // checked against this 2n
-  int32_t file_size = 0;  // child positions checked against this file size
+// A checked B-tree page read in place (IdxTree::View): its entries are read
+// from the cached page's bytes, which the view keeps pinned while it holds
+// them. Indexes of entries count from 0.
+class PageView {
+ public:
+  PageView() = default;
+  PageView(const PageView&) = delete;
+  PageView& operator=(const PageView&) = delete;
+
+  int32_t page() const { return page_; }
+  int m() const { return m_; }
+  int32_t left() const { return GetInt32LE(d_ + 2); }
+  const char* key(int i) const { return reinterpret_cast<const char*>(At(i)); }
+  int32_t right(int i) const { return GetInt32LE(At(i) + L_); }
+  int32_t dup(int i) const { return GetInt32LE(At(i) + L_ + 4); }
+  int32_t pos(int i) const { return GetInt32LE(At(i) + L_ + 8); }
+  int32_t child(int i) const { return i == 0 ? left() : right(i - 1); }
+  // Lets the page go (unpinned) before the view ends.
+  void Release() { Reset(); }
+  void EntryInto(int i, Entry* e) const {
+    e->key.assign(key(i), static_cast<size_t>(L_));
+    e->right = right(i);
+    e->dup = dup(i);
+    e->pos = pos(i);
+  }
+
+ private:
+  friend class ::IdxTree;
+  const uint8_t* At(int i) const { return d_ + idx::kEntriesOffset + i * size_; }
+  void Set(int32_t page, const uint8_t* d, int key_length) {
+    page_ = page;
+    d_ = d;
+    m_ = GetUInt16LE(d);
+    L_ = key_length;
+    size_ = idx::EntrySize(key_length);
+  }
+  void Reset() {
+    handle_.Release();
+    d_ = nullptr;
+    m_ = 0;
+  }
+
+  cIdxCachePage handle_;
+  const uint8_t* d_ = nullptr;
+  int32_t page_ = 0;
+  int m_ = 0;
+  int L_ = 0;
+  int size_ = 0;
 };
-using NodeRef = std::shared_ptr<const Node>;
+
+// The mark a checked B-tree page keeps with its cached page (see
+// IdxTree::View): what the checks depended on. Any change of the page's bytes
+// drops it (cCacheSeite::Form).
+struct NodeChecked final : cPageForm {
+  int key_length = 0;     // checked with this key length
+  int max_entries = 0;    // against this 2n
+  int32_t file_size = 0;  // child positions against this file size
+};
 
 struct Slot {
   int32_t pos = 0;    // slot position
@@ -113,10 +166,22 @@ class IdxTree {
       : F(file), id(*file.FIdentity), cache(*file.FCache), desc(file.KeyData(k)), k(k), L(desc.length), n(desc.n),
         n2(desc.n2) {}
 
+  // A value as the tree holds it: cut or padded with zeros to the key's
+  // length, then normalised (NormalizeKey's rules). The second form in a
+  // buffer of the caller, without a heap block (keys are 1 to 255 bytes).
   AnsiString Normalize(AnsiStringView raw) const {
-    AnsiString value(raw.substr(0, std::min<size_t>(raw.size(), L)));
-    value.resize(static_cast<size_t>(L), '\0');
-    return NormalizeKey(value, desc.kind);
+    ValueBuffer buffer;
+    return AnsiString(NormalizeInto(raw, buffer));
+  }
+  using ValueBuffer = std::array<char, 256>;
+  AnsiStringView NormalizeInto(AnsiStringView raw, ValueBuffer& buffer) const {
+    const size_t length = static_cast<size_t>(L);
+    const size_t n = std::min(raw.size(), length);
+    std::memcpy(buffer.data(), raw.data(), n);
+    std::memset(buffer.data() + n, 0, length - n);
+    if (desc.kind == kaNumerisch) std::reverse(buffer.data(), buffer.data() + length);
+    if (desc.kind == kaAlphaGross) AnsiUpperCaseInPlace(buffer.data(), length);
+    return AnsiStringView(buffer.data(), length);
   }
 
   // ---- pages ----
@@ -126,63 +191,63 @@ class IdxTree {
     return false;
   }
 
-  // The checked entries of a B-tree page, shared and read-only: decoded and
-  // checked once, then kept with the cached page until its bytes change or
-  // the cache drops it.
-  bool View(int32_t page, NodeRef* out) {
-    ScopedCachePage h;
-    if (!cache.GetPage(&id, kPageIndex, page, *h)) return false;
-    cCacheSeite& cached = *h->Seite();
-    std::shared_ptr<const cPageForm> kept = cached.Form();
-    if (auto form = std::dynamic_pointer_cast<const NodeForm>(kept)) {
-      if (form->key_length == L && form->max_entries == n2 && id.FileSizeHint() >= form->file_size) {
-        *out = NodeRef(form, &form->node);
-        return true;
+  // A checked B-tree page, read in place from the cached page's bytes: the
+  // checks run once while the page is cached and unchanged (a mark kept with
+  // the page), and a search reads only the entries it compares. The view
+  // pins the page for as long as it holds it.
+  bool View(int32_t page, PageView* out) {
+    out->Reset();
+    if (!cache.GetPage(&id, kPageIndex, page, out->handle_)) return false;
+    cCacheSeite& cached = *out->handle_.Seite();
+    const uint8_t* d = out->handle_.Bytes();
+    // typeid: cheaper than a dynamic_cast, and NodeChecked has no subclass.
+    const cPageForm* form = cached.CurrentForm();
+    const auto* mark =
+        form != nullptr && typeid(*form) == typeid(NodeChecked) ? static_cast<const NodeChecked*>(form) : nullptr;
+    const bool known =
+        mark != nullptr && mark->key_length == L && mark->max_entries == n2 && id.FileSizeHint() >= mark->file_size;
+    if (!known) {
+      if (!Check(page, d)) {
+        out->Reset();
+        return false;
       }
+      auto checked = std::make_shared<NodeChecked>();
+      checked->key_length = L;
+      checked->max_entries = n2;
+      checked->file_size = id.FileSizeHint();
+      cached.SetForm(std::move(checked));
     }
-    auto form = std::make_shared<NodeForm>();
-    if (!Decode(page, h->Bytes(), &form->node)) return false;
-    form->key_length = L;
-    form->max_entries = n2;
-    form->file_size = id.FileSizeHint();
-    cached.SetForm(form);
-    *out = NodeRef(form, &form->node);
+    out->Set(page, d, L);
     return true;
   }
 
   // A copy of the checked entries of a B-tree page, to change and write.
   bool Read(int32_t page, Node* node) {
-    NodeRef view;
+    PageView view;
     if (!View(page, &view)) return false;
-    *node = *view;
+    node->page = page;
+    node->left = view.left();
+    node->e.clear();
+    node->e.reserve(static_cast<size_t>(n2) + 1);  // room for the entry a split adds
+    for (int i = 0; i < view.m(); ++i) view.EntryInto(i, &node->e.emplace_back());
     return true;
   }
 
-  // Decodes and checks the bytes of a B-tree page: entry count, child
-  // positions inside the file, ascending values.
-  bool Decode(int32_t page, const uint8_t* d, Node* node) {
-    int m = GetUInt16LE(d);
+  // Checks the bytes of a B-tree page: entry count, child positions inside
+  // the file, ascending values.
+  bool Check(int32_t page, const uint8_t* d) {
+    const int m = GetUInt16LE(d);
     if (m > n2) return Damaged("Seite " + std::to_string(page) + ": " + std::to_string(m) + " Eintraege");
-    node->page = page;
-    node->left = GetInt32LE(d + 2);
-    node->e.resize(static_cast<size_t>(m));
     const int size = idx::EntrySize(L);
-    for (int i = 0; i < m; ++i) {
-      const uint8_t* p = d + idx::kEntriesOffset + i * size;
-      Entry& e = node->e[static_cast<size_t>(i)];
-      e.key.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(L));
-      e.right = GetInt32LE(p + L);
-      e.dup = GetInt32LE(p + L + 4);
-      e.pos = GetInt32LE(p + L + 8);
-    }
-    bool leaf = node->left == 0;
+    const uint8_t* entries = d + idx::kEntriesOffset;
+    const bool leaf = GetInt32LE(d + 2) == 0;
     for (int i = 0; i <= m; ++i) {
-      int32_t c = node->child(i);
+      int32_t c = i == 0 ? GetInt32LE(d + 2) : GetInt32LE(entries + (i - 1) * size + L);
       if ((c == 0) != leaf || (c != 0 && (!id.ValidPage(c) || c == page)))
         return Damaged("Seite " + std::to_string(page) + ": Verweis " + std::to_string(c));
     }
     for (int i = 1; i < m; ++i)
-      if (node->e[static_cast<size_t>(i - 1)].key >= node->e[static_cast<size_t>(i)].key)
+      if (CompareKeyBytes(entries + (i - 1) * size, entries + i * size, static_cast<size_t>(L)) >= 0)
         return Damaged("Seite " + std::to_string(page) + ": Reihenfolge");
     return true;
   }
@@ -194,19 +259,64 @@ class IdxTree {
     std::array<uint8_t, idx::kPageSize> d{};
     PutUInt16LE(d.data(), static_cast<uint16_t>(node.m()));
     PutInt32LE(d.data() + 2, node.left);
-    const int size = idx::EntrySize(L);
-    for (int i = 0; i < node.m(); ++i) {
-      uint8_t* p = d.data() + idx::kEntriesOffset + i * size;
-      const Entry& e = node.e[static_cast<size_t>(i)];
-      std::memcpy(p, e.key.data(), static_cast<size_t>(L));
-      PutInt32LE(p + L, e.right);
-      PutInt32LE(p + L + 4, e.dup);
-      PutInt32LE(p + L + 8, e.pos);
-    }
+    for (int i = 0; i < node.m(); ++i) EncodeEntry(node.e[static_cast<size_t>(i)], EntryBytes(d.data(), i));
+    return Store(node.page, d.data());
+  }
+
+  // The changes a page takes most often, made on its bytes: the page is
+  // encoded from the checked view's entries without decoding them, into the
+  // bytes Write gives for the changed entries.
+  //
+  // The entry e put in at place r (0..m).
+  bool WriteInserted(const PageView& v, int r, const Entry& e) {
+    if (v.m() + 1 > n2) return Damaged("Seite " + std::to_string(v.page()) + " ueberfuellt");
+    std::array<uint8_t, idx::kPageSize> d{};
+    PutUInt16LE(d.data(), static_cast<uint16_t>(v.m() + 1));
+    PutInt32LE(d.data() + 2, v.left());
+    CopyEntries(v, 0, r, d.data(), 0);
+    EncodeEntry(e, EntryBytes(d.data(), r));
+    CopyEntries(v, r, v.m(), d.data(), r + 1);
+    return Store(v.page(), d.data());
+  }
+  // The entry at place i (0..m-1) taken out.
+  bool WriteErased(const PageView& v, int i) {
+    std::array<uint8_t, idx::kPageSize> d{};
+    PutUInt16LE(d.data(), static_cast<uint16_t>(v.m() - 1));
+    PutInt32LE(d.data() + 2, v.left());
+    CopyEntries(v, 0, i, d.data(), 0);
+    CopyEntries(v, i + 1, v.m(), d.data(), i);
+    return Store(v.page(), d.data());
+  }
+  // The record fields of the entry at place i (0..m-1) set.
+  bool WriteFields(const PageView& v, int i, int32_t dup, int32_t pos) {
+    std::array<uint8_t, idx::kPageSize> d{};
+    PutUInt16LE(d.data(), static_cast<uint16_t>(v.m()));
+    PutInt32LE(d.data() + 2, v.left());
+    CopyEntries(v, 0, v.m(), d.data(), 0);
+    uint8_t* p = EntryBytes(d.data(), i);
+    PutInt32LE(p + L + 4, dup);
+    PutInt32LE(p + L + 8, pos);
+    return Store(v.page(), d.data());
+  }
+
+  uint8_t* EntryBytes(uint8_t* d, int i) const { return d + idx::kEntriesOffset + i * idx::EntrySize(L); }
+  void EncodeEntry(const Entry& e, uint8_t* p) const {
+    std::memcpy(p, e.key.data(), static_cast<size_t>(L));
+    PutInt32LE(p + L, e.right);
+    PutInt32LE(p + L + 4, e.dup);
+    PutInt32LE(p + L + 8, e.pos);
+  }
+  // The view's entries [from, to) to place `at` of d.
+  void CopyEntries(const PageView& v, int from, int to, uint8_t* d, int at) const {
+    if (to > from)
+      std::memcpy(EntryBytes(d, at), v.key(from), static_cast<size_t>((to - from) * idx::EntrySize(L)));
+  }
+  // The bytes of a whole B-tree page into the cache.
+  bool Store(int32_t page, const uint8_t* d) {
     ScopedCachePage h;
-    id.ForgetDupPage(node.page);  // only a damaged file has a page of both kinds
-    if (!cache.GetPage(&id, kPageIndex, node.page, *h)) return false;
-    h->Page().SetData(d.data(), 0, idx::kPageSize);
+    id.ForgetDupPage(page);  // only a damaged file has a page of both kinds
+    if (!cache.GetPage(&id, kPageIndex, page, *h)) return false;
+    h->Page().SetData(d, 0, idx::kPageSize);
     return true;
   }
 
@@ -443,37 +553,36 @@ class IdxTree {
   // ---- entries on the path ----
 
   bool EntryAt(const PathLevel& level, Entry* e) {
-    NodeRef node;
+    PageView node;
     if (!View(level.page, &node)) return false;
-    if (level.index < 1 || level.index > node->m()) return Damaged("Pfad " + std::to_string(level.page));
-    *e = node->e[static_cast<size_t>(level.index - 1)];
+    if (level.index < 1 || level.index > node.m()) return Damaged("Pfad " + std::to_string(level.page));
+    node.EntryInto(level.index - 1, e);
     return true;
   }
 
   bool SetEntryFields(const PathLevel& level, int32_t dup, int32_t pos) {
-    Node node;
-    if (!Read(level.page, &node)) return false;
-    Entry& e = node.e[static_cast<size_t>(level.index - 1)];
-    e.dup = dup;
-    e.pos = pos;
-    return Write(node);
+    PageView node;
+    if (!View(level.page, &node)) return false;
+    if (level.index < 1 || level.index > node.m()) return Damaged("Pfad " + std::to_string(level.page));
+    return WriteFields(node, level.index - 1, dup, pos);
   }
 
   // ---- search ----
 
   // From the root to the value: on the entry (found), or on the leaf with
   // the index of the last entry below the value (not found).
-  bool Descend(const AnsiString& v, Path* path, bool* found) {
+  bool Descend(AnsiStringView v, Path* path, bool* found) {
     path->clear();
+    path->reserve(8);  // one block for the usual depths, not one per level
     *found = false;
     int32_t page = desc.root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-      NodeRef node;
+      PageView node;
       if (!View(page, &node)) return false;
-      int lo = 1, hi = node->m(), mid = 0;
+      int lo = 1, hi = node.m(), mid = 0;
       while (hi >= lo) {
         mid = (lo + hi) / 2;
-        int c = std::memcmp(v.data(), node->e[static_cast<size_t>(mid - 1)].key.data(), static_cast<size_t>(L));
+        int c = CompareKeyBytes(v.data(), node.key(mid - 1), static_cast<size_t>(L));
         if (c <= 0) hi = mid - 1;
         if (c >= 0) lo = mid + 1;
       }
@@ -483,7 +592,7 @@ class IdxTree {
         return true;
       }
       path->push_back(PathLevel{page, hi});
-      int32_t child = node->child(hi);
+      int32_t child = node.child(hi);
       if (child == 0) return true;
       page = child;
     }
@@ -494,28 +603,28 @@ class IdxTree {
   // False with *end set when there is none.
   bool NextEntry(Path& path, bool on_entry, bool* end) {
     *end = false;
-    NodeRef node;
+    PageView node;
     if (!View(path.back().page, &node)) return false;
-    if (on_entry && node->child(path.back().index) != 0) {
-      int32_t c = node->child(path.back().index);
+    if (on_entry && node.child(path.back().index) != 0) {
+      int32_t c = node.child(path.back().index);
       while (c != 0) {
         if (static_cast<int>(path.size()) >= kMaxDepth) return Damaged("Baum zu tief");
         if (!View(c, &node)) return false;
         path.push_back(PathLevel{c, 0});
-        c = node->child(0);
+        c = node.child(0);
       }
-      if (node->m() == 0) return Damaged("leere Seite " + std::to_string(node->page));
+      if (node.m() == 0) return Damaged("leere Seite " + std::to_string(node.page()));
       path.back().index = 1;
       return true;
     }
-    if (path.back().index < node->m()) {
+    if (path.back().index < node.m()) {
       ++path.back().index;
       return true;
     }
     path.pop_back();
     while (!path.empty()) {
       if (!View(path.back().page, &node)) return false;
-      if (path.back().index < node->m()) {
+      if (path.back().index < node.m()) {
         ++path.back().index;
         return true;
       }
@@ -528,19 +637,19 @@ class IdxTree {
   // The in-order predecessor entry. False with *begin set when there is none.
   bool PrevEntry(Path& path, bool on_entry, bool* begin) {
     *begin = false;
-    NodeRef node;
+    PageView node;
     if (!View(path.back().page, &node)) return false;
     if (on_entry) {
-      int32_t c = node->child(path.back().index - 1);
+      int32_t c = node.child(path.back().index - 1);
       if (c != 0) {
         --path.back().index;
         while (c != 0) {
           if (static_cast<int>(path.size()) >= kMaxDepth) return Damaged("Baum zu tief");
           if (!View(c, &node)) return false;
-          path.push_back(PathLevel{c, node->m()});
-          c = node->child(node->m());
+          path.push_back(PathLevel{c, node.m()});
+          c = node.child(node.m());
         }
-        if (node->m() == 0) return Damaged("leere Seite " + std::to_string(node->page));
+        if (node.m() == 0) return Damaged("leere Seite " + std::to_string(node.page()));
         return true;
       }
       if (path.back().index > 1) {
@@ -564,11 +673,11 @@ class IdxTree {
     path->clear();
     int32_t page = desc.root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-      NodeRef node;
+      PageView node;
       if (!View(page, &node)) return false;
-      int index = first ? 0 : node->m();
+      int index = first ? 0 : node.m();
       path->push_back(PathLevel{page, index});
-      int32_t child = node->child(index);
+      int32_t child = node.child(index);
       if (child == 0) return true;
       page = child;
     }
@@ -582,15 +691,17 @@ class IdxTree {
     int r = path[static_cast<size_t>(level)].index;
     bool first_round = true;  // only a leaf may rotate
     for (;;) {
-      Node a;
-      if (!Read(path[static_cast<size_t>(level)].page, &a)) return false;
-      if (a.m() < n2) {
-        a.e.insert(a.e.begin() + r, u);
-        return Write(a);
+      {
+        PageView room;
+        if (!View(path[static_cast<size_t>(level)].page, &room)) return false;
+        if (r < 0 || r > room.m()) return Damaged("Pfad " + std::to_string(room.page()));
+        if (room.m() < n2) return WriteInserted(room, r, u);
       }
-      if (first_round && level > 0 && RotateLeft(path, level, a, r, u)) return PeekWorkError(F.Task()) == 0;
+      if (first_round && level > 0 && RotateLeft(path, level, r, u)) return PeekWorkError(F.Task()) == 0;
       if (PeekWorkError(F.Task()) != 0) return false;
       first_round = false;
+      Node a;
+      if (!Read(path[static_cast<size_t>(level)].page, &a)) return false;
       // Split at the middle of the 2n + 1 entries.
       std::vector<Entry> all = a.e;
       all.insert(all.begin() + r, u);
@@ -627,29 +738,62 @@ class IdxTree {
   }
 
   // A full leaf gives an entry to its left neighbour through the parent when
-  // that has room. False (nothing changed) when there is no such neighbour.
-  bool RotateLeft(Path& path, int level, Node& a, int r, const Entry& u) {
+  // that has room: the parent's separator goes down to the end of the
+  // neighbour, and the leaf's first entry (or u, when it would be first)
+  // takes its place. False (nothing changed) when there is no such
+  // neighbour. Made on the three pages' bytes, all built before any is
+  // stored (a damaged file may name one page twice: the last store wins, as
+  // it did when each page was decoded and encoded whole).
+  bool RotateLeft(Path& path, int level, int r, const Entry& u) {
     const PathLevel& up = path[static_cast<size_t>(level - 1)];
     int j = up.index;
     if (j < 1) return false;
-    Node p;
-    if (!Read(up.page, &p)) return false;
-    Node b;
-    if (!Read(p.child(j - 1), &b)) return false;
-    if (b.m() >= n2) return false;
-    Entry& sep = p.e[static_cast<size_t>(j - 1)];
-    Entry down = sep;
-    down.right = 0;
-    b.e.push_back(down);
+    PageView p, b, a;
+    if (!View(up.page, &p)) return false;
+    if (j > p.m()) return Damaged("Pfad " + std::to_string(up.page));
+    if (!View(p.child(j - 1), &b)) return false;
+    if (b.m() >= n2) return false;  // most neighbours are full too
+    if (!View(path[static_cast<size_t>(level)].page, &a)) return false;
+    if (r < 0 || r > a.m() || (r > 0 && a.m() == 0)) return Damaged("Pfad " + std::to_string(a.page()));
+    const size_t key_length = static_cast<size_t>(L);
+
+    std::array<uint8_t, idx::kPageSize> db{};  // the neighbour and the separator
+    PutUInt16LE(db.data(), static_cast<uint16_t>(b.m() + 1));
+    PutInt32LE(db.data() + 2, b.left());
+    CopyEntries(b, 0, b.m(), db.data(), 0);
+    CopyEntries(p, j - 1, j, db.data(), b.m());
+    PutInt32LE(EntryBytes(db.data(), b.m()) + L, 0);
+
+    std::array<uint8_t, idx::kPageSize> dp{};  // the parent with the new separator
+    PutUInt16LE(dp.data(), static_cast<uint16_t>(p.m()));
+    PutInt32LE(dp.data() + 2, p.left());
+    CopyEntries(p, 0, p.m(), dp.data(), 0);
+    uint8_t* sep = EntryBytes(dp.data(), j - 1);
     if (r == 0) {
-      sep = Entry{u.key, sep.right, u.dup, u.pos};
+      std::memcpy(sep, u.key.data(), key_length);
+      PutInt32LE(sep + L + 4, u.dup);
+      PutInt32LE(sep + L + 8, u.pos);
     } else {
-      Entry first = a.e.front();
-      a.e.erase(a.e.begin());
-      sep = Entry{first.key, sep.right, first.dup, first.pos};
-      a.e.insert(a.e.begin() + (r - 1), u);
+      std::memcpy(sep, a.key(0), key_length);
+      PutInt32LE(sep + L + 4, a.dup(0));
+      PutInt32LE(sep + L + 8, a.pos(0));
     }
-    return Write(b) && Write(p) && Write(a);
+
+    std::array<uint8_t, idx::kPageSize> da{};  // the leaf without its first entry, with u
+    PutUInt16LE(da.data(), static_cast<uint16_t>(a.m()));
+    PutInt32LE(da.data() + 2, a.left());
+    if (r == 0) {
+      CopyEntries(a, 0, a.m(), da.data(), 0);
+    } else {
+      CopyEntries(a, 1, r, da.data(), 0);
+      EncodeEntry(u, EntryBytes(da.data(), r - 1));
+      CopyEntries(a, r, a.m(), da.data(), r);
+    }
+    const int32_t pages[] = {b.page(), p.page(), a.page()};
+    b.Release();
+    p.Release();
+    a.Release();
+    return Store(pages[0], db.data()) && Store(pages[1], dp.data()) && Store(pages[2], da.data());
   }
 
   // ---- duplicates ----
@@ -934,14 +1078,21 @@ class IdxTree {
 
   bool DeleteEntry(Path& path) {
     int level = static_cast<int>(path.size()) - 1;
-    Node node;
-    if (!Read(path[static_cast<size_t>(level)].page, &node)) return false;
-    int i = path[static_cast<size_t>(level)].index;
-    int32_t left = node.child(i - 1);
-    if (left != 0) {
+    const int i = path[static_cast<size_t>(level)].index;
+    bool on_leaf = false;
+    {
+      PageView leaf;
+      if (!View(path[static_cast<size_t>(level)].page, &leaf)) return false;
+      if (i < 1 || i > leaf.m()) return Damaged("Pfad " + std::to_string(leaf.page()));
+      on_leaf = leaf.left() == 0;
+      if (on_leaf && !WriteErased(leaf, i - 1)) return false;
+    }
+    if (!on_leaf) {
       // Replace the entry by the last entry of its left subtree.
+      Node node;
+      if (!Read(path[static_cast<size_t>(level)].page, &node)) return false;
       path[static_cast<size_t>(level)].index = i - 1;
-      int32_t c = left;
+      int32_t c = node.child(i - 1);
       Node leaf;
       while (c != 0) {
         if (static_cast<int>(path.size()) >= kMaxDepth) return Damaged("Baum zu tief");
@@ -958,22 +1109,25 @@ class IdxTree {
       target.pos = pred.pos;
       if (!Write(node) || !Write(leaf)) return false;
       level = static_cast<int>(path.size()) - 1;
-    } else {
-      node.e.erase(node.e.begin() + (i - 1));
-      if (!Write(node)) return false;
     }
     for (; level > 0; --level) {
+      {
+        PageView a;
+        if (!View(path[static_cast<size_t>(level)].page, &a)) return false;
+        if (a.m() >= n) break;
+      }
       Node a;
       if (!Read(path[static_cast<size_t>(level)].page, &a)) return false;
-      if (a.m() >= n) break;
       if (!Balance(path, level, a)) return false;
     }
-    Node root;
-    if (!Read(desc.root, &root)) return false;
-    if (root.m() == 0 && root.left != 0) {
-      id.MutableHeader().keys[static_cast<size_t>(k - 1)].root = root.left;
+    PageView root;
+    if (!View(desc.root, &root)) return false;
+    if (root.m() == 0 && root.left() != 0) {
+      const int32_t page = root.page();
+      id.MutableHeader().keys[static_cast<size_t>(k - 1)].root = root.left();
       id.MarkHeaderDirty();
-      if (!FreeTreePage(root.page)) return false;
+      root.Release();
+      if (!FreeTreePage(page)) return false;
     }
     return true;
   }
@@ -1259,7 +1413,8 @@ int32_t IdxFile::FindKey(int k, AnsiStringView value) {
   t.fn = kFnIdxSearch;
   IdxTree::Path path;
   bool found = false;
-  if (!t.Descend(t.Normalize(value), &path, &found)) return -1;
+  IdxTree::ValueBuffer buffer;
+  if (!t.Descend(t.NormalizeInto(value, buffer), &path, &found)) return -1;
   if (!found) {
     SetFileError(FTask, FileName(), false, kWeNotFound, kFnIdxSearch);
     return -1;
@@ -1371,7 +1526,8 @@ bool IdxFile::Insert(int k, AnsiStringView value, int32_t position) {
   IdxTree t(*this, k);
   t.fn = kFnIdxInsert;
   if (!FIdentity->BeginModification()) return false;
-  AnsiString v = t.Normalize(value);
+  IdxTree::ValueBuffer buffer;
+  const AnsiStringView v = t.NormalizeInto(value, buffer);
   IdxTree::Path path;
   bool found = false;
   if (!t.Descend(v, &path, &found)) return false;
@@ -1400,7 +1556,8 @@ bool IdxFile::Delete(int k, AnsiStringView value, int32_t position) {
   if (!FIdentity->BeginModification()) return false;
   IdxTree::Path path;
   bool found = false;
-  if (!t.Descend(t.Normalize(value), &path, &found)) return false;
+  IdxTree::ValueBuffer buffer;
+  if (!t.Descend(t.NormalizeInto(value, buffer), &path, &found)) return false;
   Entry e;
   if (!found || !t.EntryAt(path.back(), &e)) {
     if (PeekWorkError(FTask) == 0) SetFileError(FTask, FileName(), false, kWeNotFound, kFnIdxDelete);

@@ -1,6 +1,8 @@
 // Small helpers for key values and little-endian fields.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -36,4 +38,26 @@ inline uint16_t GetUInt16LE(const uint8_t* p) { return static_cast<uint16_t>(p[0
 inline void PutUInt16LE(uint8_t* p, uint16_t value) {
   p[0] = static_cast<uint8_t>(value);
   p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+// Compares n bytes as unsigned values, memcmp's order and sign, eight bytes
+// at a time: the B-tree compares keys of a fixed length (mostly 4 to 32
+// bytes) millions of times, and a call of memcmp costs more than the compare.
+inline int CompareKeyBytes(const void* a, const void* b, size_t n) {
+  const auto* x = static_cast<const uint8_t*>(a);
+  const auto* y = static_cast<const uint8_t*>(b);
+  for (; n >= 8; n -= 8, x += 8, y += 8) {
+    uint64_t u = 0, v = 0;
+    std::memcpy(&u, x, 8);
+    std::memcpy(&v, y, 8);
+    if (u == v) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      u = __builtin_bswap64(u);
+      v = __builtin_bswap64(v);
+    }
+    return u < v ? -1 : 1;
+  }
+  for (; n > 0; --n, ++x, ++y)
+    if (*x != *y) return *x < *y ? -1 : 1;
+  return 0;
 }

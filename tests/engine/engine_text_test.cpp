@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/base/EngineLog.h"
@@ -91,6 +92,28 @@ TEST(KeyHelpers, BytesWordsAndKeys) {
   WriteWord(0xABCD, &hi, &lo);
   EXPECT_EQ(hi, 0xAB);
   EXPECT_EQ(lo, 0xCD);
+}
+
+// Keys compare as unsigned bytes, the first difference deciding, whatever
+// the length and wherever the difference lies (inside an eight-byte step or
+// in the bytes after the last).
+TEST(KeyHelpers, KeyBytesCompareAsUnsignedBytesLikeMemcmp) {
+  const auto sign = [](int c) { return (c > 0) - (c < 0); };
+  for (size_t n = 0; n <= 40; ++n) {
+    std::string a(n, 'K');
+    for (size_t i = 0; i < n; ++i) a[i] = static_cast<char>('A' + i % 23);
+    EXPECT_EQ(CompareKeyBytes(a.data(), a.data(), n), 0) << n;
+    for (size_t at = 0; at < n; ++at)
+      for (unsigned char other : {0x00, 0x41, 0x7F, 0x80, 0xFF}) {
+        std::string b = a;
+        b[at] = static_cast<char>(other);
+        if (n > at + 1) b[n - 1] = static_cast<char>(~b[n - 1]);  // a later difference must not count
+        EXPECT_EQ(sign(CompareKeyBytes(a.data(), b.data(), n)), sign(std::memcmp(a.data(), b.data(), n)))
+            << n << " " << at << " " << int(other);
+        EXPECT_EQ(sign(CompareKeyBytes(b.data(), a.data(), n)), sign(std::memcmp(b.data(), a.data(), n)))
+            << n << " " << at << " " << int(other);
+      }
+  }
 }
 
 TEST(KeyHelpers, ModifyCounterStepsAndWraps) {

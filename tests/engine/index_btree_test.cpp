@@ -405,3 +405,68 @@ TEST_F(IndexTreeTest, AnotherTasksChangesRepositionTheCursor) {
   reader.Close();
   writer.Close();
 }
+
+// FNV-1a, 64 bits: the fingerprint of a file's bytes.
+uint64_t FileFingerprint(const std::string& bytes) {
+  uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+// Made by the B-tree that decoded every page into a list of entries and
+// encoded the whole list again at every change, from the operations below.
+constexpr size_t kTreeReferenceSize = 319488;
+constexpr uint64_t kTreeReferenceFingerprint = 0x6bdd1702ce2ddb80ULL;
+
+TEST_F(IndexTreeTest, ChangedPagesHoldTheBytesTheEntryByEntryEncodingWrote) {
+  // Key 1: 40 bytes (longer than an entry keeps in itself), key 2: 8 bytes,
+  // both unique: splits, rotations, merges and a shrinking root.
+  ASSERT_TRUE(CreateIndex(path(), {{0, 40, kaAlphaNumerisch}, {40, 8, kaAlphaNumerisch}}, 48));
+  cache_.SetMaxPages(20);
+  IdxFile f(&cache_);
+  Open(f);
+  std::mt19937 random(77);
+  std::vector<int> live;
+  const auto key1 = [](int i) {
+    return NumberKey(i * 7919 % 100003, 12) + std::string(28, static_cast<char>('a' + i % 26));
+  };
+  const auto key2 = [](int i) { return NumberKey(i * 104729 % 99991, 8); };
+  const auto insert = [&](int i) {
+    ASSERT_TRUE(f.Insert(1, key1(i), i * 48)) << i;
+    ASSERT_TRUE(f.Insert(2, key2(i), i * 48)) << i;
+    live.push_back(i);
+  };
+  const auto remove = [&]() {
+    const size_t at = random() % live.size();
+    const int i = live[at];
+    live[at] = live.back();
+    live.pop_back();
+    ASSERT_TRUE(f.Delete(1, key1(i), i * 48)) << i;
+    ASSERT_TRUE(f.Delete(2, key2(i), i * 48)) << i;
+  };
+  for (int batch = 0; batch < 30; ++batch) {
+    IdxTransaction t(f, true);
+    ASSERT_TRUE(t.Ok());
+    for (int i = batch * 100; i < batch * 100 + 100; ++i) ASSERT_NO_FATAL_FAILURE(insert(i));
+  }
+  for (int batch = 0; batch < 28; ++batch) {
+    IdxTransaction t(f, true);
+    ASSERT_TRUE(t.Ok());
+    for (int j = 0; j < 100; ++j) ASSERT_NO_FATAL_FAILURE(remove());
+  }
+  {
+    IdxTransaction t(f, true);
+    ASSERT_TRUE(t.Ok());
+    for (int i = 3000; i < 3300; ++i) ASSERT_NO_FATAL_FAILURE(insert(i));
+  }
+  EXPECT_EQ(Walk(f, 1, "", kStartGreaterEqual, true).size(), live.size());
+  f.Close();
+  IndexReport report = CheckIndexFile(path());
+  EXPECT_TRUE(report.ok()) << report.Summary();
+  const std::string bytes = qeltest::ReadFileBytes(path());
+  EXPECT_EQ(bytes.size(), kTreeReferenceSize);
+  EXPECT_EQ(FileFingerprint(bytes), kTreeReferenceFingerprint) << std::hex << FileFingerprint(bytes);
+}

@@ -11,7 +11,10 @@
 #include "engine/base/VornixsExceptions.h"
 #include "engine/cache/cIdxCache.h"
 #include "engine/index/IdxFile.h"
+#include "engine/index/IdxFormat.h"
+#include "engine/index/cIdxIdKey.h"
 #include "engine/io/FileErrors.h"
+#include "engine/keys/KeyHelpers.h"
 #include "tests/engine/support/engine_env.h"
 #include "tests/engine/support/index_checker.h"
 #include "tests/engine/support/index_fixture.h"
@@ -257,4 +260,27 @@ TEST_F(IndexDamageTest, RandomlyChangedFilesNeverCrashOrLoop) {
   // The damage was noticed, in one way or the other, in many rounds.
   EXPECT_GT(refused + damaged, 30);
   EXPECT_EQ(MulTaskHandleCount(kTask), 0) << "every file was closed again";
+}
+
+// A B-tree page is checked once while it stays cached with unchanged bytes;
+// a change of its bytes in the cache makes the next use check it again.
+TEST_F(IndexDamageTest, APageWhoseCachedBytesChangedAfterItsCheckIsCheckedAgain) {
+  const std::string path = env_.file("CHANGED.IDX");
+  qeltest::WriteFileBytes(path, bytes_);
+  IdxFile f(&cache_);
+  ASSERT_TRUE(f.Open(path));
+  IdxTransaction t(f, false);
+  ASSERT_TRUE(t.Ok());
+  ASSERT_EQ(f.FindKey(1, NumberKey(5, 10)), 5 * 16);  // the root of key 1 checked and kept
+  {
+    cIdxCachePage h;
+    ASSERT_TRUE(cache_.GetPage(f.Identity(), kPageIndex, Root(1), h));
+    ASSERT_GE(GetUInt16LE(h.Bytes()), 2) << "the root needs two values to be out of order";
+    const uint8_t first = 0x7F;  // the first value now sorts after the second
+    h.Page().SetData(&first, idx::kEntriesOffset, 1);
+  }
+  env_.Clear();
+  EXPECT_EQ(f.FindKey(1, NumberKey(5, 10)), -1);
+  EXPECT_EQ(TakeWorkError(kTask), kWeIndexDamaged);
+  EXPECT_TRUE(env_.Logged("fatal", "zerst"));
 }

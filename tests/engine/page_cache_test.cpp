@@ -2,11 +2,13 @@
 // mode, stamps, and the page buffers under it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "engine/cache/cIdxCache.h"
@@ -499,4 +501,45 @@ TEST(PageBuffer, ListPagesHoldFiveHundredTenValuesLastInFirstOut) {
   EXPECT_THROW(page.Value(509), EIndexPageDelIdxOutOfRange);
   page.SetNextPage(4096);
   EXPECT_EQ(page.GetInt32(4), 4096);
+}
+
+// Pages that left the cache are used again for the next pages (with their
+// memory): a page made that way is what a new page is, whatever the old one
+// held, and each identity counts only the pages it has now.
+TEST(PageCache, APageThatComesAfterOthersLeftStartsAsANewOneOfItsIdentity) {
+  struct Form : cPageForm {};
+  EngineEnv env;
+  FakeIdentity first, second;
+  cCacheList list(15);
+  for (int i = 0; i < 10; ++i) {
+    cCacheSeite* page = list.GetPage(&first, kPageDuplicate, Pos(i));
+    ASSERT_NE(page, nullptr);
+    page->Buffer().SetInt32(100, 7);  // changed, with a disk image and a form
+    page->SetForm(std::make_shared<Form>());
+    page->SetKind(kPageDeleted);
+    list.Unpin(page);
+  }
+  ASSERT_TRUE(list.FlushAll());
+  list.DropIdentity(&first);
+  EXPECT_EQ(first.registered, 0);
+  for (int i = 0; i < 10; ++i) {
+    cCacheSeite* page = list.NewPage(&second, kPageIndex, Pos(20 + i), false);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Identity(), &second);
+    EXPECT_EQ(page->Position(), Pos(20 + i));
+    EXPECT_EQ(page->Kind(), kPageIndex);
+    EXPECT_EQ(page->PinCount(), 1);
+    EXPECT_FALSE(page->Loaded());
+    EXPECT_FALSE(page->Buffer().Changed());
+    EXPECT_EQ(page->DiskImage(), nullptr);
+    EXPECT_EQ(page->Form(), nullptr);
+    const uint8_t* bytes = std::as_const(*page).Buffer().Data();
+    EXPECT_TRUE(std::all_of(bytes, bytes + cIndexPage::kSize, [](uint8_t b) { return b == 0; })) << i;
+    list.Unpin(page);
+  }
+  EXPECT_EQ(second.registered, 10);
+  EXPECT_EQ(first.registered, 0);
+  EXPECT_EQ(list.DirtyPages(), 0);
+  EXPECT_EQ(first.stores, 10);
+  EXPECT_EQ(second.stores, 0);
 }
