@@ -86,24 +86,29 @@ AnsiString JournalName(const AnsiString& index_name) { return engine_text::Chang
 
 // ---- writing ----
 
-bool Writer::Write(int64_t at, const std::vector<Entry>& entries, platform::Hash64Stream& body, uint32_t* length) {
-  if (entries.empty()) return true;
+uint32_t Writer::Stage(const std::vector<Entry>& entries, platform::Hash64Stream& body) {
   std::vector<EntryHead>& heads = FHeads;
   heads.clear();
-  heads.reserve(entries.size());
-  std::vector<platform::SideFile::Bytes>& blocks = FBlocks;
-  blocks.clear();
+  heads.reserve(entries.size());  // no reallocation below: the blocks point into it
+  uint32_t length = 0;
   for (const Entry& e : entries) {
     heads.push_back(MakeEntryHead(e));
     body.Add(heads.back().data(), kEntryHeadSize);
     body.Add(e.bytes, static_cast<size_t>(e.length));
-    *length += kEntryHeadSize + static_cast<uint32_t>(e.length);
+    length += kEntryHeadSize + static_cast<uint32_t>(e.length);
   }
   for (size_t i = 0; i < entries.size(); ++i) {
-    blocks.push_back({heads[i].data(), heads[i].size()});
-    blocks.push_back({entries[i].bytes, static_cast<size_t>(entries[i].length)});
+    FBlocks.push_back({heads[i].data(), heads[i].size()});
+    FBlocks.push_back({entries[i].bytes, static_cast<size_t>(entries[i].length)});
   }
-  return FFile.WriteAt(at, blocks);
+  return length;
+}
+
+bool Writer::Write(int64_t at, const std::vector<Entry>& entries, platform::Hash64Stream& body, uint32_t* length) {
+  if (entries.empty()) return true;
+  FBlocks.clear();
+  *length += Stage(entries, body);
+  return FFile.WriteAt(at, FBlocks);
 }
 
 bool Writer::Begin(const std::string& native, const std::string& index_native, const uint8_t* header,
@@ -119,27 +124,14 @@ bool Writer::Begin(const std::string& native, const std::string& index_native, c
   body.Reset();
   FCount = 0;
   FBroken = true;  // until the write is done
-  uint32_t length = 0;
-  std::vector<EntryHead>& heads = FHeads;
-  heads.clear();
-  heads.reserve(entries.size());
-  std::vector<platform::SideFile::Bytes>& blocks = FBlocks;
-  blocks.clear();
-  for (const Entry& e : entries) {
-    heads.push_back(MakeEntryHead(e));
-    body.Add(heads.back().data(), kEntryHeadSize);
-    body.Add(e.bytes, static_cast<size_t>(e.length));
-    length += kEntryHeadSize + static_cast<uint32_t>(e.length);
-  }
+  FBlocks.clear();
+  FBlocks.push_back({nullptr, 0});  // the head, once the body's hash is known
+  const uint32_t length = Stage(entries, body);
   const Head head =
       MakeHead(length, static_cast<uint32_t>(entries.size()), body.Value(), index_size, data_size, FCounter, FHeaderHash);
-  blocks.push_back({head.data(), head.size()});
-  for (size_t i = 0; i < entries.size(); ++i) {
-    blocks.push_back({heads[i].data(), heads[i].size()});
-    blocks.push_back({entries[i].bytes, static_cast<size_t>(entries[i].length)});
-  }
+  FBlocks[0] = {head.data(), head.size()};
   // One write: a kill in it leaves the flag unset, and the journal stale.
-  if (!FFile.WriteAt(0, blocks)) return false;
+  if (!FFile.WriteAt(0, FBlocks)) return false;
   FBodyLength = length;
   FCount = static_cast<uint32_t>(entries.size());
   FIndexSize = index_size;

@@ -116,6 +116,9 @@ class Writer {
   }
 
  private:
+  // Adds the entries (each behind its head) to the body's hash and to the
+  // blocks of the next write; answers the bytes they take.
+  uint32_t Stage(const std::vector<Entry>& entries, platform::Hash64Stream& body);
   bool Write(int64_t at, const std::vector<Entry>& entries, platform::Hash64Stream& body, uint32_t* length);
 
   platform::SideFile FFile;

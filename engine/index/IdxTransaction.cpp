@@ -358,17 +358,11 @@ bool IdxFile::StartTransaction(cTransActionData& t, IdxFile* other) {
       RefuseChangedLayout(kFnIdxTransaction);
       ok = false;
     }
-    if (!ok) {
-      id.PopOwner(this);
-      ErrorPair pair = GetErrorPair(FTask);
-      SetErrorSilently(FTask, 0, 0);
-      UnlockTransaction(false, nullptr);
-      SetErrorPair(FTask, pair);
-      return false;
-    }
     // A change a writer did not finish (it died in it): put back from its
     // journal before anything of the file is read.
-    if (id.FlagOnDisk() && !id.ModifyFlagSet() && !id.FJournalRefused && !PutBackAtStart(write, other)) {
+    if (ok && id.FlagOnDisk() && !id.ModifyFlagSet() && !id.FJournalRefused) ok = PutBackAtStart(write, other);
+    if (!ok) {
+      // Given up: the lock goes, the error that made it so stays.
       id.PopOwner(this);
       ErrorPair pair = GetErrorPair(FTask);
       SetErrorSilently(FTask, 0, 0);
