@@ -149,6 +149,10 @@ int32_t OpenStandIn(int32_t, const char*) { return 4711; }
 // table a use of that same library: the table keeps one use, so released,
 // the library goes (and the next load finds it as at its start).
 TEST_F(EntryTable, ReplacedEntriesOfTheLoadedLibraryLeaveItUnloadedWhenReleased) {
+  // The first library of a process to define a unique symbol stays loaded
+  // to the process's end: a copy loaded before takes that part.
+  ASSERT_TRUE(vorx::LoadEngineLibrary(Install("full", "first")));
+  vorx::ReleaseEngine();
   const std::string engine = Install("full", "engine");
   ASSERT_TRUE(vorx::LoadEngineLibrary(engine));
   ASSERT_TRUE(vorx::LoadEngineLibrary(engine));  // a second load of the same library
