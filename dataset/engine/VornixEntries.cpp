@@ -41,7 +41,9 @@ void ReplaceEntries(const EntryAddresses& addresses, platform::ModuleHandle libr
   platform::ModuleHandle old = g_table.library;
   g_table.entries = addresses;
   g_table.library = library;
-  if (old != nullptr && old != library) platform::FreeModule(old);
+  // The filler's use takes the place of the one kept, also where it is a use
+  // of the same library (freed after the new one is held: it stays loaded).
+  if (old != nullptr) platform::FreeModule(old);
   if (library != nullptr && !g_table.releaseRegistered) {
     // The library goes after every static object of the module, so that the
     // layer's own end (disconnecting its task) still reaches the engine.
@@ -58,7 +60,6 @@ bool LoadEngineLibrary(const std::string& path) {
     const std::string name(kEntries[i].name);
     addresses[i] = platform::GetModuleSymbol(library, name.c_str());
   }
-  if (library == g_table.library) platform::FreeModule(library);  // the table holds one use already
   ReplaceEntries(addresses, library);
   return true;
 }

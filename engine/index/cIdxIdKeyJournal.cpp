@@ -33,11 +33,16 @@ namespace {
 
 // The native paths of the journals of the index files this process wrote,
 // by the index file's name: resolved once, not at every opening (the record
-// lock file is opened for every lock).
+// lock file is opened for every lock). A name may come to name a file
+// elsewhere (its drive mapped to another folder, its folder replaced), so a
+// path kept is used only while it still names the file open under the name
+// (one look-up instead of a resolution).
 std::mutex g_paths_mutex;
 std::map<AnsiString, std::pair<std::string, std::string>>* g_paths = nullptr;
 
-bool ResolvedJournalPaths(const AnsiString& name, std::string* journal, std::string* index) {
+bool ResolvedJournalPaths(const AnsiString& name, const platform::FileIdentity& file, std::string* journal,
+                          std::string* index) {
+  bool kept = false;
   {
     std::lock_guard<std::mutex> lock(g_paths_mutex);
     if (g_paths != nullptr) {
@@ -45,10 +50,12 @@ bool ResolvedJournalPaths(const AnsiString& name, std::string* journal, std::str
       if (it != g_paths->end()) {
         *journal = it->second.first;
         *index = it->second.second;
-        return true;
+        kept = true;
       }
     }
   }
+  platform::FileIdentity now;
+  if (kept && platform::GetFileIdentity(*index, &now) && now == file) return true;
   if (!platform::ResolvePath(AnsiToUtf8(idxjournal::JournalName(name)), journal) ||
       !platform::ResolvePath(AnsiToUtf8(name), index))
     return false;
@@ -64,7 +71,7 @@ bool ResolvedJournalPaths(const AnsiString& name, std::string* journal, std::str
 bool cIdxIdKey::JournalPaths(std::string* journal, std::string* index) {
   if (FJournalPath.empty() && !FFiles.empty()) {
     std::string j, i;
-    if (ResolvedJournalPaths(FFiles.back()->FileName(), &j, &i)) {
+    if (ResolvedJournalPaths(FFiles.back()->FileName(), FFileId, &j, &i)) {
       FJournalPath = j;
       FIndexNative = i;
     }

@@ -15,6 +15,7 @@
 #include "dataset/engine/TQELDatabase.h"
 #include "dataset/engine/VORXTYP.h"
 #include "dataset/engine/VornixEntries.h"
+#include "dataset/engine/VornixEntriesFill.h"
 #include "dataset/engine/VornixsErrors.h"
 #include "dataset/engine/cVornixs.h"
 #include "dataset/engine/qelvornixs.h"
@@ -134,6 +135,38 @@ TEST_F(EntryTable, ALibraryThatCannotBeLoadedLeavesTheTableAsItWas) {
   EXPECT_EQ(vorx::IdxOpen(7, "A.DAT"), TestEngineAnswer(3));
   EXPECT_EQ(vorx::EngineLibraryPath(), engine);
   EXPECT_EQ(enginetest::CallsReceived(writable), 0);
+}
+
+// Whether the library file is mapped into this process.
+bool Mapped(const std::string& library) {
+  const std::string maps = qeltest::ReadFileBytes("/proc/self/maps");
+  return maps.find(std::filesystem::canonical(library).string()) != std::string::npos;
+}
+
+int32_t OpenStandIn(int32_t, const char*) { return 4711; }
+
+// A filler that replaces slots of the table filled from a library hands the
+// table a use of that same library: the table keeps one use, so released,
+// the library goes (and the next load finds it as at its start).
+TEST_F(EntryTable, ReplacedEntriesOfTheLoadedLibraryLeaveItUnloadedWhenReleased) {
+  // The first library of a process to define a unique symbol stays loaded
+  // to the process's end: a copy loaded before takes that part.
+  ASSERT_TRUE(vorx::LoadEngineLibrary(Install("full", "first")));
+  vorx::ReleaseEngine();
+  const std::string engine = Install("full", "engine");
+  ASSERT_TRUE(vorx::LoadEngineLibrary(engine));
+  ASSERT_TRUE(vorx::LoadEngineLibrary(engine));  // a second load of the same library
+  vorx::EntryAddresses addresses{};
+  for (size_t i = 0; i < addresses.size(); ++i) addresses[i] = vorx::EntryAddress(i);
+  addresses[vorx::Slot("IdxOpen")] = reinterpret_cast<void*>(&OpenStandIn);
+  vorx::ReplaceEntries(addresses, platform::LoadModule(engine));
+  EXPECT_EQ(vorx::IdxOpen(7, "A.DAT"), 4711);
+  EXPECT_EQ(vorx::EngineLibraryPath(), engine);
+  EXPECT_TRUE(Mapped(engine));
+
+  vorx::ReleaseEngine();
+  EXPECT_EQ(vorx::IdxOpen(7, "A.DAT"), -120);
+  EXPECT_FALSE(Mapped(engine)) << "no use of the library is left";
 }
 
 TEST_F(EntryTable, FilledFromTheRunTimeBindingEveryCallGoesThroughIt) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -493,6 +494,56 @@ TEST_P(RefusedJournalTest, AWriterReplacesWhatWasPlantedUnderTheJournalsName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RefusedJournalTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
+
+// ---- where the journal lies ----
+
+class JournalPlaceTest : public JournalTest {};
+
+// The journal lies beside the file its index name names now: a name whose
+// drive is mapped to another folder in the same process (the earlier folder
+// removed, its file's inode free for the new file, or the earlier folder
+// kept with its file) journals beside the new file, never beside the
+// earlier one or in a folder that is gone.
+TEST_P(JournalPlaceTest, TheJournalLiesBesideTheFileItsNameNamesNow) {
+  ModeGuard mode(Network());
+  const char* root = std::getenv("QEL_PLATFORM_ROOT");
+  ASSERT_NE(root, nullptr);
+  const std::string drives = std::string(root) + "/drives";
+  for (const bool earlierKept : {true, false}) {
+    SCOPED_TRACE(earlierKept ? "the earlier folder kept" : "the earlier folder removed");
+    const std::string earlier = env_.file(earlierKept ? "kept" : "earlier");
+    const std::string later = env_.file(earlierKept ? "later-beside-kept" : "later");
+    const std::string base = earlierKept ? "KEPT" : "GONE";
+    const AnsiString name = Utf8ToAnsi("C:\\" + base + ".DAT");
+    for (const std::string& folder : {earlier, later}) {
+      std::filesystem::create_directories(folder);
+      WriteDefinition(folder + "/" + base + ".DAT", Definition('I', 16, {{0, 4, kaAlphaNumerisch}, {4, 2, kaAlphaNumerisch}}));
+    }
+    // The folder names differ in length: the drive table is seen to change.
+    for (const std::string& folder : {earlier, later}) {
+      qeltest::WriteFileBytes(drives, "C=" + folder + "\n");
+      if (folder == later && !earlierKept) std::filesystem::remove_all(earlier);
+      DataFile maker(&cache_, nullptr);
+      ASSERT_TRUE(maker.CreateFromDef(name)) << TakeWorkError(kTask);
+      DataFile f(&cache_, nullptr);
+      ASSERT_TRUE(f.Open(name)) << TakeWorkError(kTask);
+      std::string rec = FixRec("AAAA11");
+      EXPECT_TRUE(f.Write(rec.data(), nullptr)) << TakeWorkError(kTask);
+      EXPECT_TRUE(std::filesystem::exists(folder + "/" + base + ".JNL")) << "beside the file while it is open";
+      if (folder == later && earlierKept) EXPECT_FALSE(std::filesystem::exists(earlier + "/" + base + ".JNL"));
+      f.Close();
+      EXPECT_FALSE(std::filesystem::exists(folder + "/" + base + ".JNL")) << "removed by the last closer";
+      ASSERT_TRUE(f.Open(name)) << TakeWorkError(kTask);
+      rec = FixRec("AAAA");
+      EXPECT_TRUE(f.Read(rec.data(), nullptr)) << TakeWorkError(kTask);
+      f.Close();
+    }
+    std::filesystem::remove(drives);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, JournalPlaceTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
 
 }  // namespace
