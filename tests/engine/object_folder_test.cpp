@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -53,7 +54,9 @@ class ObjectFolderTest : public ::testing::Test {
   }
 
   // The files of the objects of this test's files in a folder: those whose
-  // names begin with the namespace of one of the folder's files.
+  // names begin with the namespace of one of the folder's files, made since
+  // the test began (an object an earlier file of a reused inode left in
+  // /dev/shm, on a machine shared with other runs, is not this test's).
   std::vector<std::string> ObjectsIn(const std::string& folder) const {
     std::vector<std::string> spaces;
     for (const auto& entry : std::filesystem::directory_iterator(env_.dir().path())) {
@@ -65,11 +68,18 @@ class ObjectFolderTest : public ::testing::Test {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
       for (const std::string& space : spaces)
-        if (entry.path().filename().string().rfind(space, 0) == 0) found.push_back(entry.path().filename().string());
+        if (entry.path().filename().string().rfind(space, 0) == 0 && MadeSinceTheStart(entry.path().string()))
+          found.push_back(entry.path().filename().string());
     return found;
   }
 
+  bool MadeSinceTheStart(const std::string& path) const {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && st.st_ctim.tv_sec >= start_;
+  }
+
   EngineEnv env_;
+  const time_t start_ = ::time(nullptr);
 };
 
 }  // namespace

@@ -67,6 +67,8 @@ ScopedPlatformRoot::ScopedPlatformRoot() {
     old_objects_ = old_objects;
   }
   setenv("QEL_OBJECT_FOLDER", objects_folder().c_str(), 1);
+  std::error_code ec;
+  std::filesystem::create_directory(objects_folder(), ec);
 }
 
 ScopedPlatformRoot::~ScopedPlatformRoot() {

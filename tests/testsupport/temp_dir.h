@@ -25,10 +25,12 @@ class TempDir {
 
 // Sets QEL_PLATFORM_ROOT to a fresh temporary folder for its lifetime and
 // restores the earlier value afterwards. QEL_OBJECT_FOLDER, the machine's
-// objects folder, names objects_folder() in it, which does not exist: the
-// machine-wide objects lie in its fall-back (/dev/shm) unless a test makes
-// it (platform/ipc/object_folder.h); a test never meets the objects of an
-// installation on the machine.
+// objects folder, names objects_folder() in it, made with it: the
+// machine-wide objects of the test (and of the programs it starts) lie
+// there and go with the folder, also those of programs it kills; a test
+// never meets the objects of an installation on the machine or of another
+// run in /dev/shm. A test of the fall-back (/dev/shm) removes the folder;
+// one that runs programs as other users names a folder they may use.
 class ScopedPlatformRoot {
  public:
   ScopedPlatformRoot();
