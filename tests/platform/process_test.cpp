@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "platform/win_error.h"
 #include "tests/testsupport/arg_record.h"
+#include "tests/testsupport/scoped_environment.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -18,22 +19,22 @@ const std::string kRecorder = std::string(QEL_TEST_HELPER_DIR) + "/arg_recorder"
 // The recorder's file: working folder, then the arguments.
 std::vector<std::string> Recorded(const std::string& file) { return qeltest::ReadArgRecord(file); }
 
+// The recorder's settings are the test's own and go with it, so a later
+// test of another suite that starts the recorder sees none of them.
 class Process : public ::testing::Test {
  protected:
-  void SetUp() override {
-    record_ = dir_.file("record");
-    setenv("QEL_RECORD_FILE", record_.c_str(), 1);
-    unsetenv("QEL_RECORD_EXIT");
-  }
   qeltest::TempDir dir_;
-  std::string record_;
+  std::string record_ = dir_.file("record");
+  qeltest::ScopedEnvironment record_file_{"QEL_RECORD_FILE", &record_};
+  qeltest::ScopedEnvironment record_exit_{"QEL_RECORD_EXIT", nullptr};
 };
 
 TEST_F(Process, ArgumentsArriveUnchangedWithoutAShell) {
   const std::vector<std::string> args = {"plain",         "with blanks",  "double \"quotes\"", "single 'quotes'",
                                          "; rm -rf /tmp/none", "$HOME `id`", "",                  "back\\slash\\",
                                          "name=\"a b\"",  "umlaut äöü"};
-  setenv("QEL_RECORD_EXIT", "7", 1);
+  const std::string seven = "7";
+  qeltest::ScopedEnvironment exit_code("QEL_RECORD_EXIT", &seven);
   platform::ProcessId process = 0;
   ASSERT_TRUE(platform::StartProcess(kRecorder, args, dir_.path(), &process));
   uint32_t code = 0;
@@ -141,18 +142,17 @@ TEST_F(Process, ShellOpenStartsProgramsAndHandsOtherFilesToXdgOpen) {
   qeltest::WriteFileBytes(document, "x");
   const std::string bin = dir_.file("bin");
   ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
-  const char* old_path = std::getenv("PATH");
-  const std::string saved = old_path != nullptr ? old_path : "";
-  setenv("PATH", bin.c_str(), 1);
-  EXPECT_FALSE(platform::ShellOpen(document, "", "", &process));
-  EXPECT_EQ(platform::GetLastError(), platform::kErrorNoAssociation);
+  {
+    qeltest::ScopedEnvironment path("PATH", &bin);
+    EXPECT_FALSE(platform::ShellOpen(document, "", "", &process));
+    EXPECT_EQ(platform::GetLastError(), platform::kErrorNoAssociation);
 
-  // A stand-in xdg-open records what it was asked to open.
-  const std::string opener = bin + "/xdg-open";
-  qeltest::WriteFileBytes(opener, qeltest::ReadFileBytes(kRecorder));
-  ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
-  ASSERT_TRUE(platform::ShellOpen(document, "", "", &process));
-  setenv("PATH", saved.c_str(), 1);
+    // A stand-in xdg-open records what it was asked to open.
+    const std::string opener = bin + "/xdg-open";
+    qeltest::WriteFileBytes(opener, qeltest::ReadFileBytes(kRecorder));
+    ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
+    ASSERT_TRUE(platform::ShellOpen(document, "", "", &process));
+  }
   ASSERT_TRUE(platform::WaitForProcess(process, platform::kInfinite, &code));
   EXPECT_EQ(Recorded(record_).back(), document);
   EXPECT_FALSE(platform::ShellOpen(dir_.file("missing.txt"), "", "", &process));
