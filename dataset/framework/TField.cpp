@@ -174,16 +174,20 @@ String TField::GetText(bool DisplayText) {
 
 void TField::SetAsString(const String& Value) {
   switch (FDataType) {
+    // The buffer handed on holds the field's whole native size (the text,
+    // then zeros): its readers copy that many bytes.
     case ftString: {
       AnsiString text = UnicodeToAnsi(Value);
       if (static_cast<int32_t>(text.size()) > FSize) text.resize(static_cast<size_t>(FSize));
-      SetData(text.c_str());
+      text.resize(static_cast<size_t>(FSize) + 1, '\0');
+      SetData(text.data());
       return;
     }
     case ftWideString: {
       String text = Value;
       if (static_cast<int32_t>(text.size()) > FSize) text.resize(static_cast<size_t>(FSize));
-      SetData(text.c_str());
+      text.resize(static_cast<size_t>(FSize) + 1, u'\0');
+      SetData(text.data());
       return;
     }
     case ftMemo:

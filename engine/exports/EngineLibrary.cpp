@@ -10,6 +10,7 @@
 #include "engine/exports/FaultInjection.h"
 #include "engine/exports/cHandleList.h"
 #include "engine/index/IdxFile.h"
+#include "engine/index/cIdxIdKey.h"
 #include "engine/index/cDtaFileCache.h"
 #include "engine/io/FileErrors.h"
 #include "engine/io/MulDosFile.h"
@@ -70,6 +71,7 @@ void EngineLibraryUnload() {
   cIdxCachePagePool::Free();
   FreeMulDosTable();
   FreeTaskEntries();
+  FreeJournalPaths();
   NetworkRecord::Free();
   vorx_test::SetExportFaultHook(nullptr);
   engine_log::GetLogger("qel.modules")->info("Module [" + ModuleText() + "] unloaded");

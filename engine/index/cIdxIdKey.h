@@ -331,6 +331,10 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   std::vector<cCacheSeite*> FChangedScratch;
 };
 
+// Forgets the journal paths the process kept (JournalPaths), when the
+// library is unloaded and no file is open any more.
+void FreeJournalPaths();
+
 // Checks a header copy against the rules of the format and the file's size;
 // false with the reason.
 bool ValidateHeader(const idx::IdxHeader& header, int32_t file_size, AnsiString* why);

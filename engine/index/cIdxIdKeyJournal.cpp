@@ -68,6 +68,12 @@ bool ResolvedJournalPaths(const AnsiString& name, const platform::FileIdentity& 
 
 }  // namespace
 
+void FreeJournalPaths() {
+  std::lock_guard<std::mutex> lock(g_paths_mutex);
+  delete g_paths;
+  g_paths = nullptr;
+}
+
 bool cIdxIdKey::JournalPaths(std::string* journal, std::string* index) {
   if (FJournalPath.empty() && !FFiles.empty()) {
     std::string j, i;

@@ -117,8 +117,12 @@ class PlantedJournalTest : public ::testing::Test {
     if (child == 0) {
       ::close(pipe_fds[0]);
       ::alarm(120);  // far beyond a sound recovery: only ends one that hangs
+      // Not under AddressSanitizer, whose shadow memory no such limit holds
+      // (its own allocations then fail); the alarm bounds a hang there.
+#if !defined(__SANITIZE_ADDRESS__)
       const rlimit memory{size_t{512} << 20, size_t{512} << 20};
       ::setrlimit(RLIMIT_DATA, &memory);
+#endif
       try {
         const platform::InterruptedUpdate done = platform::FinishInterruptedUpdate(tmp_, inst_, kMaxPackageBytes);
         const std::string answer = std::to_string(static_cast<int>(done.outcome)) + "\n" + done.message;
