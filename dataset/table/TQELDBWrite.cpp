@@ -41,8 +41,7 @@ namespace {
 // reorganisieren!"; a change in progress sets it for a moment, so this is
 // asked only after the engine refused a write.
 bool IndexMarkedDamaged(const String& dataFile) {
-  const String ext = ExtractFileExt(dataFile);
-  const String index = dataFile.substr(0, dataFile.size() - ext.size()) + u".IDX";
+  const String index = SetFileExt(dataFile, u"IDX");
   const platform::FileHandle h =
       platform::CreateFile(UnicodeToUtf8(index), platform::kGenericRead,
                            platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,

@@ -60,7 +60,7 @@ void cPatchInfo::announceReplacement(const String& testVal, const String& noteFi
 void cPatchInfo::forgetReplacementWithoutNote(const String& testVal) {
   const String announced = iniFile().ReadString(kReplacements, testVal, String());
   if (!announced.empty() && platform::GetPathKind(UnicodeToUtf8(announced)) == platform::PathKind::kMissing)
-    forgetReplacement(testVal);
+    eraseAnnouncement(testVal);
 }
 
 bool cPatchInfo::announcesReplacement(const String& testVal) {
@@ -74,10 +74,17 @@ bool cPatchInfo::replacementAnnounced(const String& testVal, const String& noteF
 
 void cPatchInfo::forgetReplacement(const String& testVal) {
   try {
-    TIniFile& ini = iniFile();
-    if (ini.ReadString(kReplacements, testVal, String()).empty()) return;
+    if (announcesReplacement(testVal)) eraseAnnouncement(testVal);
+  } catch (...) {
+    // Left behind it names a note that is gone.
+  }
+}
+
+void cPatchInfo::eraseAnnouncement(const String& testVal) {
+  try {
     // The last one goes with its section, in one write: a run killed
     // between two would leave the section empty.
+    TIniFile& ini = iniFile();
     TStringList announced;
     ini.ReadSection(kReplacements, announced);
     if (announced.Count() == 1)

@@ -82,6 +82,9 @@ class cPatchInfo {
   // The ini file over the current program folder's "PATCHINF.INI" (made
   // again when the program folder changed).
   TIniFile& iniFile();
+  // Deletes the announcement of the item, known to be there; a failure is
+  // passed over.
+  void eraseAnnouncement(const String& testVal);
 
   std::unique_ptr<TIniFile> FIniFile;
 };

@@ -1,6 +1,7 @@
 #include "patcher/temp/ReplacementNote.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/strings/Conversions.h"
@@ -68,30 +69,29 @@ bool ReplacementNote::create(const String& temp) {
 
 bool ReplacementNote::setMoving(const String& original, const String& backup, int32_t fileNo,
                                 const ReplacementItem& item) {
-  if (!held()) return false;
-  const ReplacementNames before = FNames;
-  FNames.moving = true;
-  FNames.originalDat = SetFileExt(original, u"DAT");
-  FNames.originalIdx = SetFileExt(original, u"idx");
-  FNames.backupDat = SetFileExt(backup, u"DAT");
-  FNames.backupIdx = SetFileExt(backup, u"idx");
-  FNames.fileNo = fileNo;
-  FNames.item = item;
-  if (write(false)) return true;
-  const uint32_t error = platform::GetLastError();
-  FNames = before;
-  platform::SetLastError(error);
-  return false;
+  ReplacementNames next = FNames;
+  next.moving = true;
+  next.originalDat = SetFileExt(original, u"DAT");
+  next.originalIdx = SetFileExt(original, u"idx");
+  next.backupDat = SetFileExt(backup, u"DAT");
+  next.backupIdx = SetFileExt(backup, u"idx");
+  next.fileNo = fileNo;
+  next.item = item;
+  return rewrite(std::move(next));
 }
 
 bool ReplacementNote::setFilling() {
+  ReplacementNames next;
+  next.tempDat = FNames.tempDat;
+  next.tempIdx = FNames.tempIdx;
+  return rewrite(std::move(next));
+}
+
+bool ReplacementNote::rewrite(ReplacementNames names) {
   if (!held()) return false;
-  const ReplacementNames before = FNames;
-  FNames = ReplacementNames();
-  FNames.tempDat = before.tempDat;
-  FNames.tempIdx = before.tempIdx;
+  std::swap(FNames, names);
   if (write(false)) return true;
-  FNames = before;
+  FNames = std::move(names);  // the phase it had (the last error kept)
   return false;
 }
 

@@ -95,6 +95,9 @@ class ReplacementNote {
 
  private:
   bool write(bool first);
+  // Writes a new version of the held note with these names; on a failure
+  // the names stay those of the version on disk.
+  bool rewrite(ReplacementNames names);
   bool readText(std::string& text);
   void release();
   void removeLeftVersions() const;
