@@ -10,7 +10,6 @@
 // screen) are written to a file the harness is told to append to.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>

@@ -40,6 +40,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using patchtest::MakeBigFile;
 using patchtest::PatchEngine;
 using patchtest::U16;
 using patchtest::U8;
@@ -59,9 +60,9 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 
 std::string Ansi(const std::u16string& text) { return UnicodeToAnsi(text); }
 
-// The item that shifts the field of BIG.DAT (patchtest::MakeBigFile) in
-// place: the field "abcdef" moved one byte to the right makes it "aabcdef"
-// (twice "aaabcde").
+// The item that shifts the field of BIG.DAT (MakeBigFile) in place: the
+// field "abcdef" moved one byte to the right makes it "aabcdef" (twice
+// "aaabcde").
 const char kShiftBig[] =
     "[Patch0]\r\nTestVal=SHIFT\r\nInpFile=BIG.DAT,0,0,0\r\nOutFile=,5,0,0\r\nAction0=2\r\nAction1=4,1,1,10,11,6\r\n";
 
@@ -99,7 +100,7 @@ class PatchRecovery : public patchtest::PatchRunFixture {
 TEST_F(PatchRecovery, AnInPlaceItemKilledAtEveryStepChangesEveryRecordOnce) {
   constexpr int kRecords = 200;
   const std::string big = inst_.OnC("OFF/BIG.DAT");
-  patchtest::MakeBigFile(big, kRecords);
+  MakeBigFile(big, kRecords);
   const std::map<std::string, std::string> original = Snapshot(inst_.OnC("OFF"));
   const std::string script = Script(kShiftBig);
   for (const std::string step : {"note:1", "noted:1", "record:1", "record:100", "record:200", "note:2", "noted:2",
@@ -128,7 +129,7 @@ TEST_F(PatchRecovery, AnInPlaceItemKilledAtEveryStepChangesEveryRecordOnce) {
 TEST_F(PatchRecovery, AnInPlaceItemKilledAfterItRecordedItselfLeavesNothingBehindTheNextRun) {
   constexpr int kRecords = 50;
   const std::string big = inst_.OnC("OFF/BIG.DAT");
-  patchtest::MakeBigFile(big, kRecords);
+  MakeBigFile(big, kRecords);
   const std::map<std::string, std::string> original = Snapshot(inst_.OnC("OFF"));
   const std::string script = Script(kShiftBig);
   for (const bool noteLeft : {true, false}) {
@@ -162,7 +163,7 @@ TEST_F(PatchRecovery, AnInPlaceItemKilledAfterItRecordedItselfLeavesNothingBehin
 TEST_F(PatchRecovery, TwentyRandomKillsOfAnInPlaceItemEndWithEveryRecordChangedOnce) {
   constexpr int kRecords = 20000;
   const std::string big = inst_.OnC("OFF/BIG.DAT");
-  patchtest::MakeBigFile(big, kRecords);
+  MakeBigFile(big, kRecords);
   const std::map<std::string, std::string> original = Snapshot(inst_.OnC("OFF"));
   const std::string script = Script(kShiftBig);
   auto restore = [&] {
@@ -212,7 +213,7 @@ TEST_F(PatchRecovery, TwentyRandomKillsOfAnInPlaceItemEndWithEveryRecordChangedO
 // group and rights, as the file changed in place kept them.
 TEST_F(PatchRecovery, TheFileAnInPlaceItemChangedKeepsItsOwnerGroupAndRights) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file another owner";
-  patchtest::MakeBigFile(inst_.OnC("OFF/BIG.DAT"), 10);
+  MakeBigFile(inst_.OnC("OFF/BIG.DAT"), 10);
   for (const char* name : {"OFF/BIG.DAT", "OFF/BIG.idx"}) {
     ASSERT_EQ(::chown(inst_.OnC(name).c_str(), kOtherUser.uid, kInstallationGroup), 0);
     ASSERT_EQ(::chmod(inst_.OnC(name).c_str(), 0660), 0);
