@@ -9,6 +9,8 @@
 
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
+#include "engine/base/VornixsExceptions.h"
+#include "engine/io/FileErrors.h"
 #include "engine/locking/cGenerationMark.h"
 #include "platform/ipc/named_object.h"
 #include "platform/root.h"
@@ -75,6 +77,14 @@ void Check(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "qelfuzz: %s\n", what);
   std::abort();
+}
+
+void EngineStep(int32_t task, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const EVornixs&) {
+  }
+  TakeWorkError(task);
 }
 
 }  // namespace qelfuzz

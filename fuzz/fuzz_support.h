@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qelfuzz {
@@ -31,6 +32,11 @@ void RemoveInput(const std::string& path);
 
 // Ends the process with a message when `ok` is false: a found fault.
 void Check(bool ok, const char* what);
+
+// Runs one engine call of the task on a file made from the input: a refusal
+// (EVornixs) is an allowed answer, and the task's work error is taken so the
+// next call starts clean.
+void EngineStep(int32_t task, const std::function<void()>& body);
 
 }  // namespace qelfuzz
 

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "core/text/codec.h"
-#include "engine/base/VornixsExceptions.h"
 #include "engine/cache/cIdxCache.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/DefFile.h"
@@ -110,13 +109,7 @@ int fuzz_data_file(const uint8_t* data, size_t size) {
     if (f.Open(Utf8ToAnsi(base + ".DAT"))) {
       const int32_t rec_len = f.RecLength();
       std::string buffer(static_cast<size_t>(rec_len), '\0');
-      auto step = [&](const std::function<void()>& body) {
-        try {
-          body();
-        } catch (const EVornixs&) {
-        }
-        TakeWorkError(kTask);
-      };
+      const auto step = [](const std::function<void()>& body) { qelfuzz::EngineStep(kTask, body); };
       for (int i = 0; i < kRecords; i += 3)
         step([&] {
           std::string r = MakeRecord(kind, i, 0);

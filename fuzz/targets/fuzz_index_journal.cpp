@@ -29,7 +29,6 @@
 #include <string>
 
 #include "core/text/codec.h"
-#include "engine/base/VornixsExceptions.h"
 #include "engine/cache/cIdxCache.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/DefFile.h"
@@ -172,13 +171,7 @@ int fuzz_index_journal(const uint8_t* data, size_t size) {
     DataFile f(&cache, nullptr);
     qelfuzz::Check(f.Open(Utf8ToAnsi(base + ".DAT")), "the caught file does not open");
     std::string buffer(static_cast<size_t>(kRecLen), '\0');
-    auto step = [&](const std::function<void()>& body) {
-      try {
-        body();
-      } catch (const EVornixs&) {
-      }
-      TakeWorkError(kTask);
-    };
+    const auto step = [](const std::function<void()>& body) { qelfuzz::EngineStep(kTask, body); };
     // The next transaction: it puts the change back, or refuses the journal.
     step([&] {
       std::string r = MakeRecord(1);

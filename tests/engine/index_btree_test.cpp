@@ -13,6 +13,7 @@
 #include "engine/io/FileErrors.h"
 #include "tests/engine/support/datafile_fixture.h"
 #include "tests/engine/support/engine_env.h"
+#include "tests/engine/support/fingerprint.h"
 #include "tests/engine/support/index_checker.h"
 #include "tests/engine/support/index_fixture.h"
 #include "tests/testsupport/temp_dir.h"
@@ -404,16 +405,6 @@ TEST_F(IndexTreeTest, AnotherTasksChangesRepositionTheCursor) {
   }
   reader.Close();
   writer.Close();
-}
-
-// FNV-1a, 64 bits: the fingerprint of a file's bytes.
-uint64_t FileFingerprint(const std::string& bytes) {
-  uint64_t h = 1469598103934665603ULL;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 1099511628211ULL;
-  }
-  return h;
 }
 
 // Made by the B-tree that decoded every page into a list of entries and

@@ -21,6 +21,7 @@
 #include "engine/net/NetworkRecord.h"
 #include "tests/engine/support/async_peer.h"
 #include "tests/engine/support/engine_env.h"
+#include "tests/engine/support/fingerprint.h"
 #include "tests/engine/support/index_checker.h"
 #include "tests/engine/support/index_fixture.h"
 #include "tests/testsupport/temp_dir.h"
@@ -37,16 +38,6 @@ struct Rec {
   char k2 = 'a';  // two values: two long chains
   char k3 = 'a';  // seven values: shorter chains spread over the pages
 };
-
-// FNV-1a, 64 bits: the fingerprint of a file's bytes.
-uint64_t Fingerprint(const std::string& bytes) {
-  uint64_t h = 1469598103934665603ULL;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 1099511628211ULL;
-  }
-  return h;
-}
 
 class DupChainTest : public ::testing::Test {
  protected:
@@ -185,7 +176,7 @@ TEST_F(DupChainTest, ChainsHoldTheSameBytesAsTheFirstImplementationWrote) {
   file_.Close();
   const std::string bytes = qeltest::ReadFileBytes(path());
   EXPECT_EQ(bytes.size(), kReferenceSize);
-  EXPECT_EQ(Fingerprint(bytes), kReferenceFingerprint) << std::hex << Fingerprint(bytes);
+  EXPECT_EQ(FileFingerprint(bytes), kReferenceFingerprint) << std::hex << FileFingerprint(bytes);
 }
 
 TEST_F(DupChainTest, AnotherProcessesChangeOfAChainIsSeenAfterADeleteKeptItsPages) {

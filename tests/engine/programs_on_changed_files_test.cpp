@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -124,6 +125,15 @@ class ProgramsOnChangedFilesTest : public ::testing::Test {
     EXPECT_TRUE(report.ok()) << report.Summary();
   }
 
+  // Each program closes the file (answering 0) and ends; then a fresh
+  // program finds what ExpectFileHolds names.
+  void EndAndExpectFileHolds(std::initializer_list<std::unique_ptr<Program>*> programs, int count, int first,
+                             int last) {
+    for (std::unique_ptr<Program>* p : programs) EXPECT_EQ((*p)->Close(), "0");
+    for (std::unique_ptr<Program>* p : programs) p->reset();
+    ExpectFileHolds(count, first, last);
+  }
+
   // The holder holds the file (an exclusive hold: its slot of the lock
   // table); the writer's write must wait until the hold ends.
   static void ExpectWriteWaitsForHold(Program& holder, Program& writer, int key) {
@@ -202,9 +212,7 @@ bool ProgramsOnChangedFilesTest::FollowsTheFileMadeAnew(const MadeAnewRoad& road
   EXPECT_EQ(a->On("write", Key(103)), "0");
   const int first = road.b_writes > 0 ? 101 : 103;
   EXPECT_EQ(a->On("walk", "2"), std::to_string(road.b_writes + 1) + " " + Key(first) + ".." + Key(103));
-  EXPECT_EQ(a->Close(), "0");
-  a.reset();
-  ExpectFileHolds(road.b_writes + 1, first, 103);
+  EndAndExpectFileHolds({&a}, road.b_writes + 1, first, 103);
   std::filesystem::remove(kept);
   return true;
 }
@@ -256,11 +264,7 @@ TEST_F(ProgramsOnChangedFilesTest, AProgramThatClosedItsFileForTheMomentKeepsIts
     EXPECT_EQ(a->On("unlock", Key(1)), "0") << "the lock A holds";
     EXPECT_EQ(b->On("lock", Key(1)), "0") << "A's lock is gone";
     EXPECT_EQ(b->On("unlock", Key(1)), "0");
-    EXPECT_EQ(a->Close(), "0");
-    EXPECT_EQ(b->Close(), "0");
-    a.reset();
-    b.reset();
-    ExpectFileHolds(4, 1, 5);
+    EndAndExpectFileHolds({&a, &b}, 4, 1, 5);
   }
 }
 
@@ -319,9 +323,7 @@ TEST_F(ProgramsOnChangedFilesTest, AProgramWhoseFileWasReplacedByOneOfAnotherRec
     EXPECT_EQ(a->On("reclen"), "300");
     EXPECT_EQ(a->On("guarded", "read " + Key(1) + " 300"), "0 kept") << "opened again";
     EXPECT_EQ(a->On("guarded", "write " + Key(3) + " 300"), "0 kept");
-    EXPECT_EQ(a->Close(), "0");
-    a.reset();
-    ExpectFileHolds(3, 1, 3);
+    EndAndExpectFileHolds({&a}, 3, 1, 3);
   }
 }
 
@@ -384,11 +386,7 @@ TEST_F(ProgramsOnChangedFilesTest, ObjectsRemovedFromSharedMemoryBetweenCallsLos
     for (int i = 3; i <= 5; ++i) EXPECT_EQ(a->On("read", Key(i)), "0") << Key(i) << " written by C";
     EXPECT_EQ(a->On("write", Key(6)), "0");
     EXPECT_EQ(c->On("read", Key(6)), "0") << "written by A";
-    EXPECT_EQ(a->Close(), "0");
-    EXPECT_EQ(c->Close(), "0");
-    a.reset();
-    c.reset();
-    ExpectFileHolds(6, 1, 6);
+    EndAndExpectFileHolds({&a, &c}, 6, 1, 6);
   }
 }
 
@@ -414,13 +412,7 @@ TEST_F(ProgramsOnChangedFilesTest, AWriteAfterTheObjectsWereRemovedStepsTheMarkO
   EXPECT_EQ(b->On("write", Key(6)), "0");
   EXPECT_EQ(b->On("read", Key(5)), "0") << "written by A before";
   EXPECT_EQ(a->On("count"), "6");
-  EXPECT_EQ(a->Close(), "0");
-  EXPECT_EQ(b->Close(), "0");
-  EXPECT_EQ(c->Close(), "0");
-  a.reset();
-  b.reset();
-  c.reset();
-  ExpectFileHolds(6, 1, 6);
+  EndAndExpectFileHolds({&a, &b, &c}, 6, 1, 6);
 }
 
 // Programs A and B work on T, A inside an exclusive hold (a slot of the lock
@@ -451,13 +443,7 @@ TEST_F(ProgramsOnChangedFilesTest, OldAndNewProgramsExcludeEachOtherAfterTheLock
   ExpectWriteWaitsForHold(*c, *a, 4);
   ExpectWriteWaitsForHold(*a, *c, 5);
   ExpectWriteWaitsForHold(*b, *c, 6);
-  EXPECT_EQ(a->Close(), "0");
-  EXPECT_EQ(b->Close(), "0");
-  EXPECT_EQ(c->Close(), "0");
-  a.reset();
-  b.reset();
-  c.reset();
-  ExpectFileHolds(6, 1, 6);
+  EndAndExpectFileHolds({&a, &b, &c}, 6, 1, 6);
 }
 
 // ---- a new file number ----
@@ -472,11 +458,7 @@ TEST_F(ProgramsOnChangedFilesTest, TransactionsStillExcludeEachOtherAfterAProgra
   ASSERT_EQ(p->On("fileno"), "9");
   ExpectWriteWaitsForHold(*p, *q, 1);
   ExpectWriteWaitsForHold(*q, *p, 2);
-  EXPECT_EQ(p->Close(), "0");
-  EXPECT_EQ(q->Close(), "0");
-  p.reset();
-  q.reset();
-  ExpectFileHolds(2, 1, 2);
+  EndAndExpectFileHolds({&p, &q}, 2, 1, 2);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 // screen) are written to a file the harness is told to append to.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -20,6 +19,7 @@
 #include "patcher/records/DBMSClass.h"
 #include "tests/patcher/support/patch_engine.h"
 #include "tests/patcher/support/patch_installation.h"
+#include "tests/patcher/support/patch_run_fixture.h"
 #include "tests/patcher/support/patch_test_support.h"
 #include "tests/testsupport/export_names.h"
 #include "tests/testsupport/peer_process.h"
@@ -238,18 +238,7 @@ TEST_F(Mendra32Library, TwoRunsOfTheSameItemAtOnceApplyItOnce) {
   {
     PatchEngine engine(inst_.OnC("LOCK"));
     ASSERT_TRUE(engine.ok()) << engine.error();
-    ASSERT_EQ(PatchEngine::CreateFile(inst_.OnC("OFF/BIG.DAT"), 20, "0,5,1", 5), 0);
-    DBMSClass file;
-    ASSERT_TRUE(file.Open(U16(inst_.OnC("OFF/BIG.DAT"))));
-    for (int i = 0; i < kRecords; ++i) {
-      char key[6];
-      std::snprintf(key, sizeof key, "%05d", i);
-      file.FillRecord(' ');
-      file.PutText(key, 0, 5);
-      file.PutText("abcdef", 10, 6);
-      ASSERT_TRUE(file.Write());
-    }
-    EXPECT_TRUE(file.Close());
+    ASSERT_NO_FATAL_FAILURE(patchtest::MakeBigFile(inst_.OnC("OFF/BIG.DAT"), kRecords));
   }
   const std::string script = Script(
       "SHIFT.INI",

@@ -7,8 +7,8 @@
 // "Another user" is a numeric test user that setpriv switches to (no
 // account needed) where the test runs as root; elsewhere the files are
 // planted by this user, which the rules do not tell apart. What that user
-// needs (note texts, the lock helper) is copied into a scratch folder under
-// /tmp that it can reach, never read from the build tree.
+// needs (note texts, the lock helper) is put into a scratch folder under
+// the temporary folder that it can reach, never read from the build tree.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +30,7 @@
 #include "patcher/records/DBMSClass.h"
 #include "platform/process.h"
 #include "tests/patcher/support/patch_run_fixture.h"
+#include "tests/testsupport/other_user.h"
 #include "tests/testsupport/peer_process.h"
 #include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
@@ -39,56 +40,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using patchtest::MakeBigFile;
 using patchtest::PatchEngine;
 using patchtest::U16;
 using patchtest::U8;
 
-constexpr uid_t kOtherUser = 41001;
+const qeltest::TestUser kOtherUser{41001, 41001, {}};
 constexpr gid_t kInstallationGroup = 41100;
-const char kSetpriv[] = "/usr/bin/setpriv";
-
-bool CanActAsAnotherUser() { return ::geteuid() == 0 && ::access(kSetpriv, X_OK) == 0; }
-
-// The command line that runs the program as the other user (or as this
-// user where that is not possible).
-std::vector<std::string> AsOtherUser(std::vector<std::string> command) {
-  if (!CanActAsAnotherUser()) return command;
-  std::vector<std::string> line = {kSetpriv, "--reuid=" + std::to_string(kOtherUser),
-                                   "--regid=" + std::to_string(kOtherUser), "--clear-groups", "--"};
-  line.insert(line.end(), command.begin(), command.end());
-  return line;
-}
-
-// Runs a shell command as the other user; answers its exit code.
-int ShellAsOtherUser(const std::string& command) {
-  std::string line;
-  for (const std::string& word : AsOtherUser({"/bin/sh", "-c"})) line += word + " ";
-  const qeltest::ShellOutcome outcome = qeltest::RunShell(line + "'umask 022; " + command + "'");
-  EXPECT_EQ(outcome.exit_code, 0) << command << "\n" << outcome.output;
-  return outcome.exit_code;
-}
-
-// A folder under /tmp that the other user can reach, for what it needs.
-class Scratch {
- public:
-  Scratch() { ::chmod(dir_.path().c_str(), 0755); }
-  // Writes a file the other user may read; answers its path.
-  std::string Put(const std::string& name, const std::string& bytes) {
-    qeltest::WriteFileBytes(dir_.file(name), bytes);
-    ::chmod(dir_.file(name).c_str(), 0644);
-    return dir_.file(name);
-  }
-  // Copies a program there; answers its path.
-  std::string Program(const std::string& from) {
-    const std::string to = dir_.file(fs::path(from).filename().string());
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    ::chmod(to.c_str(), 0755);
-    return to;
-  }
-
- private:
-  qeltest::TempDir dir_;
-};
 
 // Every file of a folder with its bytes.
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
@@ -102,25 +60,9 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 
 std::string Ansi(const std::u16string& text) { return UnicodeToAnsi(text); }
 
-// A file of 20-byte records with five-digit keys and "abcdef" at 10; an
-// item that moves that field one byte to the right makes it "aabcdef"
-// (twice "aaabcde").
-void MakeBigFile(const std::string& name, int records) {
-  ASSERT_EQ(PatchEngine::CreateFile(name, 20, "0,5,1", 5), 0);
-  DBMSClass file;
-  ASSERT_TRUE(file.Open(U16(name)));
-  for (int i = 0; i < records; ++i) {
-    char key[6];
-    std::snprintf(key, sizeof key, "%05d", i);
-    file.FillRecord(' ');
-    file.PutText(key, 0, 5);
-    file.PutText("abcdef", 10, 6);
-    ASSERT_TRUE(file.Write());
-  }
-  ASSERT_TRUE(file.Close());
-}
-
-// The item that shifts the field of BIG.DAT in place.
+// The item that shifts the field of BIG.DAT (MakeBigFile) in place: the
+// field "abcdef" moved one byte to the right makes it "aabcdef" (twice
+// "aaabcde").
 const char kShiftBig[] =
     "[Patch0]\r\nTestVal=SHIFT\r\nInpFile=BIG.DAT,0,0,0\r\nOutFile=,5,0,0\r\nAction0=2\r\nAction1=4,1,1,10,11,6\r\n";
 
@@ -273,7 +215,7 @@ TEST_F(PatchRecovery, TheFileAnInPlaceItemChangedKeepsItsOwnerGroupAndRights) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file another owner";
   MakeBigFile(inst_.OnC("OFF/BIG.DAT"), 10);
   for (const char* name : {"OFF/BIG.DAT", "OFF/BIG.idx"}) {
-    ASSERT_EQ(::chown(inst_.OnC(name).c_str(), kOtherUser, kInstallationGroup), 0);
+    ASSERT_EQ(::chown(inst_.OnC(name).c_str(), kOtherUser.uid, kInstallationGroup), 0);
     ASSERT_EQ(::chmod(inst_.OnC(name).c_str(), 0660), 0);
   }
   Run(Script(kShiftBig));
@@ -281,7 +223,7 @@ TEST_F(PatchRecovery, TheFileAnInPlaceItemChangedKeepsItsOwnerGroupAndRights) {
   for (const char* name : {"OFF/BIG.DAT", "OFF/BIG.idx"}) {
     struct stat st {};
     ASSERT_EQ(::stat(inst_.OnC(name).c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, kOtherUser) << name;
+    EXPECT_EQ(st.st_uid, kOtherUser.uid) << name;
     EXPECT_EQ(st.st_gid, kInstallationGroup) << name;
     EXPECT_EQ(st.st_mode & 07777, 0660u) << name;
   }
@@ -406,13 +348,31 @@ class PatchPlantedNotes : public PatchRecovery {
     MakeFile("OFF/ART.DAT", keys, 9);
   }
 
+  // Runs a shell command as the other user (as this user where that is not
+  // possible) in the scratch folder; answers its exit code.
+  int ShellAsOtherUser(const std::string& command) {
+    const std::string script = "umask 022; " + command;
+    const qeltest::ShellOutcome outcome = qeltest::CanRunAsOtherUsers()
+                                              ? qeltest::RunScriptAs(kOtherUser, script, scratch_.path())
+                                              : qeltest::RunShell(script);
+    EXPECT_EQ(outcome.exit_code, 0) << command << "\n" << outcome.output;
+    return outcome.exit_code;
+  }
+  // Writes a file the other user may read into the scratch folder; answers
+  // its path.
+  std::string PutInScratch(const std::string& name, const std::string& bytes) {
+    qeltest::WriteFileBytes(scratch_.file(name), bytes);
+    ::chmod(scratch_.file(name).c_str(), 0644);
+    return scratch_.file(name);
+  }
+
   // Plants the note text as the other user.
   void PlantNote(const std::string& text) {
-    ShellAsOtherUser("cp " + scratch_.Put("note", text) + " " + inst_.OnC("OFF/7.REPLACE"));
+    ShellAsOtherUser("cp " + PutInScratch("note", text) + " " + inst_.OnC("OFF/7.REPLACE"));
   }
   // The user's own bytes as a complete new file 7.DAT/7.idx.
   void PlantNewFiles() {
-    const std::string bytes = scratch_.Put("bytes", "the user's bytes");
+    const std::string bytes = PutInScratch("bytes", "the user's bytes");
     ShellAsOtherUser("cp " + bytes + " " + inst_.OnC("OFF/7.DAT") + " && cp " + bytes + " " + inst_.OnC("OFF/7.idx"));
   }
 
@@ -426,7 +386,7 @@ class PatchPlantedNotes : public PatchRecovery {
     return "Phase=Filling\r\nTempDat=" + base + ".DAT\r\nTempIdx=" + base + ".idx\r\nEnd=1\r\n";
   }
 
-  Scratch scratch_;
+  qeltest::ScratchFolder scratch_;
   std::string script_;
 };
 
@@ -538,7 +498,9 @@ class PatchItemLock : public PatchPlantedNotes {
   std::string LockFile() { return inst_.OnC("PROG/PATCHINF.LCK"); }
   // The lock helper as the other user, from the scratch folder.
   std::unique_ptr<qeltest::PeerProcess> Holder() {
-    std::vector<std::string> line = AsOtherUser({scratch_.Program(std::string(QEL_TEST_HELPER_DIR) + "/patch_lock_holder")});
+    const std::string holder = scratch_.Add(std::string(QEL_TEST_HELPER_DIR) + "/patch_lock_holder");
+    std::vector<std::string> line =
+        qeltest::CanRunAsOtherUsers() ? qeltest::AsUser(kOtherUser, scratch_.path(), {holder}) : std::vector{holder};
     const std::string program = line.front();
     line.erase(line.begin());
     return std::make_unique<qeltest::PeerProcess>(program, line);
@@ -565,7 +527,7 @@ TEST_F(PatchItemLock, TheLockFileIsTheInstallationsGroupsAlone) {
   ASSERT_EQ(::stat(LockFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0660u) << "an old lock file loses the others' rights";
 
-  if (!CanActAsAnotherUser()) GTEST_SKIP() << "needs root and " << kSetpriv << " to try the lock as another user";
+  if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and /usr/bin/setpriv to try the lock as another user";
   std::unique_ptr<qeltest::PeerProcess> holder = Holder();
   EXPECT_EQ(holder->Ask("lock " + LockFile() + " " + std::to_string(cPatchItemClaim::lockOffset(u"SHIFT"))),
             "err 13");

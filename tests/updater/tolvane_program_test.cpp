@@ -222,6 +222,16 @@ class TolvaneKilledTest : public TolvaneProgramTest {
     return platform::FinishInterruptedUpdate(dest_ + "/TMPUpdate", dest_, kMaxPackageBytes);
   }
 
+  // The next start finishes the update: every item new, nothing staged
+  // left, the journal and the package gone.
+  void ExpectTheNextStartCompletesTheUpdate() {
+    EXPECT_EQ(NextStart().outcome, Outcome::kFinished);
+    EXPECT_EQ(NewFiles(), kItems);
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_FALSE(Exists(journal_));
+    EXPECT_FALSE(Exists(package_));
+  }
+
   static constexpr int64_t kMaxPackageBytes = int64_t{4096} << 20;
   std::string package_ = dest_ + "/TMPUpdate/MENUUPD.ZIP";
   std::string journal_ = dest_ + "/TMPUpdate/update.journal";
@@ -236,12 +246,7 @@ TEST_F(TolvaneKilledTest, AnUpdateKilledAfterAnyRenameIsCompletedByTheNextStart)
     EXPECT_EQ(NewFiles(), renamed);
     EXPECT_EQ(Leftovers().size(), static_cast<size_t>(kItems - renamed));
     EXPECT_TRUE(Exists(journal_));
-    // The next start completes the update.
-    EXPECT_EQ(NextStart().outcome, Outcome::kFinished);
-    EXPECT_EQ(NewFiles(), kItems);
-    EXPECT_TRUE(Leftovers().empty());
-    EXPECT_FALSE(Exists(journal_));
-    EXPECT_FALSE(Exists(package_));
+    ExpectTheNextStartCompletesTheUpdate();
   }
 }
 
@@ -404,11 +409,7 @@ TEST_F(TolvaneKilledTest, ARecoveryKilledAfterAnyOfItsMovesIsCompletedByTheNextS
     RunAndKill("QEL_TEST_STOP_AFTER_RECOVERY_RENAME", moved);
     EXPECT_EQ(NewFiles(), kMovedBefore + moved);
     EXPECT_TRUE(Exists(journal_));
-    EXPECT_EQ(NextStart().outcome, Outcome::kFinished);
-    EXPECT_EQ(NewFiles(), kItems);
-    EXPECT_TRUE(Leftovers().empty());
-    EXPECT_FALSE(Exists(journal_));
-    EXPECT_FALSE(Exists(package_));
+    ExpectTheNextStartCompletesTheUpdate();
   }
 }
 

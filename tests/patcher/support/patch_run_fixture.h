@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,25 @@ class ScopedMoveFault {
   explicit ScopedMoveFault(PatchMoveFault fault) { SetPatchMoveFault(std::move(fault)); }
   ~ScopedMoveFault() { SetPatchMoveFault(nullptr); }
 };
+
+// Creates an engine file of `records` 20-byte records with five-digit keys
+// ("00000", "00001", ...) at 0 and "abcdef" at 10 (the file a shifting
+// item works on). A failed write ends the function: wrap the call in
+// ASSERT_NO_FATAL_FAILURE to end the test there.
+inline void MakeBigFile(const std::string& name, int records) {
+  ASSERT_EQ(PatchEngine::CreateFile(name, 20, "0,5,1", 5), 0);
+  DBMSClass file;
+  ASSERT_TRUE(file.Open(U16(name)));
+  for (int i = 0; i < records; ++i) {
+    char key[6];
+    std::snprintf(key, sizeof key, "%05d", i);
+    file.FillRecord(' ');
+    file.PutText(key, 0, 5);
+    file.PutText("abcdef", 10, 6);
+    ASSERT_TRUE(file.Write());
+  }
+  EXPECT_TRUE(file.Close());
+}
 
 class PatchRunFixture : public ::testing::Test {
  protected:
