@@ -237,11 +237,13 @@ void cCacheList::KeepDiskImage(cCacheSeite* page) {
   page->FHasDiskImage = true;
 }
 
+bool cCacheList::InCacheOrder(const cCacheSeite* a, const cCacheSeite* b) {
+  return Key(a->FIdentity->CacheOrder(), a->FPosition) < Key(b->FIdentity->CacheOrder(), b->FPosition);
+}
+
 const std::vector<cCacheSeite*>& cCacheList::SortedChanged() {
   std::erase_if(FChanged, [](const cCacheSeite* p) { return !p->FBuffer.Changed(); });
-  std::sort(FChanged.begin(), FChanged.end(), [](const cCacheSeite* a, const cCacheSeite* b) {
-    return Key(a->FIdentity->CacheOrder(), a->FPosition) < Key(b->FIdentity->CacheOrder(), b->FPosition);
-  });
+  std::sort(FChanged.begin(), FChanged.end(), InCacheOrder);
   FChanged.erase(std::unique(FChanged.begin(), FChanged.end()), FChanged.end());
   return FChanged;
 }
@@ -272,20 +274,14 @@ bool cCacheList::WriteBackChanged() {
 bool cCacheList::WriteBackPages(std::vector<cCacheSeite*> pages) {
   bool ok = true;
   std::erase_if(pages, [](const cCacheSeite* p) { return !p->FBuffer.Changed(); });
-  std::sort(pages.begin(), pages.end(), [](const cCacheSeite* a, const cCacheSeite* b) {
-    return Key(a->FIdentity->CacheOrder(), a->FPosition) < Key(b->FIdentity->CacheOrder(), b->FPosition);
-  });
+  std::sort(pages.begin(), pages.end(), InCacheOrder);
   // Each identity covers all of its pages at once, then they are written.
   std::vector<cCacheSeite*> group;
   for (size_t first = 0; first < pages.size();) {
     size_t last = first;
     group.clear();
     for (; last < pages.size() && pages[last]->FIdentity == pages[first]->FIdentity; ++last) group.push_back(pages[last]);
-    if (!pages[first]->FIdentity->CoverPages(group)) {
-      ok = false;
-    } else if (!WriteBackRuns(group)) {
-      ok = false;
-    }
+    if (!pages[first]->FIdentity->CoverPages(group) || !WriteBackRuns(group)) ok = false;
     first = last;
   }
   return ok;

@@ -208,7 +208,9 @@ class cCacheList {
   // its journal): pages that lie next to each other in one write each.
   bool WriteBackRuns(const std::vector<cCacheSeite*>& group);
   bool WriteBackRun(cCacheSeite* const* run, size_t count);
-  // The changed pages now, in the cache's order (identity, position).
+  // Whether a comes before b in the cache's order (identity, position).
+  static bool InCacheOrder(const cCacheSeite* a, const cCacheSeite* b);
+  // The changed pages now, in the cache's order.
   const std::vector<cCacheSeite*>& SortedChanged();
   // Notes that the page's bytes are what the file holds now.
   static void KeepDiskImage(cCacheSeite* page);
