@@ -254,18 +254,6 @@ void cCacheList::ChangedPagesOf(const cKeyIdentity* identity, std::vector<cCache
     if (p->FIdentity == identity) pages->push_back(p);
 }
 
-bool cCacheList::WriteBack(cCacheSeite* page) {
-  if (!page->FBuffer.Changed()) return true;
-  // What the write overwrites is kept first (a page covered already is not
-  // kept again).
-  if (!page->FIdentity->CoverPages({page})) return false;
-  if (!page->FIdentity->StorePages(page->FPosition, std::as_const(page->FBuffer).Data(), 1)) return false;
-  KeepDiskImage(page);
-  page->FBuffer.SetChanged(false);
-  DecDirtyPages();
-  return true;
-}
-
 bool cCacheList::WriteBackChanged() {
   // A copy: the writes take the pages out of the list.
   return WriteBackPages(SortedChanged());
@@ -337,7 +325,7 @@ void cCacheList::DeletePage(cCacheSeite* page) {
     if (page != nullptr) ReportPage(*page, "Page for delete not found");
     return;
   }
-  WriteBack(page);
+  WriteBackPages({page});
   Remove(page);
 }
 

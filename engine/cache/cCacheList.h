@@ -199,7 +199,6 @@ class cCacheList {
   cCacheSeite* Add(cKeyIdentity* identity, uint8_t kind, int32_t position);
   void Stamp(cCacheSeite* page);
   void TrimTo(int32_t n);
-  bool WriteBack(cCacheSeite* page);
   // Writes the changed pages back, each identity's after it covered them all.
   bool WriteBackChanged();
   // The same for the changed ones of these pages.
