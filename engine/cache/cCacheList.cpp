@@ -46,14 +46,13 @@ cCacheSeite::cCacheSeite(cCacheList* list, cKeyIdentity* identity, uint8_t kind,
 }
 
 cCacheSeite::~cCacheSeite() {
-  if (!FRegistered) return;
+  if (FIdentity == nullptr) return;  // retired: counted by no identity
   if (FPinCount > 0) ReportWithPlace(PageLog(), PageDump(*this), "Want delete NoDelete-page");
   FIdentity->PageRegistered(false);
 }
 
 void cCacheSeite::Retire() {
   FIdentity->PageRegistered(false);
-  FRegistered = false;
   FIdentity = nullptr;
   FForm.reset();
 }
@@ -71,7 +70,6 @@ void cCacheSeite::Reuse(cKeyIdentity* identity, uint8_t kind, int32_t position) 
   FHasDiskImage = false;
   FForm.reset();
   FFormVersion = 0;
-  FRegistered = true;
   FIdentity->PageRegistered(true);
 }
 

@@ -95,12 +95,12 @@ class cCacheSeite {
   int32_t FStamp = 0;
   uint64_t FWalk = 0;  // the last chain walk that used the page
   bool FKept = false;  // kept by chain walks (cCacheList::EndWalk)
-  // Out of service, kept by the cache for a page to come (no identity).
+  // Out of service, kept by the cache for a page to come (no identity,
+  // so counted by none).
   void Retire();
   // Back in service as a new page: zero bytes, clean, unpinned, no form.
   void Reuse(cKeyIdentity* identity, uint8_t kind, int32_t position);
 
-  bool FRegistered = true;  // counted by its identity (not retired)
   // The cache's pages in use order (cCacheList::FOldest .. FNewest).
   cCacheSeite* FOlder = nullptr;
   cCacheSeite* FNewer = nullptr;
