@@ -46,14 +46,13 @@ cCacheSeite::cCacheSeite(cCacheList* list, cKeyIdentity* identity, uint8_t kind,
 }
 
 cCacheSeite::~cCacheSeite() {
-  if (!FRegistered) return;
+  if (FIdentity == nullptr) return;  // retired: counted by no identity
   if (FPinCount > 0) ReportWithPlace(PageLog(), PageDump(*this), "Want delete NoDelete-page");
   FIdentity->PageRegistered(false);
 }
 
 void cCacheSeite::Retire() {
   FIdentity->PageRegistered(false);
-  FRegistered = false;
   FIdentity = nullptr;
   FForm.reset();
 }
@@ -71,7 +70,6 @@ void cCacheSeite::Reuse(cKeyIdentity* identity, uint8_t kind, int32_t position) 
   FHasDiskImage = false;
   FForm.reset();
   FFormVersion = 0;
-  FRegistered = true;
   FIdentity->PageRegistered(true);
 }
 
@@ -237,11 +235,13 @@ void cCacheList::KeepDiskImage(cCacheSeite* page) {
   page->FHasDiskImage = true;
 }
 
+bool cCacheList::InCacheOrder(const cCacheSeite* a, const cCacheSeite* b) {
+  return Key(a->FIdentity->CacheOrder(), a->FPosition) < Key(b->FIdentity->CacheOrder(), b->FPosition);
+}
+
 const std::vector<cCacheSeite*>& cCacheList::SortedChanged() {
   std::erase_if(FChanged, [](const cCacheSeite* p) { return !p->FBuffer.Changed(); });
-  std::sort(FChanged.begin(), FChanged.end(), [](const cCacheSeite* a, const cCacheSeite* b) {
-    return Key(a->FIdentity->CacheOrder(), a->FPosition) < Key(b->FIdentity->CacheOrder(), b->FPosition);
-  });
+  std::sort(FChanged.begin(), FChanged.end(), InCacheOrder);
   FChanged.erase(std::unique(FChanged.begin(), FChanged.end()), FChanged.end());
   return FChanged;
 }
@@ -252,18 +252,6 @@ void cCacheList::ChangedPagesOf(const cKeyIdentity* identity, std::vector<cCache
     if (p->FIdentity == identity) pages->push_back(p);
 }
 
-bool cCacheList::WriteBack(cCacheSeite* page) {
-  if (!page->FBuffer.Changed()) return true;
-  // What the write overwrites is kept first (a page covered already is not
-  // kept again).
-  if (!page->FIdentity->CoverPages({page})) return false;
-  if (!page->FIdentity->StorePages(page->FPosition, std::as_const(page->FBuffer).Data(), 1)) return false;
-  KeepDiskImage(page);
-  page->FBuffer.SetChanged(false);
-  DecDirtyPages();
-  return true;
-}
-
 bool cCacheList::WriteBackChanged() {
   // A copy: the writes take the pages out of the list.
   return WriteBackPages(SortedChanged());
@@ -272,20 +260,14 @@ bool cCacheList::WriteBackChanged() {
 bool cCacheList::WriteBackPages(std::vector<cCacheSeite*> pages) {
   bool ok = true;
   std::erase_if(pages, [](const cCacheSeite* p) { return !p->FBuffer.Changed(); });
-  std::sort(pages.begin(), pages.end(), [](const cCacheSeite* a, const cCacheSeite* b) {
-    return Key(a->FIdentity->CacheOrder(), a->FPosition) < Key(b->FIdentity->CacheOrder(), b->FPosition);
-  });
+  std::sort(pages.begin(), pages.end(), InCacheOrder);
   // Each identity covers all of its pages at once, then they are written.
   std::vector<cCacheSeite*> group;
   for (size_t first = 0; first < pages.size();) {
     size_t last = first;
     group.clear();
     for (; last < pages.size() && pages[last]->FIdentity == pages[first]->FIdentity; ++last) group.push_back(pages[last]);
-    if (!pages[first]->FIdentity->CoverPages(group)) {
-      ok = false;
-    } else if (!WriteBackRuns(group)) {
-      ok = false;
-    }
+    if (!pages[first]->FIdentity->CoverPages(group) || !WriteBackRuns(group)) ok = false;
     first = last;
   }
   return ok;
@@ -341,7 +323,7 @@ void cCacheList::DeletePage(cCacheSeite* page) {
     if (page != nullptr) ReportPage(*page, "Page for delete not found");
     return;
   }
-  WriteBack(page);
+  WriteBackPages({page});
   Remove(page);
 }
 

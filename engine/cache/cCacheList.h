@@ -95,12 +95,12 @@ class cCacheSeite {
   int32_t FStamp = 0;
   uint64_t FWalk = 0;  // the last chain walk that used the page
   bool FKept = false;  // kept by chain walks (cCacheList::EndWalk)
-  // Out of service, kept by the cache for a page to come (no identity).
+  // Out of service, kept by the cache for a page to come (no identity,
+  // so counted by none).
   void Retire();
   // Back in service as a new page: zero bytes, clean, unpinned, no form.
   void Reuse(cKeyIdentity* identity, uint8_t kind, int32_t position);
 
-  bool FRegistered = true;  // counted by its identity (not retired)
   // The cache's pages in use order (cCacheList::FOldest .. FNewest).
   cCacheSeite* FOlder = nullptr;
   cCacheSeite* FNewer = nullptr;
@@ -199,7 +199,6 @@ class cCacheList {
   cCacheSeite* Add(cKeyIdentity* identity, uint8_t kind, int32_t position);
   void Stamp(cCacheSeite* page);
   void TrimTo(int32_t n);
-  bool WriteBack(cCacheSeite* page);
   // Writes the changed pages back, each identity's after it covered them all.
   bool WriteBackChanged();
   // The same for the changed ones of these pages.
@@ -208,7 +207,9 @@ class cCacheList {
   // its journal): pages that lie next to each other in one write each.
   bool WriteBackRuns(const std::vector<cCacheSeite*>& group);
   bool WriteBackRun(cCacheSeite* const* run, size_t count);
-  // The changed pages now, in the cache's order (identity, position).
+  // Whether a comes before b in the cache's order (identity, position).
+  static bool InCacheOrder(const cCacheSeite* a, const cCacheSeite* b);
+  // The changed pages now, in the cache's order.
   const std::vector<cCacheSeite*>& SortedChanged();
   // Notes that the page's bytes are what the file holds now.
   static void KeepDiskImage(cCacheSeite* page);

@@ -15,7 +15,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "core/text/case_map.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/index/IdxFile.h"
 #include "engine/index/cIdxIdKey.h"
@@ -179,8 +178,7 @@ class IdxTree {
     const size_t n = std::min(raw.size(), length);
     std::memcpy(buffer.data(), raw.data(), n);
     std::memset(buffer.data() + n, 0, length - n);
-    if (desc.kind == kaNumerisch) std::reverse(buffer.data(), buffer.data() + length);
-    if (desc.kind == kaAlphaGross) AnsiUpperCaseInPlace(buffer.data(), length);
+    NormalizeKeyInPlace(buffer.data(), length, desc.kind);
     return AnsiStringView(buffer.data(), length);
   }
 

@@ -2,6 +2,7 @@
 // (Transactions and reports: IdxTransaction.cpp; trees: IdxBTree.cpp.)
 #include "engine/index/IdxFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -89,9 +90,13 @@ bool WriteNewFilePages(DosFileVar& var, const idx::IdxHeader& laid_out, uint8_t 
 
 AnsiString NormalizeKey(AnsiStringView value, uint8_t kind) {
   AnsiString out(value);
-  if (kind == kaNumerisch) return ReverseKey(out);
-  if (kind == kaAlphaGross) AnsiUpperCaseInPlace(out.data(), out.size());
+  NormalizeKeyInPlace(out.data(), out.size(), kind);
   return out;
+}
+
+void NormalizeKeyInPlace(char* bytes, size_t n, uint8_t kind) {
+  if (kind == kaNumerisch) std::reverse(bytes, bytes + n);
+  if (kind == kaAlphaGross) AnsiUpperCaseInPlace(bytes, n);
 }
 
 IdxFile::IdxFile(cIdxCache* cache) : AbstractIdxFile(cache->Task()), FCache(cache), FLocking(&FFile) {}

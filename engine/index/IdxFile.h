@@ -65,6 +65,8 @@ using IdxKeyTable = std::array<IdxKeyDescriptor, idx::kMaxKeys>;
 // compare in numeric order), kind G upper-cased with the shared Windows-1252
 // table, kind A as stored.
 AnsiString NormalizeKey(AnsiStringView value, uint8_t kind);
+// The same on n bytes in place.
+void NormalizeKeyInPlace(char* bytes, size_t n, uint8_t kind);
 
 // Local mode: steps the file's generation mark (engine/locking/
 // cGenerationMark.h); called under the transaction lock before anything of

@@ -141,8 +141,6 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
     if (set != FFlagOnDisk) FJournalRefused = false;
     FFlagOnDisk = set;
   }
-  // The header bytes 5..2040 as this task last read or wrote them.
-  const uint8_t* HeaderOnDisk() const { return FHeaderOnDisk.data(); }
   // A journal found unusable for the flag as it is now: not read again
   // until the file changes.
   bool FJournalRefused = false;

@@ -27,10 +27,6 @@ namespace {
 
 engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.uidxfile.journal"); }
 
-}  // namespace
-
-namespace {
-
 // The native paths of the journals of the index files this process wrote,
 // by the index file's name: resolved once, not at every opening (the record
 // lock file is opened for every lock). A name may come to name a file
@@ -114,7 +110,6 @@ bool cIdxIdKey::Cover(const std::vector<idxjournal::Entry>& extra, int32_t data_
   size_t unread = 0;
   for (cCacheSeite* page : changed) unread += page->DiskImage() == nullptr ? 1 : 0;
   read.reserve(unread);
-  const size_t first_kept = entries.size();
   for (cCacheSeite* page : changed) {
     const int32_t at = page->Position();
     if (at >= FChangeIndexSize || PageCovered(at)) continue;
@@ -128,7 +123,7 @@ bool cIdxIdKey::Cover(const std::vector<idxjournal::Entry>& extra, int32_t data_
     }
     entries.push_back({idxjournal::kPage, at, before, idx::kPageSize});
   }
-  const size_t pages_kept = entries.size() - first_kept;
+  const size_t pages_kept = entries.size();
   entries.insert(entries.end(), extra.begin(), extra.end());
   if (begin) {
     if (!FJournalWriter->Begin(journal, index, FHeaderOnDisk.data(), FChangeIndexSize, data_size, entries))
@@ -151,7 +146,7 @@ bool cIdxIdKey::Cover(const std::vector<idxjournal::Entry>& extra, int32_t data_
     if (!FJournalWriter->Add(entries, data_size)) return failed(journal);
     engine_kill_points::Reach("journal grown");
   }
-  for (size_t i = first_kept; i < first_kept + pages_kept; ++i)
+  for (size_t i = 0; i < pages_kept; ++i)
     FCoveredPages.insert(std::lower_bound(FCoveredPages.begin(), FCoveredPages.end(), entries[i].position),
                          entries[i].position);
   return true;
