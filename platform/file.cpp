@@ -1071,53 +1071,65 @@ bool DeleteFile(const std::string& path) {
   return true;
 }
 
-bool DeleteFileBelow(const std::string& base, const std::string& path) {
+namespace {
+
+// Opens the folder of `path` below `base` (see OpenParentBelow), looks at
+// its last component (a link not followed) and hands folder, name and what
+// it found to `remove`, which answers whether it removed it (else sets the
+// last error). 2 when the entry is missing.
+template <typename Remove>
+bool RemoveBelow(const std::string& base, const std::string& path, Remove remove) {
   std::string name;
   const int dir = OpenParentBelow(base, path, &name);
   if (dir < 0) return false;
   struct stat st;
   bool ok = false;
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     SetLastError(errno == ENOENT ? kErrorFileNotFound : MapErrno(errno));
-  } else if (S_ISDIR(st.st_mode)) {
-    SetLastError(kErrorAccessDenied);
-  } else {
-    const int probe = S_ISREG(st.st_mode) ? DeleteProbeAt(dir, name) : -1;
-    if (probe != -2) {
-      ok = ::unlinkat(dir, name.c_str(), 0) == 0;
-      const int err = errno;
-      if (probe >= 0) ::close(probe);
-      if (!ok) SetLastError(err == ENOENT ? kErrorFileNotFound : MapErrno(err));
-    }
-  }
+  else
+    ok = remove(dir, name, st);
   ::close(dir);
   return ok;
 }
 
+}  // namespace
+
+bool DeleteFileBelow(const std::string& base, const std::string& path) {
+  return RemoveBelow(base, path, [](int dir, const std::string& name, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) {
+      SetLastError(kErrorAccessDenied);
+      return false;
+    }
+    const int probe = S_ISREG(st.st_mode) ? DeleteProbeAt(dir, name) : -1;
+    if (probe == -2) return false;
+    const bool ok = ::unlinkat(dir, name.c_str(), 0) == 0;
+    const int err = errno;
+    if (probe >= 0) ::close(probe);
+    if (!ok) SetLastError(err == ENOENT ? kErrorFileNotFound : MapErrno(err));
+    return ok;
+  });
+}
+
 bool RemoveDirectoryBelow(const std::string& base, const std::string& path) {
-  std::string name;
-  const int dir = OpenParentBelow(base, path, &name);
-  if (dir < 0) return false;
-  struct stat st;
-  bool ok = false;
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    SetLastError(errno == ENOENT ? kErrorFileNotFound : MapErrno(errno));
-  } else if (S_ISLNK(st.st_mode)) {
-    ok = ::unlinkat(dir, name.c_str(), 0) == 0;  // the link itself
-    if (!ok) SetLastErrorFromErrno(errno);
-  } else if (!S_ISDIR(st.st_mode)) {
-    SetLastError(kErrorDirectory);
-  } else {
-    ok = ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0;
+  return RemoveBelow(base, path, [](int dir, const std::string& name, const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) {
+      const bool ok = ::unlinkat(dir, name.c_str(), 0) == 0;  // the link itself
+      if (!ok) SetLastErrorFromErrno(errno);
+      return ok;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      SetLastError(kErrorDirectory);
+      return false;
+    }
+    const bool ok = ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0;
     if (!ok) {
       const int err = errno;
       SetLastError(err == ENOTEMPTY || err == EEXIST ? kErrorDirNotEmpty
                    : err == ENOTDIR                  ? kErrorDirectory
                                                      : MapErrno(err));
     }
-  }
-  ::close(dir);
-  return ok;
+    return ok;
+  });
 }
 
 bool MoveFile(const std::string& from, const std::string& to) {
