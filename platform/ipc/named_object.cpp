@@ -33,12 +33,6 @@ constexpr size_t kMaxObjectName = 255;
 // object with a destructor would keep the engine's library from unloading.
 thread_local char t_refusal[640];
 
-std::string ModeText(mode_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-  return text;
-}
-
 // Refuses the object at path: the open fails with 5, and ObjectRefusal says why.
 void Refuse(const std::string& path, const std::string& why) {
   std::snprintf(t_refusal, sizeof t_refusal, "Objekt %s nicht verwendet: %s", path.c_str(), why.c_str());
