@@ -943,7 +943,7 @@ bool GetFileSize(FileHandle handle, int64_t* size) {
 bool GetFileStamp(FileHandle handle, FileStamp* stamp) {
   struct stat st;
   if (!StatHandle(handle, &st)) return false;
-  stamp->identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  stamp->identity = FileIdentityOf(st);
   if (std::shared_ptr<Entry> entry = Lookup(handle)) stamp->identity.birth_ns = FileBirthNs(entry->fd);
   stamp->group = static_cast<int64_t>(st.st_gid);
   stamp->changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
@@ -1406,11 +1406,8 @@ bool IsFileOfHandle(const std::string& path, FileHandle handle) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  std::string native_a, native_b;
-  if (!ResolvePath(a, &native_a) || !ResolvePath(b, &native_b)) return false;
-  struct stat st_a, st_b;
-  if (::stat(native_a.c_str(), &st_a) != 0 || ::stat(native_b.c_str(), &st_b) != 0) return false;
-  return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+  FileIdentity identity_a, identity_b;
+  return GetFileIdentity(a, &identity_a) && GetFileIdentity(b, &identity_b) && identity_a == identity_b;
 }
 
 bool KeepOwnerAndGroupOf(const std::string& path, const std::string& model) {

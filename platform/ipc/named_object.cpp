@@ -85,7 +85,7 @@ bool CreateObjectFile(const std::string& path, const MachineObjectScope& scope, 
     }
     if (!temporary.empty()) ::unlink(temporary.c_str());
     ::close(fd);
-    if (err == 0) *made = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    if (err == 0) *made = FileIdentityOf(st);
     return err;
   };
   const std::string folder = path.substr(0, path.rfind('/') + 1);
@@ -144,7 +144,7 @@ int OpenObjectFile(const std::string& path, const MachineObjectScope& scope, boo
     if (fd >= 0) {
       struct stat st {};
       const std::string why = ::fstat(fd, &st) == 0 ? Unacceptable(st, scope) : std::string(std::strerror(errno));
-      *created = made == FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+      *created = made == FileIdentityOf(st);
       if (why.empty()) return fd;
       if (RemoveLeftOver(fd, path, st, scope)) {
         ::close(fd);
@@ -283,7 +283,7 @@ bool SharedMemory::Open(const std::string& name, size_t size, const MachineObjec
   created_ = created;
   removable_ = !folder.installed;
   file_ = file;
-  identity_ = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  identity_ = FileIdentityOf(st);
   return true;
 }
 
@@ -303,7 +303,7 @@ bool SharedMemory::StillNamed() const {
   if (!removable_) return true;
   struct stat st {};
   if (::stat(file_.c_str(), &st) != 0) return false;
-  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)} == identity_;
+  return FileIdentityOf(st) == identity_;
 }
 
 // ---- NamedMutex ----
