@@ -18,7 +18,6 @@
 #include "platform/clock.h"
 #include "platform/ipc/file_identity.h"
 #include "platform/ipc/object_folder.h"
-#include "platform/path.h"
 #include "platform/root.h"
 #include "platform/win_error.h"
 
