@@ -470,16 +470,6 @@ bool NamedMutex::Release() {
 
 // ---- LivenessMarks ----
 
-bool LivenessMarks::Open(const std::string& name, const MachineObjectScope& scope) {
-  Close();
-  t_refusal[0] = '\0';
-  std::string object = MachineObjectName(name, scope);
-  if (object.empty()) return false;
-  bool created = false;
-  fd_ = OpenObjectFile(ObjectFilePath(CurrentObjectFolder(), object, ".marks"), scope, &created);
-  return fd_ >= 0;
-}
-
 bool LivenessMarks::OpenOn(const SharedMemory& memory) {
   Close();
   if (memory.Descriptor() < 0) {
