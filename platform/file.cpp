@@ -943,7 +943,7 @@ bool GetFileSize(FileHandle handle, int64_t* size) {
 bool GetFileStamp(FileHandle handle, FileStamp* stamp) {
   struct stat st;
   if (!StatHandle(handle, &st)) return false;
-  stamp->identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  stamp->identity = FileIdentityOf(st);
   if (std::shared_ptr<Entry> entry = Lookup(handle)) stamp->identity.birth_ns = FileBirthNs(entry->fd);
   stamp->group = static_cast<int64_t>(st.st_gid);
   stamp->changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
@@ -1071,53 +1071,65 @@ bool DeleteFile(const std::string& path) {
   return true;
 }
 
-bool DeleteFileBelow(const std::string& base, const std::string& path) {
+namespace {
+
+// Opens the folder of `path` below `base` (see OpenParentBelow), looks at
+// its last component (a link not followed) and hands folder, name and what
+// it found to `remove`, which answers whether it removed it (else sets the
+// last error). 2 when the entry is missing.
+template <typename Remove>
+bool RemoveBelow(const std::string& base, const std::string& path, Remove remove) {
   std::string name;
   const int dir = OpenParentBelow(base, path, &name);
   if (dir < 0) return false;
   struct stat st;
   bool ok = false;
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     SetLastError(errno == ENOENT ? kErrorFileNotFound : MapErrno(errno));
-  } else if (S_ISDIR(st.st_mode)) {
-    SetLastError(kErrorAccessDenied);
-  } else {
-    const int probe = S_ISREG(st.st_mode) ? DeleteProbeAt(dir, name) : -1;
-    if (probe != -2) {
-      ok = ::unlinkat(dir, name.c_str(), 0) == 0;
-      const int err = errno;
-      if (probe >= 0) ::close(probe);
-      if (!ok) SetLastError(err == ENOENT ? kErrorFileNotFound : MapErrno(err));
-    }
-  }
+  else
+    ok = remove(dir, name, st);
   ::close(dir);
   return ok;
 }
 
+}  // namespace
+
+bool DeleteFileBelow(const std::string& base, const std::string& path) {
+  return RemoveBelow(base, path, [](int dir, const std::string& name, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) {
+      SetLastError(kErrorAccessDenied);
+      return false;
+    }
+    const int probe = S_ISREG(st.st_mode) ? DeleteProbeAt(dir, name) : -1;
+    if (probe == -2) return false;
+    const bool ok = ::unlinkat(dir, name.c_str(), 0) == 0;
+    const int err = errno;
+    if (probe >= 0) ::close(probe);
+    if (!ok) SetLastError(err == ENOENT ? kErrorFileNotFound : MapErrno(err));
+    return ok;
+  });
+}
+
 bool RemoveDirectoryBelow(const std::string& base, const std::string& path) {
-  std::string name;
-  const int dir = OpenParentBelow(base, path, &name);
-  if (dir < 0) return false;
-  struct stat st;
-  bool ok = false;
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    SetLastError(errno == ENOENT ? kErrorFileNotFound : MapErrno(errno));
-  } else if (S_ISLNK(st.st_mode)) {
-    ok = ::unlinkat(dir, name.c_str(), 0) == 0;  // the link itself
-    if (!ok) SetLastErrorFromErrno(errno);
-  } else if (!S_ISDIR(st.st_mode)) {
-    SetLastError(kErrorDirectory);
-  } else {
-    ok = ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0;
+  return RemoveBelow(base, path, [](int dir, const std::string& name, const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) {
+      const bool ok = ::unlinkat(dir, name.c_str(), 0) == 0;  // the link itself
+      if (!ok) SetLastErrorFromErrno(errno);
+      return ok;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      SetLastError(kErrorDirectory);
+      return false;
+    }
+    const bool ok = ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0;
     if (!ok) {
       const int err = errno;
       SetLastError(err == ENOTEMPTY || err == EEXIST ? kErrorDirNotEmpty
                    : err == ENOTDIR                  ? kErrorDirectory
                                                      : MapErrno(err));
     }
-  }
-  ::close(dir);
-  return ok;
+    return ok;
+  });
 }
 
 bool MoveFile(const std::string& from, const std::string& to) {
@@ -1394,11 +1406,8 @@ bool IsFileOfHandle(const std::string& path, FileHandle handle) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  std::string native_a, native_b;
-  if (!ResolvePath(a, &native_a) || !ResolvePath(b, &native_b)) return false;
-  struct stat st_a, st_b;
-  if (::stat(native_a.c_str(), &st_a) != 0 || ::stat(native_b.c_str(), &st_b) != 0) return false;
-  return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+  FileIdentity identity_a, identity_b;
+  return GetFileIdentity(a, &identity_a) && GetFileIdentity(b, &identity_b) && identity_a == identity_b;
 }
 
 bool KeepOwnerAndGroupOf(const std::string& path, const std::string& model) {

@@ -208,10 +208,12 @@ UpdateJournalReader::Source HandleSource(FileHandle handle) {
   };
 }
 
-// Pass one: reads the whole journal and checks it against the rule, on disk
-// too. Empty when it keeps the rule (f then knows package, suffix and
-// commit), else why not.
-std::string CheckJournal(Finishing& f, FileHandle handle, const UpdateJournalRule& rule) {
+// Reads the journal through the handle from where it stands, handing each
+// record to `visit`, which answers empty to go on, else why it stops.
+// Empty when every record was visited, else the reader's refusal or the
+// visitor's answer.
+template <typename Visit>
+std::string EachRecord(FileHandle handle, const UpdateJournalRule& rule, Visit visit) {
   UpdateJournalReader reader(HandleSource(handle), rule);
   UpdateJournalRecord record;
   for (;;) {
@@ -220,38 +222,41 @@ std::string CheckJournal(Finishing& f, FileHandle handle, const UpdateJournalRul
       case UpdateJournalReader::Step::kEnd: return std::string();
       case UpdateJournalReader::Step::kRecord: break;
     }
+    std::string why = visit(record);
+    if (!why.empty()) return why;
+  }
+}
+
+// Pass one: reads the whole journal and checks it against the rule, on disk
+// too. Empty when it keeps the rule (f then knows package, suffix and
+// commit), else why not.
+std::string CheckJournal(Finishing& f, FileHandle handle, const UpdateJournalRule& rule) {
+  return EachRecord(handle, rule, [&f](const UpdateJournalRecord& record) {
     if (record.kind == UpdateJournalRecord::kPackage) f.package = record.value;
     else if (record.kind == UpdateJournalRecord::kSuffix) f.suffix = record.value;
     else if (record.kind == UpdateJournalRecord::kCommit) f.committed = true;
-    else if (record.kind == UpdateJournalRecord::kItem) {
-      const std::string why = CheckItemOnDisk(f, record);
-      if (!why.empty()) return why;
-    }
-  }
+    else if (record.kind == UpdateJournalRecord::kItem) return CheckItemOnDisk(f, record);
+    return std::string();
+  });
 }
 
 // Pass two: reads the journal again and does each item's step. Empty when
 // it read as in pass one, else why not (it changed meanwhile).
 std::string ActOnJournal(Finishing& f, FileHandle handle, const UpdateJournalRule& rule) {
   if (!SetFilePointer(handle, 0, kFileBegin, nullptr)) return "it cannot be read";
-  UpdateJournalReader reader(HandleSource(handle), rule);
-  UpdateJournalRecord record;
-  for (;;) {
-    switch (reader.Next(&record)) {
-      case UpdateJournalReader::Step::kRefused: return reader.refusal();
-      case UpdateJournalReader::Step::kEnd: return std::string();
-      case UpdateJournalReader::Step::kRecord: break;
-    }
+  return EachRecord(handle, rule, [&f](const UpdateJournalRecord& record) {
+    const std::string changed = "it changed while it was read";
     // Each record is checked again: the rule holds for every step taken.
     if ((record.kind == UpdateJournalRecord::kPackage && record.value != f.package) ||
         (record.kind == UpdateJournalRecord::kSuffix && record.value != f.suffix) ||
         (record.kind == UpdateJournalRecord::kCommit && !f.committed))
-      return "it changed while it was read";
-    if (record.kind != UpdateJournalRecord::kItem || f.dest_fd < 0) continue;
-    if (!CheckItemOnDisk(f, record).empty()) return "it changed while it was read";
+      return changed;
+    if (record.kind != UpdateJournalRecord::kItem || f.dest_fd < 0) return std::string();
+    if (!CheckItemOnDisk(f, record).empty()) return changed;
     if (f.committed) CommitItem(f, record);
     else UndoItem(f, record);
-  }
+    return std::string();
+  });
 }
 
 std::string PendingMessage(const Finishing& f) {

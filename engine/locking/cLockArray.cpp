@@ -5,7 +5,6 @@
 #include "core/text/codec.h"
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
-#include "engine/base/EngineText.h"
 #include "engine/base/Ticks.h"
 #include "platform/ui_hooks.h"
 #include "platform/win_error.h"
@@ -77,7 +76,6 @@ int cLockArray::Find(int32_t value) {
 // ---- cMapLockArray ----
 
 static_assert(3 * cLockArray::kSlots * sizeof(int32_t) <= cMapLockArray::kMutexOffset);
-static_assert(cMapLockArray::kTableBytes == cMapLockArray::kMutexOffset + platform::NamedMutex::kBlockSize);
 
 cMapLockArray::cMapLockArray(const AnsiString& name, const platform::MachineObjectScope& scope)
     : FMap(-1, kTableBytes, name, scope, /*keep_descriptor=*/true), FMutex(name, FMap.Memory(), kMutexOffset) {

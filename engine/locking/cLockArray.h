@@ -88,7 +88,7 @@ class cMapLockArray : public cLockArray {
   static constexpr uint32_t kProcessMarks = 1u << 22;
   // The table's bytes and where its mutex lies in them.
   static constexpr uint32_t kMutexOffset = 256;
-  static constexpr uint32_t kTableBytes = kMutexOffset + 64;
+  static constexpr uint32_t kTableBytes = kMutexOffset + platform::NamedMutex::kBlockSize;
 
   // Maps the table with its mutex and marks in the scope (raises EFileMap or
   // EMutexExcept when it cannot).

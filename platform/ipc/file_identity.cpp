@@ -20,6 +20,10 @@ int64_t BirthNs(const struct statx& st) {
 
 }  // namespace
 
+FileIdentity FileIdentityOf(const struct stat& st) {
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 bool GetFileIdentityAndGroup(const std::string& path, FileIdentity* identity, int64_t* group) {
   std::string native;
   if (!ResolvePath(path, &native)) return false;

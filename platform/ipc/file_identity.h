@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace platform {
 
 struct FileIdentity {
@@ -20,6 +22,9 @@ struct FileIdentity {
     return device != other.device ? device <=> other.device : inode <=> other.inode;
   }
 };
+
+// The identity of the file a stat result describes (without its birth).
+FileIdentity FileIdentityOf(const struct stat& st);
 
 // The identity of the file a Windows-form or native UTF-8 path names (links
 // followed); false (2 or 3) when it does not exist.

@@ -18,7 +18,6 @@
 #include "platform/clock.h"
 #include "platform/ipc/file_identity.h"
 #include "platform/ipc/object_folder.h"
-#include "platform/path.h"
 #include "platform/root.h"
 #include "platform/win_error.h"
 
@@ -32,12 +31,6 @@ constexpr size_t kMaxObjectName = 255;
 // The last refusal of this thread's opens. Plain bytes: a thread-local
 // object with a destructor would keep the engine's library from unloading.
 thread_local char t_refusal[640];
-
-std::string ModeText(mode_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-  return text;
-}
 
 // Refuses the object at path: the open fails with 5, and ObjectRefusal says why.
 void Refuse(const std::string& path, const std::string& why) {
@@ -91,7 +84,7 @@ bool CreateObjectFile(const std::string& path, const MachineObjectScope& scope, 
     }
     if (!temporary.empty()) ::unlink(temporary.c_str());
     ::close(fd);
-    if (err == 0) *made = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    if (err == 0) *made = FileIdentityOf(st);
     return err;
   };
   const std::string folder = path.substr(0, path.rfind('/') + 1);
@@ -150,7 +143,7 @@ int OpenObjectFile(const std::string& path, const MachineObjectScope& scope, boo
     if (fd >= 0) {
       struct stat st {};
       const std::string why = ::fstat(fd, &st) == 0 ? Unacceptable(st, scope) : std::string(std::strerror(errno));
-      *created = made == FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+      *created = made == FileIdentityOf(st);
       if (why.empty()) return fd;
       if (RemoveLeftOver(fd, path, st, scope)) {
         ::close(fd);
@@ -289,7 +282,7 @@ bool SharedMemory::Open(const std::string& name, size_t size, const MachineObjec
   created_ = created;
   removable_ = !folder.installed;
   file_ = file;
-  identity_ = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  identity_ = FileIdentityOf(st);
   return true;
 }
 
@@ -309,7 +302,7 @@ bool SharedMemory::StillNamed() const {
   if (!removable_) return true;
   struct stat st {};
   if (::stat(file_.c_str(), &st) != 0) return false;
-  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)} == identity_;
+  return FileIdentityOf(st) == identity_;
 }
 
 // ---- NamedMutex ----
@@ -476,16 +469,6 @@ bool NamedMutex::Release() {
 }
 
 // ---- LivenessMarks ----
-
-bool LivenessMarks::Open(const std::string& name, const MachineObjectScope& scope) {
-  Close();
-  t_refusal[0] = '\0';
-  std::string object = MachineObjectName(name, scope);
-  if (object.empty()) return false;
-  bool created = false;
-  fd_ = OpenObjectFile(ObjectFilePath(CurrentObjectFolder(), object, ".marks"), scope, &created);
-  return fd_ >= 0;
-}
 
 bool LivenessMarks::OpenOn(const SharedMemory& memory) {
   Close();

@@ -10,8 +10,9 @@
 //   In the objects folder nobody outside the installation removes or
 //   replaces an object while programs map it; in the fall-back RemoveIPC or a
 //   clean-up may, and StillNamed tells a program so.
-// - Names: "/" + namespace + "_" + name ("/" in the name becomes "_"); the
-//   mutex and the marks add ".mutex" and ".marks". The namespace and the
+// - Names: "/" + namespace + "_" + name ("/" in the name becomes "_"); a
+//   mutex of its own adds ".mutex" (marks live in a shared memory's file,
+//   LivenessMarks::OpenOn). The namespace and the
 //   group of the objects are their scope (MachineObjectScope): the objects
 //   that guard a shared file take the scope of that file - a namespace made
 //   of its device and inode, so that every program and user that works on
@@ -184,8 +185,6 @@ class LivenessMarks {
   LivenessMarks(const LivenessMarks&) = delete;
   LivenessMarks& operator=(const LivenessMarks&) = delete;
 
-  // Opens (creating when missing) the mark file of that name.
-  bool Open(const std::string& name, const MachineObjectScope& scope = DefaultObjectScope());
   // The marks on the file of the memory, opened with its descriptor kept:
   // one object with the table they belong to.
   bool OpenOn(const SharedMemory& memory);

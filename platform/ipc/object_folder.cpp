@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file.h"
 #include "platform/win_error.h"
 #include "platform/write_refusal.h"
 
@@ -22,17 +23,6 @@ constexpr const char* kSharedMemoryFolder = "/dev/shm";
 std::string WithoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
-}
-
-std::string TemporaryFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && tmp[0] == '/' ? WithoutTrailingSlash(tmp) : std::string("/tmp");
-}
-
-std::string ModeText(mode_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-  return text;
 }
 
 }  // namespace
@@ -55,7 +45,7 @@ ObjectFolder CurrentObjectFolder() {
   }
   struct stat shm {};
   folder.path = ::stat(kSharedMemoryFolder, &shm) == 0 && S_ISDIR(shm.st_mode) ? std::string(kSharedMemoryFolder)
-                                                                                : TemporaryFolder();
+                                                                                : WithoutTrailingSlash(GetTempPath());
   return folder;
 }
 
@@ -82,6 +72,12 @@ bool ObjectFolderUsable(std::string* cause) {
   if (cause != nullptr) *cause = why;
   SetLastError(kErrorAccessDenied);
   return false;
+}
+
+std::string ModeText(uint32_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
 }
 
 }  // namespace platform

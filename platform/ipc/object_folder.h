@@ -24,6 +24,7 @@
 // tests and the benchmark: the folder when it exists, else the fall-back.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -48,5 +49,8 @@ ObjectFolder CurrentObjectFolder();
 // which this user may make and open files. Else false, last error 5, and
 // `cause` (German, UTF-8) says what is wrong.
 bool ObjectFolderUsable(std::string* cause);
+
+// A file's permission bits as four octal digits ("0660"), for messages.
+std::string ModeText(uint32_t mode);
 
 }  // namespace platform
