@@ -42,6 +42,10 @@ class RecordStore {
   // Replaces the record with the main key of `record` (payload and
   // secondary key change).
   virtual bool Rewrite(const uint8_t* record) = 0;
+  // Replaces the record with the main key of `record` whose payload alone
+  // changed (the secondary key is the stored one): a store that can say so
+  // changes only the payload.
+  virtual bool RewriteTail(const uint8_t* record) { return Rewrite(record); }
   virtual bool Delete(const uint8_t* key) = 0;
   // Reads every record in main-key order; answers the count and checks
   // that the keys ascend (a descending key is counted as a failure by
@@ -54,8 +58,10 @@ class RecordStore {
 // The systems. Each answers nullptr when it cannot be made in this build or
 // on this machine (the reason in `why`).
 // SQLite: `batched` runs each batch of the workload as one transaction,
-// else every statement is a transaction of its own.
-std::unique_ptr<RecordStore> MakeSqliteStore(bool batched, std::string& why);
+// else every statement is a transaction of its own. `keyed`: the records in
+// a table keyed by the main key (`WITHOUT ROWID`), else in a table of row
+// numbers with a unique index on the main key.
+std::unique_ptr<RecordStore> MakeSqliteStore(bool batched, std::string& why, bool keyed = false);
 std::unique_ptr<RecordStore> MakeLmdbStore(std::string& why);
 // The record engine through its exported functions, loaded from its shared
 // library; `network` registers the task in network mode; `bulk` runs each

@@ -8,6 +8,8 @@
 //                                   engine-hold,sqlite,lmdb]
 //                        [--dir=FOLDER] [--engine=exports|classes]
 //        records_compare --dup-chains [--sizes=...] [--budget=SECONDS]
+//        records_compare --keyed [--sizes=...] [--budget=SECONDS]
+//                        [--systems=engine-local,engine-network,sqlite-single]
 //
 // The systems:
 //   engine-local     every exported call its own transaction, local mode
@@ -34,6 +36,21 @@
 // with M = min(N, 100000) and C = min(N / 100, 1000), in batches of 1000.
 // Each operation of a system stops when it has run longer than the budget
 // (default 40 s); its figure is then over what was done and marked with "*".
+//
+// --keyed runs the point workload of keyed calls, each its own transaction
+// (every engine call, every SQLite statement), for each number of records N:
+// records of kRecordSize bytes, the main key "K" and 15 digits, the
+// secondary key 8 digits with few repeats (values below 8 N: about one
+// record in eight shares its value);
+//   insert random     N inserts in random order into an empty store
+//   read random       M reads by main key of random records (content checked)
+//   rewrite tail      M rewrites of random records whose payload alone
+//                     changes (SQLite: UPDATE of the payload column)
+//   delete random     M deletes of distinct random records
+// with M = min(N, 100000). SQLite keeps the records in a table keyed by the
+// main key (WITHOUT ROWID) with an index on the secondary key. The table
+// gives the engine's ratios to SQLite and the goals: local at least 1.3,
+// network at least 0.7.
 //
 // --dup-chains runs the engine in local mode on files whose key 2 repeats
 // (duplicate chains): N inserts in random main-key order (new records go to
@@ -65,6 +82,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/records/record_store.h"
@@ -105,6 +123,28 @@ void MakeRecord(uint32_t id, uint32_t version, uint32_t records, uint8_t* record
   char text[24];
   std::snprintf(text, sizeof text, "%08" PRIu32, key2 == kKey2Distinct ? id : static_cast<uint32_t>(h % values));
   std::memcpy(record + kSecondaryKeyOffset, text, kSecondaryKeySize);
+  for (size_t i = kSecondaryKeyOffset + kSecondaryKeySize; i < kRecordSize; ++i) {
+    if (i % 8 == 0) h = Mix(h);
+    record[i] = static_cast<uint8_t>('a' + (h >> (8 * (i % 8))) % 26);
+  }
+}
+
+// The keyed workload's records: the main key "K" and 15 digits, the
+// secondary key 8 digits below 8 N (few repeats), the payload after them;
+// `version` changes only the payload.
+void KeyedMainKey(uint32_t id, uint8_t* key) {
+  char text[24];
+  std::snprintf(text, sizeof text, "K%015" PRIu32, id);
+  std::memcpy(key, text, kMainKeySize);
+}
+
+void MakeKeyedRecord(uint32_t id, uint32_t version, uint32_t records, uint8_t* record) {
+  KeyedMainKey(id, record);
+  const uint64_t values = std::clamp<uint64_t>(uint64_t{records} * 8, 1, 100000000);
+  char text[24];
+  std::snprintf(text, sizeof text, "%08" PRIu64, Mix(id) % values);
+  std::memcpy(record + kSecondaryKeyOffset, text, kSecondaryKeySize);
+  uint64_t h = Mix(uint64_t{id} << 8 | version | 0x5A000000ULL);
   for (size_t i = kSecondaryKeyOffset + kSecondaryKeySize; i < kRecordSize; ++i) {
     if (i % 8 == 0) h = Mix(h);
     record[i] = static_cast<uint8_t>('a' + (h >> (8 * (i % 8))) % 26);
@@ -254,6 +294,56 @@ class Runner {
     return out;
   }
 
+  // The keyed workload: inserts in random order, then random reads,
+  // rewrites of the payload and deletes, each a call of its own.
+  RunResult RunKeyed() {
+    RunResult out;
+    std::mt19937_64 random(0x5EED0000 + n_);
+    const uint32_t m = std::min<uint32_t>(n_, 100000);
+    auto store = Make(out.error);
+    std::string dir = folder_ + "/keyed";
+    if (!store || !OpenIn(*store, dir, out.error)) return out;
+    current_ = store.get();
+    std::vector<uint32_t> order(n_);
+    for (uint32_t i = 0; i < n_; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    uint8_t record[kRecordSize], got[kRecordSize], key[kMainKeySize];
+    PhaseResult fill = Timed("insert random", true, order.size(), [&](size_t i, PhaseResult& r) {
+      MakeKeyedRecord(order[i], 0, n_, record);
+      if (!store->Insert(record)) ++r.failures;
+    });
+    out.phases.push_back(fill);
+    out.bytes_after_fill = FolderBytes(dir);
+    order.resize(static_cast<size_t>(fill.ops));
+    std::vector<uint8_t> version(n_, 0);
+
+    std::vector<uint32_t> picks = Picks(order, m, random, false);
+    out.phases.push_back(Timed("read random", false, picks.size(), [&](size_t i, PhaseResult& r) {
+      KeyedMainKey(picks[i], key);
+      MakeKeyedRecord(picks[i], version[picks[i]], n_, record);
+      if (!store->Read(key, got) || std::memcmp(got, record, kRecordSize) != 0) ++r.failures;
+    }));
+
+    picks = Picks(order, m, random, false);
+    out.phases.push_back(Timed("rewrite tail", true, picks.size(), [&](size_t i, PhaseResult& r) {
+      const uint32_t id = picks[i];
+      MakeKeyedRecord(id, version[id] + 1u, n_, record);
+      if (store->RewriteTail(record)) ++version[id];
+      else ++r.failures;
+    }));
+
+    picks = Picks(order, m, random, true);
+    out.phases.push_back(Timed("delete random", true, picks.size(), [&](size_t i, PhaseResult& r) {
+      KeyedMainKey(picks[i], key);
+      if (!store->Delete(key)) ++r.failures;
+    }));
+    store->Close();
+    std::filesystem::remove_all(dir);
+    out.ok = true;
+    out.note = note_;
+    return out;
+  }
+
   // The duplicate-chain run: inserts, then deletes in random order or of
   // every tenth record in ascending order of key 2, key 2 laid out by key2_.
   RunResult RunDupChains(bool ascending) {
@@ -282,7 +372,7 @@ class Runner {
  private:
   std::unique_ptr<RecordStore> Make(std::string& why) {
     if (system_ == "sqlite") return MakeSqliteStore(true, why);
-    if (system_ == "sqlite-single") return MakeSqliteStore(false, why);
+    if (system_ == "sqlite-single") return MakeSqliteStore(false, why, keyed_);
     if (system_ == "lmdb") return MakeLmdbStore(why);
     if (system_ == "engine-local" || system_ == "engine-network" || system_ == "engine-hold") {
       const bool network = system_ == "engine-network";
@@ -406,6 +496,7 @@ class Runner {
  public:
   bool engine_classes_ = false;  // --engine=classes
   uint32_t key2_ = kKey2Workload;  // the values of key 2 (--dup-chains)
+  bool keyed_ = false;             // the keyed workload (--keyed)
   std::string engine_why_;       // why the exports could not be used
   std::string note_;             // how the engine ran
 
@@ -479,7 +570,8 @@ RunResult Deserialize(const std::string& text) {
 }
 
 RunResult RunInChild(const std::string& system, uint32_t records, double budget, const std::string& base,
-                     bool engine_classes, uint32_t key2 = kKey2Workload, bool ascending = false) {
+                     bool engine_classes, uint32_t key2 = kKey2Workload, bool ascending = false,
+                     bool keyed = false) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   std::fflush(nullptr);
@@ -498,7 +590,8 @@ RunResult RunInChild(const std::string& system, uint32_t records, double budget,
     Runner runner(system, records, budget, folder);
     runner.engine_classes_ = engine_classes;
     runner.key2_ = key2;
-    RunResult r = key2 == kKey2Workload ? runner.Run() : runner.RunDupChains(ascending);
+    runner.keyed_ = keyed;
+    RunResult r = keyed ? runner.RunKeyed() : key2 == kKey2Workload ? runner.Run() : runner.RunDupChains(ascending);
     RemoveMachineObjects(folder);
     std::error_code ec;
     std::filesystem::remove_all(objects, ec);
@@ -750,6 +843,66 @@ void RunDupChainTable(const std::vector<uint32_t>& sizes, double budget, const s
       budget);
 }
 
+// The keyed workload: each size through the systems asked for (of
+// engine-local, engine-network and sqlite-single), operations per second,
+// the engine's ratios to SQLite and the goals (local at least 1.3, network
+// at least 0.7 of SQLite, every operation).
+void RunKeyedTable(const std::vector<uint32_t>& sizes, const std::vector<std::string>& asked, double budget,
+                   const std::string& base, bool engine_classes) {
+  const char* const systems[] = {"engine-local", "engine-network", "sqlite-single"};
+  const char* const ops[] = {"insert random", "read random", "rewrite tail", "delete random"};
+  Results results;
+  for (uint32_t n : sizes)
+    for (const char* system : systems) {
+      if (std::find(asked.begin(), asked.end(), system) == asked.end()) continue;
+      std::fprintf(stderr, "records: keyed, %s, %u records ...\n", system, n);
+      results[{system, n}] = RunInChild(system, n, budget, base, engine_classes, kKey2Workload, false, true);
+    }
+  std::printf("Keyed calls, each its own transaction: operations per second (higher is better);\n"
+              "ratios engine / SQLite (above 1: the engine is faster).\n");
+  std::printf("%-10s %-14s %14s %14s %14s %12s %14s\n", "records", "operation", "engine local", "engine network",
+              "SQLite 1/tx", "local/1tx", "network/1tx");
+  for (uint32_t n : sizes) {
+    const RunResult* local = Find(results, "engine-local", n);
+    const RunResult* net = Find(results, "engine-network", n);
+    const RunResult* single = Find(results, "sqlite-single", n);
+    for (size_t i = 0; i < std::size(ops); ++i)
+      std::printf("%-10s %-14s %14s %14s %14s %12s %14s\n", Thousands(n).c_str(), ops[i], Cell(local, i).c_str(),
+                  Cell(net, i).c_str(), Cell(single, i).c_str(), Ratio(local, single, i).c_str(),
+                  Ratio(net, single, i).c_str());
+    std::printf("%-10s %-14s %14s %14s %14s %12s %14s\n", Thousands(n).c_str(), "bytes on disk",
+                local && local->ok ? Thousands(local->bytes_after_fill).c_str() : "n/a",
+                net && net->ok ? Thousands(net->bytes_after_fill).c_str() : "n/a",
+                single && single->ok ? Thousands(single->bytes_after_fill).c_str() : "n/a",
+                BytesRatio(local, single).c_str(), BytesRatio(net, single).c_str());
+  }
+  for (uint32_t n : sizes) {
+    std::printf("\nGoals at %s records (ratio, goal):\n", Thousands(n).c_str());
+    for (const char* op : ops)
+      for (const auto& [what, system, goal] :
+           {std::tuple{"local / SQLite 1/tx", "engine-local", 1.3}, std::tuple{"network / SQLite 1/tx", "engine-network", 0.7}}) {
+        const std::string ratio = PhaseRatio(Find(results, system, n), op, Find(results, "sqlite-single", n), op);
+        const char* mark = ratio == "-" ? "" : std::stod(ratio) >= goal ? "  met" : "  NOT MET";
+        std::printf("  %-24s %-14s %6s  >= %.1f%s\n", what, op, ratio.c_str(), goal, mark);
+      }
+  }
+  std::printf(
+      "\nRecords of %zu bytes: the main key \"K\" and 15 digits, the secondary key 8 digits with few repeats, the\n"
+      "payload. insert random: N inserts in random order; read random, rewrite tail: min(N, 100,000) calls on\n"
+      "random records (rewrite tail: the payload alone changes); delete random: min(N, 100,000) distinct records.\n"
+      "SQLite: a table keyed by the main key (WITHOUT ROWID) with an index on the secondary key, prepared\n"
+      "statements, journal_mode=WAL, synchronous=OFF, every statement its own transaction. The engine: every\n"
+      "exported call its own transaction, its objects in an objects folder.\n"
+      "!: failures or wrong results; *: stopped after the budget of %.0f s.\n",
+      kRecordSize, budget);
+  std::set<std::string> notes;
+  for (const auto& [key, r] : results)
+    if (r.ok && key.first.rfind("engine", 0) == 0 && !r.note.empty()) notes.insert(r.note);
+  for (const auto& note : notes) std::printf("The engine ran through its %s.\n", note.c_str());
+  for (const auto& [key, r] : results)
+    if (!r.ok) std::printf("%s at %s records: %s\n", key.first.c_str(), Thousands(key.second).c_str(), r.error.c_str());
+}
+
 std::vector<std::string> Split(const std::string& text) {
   std::vector<std::string> out;
   std::stringstream in(text);
@@ -770,6 +923,7 @@ int main(int argc, char** argv) {
   std::string base;
   bool engine_classes = false;
   bool dup_chains = false;
+  bool keyed = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--sizes=", 0) == 0) {
@@ -787,11 +941,13 @@ int main(int argc, char** argv) {
       engine_classes = false;
     } else if (a == "--dup-chains") {
       dup_chains = true;
+    } else if (a == "--keyed") {
+      keyed = true;
     } else {
       std::fprintf(stderr,
                    "usage: %s [--sizes=N,...] "
                    "[--systems=engine-local,engine-network,sqlite-single,engine-hold,sqlite,lmdb] [--budget=S] "
-                   "[--dir=FOLDER] [--engine=exports|classes] [--dup-chains]\n",
+                   "[--dir=FOLDER] [--engine=exports|classes] [--dup-chains | --keyed]\n",
                    argv[0]);
       return 2;
     }
@@ -807,6 +963,11 @@ int main(int argc, char** argv) {
   }
   if (dup_chains) {
     RunDupChainTable(sizes, budget, base);
+    if (own_base) std::filesystem::remove_all(base);
+    return 0;
+  }
+  if (keyed) {
+    RunKeyedTable(sizes, systems, budget, base, engine_classes);
     if (own_base) std::filesystem::remove_all(base);
     return 0;
   }

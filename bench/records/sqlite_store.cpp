@@ -1,7 +1,11 @@
 // SQLite as the benchmark runs it: one table of the records with a unique
 // index on the main key and an index on the secondary key (the same shape as
 // the engine's data file with its two key trees), prepared statements, and
-// the operations grouped into transactions by the workload.
+// the operations grouped into transactions by the workload. The keyed form
+// keeps the records in a table keyed by the main key (`WITHOUT ROWID`: a
+// read by main key is one search of one tree), with an index on the
+// secondary key, and rewrites only the payload where the workload changes
+// only that.
 //
 // Durability: journal_mode=WAL with synchronous=OFF. A committed transaction
 // is in the operating system's cache when the call returns, so it survives
@@ -20,7 +24,7 @@ namespace {
 
 class SqliteStore : public RecordStore {
  public:
-  explicit SqliteStore(bool batched) : batched_(batched) {}
+  SqliteStore(bool batched, bool keyed) : batched_(batched), keyed_(keyed) {}
   ~SqliteStore() override { Close(); }
 
   bool Open(const std::string& folder, std::string& error) override {
@@ -31,15 +35,20 @@ class SqliteStore : public RecordStore {
       return false;
     }
     const char* setup =
-        "PRAGMA journal_mode=WAL;"
-        "PRAGMA synchronous=OFF;"
-        "CREATE TABLE records(id INTEGER PRIMARY KEY, k BLOB NOT NULL, s BLOB NOT NULL, v BLOB NOT NULL);"
-        "CREATE UNIQUE INDEX records_k ON records(k);"
-        "CREATE INDEX records_s ON records(s);";
+        keyed_ ? "PRAGMA journal_mode=WAL;"
+                 "PRAGMA synchronous=OFF;"
+                 "CREATE TABLE records(k BLOB PRIMARY KEY, s BLOB, v BLOB) WITHOUT ROWID;"
+                 "CREATE INDEX records_s ON records(s);"
+               : "PRAGMA journal_mode=WAL;"
+                 "PRAGMA synchronous=OFF;"
+                 "CREATE TABLE records(id INTEGER PRIMARY KEY, k BLOB NOT NULL, s BLOB NOT NULL, v BLOB NOT NULL);"
+                 "CREATE UNIQUE INDEX records_k ON records(k);"
+                 "CREATE INDEX records_s ON records(s);";
     if (!Exec(setup, error)) return false;
     return Prepare(&insert_, "INSERT INTO records(k, s, v) VALUES(?1, ?2, ?3)", error) &&
            Prepare(&read_, "SELECT k, s, v FROM records WHERE k = ?1", error) &&
            Prepare(&rewrite_, "UPDATE records SET s = ?2, v = ?3 WHERE k = ?1", error) &&
+           Prepare(&rewrite_tail_, "UPDATE records SET v = ?3 WHERE k = ?1", error) &&
            Prepare(&delete_, "DELETE FROM records WHERE k = ?1", error) &&
            Prepare(&scan_, "SELECT k, s, v FROM records ORDER BY k", error) &&
            Prepare(&count_, "SELECT count(*) FROM records WHERE k BETWEEN ?1 AND ?2", error) &&
@@ -47,7 +56,7 @@ class SqliteStore : public RecordStore {
   }
 
   void Close() override {
-    for (sqlite3_stmt** s : {&insert_, &read_, &rewrite_, &delete_, &scan_, &count_, &begin_, &commit_}) {
+    for (sqlite3_stmt** s : {&insert_, &read_, &rewrite_, &rewrite_tail_, &delete_, &scan_, &count_, &begin_, &commit_}) {
       sqlite3_finalize(*s);
       *s = nullptr;
     }
@@ -78,6 +87,11 @@ class SqliteStore : public RecordStore {
   bool Rewrite(const uint8_t* record) override {
     BindRecord(rewrite_, record);
     return Step(rewrite_) == SQLITE_DONE && sqlite3_changes(db_) == 1;
+  }
+
+  bool RewriteTail(const uint8_t* record) override {
+    BindRecord(rewrite_tail_, record);
+    return Step(rewrite_tail_) == SQLITE_DONE && sqlite3_changes(db_) == 1;
   }
 
   bool Delete(const uint8_t* key) override {
@@ -143,10 +157,12 @@ class SqliteStore : public RecordStore {
   }
 
   bool batched_;
+  bool keyed_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* read_ = nullptr;
   sqlite3_stmt* rewrite_ = nullptr;
+  sqlite3_stmt* rewrite_tail_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* scan_ = nullptr;
   sqlite3_stmt* count_ = nullptr;
@@ -156,8 +172,8 @@ class SqliteStore : public RecordStore {
 
 }  // namespace
 
-std::unique_ptr<RecordStore> MakeSqliteStore(bool batched, std::string&) {
-  return std::make_unique<SqliteStore>(batched);
+std::unique_ptr<RecordStore> MakeSqliteStore(bool batched, std::string&, bool keyed) {
+  return std::make_unique<SqliteStore>(batched, keyed);
 }
 
 }  // namespace recbench
