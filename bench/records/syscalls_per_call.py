@@ -12,8 +12,13 @@ installation (a folder on a memory file system: under /dev/shm when it
 exists); --fallback leaves them in /dev/shm, where the engine looks at their
 names. The last line is the mix: the mean over the five operations.
 
+--warm reads every record once by key before the calls counted (in both
+runs, so its calls are taken off too): the counts are then those of a
+program that has used the file for a while, its caches filled, where
+without it each operation starts in a fresh process.
+
 Usage: bench/records/syscalls_per_call.py <libVORNIX32MT.so> [--records=N]
-       [--calls=N] [--network] [--hold] [--fallback]
+       [--calls=N] [--network] [--hold] [--fallback] [--warm]
 Needs strace. The work folder is a fresh one under /tmp, removed afterwards.
 """
 import argparse
@@ -67,6 +72,10 @@ def worker(args):
         held = lib.IdxDangerLockFileExclusiv(task, f, 1 if write else 0) != 0
 
     failures = 0
+    if args.warm:
+        for i in range(n):
+            buf.raw = record(i)[:16] + bytes(RECORD - 16)
+            failures += lib.IdxRead(task, f, buf) != 0
     if args.op == "insert":
         for i in range(calls):
             hold(i, True)
@@ -148,6 +157,7 @@ def main():
     p.add_argument("--network", action="store_true")
     p.add_argument("--hold", action="store_true")
     p.add_argument("--fallback", action="store_true")
+    p.add_argument("--warm", action="store_true")
     p.add_argument("--op")
     p.add_argument("--folder")
     args = p.parse_args()
@@ -167,6 +177,7 @@ def main():
         prepare(args)
         # The counts of an empty run (load, open, close) are taken off.
         flags = (["--network"] if args.network else []) + (["--hold"] if args.hold else [])
+        flags += ["--warm"] if args.warm else []
         common = [sys.executable, __file__, args.library, "--folder", base, "--records", str(args.records)] + flags
 
         def traced(op, calls):
@@ -177,6 +188,7 @@ def main():
 
         mode = ("network" if args.network else "local") + (", hold/boost" if args.hold else "")
         mode += ", objects in /dev/shm" if args.fallback else ", objects folder"
+        mode += ", caches filled" if args.warm else ""
         print("system calls per exported call (%s, %d records, %d calls each):" % (mode, args.records, args.calls))
         totals = []
         for op in OPS:

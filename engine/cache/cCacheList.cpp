@@ -85,11 +85,14 @@ cUsedEleList::cUsedEleList(const std::vector<cCacheSeite*>& pages) : FPages(page
 cCacheList::cCacheList(int32_t max_pages) : FMaxPages(max_pages < 0 ? 0 : max_pages) {}
 
 cCacheList::~cCacheList() {
+  KeepWithin(nullptr);
   WriteBackChanged();
   FChanged.clear();
   for (auto& [key, page] : FPages) page->FPinCount = 0;  // handles do not outlive the task's cache
   FLastFound = nullptr;
   FOldest = FNewest = nullptr;
+  FWalkPages.clear();
+  FKeptList.clear();
   FPages.clear();
 }
 
@@ -138,7 +141,10 @@ void cCacheList::Stamp(cCacheSeite* page) {
     Append(page);
   }
   page->FStamp = ++FStampCounter;
-  if (FWalking) page->FWalk = FWalk;
+  if (FWalking && page->FWalk != FWalk) {
+    page->FWalk = FWalk;
+    FWalkPages.push_back(page);
+  }
   FLastFound = page;
 }
 
@@ -174,9 +180,37 @@ cCacheSeite* cCacheList::Add(cKeyIdentity* identity, uint8_t kind, int32_t posit
   Append(raw);
   Stamp(raw);
   ++raw->FPinCount;
-  if (!FBoost && !FWalking && static_cast<int64_t>(Trimmable()) * 2 > static_cast<int64_t>(FMaxPages) * 3)
-    TrimTo(TrimTarget(FMaxPages));
+  TrimAfterAdd();
   return raw;
+}
+
+void cCacheList::TrimAfterAdd() {
+  if (FBoost || FWalking) return;
+  const bool over_rule = static_cast<int64_t>(Trimmable()) * 2 > static_cast<int64_t>(FMaxPages) * 3;
+  if (FBudget == nullptr) {
+    if (over_rule) TrimTo(TrimTarget(FMaxPages));
+    return;
+  }
+  // Within a budget the pages stay, but the changed ones that the rule
+  // would have dropped are written back as it would have done (inside an
+  // exclusive hold, which may run long, its changes reach the file early).
+  if (over_rule && FDirtyPages > 0 && !HoldsWriteBack()) WriteBackOlderChanged(TrimTarget(FMaxPages));
+  if (Trimmable() > TrimTarget(FMaxPages)) FBudget->Balance();
+}
+
+void cCacheList::WriteBackOlderChanged(int32_t newest) {
+  // The stamp of the n-th most recently used page: changed pages used
+  // before it are written.
+  const cCacheSeite* bound = FNewest;
+  for (int32_t i = 1; bound != nullptr && i < newest; ++i) bound = bound->FOlder;
+  if (bound == nullptr) return;
+  FGoing.clear();
+  for (cCacheSeite* page : FChanged)
+    if (page->FBuffer.Changed() && page->FPinCount == 0 && !page->FKept && page->FStamp < bound->FStamp)
+      FGoing.push_back(page);
+  std::sort(FGoing.begin(), FGoing.end());
+  FGoing.erase(std::unique(FGoing.begin(), FGoing.end()), FGoing.end());
+  WriteBackPages(FGoing);
 }
 
 cCacheSeite* cCacheList::GetPage(cKeyIdentity* identity, uint8_t kind, int32_t position) {
@@ -308,7 +342,11 @@ void cCacheList::Remove(cCacheSeite* page) {
   if (FLastFound == page) FLastFound = nullptr;
   std::erase(FChanged, page);
   if (page->FBuffer.Changed()) DecDirtyPages();
-  if (page->FKept) --FKeptPages;
+  if (page->FKept) {
+    --FKeptPages;
+    std::erase(FKeptList, page);
+  }
+  if (FWalking && page->FWalk == FWalk) std::erase(FWalkPages, page);
   Unlink(page);
   PageMap::node_type node = FPages.extract(Key(page->FIdentity->CacheOrder(), page->FPosition));
   // A pinned page is not kept for reuse: it goes, and says so.
@@ -342,19 +380,46 @@ void cCacheList::DropIdentityIfLastOpening(cKeyIdentity* identity) {
   if (identity->OpenCount() <= 1) DropIdentity(identity);
 }
 
-void cCacheList::TrimTo(int32_t n) {
-  if (Trimmable() <= n) return;
+int32_t cCacheList::TrimTo(int32_t n, bool clean_only) {
+  if (Trimmable() <= n) return 0;
   FGoing.clear();
   int32_t left = Trimmable();
+  const bool keep_changed = clean_only || HoldsWriteBack();
   for (cCacheSeite* page = FOldest; page != nullptr && left > n; page = page->FNewer) {
-    if (page->FKept || page->FPinCount > 0 || (HoldsWriteBack() && page->FBuffer.Changed())) continue;
+    if (page->FKept || page->FPinCount > 0 || (keep_changed && page->FBuffer.Changed())) continue;
     FGoing.push_back(page);
     --left;
   }
   // The changed ones written back together, so that what they overwrite is
   // kept in one go.
-  WriteBackPages(FGoing);
+  if (!clean_only) WriteBackPages(FGoing);
   for (cCacheSeite* page : FGoing) Remove(page);
+  return static_cast<int32_t>(FGoing.size());
+}
+
+void cCacheList::KeepWithin(cCacheBudget* budget) {
+  if (budget == FBudget) return;
+  if (FBudget != nullptr) FBudget->Leave(this);
+  FBudget = budget;
+  if (FBudget != nullptr) {
+    FBudget->Join(this);
+    FBudget->Balance();
+  } else if (!FBoost && !FWalking) {
+    TrimTo(TrimTarget(FMaxPages));
+  }
+}
+
+int64_t cCacheList::HeldBytes() const {
+  const int32_t beyond = Trimmable() - TrimTarget(FMaxPages);
+  return beyond > 0 ? beyond * kPageMemory : 0;
+}
+
+int64_t cCacheList::GiveBack(int64_t bytes) {
+  if (FBoost || FWalking || bytes <= 0) return 0;
+  const int32_t floor = TrimTarget(FMaxPages);
+  const int64_t pages = (bytes + kPageMemory - 1) / kPageMemory;
+  const int32_t n = static_cast<int32_t>(std::max<int64_t>(floor, Trimmable() - pages));
+  return TrimTo(n, true) * kPageMemory;
 }
 
 void cCacheList::SetMaxPages(int32_t n) {
@@ -393,27 +458,32 @@ void cCacheList::EndWalk() {
   if (!FWalking) return;
   FWalking = false;
   int32_t used = 0;
-  std::vector<cCacheSeite*> earlier;  // kept by earlier walks, not used by this one
-  for (auto& [key, page] : FPages) {
-    cCacheSeite* p = page.get();
-    if (p->FWalk == FWalk && p->FKind == kPageDuplicate) {
-      ++used;
-      if (!p->FKept) {
-        p->FKept = true;
-        ++FKeptPages;
-      }
-    } else if (p->FKept) {
-      earlier.push_back(p);
+  for (cCacheSeite* p : FWalkPages) {
+    if (p->FKind != kPageDuplicate) continue;
+    ++used;
+    if (!p->FKept) {
+      p->FKept = true;
+      ++FKeptPages;
+      FKeptList.push_back(p);
     }
   }
+  FWalkPages.clear();
   FWalkPeak = std::max(FWalkPeak, used);
   if (FKeptPages > FWalkPeak) {
+    std::vector<cCacheSeite*> earlier;  // kept by earlier walks, not used by this one
+    for (cCacheSeite* p : FKeptList)
+      if (p->FWalk != FWalk || p->FKind != kPageDuplicate) earlier.push_back(p);
     cUsedEleList order(earlier);
     for (cCacheSeite* p : order.Pages()) {
       if (FKeptPages <= FWalkPeak) break;
       p->FKept = false;
       --FKeptPages;
+      std::erase(FKeptList, p);
     }
   }
-  if (!FBoost) TrimTo(FWalkStartCount);
+  if (FBoost) return;
+  // Within a budget the pages the walk read beside the kept ones stay while
+  // there is room; else the walk's other pages go as the 1.5 rule would.
+  if (FBudget != nullptr) FBudget->Balance();
+  else TrimTo(FWalkStartCount);
 }

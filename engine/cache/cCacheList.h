@@ -18,6 +18,15 @@
 // them than the largest walk used. They go like any page when their file's
 // pages are dropped (another process changed the file) or deleted.
 //
+// A cache that keeps within the process's budget (KeepWithin, which every
+// task's cache does: engine/cache/cCacheBudget.h) is not trimmed by the 1.5
+// rule: it keeps every page it read beyond its maximum for as long as the
+// process's caches hold less than the budget, and when they hold more it
+// gives back its least recently used clean pages, down to 0.9 times its
+// maximum at most. A page never stays cached longer than its file is known
+// unchanged: the transactions drop a file's pages when another process or
+// task changed it (engine/index/IdxTransaction.cpp).
+//
 // Pages are ordered by key identity (engine/cache/cKeyIdentity.h) and byte
 // position. Used by one task, on one thread at a time.
 #pragma once
@@ -30,6 +39,7 @@
 #include <vector>
 
 #include "core/text/text.h"
+#include "engine/cache/cCacheBudget.h"
 #include "engine/cache/cKeyIdentity.h"
 #include "engine/cache/cPCharBuffer.h"
 
@@ -121,16 +131,18 @@ class cUsedEleList {
   std::vector<cCacheSeite*> FPages;
 };
 
-class cCacheList {
+class cCacheList : public cCacheHolder {
  public:
   static constexpr int32_t kDefaultMaxPages = 15;
   static constexpr int32_t kMaxDirtyPages = 120;
   // The most pages written back in one write.
   static constexpr size_t kMaxRunPages = 32;
+  // The memory of one cached page (its object, its bytes, its map node).
+  static constexpr int64_t kPageMemory = static_cast<int64_t>(sizeof(cCacheSeite)) + cIndexPage::kSize + 64;
 
   explicit cCacheList(int32_t max_pages = kDefaultMaxPages);
   // Writes changed pages back and frees every page.
-  ~cCacheList();
+  ~cCacheList() override;
   cCacheList(const cCacheList&) = delete;
   cCacheList& operator=(const cCacheList&) = delete;
 
@@ -153,6 +165,14 @@ class cCacheList {
   void DropIdentityIfLastOpening(cKeyIdentity* identity);
   // n below 0 counts as 0; a new maximum trims the list to it.
   void SetMaxPages(int32_t n);
+  // Keeps pages beyond the maximum within the budget (see above); nullptr:
+  // the 1.5 rule alone, as made.
+  void KeepWithin(cCacheBudget* budget);
+  // cCacheHolder: the pages beyond 0.9 times the maximum that trimming
+  // could drop; giving back drops the least recently used clean ones that
+  // no handle pins (none inside boost mode or a chain walk).
+  int64_t HeldBytes() const override;
+  int64_t GiveBack(int64_t bytes) override;
   int32_t MaxPages() const { return FMaxPages; }
   // Writes every changed page back (pages stay). False when a write failed.
   bool FlushAll();
@@ -198,7 +218,14 @@ class cCacheList {
   cCacheSeite* Find(cKeyIdentity* identity, uint8_t kind, int32_t position);
   cCacheSeite* Add(cKeyIdentity* identity, uint8_t kind, int32_t position);
   void Stamp(cCacheSeite* page);
-  void TrimTo(int32_t n);
+  // Trims to n pages (see above); `clean_only` keeps every changed page.
+  // Answers the pages dropped.
+  int32_t TrimTo(int32_t n, bool clean_only = false);
+  // After a page was added: the 1.5 rule, or the budget's balance.
+  void TrimAfterAdd();
+  // Writes back the changed pages (unpinned, not kept by walks) used before
+  // the `newest` most recently used pages; they stay cached.
+  void WriteBackOlderChanged(int32_t newest);
   // Writes the changed pages back, each identity's after it covered them all.
   bool WriteBackChanged();
   // The same for the changed ones of these pages.
@@ -237,6 +264,7 @@ class cCacheList {
   cCacheSeite* FNewest = nullptr;
   std::vector<cCacheSeite*> FGoing;  // the pages a trim drops (its memory kept)
   int32_t FMaxPages;
+  cCacheBudget* FBudget = nullptr;
   int32_t FDirtyPages = 0;
   int32_t FStampCounter = 0;
   cCacheSeite* FLastFound = nullptr;
@@ -249,6 +277,10 @@ class cCacheList {
   int32_t FWalkStartCount = 0;
   int32_t FKeptPages = 0;
   int32_t FWalkPeak = 0;  // the most duplicate pages a walk used
+  // The pages the current walk used, and the pages walks keep (so that the
+  // end of a walk looks at these and not at every page).
+  std::vector<cCacheSeite*> FWalkPages;
+  std::vector<cCacheSeite*> FKeptList;
   // The pages that turned changed since they were last written back (some
   // may be clean or gone by now: pruned when read), so that what is
   // changed is found without a walk over every page.

@@ -1,13 +1,27 @@
 #include "engine/cache/cIdxCache.h"
 
-cIdxCache::cIdxCache(int32_t task) : FTask(task), FList(std::make_unique<cCacheList>(cCacheList::kDefaultMaxPages)) {
+cIdxCache::cIdxCache(int32_t task, cCacheBudget* budget)
+    : FTask(task),
+      FList(std::make_unique<cCacheList>(cCacheList::kDefaultMaxPages)),
+      FRecords(std::make_unique<cRecordCache>(budget)) {
   FList->SetMaxPages(cCacheList::kDefaultMaxPages);
+  FList->KeepWithin(budget);
 }
 
 cIdxCache::~cIdxCache() {
   Flush();
+  FRecords.reset();
   FList.reset();
   FIdentities.reset();
+}
+
+void cIdxCache::DropIdentity(cKeyIdentity* identity) {
+  FList->DropIdentity(identity);
+  FRecords->DropIdentity(identity);
+}
+
+void cIdxCache::DropIdentityIfLastOpening(cKeyIdentity* identity) {
+  if (identity->OpenCount() <= 1) DropIdentity(identity);
 }
 
 bool cIdxCache::GetPage(cKeyIdentity* identity, uint8_t kind, int32_t position, cIdxCachePage& handle) {

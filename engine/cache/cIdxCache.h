@@ -1,5 +1,9 @@
-// The index page cache of one task: its page list, its key identities and a
-// back reference to the task.
+// The caches of one task: its index page list, its record cache, its key
+// identities and a back reference to the task. The page list keeps pages
+// beyond its maximum, and the record cache its records, within the
+// process's budget (engine/cache/cCacheBudget.h); a file's pages and records
+// go together (DropIdentity) whenever its transactions find that another
+// process or task changed it.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +11,7 @@
 
 #include "engine/cache/cCacheList.h"
 #include "engine/cache/cIdxCachePage.h"
+#include "engine/cache/cRecordCache.h"
 
 // What the cache needs from the task's list of key identities (the index
 // file layer owns the list; the cache keeps it so that it lives as long as
@@ -20,7 +25,9 @@ class cIdxCacheIdentities {
 
 class cIdxCache {
  public:
-  explicit cIdxCache(int32_t task);
+  // budget: where pages beyond the maximum and records are kept (nullptr:
+  // the 1.5 rule alone and no records).
+  explicit cIdxCache(int32_t task, cCacheBudget* budget = &cCacheBudget::Process());
   // Flushes, then frees the pages before the identities.
   ~cIdxCache();
   cIdxCache(const cIdxCache&) = delete;
@@ -37,11 +44,13 @@ class cIdxCache {
   void DeletePage(cIdxCachePage& handle);
   // All changed pages of the task, then the identities' pending header data.
   bool Flush();
-  void DropIdentity(cKeyIdentity* identity) { FList->DropIdentity(identity); }
-  void DropIdentityIfLastOpening(cKeyIdentity* identity) { FList->DropIdentityIfLastOpening(identity); }
+  // The identity's pages (unwritten) and records go.
+  void DropIdentity(cKeyIdentity* identity);
+  void DropIdentityIfLastOpening(cKeyIdentity* identity);
   bool SetBoost(bool on) { return FList->SetBoost(on); }
 
   cCacheList& List() { return *FList; }
+  cRecordCache& Records() { return *FRecords; }
   // The task's key identities (set by the index file layer).
   cIdxCacheIdentities* Identities() const { return FIdentities.get(); }
   void SetIdentities(std::unique_ptr<cIdxCacheIdentities> identities) { FIdentities = std::move(identities); }
@@ -50,4 +59,5 @@ class cIdxCache {
   int32_t FTask;
   std::unique_ptr<cIdxCacheIdentities> FIdentities;
   std::unique_ptr<cCacheList> FList;
+  std::unique_ptr<cRecordCache> FRecords;
 };

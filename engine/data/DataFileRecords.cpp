@@ -43,7 +43,16 @@ int32_t DataFile::ReadData(int32_t position, void* buffer, int32_t n) {
     FDataCache->Read(buffer, n, &got);
     return got;
   }
-  return MulReadAt(FData, position, n, buffer);
+  // The task keeps the fixed-length records it read (whole slots at record
+  // boundaries) for as long as nobody else changed the file
+  // (engine/cache/cRecordCache.h). Variable-length ones are read in steps
+  // whose ranges run into the next record: always read.
+  if (IsVariable()) return MulReadAt(FData, position, n, buffer);
+  cRecordCache& records = Cache().Records();
+  if (records.Find(Identity(), position, n, buffer)) return n;
+  const int32_t got = MulReadAt(FData, position, n, buffer);
+  if (got == n && PeekWorkError(FTask) == 0) records.Read(Identity(), position, buffer, n);
+  return got;
 }
 
 bool DataFile::AppendData(int32_t position, const void* buffer, int32_t n) {
@@ -77,6 +86,9 @@ bool DataFile::WriteData(int32_t position, const void* buffer, int32_t n, const 
     if (in_file > 0 && !id.CoverDataBytes(FData, position, kept, in_file, in_file)) return false;
     if (in_file < n && !id.CoverDataGrowth(position + in_file)) return false;
   }
+  // What the write overlaps is read again when next asked for: the cache
+  // holds only bytes read from the file.
+  Cache().Records().Forget(&id, position, n);
   int32_t put = MulWriteAt(FData, position, n, buffer);
   if (put == n) {
     if (id.FDataSize >= 0 && position + n > id.FDataSize) id.FDataSize = position + n;
@@ -125,8 +137,10 @@ int32_t DataFile::WriteLength(const uint8_t* buffer) const {
 void DataFile::RestoreData(int32_t position, const AnsiString& old_bytes, int32_t old_size) {
   Identity()->FDataSize = -1;
   if (old_size >= 0) {
+    Cache().Records().Forget(Identity(), old_size, -1);
     MulTruncate(FData, old_size);
   } else if (!old_bytes.empty()) {
+    Cache().Records().Forget(Identity(), position, static_cast<int32_t>(old_bytes.size()));
     MulWriteAt(FData, position, static_cast<int32_t>(old_bytes.size()), old_bytes.data());
   }
 }
