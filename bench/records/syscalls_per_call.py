@@ -15,10 +15,13 @@ names. The last line is the mix: the mean over the five operations.
 --warm reads every record once by key before the calls counted (in both
 runs, so its calls are taken off too): the counts are then those of a
 program that has used the file for a while, its caches filled, where
-without it each operation starts in a fresh process.
+without it each operation starts in a fresh process. --keyed gives the
+records the shape of records_compare --keyed (the main key "K" and 15
+digits, key 2 with few repeats; a rewrite changes the payload alone), where
+without it key 2 repeats 20 times a value and a rewrite changes it.
 
 Usage: bench/records/syscalls_per_call.py <libVORNIX32MT.so> [--records=N]
-       [--calls=N] [--network] [--hold] [--fallback] [--warm]
+       [--calls=N] [--network] [--hold] [--fallback] [--warm] [--keyed]
 Needs strace. The work folder is a fresh one under /tmp, removed afterwards.
 """
 import argparse
@@ -40,9 +43,18 @@ def definition_text():
     return ("\r\n".join(lines) + "\r\n").encode("cp1252")
 
 
+KEYED = False
+
+
 def record(i, version=0):
-    key = b"%016d" % i
-    sec = b"%08d" % ((i * 7919 + version) % 5000)
+    if KEYED:
+        # records_compare --keyed: "K" and 15 digits, key 2 with few repeats
+        # (below 8 N), a rewrite changes the payload alone.
+        key = b"K%015d" % i
+        sec = b"%08d" % ((i * 2654435761) % 800000)
+    else:
+        key = b"%016d" % i
+        sec = b"%08d" % ((i * 7919 + version) % 5000)
     payload = bytes((97 + (i * 31 + k + version) % 26) for k in range(RECORD - 24))
     return key + sec + payload
 
@@ -158,9 +170,12 @@ def main():
     p.add_argument("--hold", action="store_true")
     p.add_argument("--fallback", action="store_true")
     p.add_argument("--warm", action="store_true")
+    p.add_argument("--keyed", action="store_true")
     p.add_argument("--op")
     p.add_argument("--folder")
     args = p.parse_args()
+    global KEYED
+    KEYED = args.keyed
     if args.op:
         worker(args)
         return
@@ -177,7 +192,7 @@ def main():
         prepare(args)
         # The counts of an empty run (load, open, close) are taken off.
         flags = (["--network"] if args.network else []) + (["--hold"] if args.hold else [])
-        flags += ["--warm"] if args.warm else []
+        flags += (["--warm"] if args.warm else []) + (["--keyed"] if args.keyed else [])
         common = [sys.executable, __file__, args.library, "--folder", base, "--records", str(args.records)] + flags
 
         def traced(op, calls):
@@ -189,6 +204,7 @@ def main():
         mode = ("network" if args.network else "local") + (", hold/boost" if args.hold else "")
         mode += ", objects in /dev/shm" if args.fallback else ", objects folder"
         mode += ", caches filled" if args.warm else ""
+        mode += ", keyed records" if args.keyed else ""
         print("system calls per exported call (%s, %d records, %d calls each):" % (mode, args.records, args.calls))
         totals = []
         for op in OPS:

@@ -27,20 +27,22 @@
 // unchanged: the transactions drop a file's pages when another process or
 // task changed it (engine/index/IdxTransaction.cpp).
 //
-// Pages are ordered by key identity (engine/cache/cKeyIdentity.h) and byte
-// position. Used by one task, on one thread at a time.
+// Pages are found by key identity (engine/cache/cKeyIdentity.h) and byte
+// position, in a hash table; what needs an order (the write-back of runs)
+// sorts the few pages it needs. Used by one task, on one thread at a time.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/text/text.h"
 #include "engine/cache/cCacheBudget.h"
 #include "engine/cache/cKeyIdentity.h"
+#include "engine/cache/PositionKey.h"
 #include "engine/cache/cPCharBuffer.h"
 
 class cCacheList;
@@ -212,7 +214,7 @@ class cCacheList : public cCacheHolder {
   void SetStampCounter(int32_t value) { FStampCounter = value; }
 
  private:
-  using Key = std::pair<uint64_t, int32_t>;
+  using Key = PositionKey;
   friend class cCacheSeite;
 
   cCacheSeite* Find(cKeyIdentity* identity, uint8_t kind, int32_t position);
@@ -247,7 +249,7 @@ class cCacheList : public cCacheHolder {
   // The pages that trimming may drop: those no walk keeps.
   int32_t Trimmable() const { return Count() - FKeptPages; }
 
-  using PageMap = std::map<Key, std::unique_ptr<cCacheSeite>>;
+  using PageMap = std::unordered_map<Key, std::unique_ptr<cCacheSeite>, PositionKeyHash>;
   // The use order: a page found or added becomes the newest.
   void Append(cCacheSeite* page);
   void Unlink(cCacheSeite* page);

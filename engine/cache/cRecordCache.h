@@ -1,43 +1,43 @@
 // The per-task cache of data-file records.
 //
-// A read of a record file's record by key reads the record's bytes from the
-// data file after the index named its position; the task keeps the bytes it
-// read or wrote at that position here, so that a later read of the same
-// record needs no read of the file. Entries are the bytes of one data-file
-// range (a position and a length, as the data file's reader asked for them),
-// each belonging to the key identity of its record file's index
-// (engine/cache/cKeyIdentity.h).
+// A read of a record by key reads the record's bytes from the data file
+// after the index named its position; the task keeps the records it read or
+// wrote here, so that a later read of the same record needs no read of the
+// file. It keeps records of fixed-length record files: whole records of one
+// length per file at positions that are multiples of that length (the data
+// file's record boundaries), each file known by the key identity of its
+// index (engine/cache/cKeyIdentity.h).
 //
-// Validity: a task keeps the entries of a file only while it knows the file
+// Validity: a task keeps the records of a file only while it knows the file
 // unchanged by others. Every change of a data file is made under its index
 // file's transaction lock and steps the index's generation, and a
 // transaction that finds it stepped drops the task's cached pages of the
 // file; the task's cache (cIdxCache::DropIdentity) drops the file's records
-// with them. The cache holds only bytes read from the file: before the
-// task writes a range itself (a record, an undo, a cut) the entries it
-// overlaps go (Forget), so that a write that did not reach the file whole
-// leaves nothing behind that the file may not hold.
+// with them. The task's own writes go through: before it writes a range
+// (a record, an undo, a cut) the records that range touches go (Forget),
+// and the bytes are kept (Keep) only once the write reached the file whole,
+// so that a failed write leaves nothing behind that the file may not hold.
 //
-// Memory: the entries are kept within the process's budget
+// Memory: the records are kept within the process's budget
 // (engine/cache/cCacheBudget.h); over it the least recently used go first.
-// A range longer than kMaxEntryBytes is never kept.
+// A record longer than kMaxRecordBytes is never kept.
 //
 // Used by one task, on one thread at a time.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <utility>
+#include <unordered_map>
 
+#include "engine/cache/PositionKey.h"
 #include "engine/cache/cCacheBudget.h"
 #include "engine/cache/cKeyIdentity.h"
 
 class cRecordCache : public cCacheHolder {
  public:
-  static constexpr int32_t kMaxEntryBytes = 65535;
-  // The memory of an entry beside its bytes (its map node and block).
-  static constexpr int64_t kEntryOverhead = 96;
+  static constexpr int32_t kMaxRecordBytes = 65535;
+  // The memory of a record beside its bytes (its table entry and block).
+  static constexpr int64_t kRecordOverhead = 112;
 
   // budget: the process's (nullptr: none, nothing is kept).
   explicit cRecordCache(cCacheBudget* budget);
@@ -45,46 +45,53 @@ class cRecordCache : public cCacheHolder {
   cRecordCache(const cRecordCache&) = delete;
   cRecordCache& operator=(const cRecordCache&) = delete;
 
-  // Copies the `length` bytes at `position` of the identity's data file
-  // into `out` when an entry starting there holds at least that many.
+  // Copies the record of `length` bytes at `position` of the identity's
+  // data file into `out` when it is kept.
   bool Find(const cKeyIdentity* identity, int32_t position, int32_t length, void* out);
-  // The file holds these bytes at `position` (just read in full): kept.
-  void Read(const cKeyIdentity* identity, int32_t position, const void* bytes, int32_t length);
-  // The bytes at [position, position + length) are about to change: every
-  // entry that overlaps them goes. A length below 0 means to the file's end.
+  // The file holds this record at `position` (just read or written whole):
+  // kept. A record of another length than the file's kept ones replaces
+  // them all; one off the record boundaries is not kept.
+  void Keep(const cKeyIdentity* identity, int32_t position, const void* bytes, int32_t length);
+  // The bytes at [position, position + length) are about to change: the
+  // records they touch go. A length below 0 means to the file's end.
   void Forget(const cKeyIdentity* identity, int32_t position, int32_t length);
-  // Every entry of the identity goes.
+  // Every record of the identity goes.
   void DropIdentity(const cKeyIdentity* identity);
 
-  int32_t Count() const { return static_cast<int32_t>(FEntries.size()); }
+  int32_t Count() const { return FCount; }
   // cCacheHolder
   int64_t HeldBytes() const override { return FBytes; }
   int64_t GiveBack(int64_t bytes) override;
 
  private:
-  using Key = std::pair<uint64_t, int32_t>;
-  struct Entry {
+  struct Record {
     std::unique_ptr<uint8_t[]> bytes;
-    int32_t length = 0;
-    // The use order (FOldest .. FNewest).
-    Entry* older = nullptr;
-    Entry* newer = nullptr;
-    Key key;
+    // Its key, and the use order (FOldest .. FNewest).
+    PositionKey key;
+    Record* older = nullptr;
+    Record* newer = nullptr;
   };
-  using EntryMap = std::map<Key, Entry>;
+  // The records of one file, by position, and their length.
+  struct File {
+    int32_t length = 0;
+    std::unordered_map<int32_t, Record> records;
+  };
 
-  static int64_t Memory(int32_t length) { return kEntryOverhead + length; }
-  void Keep(const cKeyIdentity* identity, int32_t position, const void* bytes, int32_t length);
-  void Erase(EntryMap::iterator it);
-  void Touch(Entry& e);
-  void Unlink(Entry& e);
-  void Append(Entry& e);
+  static int64_t Memory(int32_t length) { return kRecordOverhead + length; }
+  File* FileOf(const cKeyIdentity* identity);
+  void Erase(File& file, std::unordered_map<int32_t, Record>::iterator it);
+  void EraseFile(std::unordered_map<uint64_t, File>::iterator it);
+  void Touch(Record& r);
+  void Unlink(Record& r);
+  void Append(Record& r);
 
   cCacheBudget* FBudget;
-  EntryMap FEntries;
-  Entry* FOldest = nullptr;
-  Entry* FNewest = nullptr;
+  std::unordered_map<uint64_t, File> FFiles;
+  // The file last looked up (most calls are on one file).
+  uint64_t FLastOrder = 0;
+  File* FLastFile = nullptr;
+  Record* FOldest = nullptr;
+  Record* FNewest = nullptr;
   int64_t FBytes = 0;
-  // The longest entry kept (how far before a range an overlapping one can start).
-  int32_t FLongest = 0;
+  int32_t FCount = 0;
 };

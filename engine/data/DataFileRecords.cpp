@@ -43,15 +43,15 @@ int32_t DataFile::ReadData(int32_t position, void* buffer, int32_t n) {
     FDataCache->Read(buffer, n, &got);
     return got;
   }
-  // The task keeps the fixed-length records it read (whole slots at record
-  // boundaries) for as long as nobody else changed the file
+  // The task keeps the fixed-length records it read or wrote (whole slots
+  // at record boundaries) for as long as nobody else changed the file
   // (engine/cache/cRecordCache.h). Variable-length ones are read in steps
   // whose ranges run into the next record: always read.
   if (IsVariable()) return MulReadAt(FData, position, n, buffer);
   cRecordCache& records = Cache().Records();
   if (records.Find(Identity(), position, n, buffer)) return n;
   const int32_t got = MulReadAt(FData, position, n, buffer);
-  if (got == n && PeekWorkError(FTask) == 0) records.Read(Identity(), position, buffer, n);
+  if (got == n && PeekWorkError(FTask) == 0) records.Keep(Identity(), position, buffer, n);
   return got;
 }
 
@@ -86,10 +86,12 @@ bool DataFile::WriteData(int32_t position, const void* buffer, int32_t n, const 
     if (in_file > 0 && !id.CoverDataBytes(FData, position, kept, in_file, in_file)) return false;
     if (in_file < n && !id.CoverDataGrowth(position + in_file)) return false;
   }
-  // What the write overlaps is read again when next asked for: the cache
-  // holds only bytes read from the file.
-  Cache().Records().Forget(&id, position, n);
+  // The task's records keep what the file holds once the write is whole;
+  // a write that failed may have left anything there.
+  cRecordCache& records = Cache().Records();
+  records.Forget(&id, position, n);
   int32_t put = MulWriteAt(FData, position, n, buffer);
+  if (put == n && !IsVariable()) records.Keep(&id, position, buffer, n);
   if (put == n) {
     if (id.FDataSize >= 0 && position + n > id.FDataSize) id.FDataSize = position + n;
     KillPointForTests("record written");
@@ -157,7 +159,11 @@ bool DataFile::FreedSlotUsable(int32_t position, int32_t size) {
     return false;
   }
   AnsiString slot(static_cast<size_t>(rec_len), '\0');
-  if (ReadData(position, slot.data(), rec_len) != rec_len) {
+  // What the file holds there, not what the task kept of it: this is the
+  // check of the file before a record goes into the slot.
+  const int32_t got =
+      FDataCache ? ReadData(position, slot.data(), rec_len) : MulReadAt(FData, position, rec_len, slot.data());
+  if (got != rec_len) {
     if (PeekWorkError(FTask) == 0) ReportDataDamage(where + " nicht lesbar");
     return false;
   }
