@@ -42,7 +42,20 @@ int32_t TrimTarget(int32_t n) {
 cCacheSeite::cCacheSeite(cCacheList* list, cKeyIdentity* identity, uint8_t kind, int32_t position)
     : FList(list), FKind(kind), FIdentity(identity), FPosition(position) {
   FBuffer.FOnChange = [this] { FList->PageChanged(this); };
+  FBuffer.FBeforeChange = [this] { KeepDiskImageApart(); };
   FIdentity->PageRegistered(true);
+}
+
+void cCacheSeite::SetDiskImageToBuffer() {
+  FDiskImage.reset();
+  FDiskKnown = true;
+  FBuffer.WatchNextChange(true);
+}
+
+void cCacheSeite::KeepDiskImageApart() {
+  if (!FDiskKnown || FDiskImage) return;
+  FDiskImage = std::make_unique<std::array<uint8_t, cIndexPage::kSize>>();
+  std::memcpy(FDiskImage->data(), std::as_const(FBuffer).Data(), FDiskImage->size());
 }
 
 cCacheSeite::~cCacheSeite() {
@@ -55,6 +68,9 @@ void cCacheSeite::Retire() {
   FIdentity->PageRegistered(false);
   FIdentity = nullptr;
   FForm.reset();
+  FDiskKnown = false;
+  FDiskImage.reset();
+  FBuffer.WatchNextChange(false);
 }
 
 void cCacheSeite::Reuse(cKeyIdentity* identity, uint8_t kind, int32_t position) {
@@ -66,8 +82,10 @@ void cCacheSeite::Reuse(cKeyIdentity* identity, uint8_t kind, int32_t position) 
   FStamp = 0;
   FWalk = 0;
   FKept = false;
+  FDiskKnown = false;
+  FDiskImage.reset();
+  FBuffer.WatchNextChange(false);
   FBuffer.Clear();
-  FHasDiskImage = false;
   FForm.reset();
   FFormVersion = 0;
   FIdentity->PageRegistered(true);
@@ -262,11 +280,6 @@ void cCacheList::DecDirtyPages() {
     return;
   }
   --FDirtyPages;
-}
-
-void cCacheList::KeepDiskImage(cCacheSeite* page) {
-  std::memcpy(page->FDiskImage.data(), std::as_const(page->FBuffer).Data(), page->FDiskImage.size());
-  page->FHasDiskImage = true;
 }
 
 bool cCacheList::InCacheOrder(const cCacheSeite* a, const cCacheSeite* b) {

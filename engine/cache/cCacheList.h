@@ -78,8 +78,12 @@ class cCacheSeite {
   const cIndexPage& Buffer() const { return FBuffer; }
   // The bytes the file holds at the page's position, as last read or written
   // through the cache; nullptr when the cache does not know them (a page
-  // made new without reading it).
-  const uint8_t* DiskImage() const { return FHasDiskImage ? FDiskImage.data() : nullptr; }
+  // made new without reading it). While the page is unchanged since, they
+  // are its own bytes; its first change keeps a copy of them first.
+  const uint8_t* DiskImage() const {
+    if (!FDiskKnown) return nullptr;
+    return FDiskImage ? FDiskImage->data() : FBuffer.Data();
+  }
   cCacheList* List() const { return FList; }
   // The decoded form of the bytes, or nullptr when none was kept or the
   // bytes changed since (any write of the page); it goes with the page when
@@ -98,6 +102,12 @@ class cCacheSeite {
 
  private:
   friend class cCacheList;
+  // The bytes the page will have as the file's (after a read or a write):
+  // the page's own until they change.
+  void SetDiskImageToBuffer();
+  // The page's bytes are about to change: the file's are kept apart first.
+  void KeepDiskImageApart();
+
   cCacheList* FList;
   uint8_t FKind;
   cKeyIdentity* FIdentity;
@@ -107,6 +117,9 @@ class cCacheSeite {
   int32_t FStamp = 0;
   uint64_t FWalk = 0;  // the last chain walk that used the page
   bool FKept = false;  // kept by chain walks (cCacheList::EndWalk)
+  bool FDiskKnown = false;  // DiskImage knows the file's bytes
+  uint64_t FFormVersion = 0;
+  std::shared_ptr<const cPageForm> FForm;
   // Out of service, kept by the cache for a page to come (no identity,
   // so counted by none).
   void Retire();
@@ -117,10 +130,9 @@ class cCacheSeite {
   cCacheSeite* FOlder = nullptr;
   cCacheSeite* FNewer = nullptr;
   cIndexPage FBuffer;
-  std::array<uint8_t, cIndexPage::kSize> FDiskImage;
-  bool FHasDiskImage = false;
-  std::shared_ptr<const cPageForm> FForm;
-  uint64_t FFormVersion = 0;
+  // The file's bytes apart from the page's, once the page changed (until
+  // it is written back).
+  std::unique_ptr<std::array<uint8_t, cIndexPage::kSize>> FDiskImage;
 };
 
 // A snapshot of the cache's pages in least-recently-used order (least first).
@@ -139,7 +151,9 @@ class cCacheList : public cCacheHolder {
   static constexpr int32_t kMaxDirtyPages = 120;
   // The most pages written back in one write.
   static constexpr size_t kMaxRunPages = 32;
-  // The memory of one cached page (its object, its bytes, its map node).
+  // The memory of one cached page (its object, its bytes, its map node);
+  // a changed page holds a copy of the file's bytes besides until it is
+  // written back.
   static constexpr int64_t kPageMemory = static_cast<int64_t>(sizeof(cCacheSeite)) + cIndexPage::kSize + 64;
 
   explicit cCacheList(int32_t max_pages = kDefaultMaxPages);
@@ -241,7 +255,7 @@ class cCacheList : public cCacheHolder {
   // The changed pages now, in the cache's order.
   const std::vector<cCacheSeite*>& SortedChanged();
   // Notes that the page's bytes are what the file holds now.
-  static void KeepDiskImage(cCacheSeite* page);
+  static void KeepDiskImage(cCacheSeite* page) { page->SetDiskImageToBuffer(); }
   void Remove(cCacheSeite* page);
   void PageChanged(cCacheSeite* page);
   void DecDirtyPages();

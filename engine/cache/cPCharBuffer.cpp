@@ -22,12 +22,13 @@ cPCharBuffer::cPCharBuffer(uint32_t size) {
 }
 
 void cPCharBuffer::Fill(uint8_t byte) {
+  Touch();
   std::memset(FData.data(), byte, FData.size());
   SetChanged(true);
 }
 
 void cPCharBuffer::Clear() {
-  ++FVersion;
+  Touch();
   std::memset(FData.data(), 0, FData.size());
   FChanged = false;
 }
@@ -51,7 +52,7 @@ void cPCharBuffer::SetData(const void* source, uint32_t index, uint32_t length) 
   CheckRange(index, length);
   if (source == nullptr) throw EPCharBufferParamIsNil(u"Parameter is nil");
   if (std::memcmp(FData.data() + index, source, length) == 0) return;
-  ++FVersion;
+  Touch();
   std::memcpy(FData.data() + index, source, length);
   SetChanged(true);
 }
@@ -70,7 +71,7 @@ void cPCharBuffer::SetInt32(uint32_t index, int32_t value) {
 
 uint8_t* cPCharBuffer::PointerAt(uint32_t index, uint32_t length) {
   CheckRange(index, length);
-  ++FVersion;
+  Touch();
   return FData.data() + index;
 }
 

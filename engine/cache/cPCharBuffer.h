@@ -64,7 +64,7 @@ class cPCharBuffer {
 
   // The bytes; the writable form counts as a change of the content version.
   uint8_t* Data() {
-    ++FVersion;
+    Touch();
     return FData.data();
   }
   const uint8_t* Data() const { return FData.data(); }
@@ -75,10 +75,25 @@ class cPCharBuffer {
   uint32_t Size() const { return static_cast<uint32_t>(FData.size()); }
 
   std::function<void()> FOnChange;
+  // Called once, before the bytes next may change (any writable access:
+  // set data, fill, clear, a writable pointer), after WatchNextChange; the
+  // page cache keeps the bytes as the file has them only from then on.
+  std::function<void()> FBeforeChange;
+  void WatchNextChange(bool on) { FWatching = on; }
 
  private:
+  // Every writable access: a new content version, and the watch's call.
+  void Touch() {
+    ++FVersion;
+    if (FWatching) {
+      FWatching = false;
+      if (FBeforeChange) FBeforeChange();
+    }
+  }
+
   std::vector<uint8_t> FData;
   bool FChanged = false;
+  bool FWatching = false;
   uint64_t FVersion = 0;
 };
 
