@@ -65,6 +65,7 @@
 // through its exported functions, loaded from its library; without that
 // library (or with --engine=classes) through its C++ classes, and the table
 // says so.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,6 +169,7 @@ struct RunResult {
   std::string error;
   std::vector<PhaseResult> phases;
   int64_t bytes_after_fill = 0;
+  int64_t peak_kib = 0;  // the run's peak resident memory
   std::string note;  // how the system ran (the engine: exports or classes)
 };
 
@@ -536,7 +538,7 @@ std::string MakeObjectFolder(const std::string& folder) {
 
 std::string Serialize(const RunResult& r) {
   std::ostringstream out;
-  out << (r.ok ? 1 : 0) << '\n' << r.bytes_after_fill << '\n' << r.phases.size() << '\n';
+  out << (r.ok ? 1 : 0) << '\n' << r.bytes_after_fill << '\n' << r.peak_kib << '\n' << r.phases.size() << '\n';
   for (const auto& p : r.phases)
     out << p.name << '\t' << p.ops << '\t' << p.seconds << '\t' << p.failures << '\t'
         << (p.unavailable ? 2 : p.partial ? 1 : 0) << '\n';
@@ -549,7 +551,7 @@ RunResult Deserialize(const std::string& text) {
   std::istringstream in(text);
   int ok = 0;
   size_t phases = 0;
-  in >> ok >> r.bytes_after_fill >> phases;
+  in >> ok >> r.bytes_after_fill >> r.peak_kib >> phases;
   in.ignore(1);
   for (size_t i = 0; i < phases; ++i) {
     std::string line;
@@ -592,6 +594,8 @@ RunResult RunInChild(const std::string& system, uint32_t records, double budget,
     runner.key2_ = key2;
     runner.keyed_ = keyed;
     RunResult r = keyed ? runner.RunKeyed() : key2 == kKey2Workload ? runner.Run() : runner.RunDupChains(ascending);
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) r.peak_kib = usage.ru_maxrss;
     RemoveMachineObjects(folder);
     std::error_code ec;
     std::filesystem::remove_all(objects, ec);
@@ -875,6 +879,9 @@ void RunKeyedTable(const std::vector<uint32_t>& sizes, const std::vector<std::st
                 net && net->ok ? Thousands(net->bytes_after_fill).c_str() : "n/a",
                 single && single->ok ? Thousands(single->bytes_after_fill).c_str() : "n/a",
                 BytesRatio(local, single).c_str(), BytesRatio(net, single).c_str());
+    auto peak = [](const RunResult* r) { return r && r->ok ? Thousands(r->peak_kib) : std::string("n/a"); };
+    std::printf("%-10s %-14s %14s %14s %14s\n", Thousands(n).c_str(), "peak KiB", peak(local).c_str(), peak(net).c_str(),
+                peak(single).c_str());
   }
   for (uint32_t n : sizes) {
     std::printf("\nGoals at %s records (ratio, goal):\n", Thousands(n).c_str());
@@ -892,7 +899,8 @@ void RunKeyedTable(const std::vector<uint32_t>& sizes, const std::vector<std::st
       "random records (rewrite tail: the payload alone changes); delete random: min(N, 100,000) distinct records.\n"
       "SQLite: a table keyed by the main key (WITHOUT ROWID) with an index on the secondary key, prepared\n"
       "statements, journal_mode=WAL, synchronous=OFF, every statement its own transaction. The engine: every\n"
-      "exported call its own transaction, its objects in an objects folder.\n"
+      "exported call its own transaction, its objects in an objects folder. peak KiB: the run's peak resident\n"
+      "memory (the process of the system, the benchmark's own few MiB included).\n"
       "!: failures or wrong results; *: stopped after the budget of %.0f s.\n",
       kRecordSize, budget);
   std::set<std::string> notes;
