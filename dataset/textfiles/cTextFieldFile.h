@@ -34,9 +34,9 @@
 //     qualifier; and, in the first field of a CSV line, a value that ends
 //     with the separator and nothing but qualifiers behind it (enclosed,
 //     that separator and the qualifier behind it open a quoted part, which
-//     would take the line end and the next lines in). A save refuses, the same way, a line of any source (values
-//     appended as a line, lines of another file) whose line break would
-//     split it.
+//     would take the line end and the next lines in). A save refuses, the
+//     same way, a line of any source (values appended as a line, lines of
+//     another file) whose line break would split it.
 //   - CSV files: the first line read is the title line (one string field per
 //     title); trailing separators are removed from each line and empty lines
 //     are dropped. Tab-stop files keep every line as it is; surplus columns

@@ -3,6 +3,7 @@
 // field, and the file on disk stays as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,17 +103,18 @@ std::string Visible(const std::string& text) {
 }
 
 std::string Replace(std::string text, char from, char to) {
-  for (char& c : text)
-    if (c == from) c = to;
+  std::replace(text.begin(), text.end(), from, to);
   return text;
 }
 
 // The characters that decide how a line is read (separator S, qualifier Q,
 // CR, LF) alone, at the start and at the end of a value, and together.
 const char* const kValues[] = {
-    "S",     "xS",  "Sx",   "SS",    "xSy",  "Q",      "xQ",   "Qx",    "QQ",    "xQy", "\r",    "x\r",
-    "\rx",   "\n",  "x\n",  "\nx",   "x\r\ny", "\r\n", "SQ",   "QS",    "QSQ",   "xSQ", "xSQQ",  "SQx",
-    " S",    "Q S", "xS\n", "S\rQ",  "QxQ",  "x;y\tz", "M\xC3\xBCllerS", "",
+    "S",  "xS",  "Sx",  "SS",  "xSy",  " S",                        // the separator
+    "Q",  "xQ",  "Qx",  "QQ",  "xQy",  "QxQ",                       // the qualifier
+    "\r", "x\r", "\rx", "\n", "x\n",  "\nx", "\r\n", "x\r\ny",      // line breaks
+    "SQ", "QS",  "QSQ", "xSQ", "xSQQ", "SQx", "Q S", "xS\n", "S\rQ",  // together
+    "x;y\tz", "M\xC3\xBCllerS", "",
 };
 
 // Each value goes into its own record of one file per setting (between
