@@ -595,7 +595,7 @@ int OpenFoldersBelow(const std::string& native_base, const std::vector<std::stri
                      bool create) {
   int dir = ::open(native_base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
-    SetLastError(OpenError(errno, native_base));
+    SetLastError(errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : MapErrno(errno));
     return -1;
   }
   for (size_t i = 0; i < count; ++i) {

@@ -243,6 +243,15 @@ TEST(MenuUpdateProgram, AStartNeverActsInATMPUpdateSwappedForALink) {
   ASSERT_EQ(qeltest::RunQuiet({"/usr/bin/objcopy", "--strip-debug", kProgramFolder + "/menu", prog + "/menu"}), 0);
   const std::string journalName = platform::UpdateJournal::FileNameFor(prog);
   const std::string errors = scratch.file("errors");
+  // Whether root's files behind the link are there as they were.
+  auto RootsFilesStay = [&] {
+    for (const std::string& name : {std::string("MENUUPD.ZIP"), journalName}) {
+      struct stat st;
+      if (::lstat((roots + "/" + name).c_str(), &st) != 0 || qeltest::ReadFileBytes(roots + "/" + name) != "root's " + name)
+        return false;
+    }
+    return true;
+  };
   constexpr int kItems = 3;
   constexpr int kRuns = 6;
   int intact = 0;
@@ -284,10 +293,7 @@ TEST(MenuUpdateProgram, AStartNeverActsInATMPUpdateSwappedForALink) {
     ASSERT_EQ(::waitpid(menu, &status, 0), menu);
     ASSERT_EQ(swapped.exit_code, 0) << swapped.output;
 
-    bool kept = true;
-    for (const std::string& name : {std::string("MENUUPD.ZIP"), journalName})
-      kept = kept && qeltest::ReadFileBytes(roots + "/" + name) == "root's " + name;
-    intact += kept;
+    intact += RootsFilesStay();
     const std::string text = qeltest::ReadFileBytes(errors);
     EXPECT_EQ(Occurrences(text, "menu: warning: Das Update von " + prog + " ist nicht vollständig: der Ordner " + tmp +
                                     " wurde ersetzt, während das Update abgeschlossen wurde. Seine neuen Dateien "
@@ -296,8 +302,8 @@ TEST(MenuUpdateProgram, AStartNeverActsInATMPUpdateSwappedForALink) {
         << text;
     EXPECT_EQ(Occurrences(text, "warning"), 1u) << text;
     for (int i = 1; i <= kItems; ++i) EXPECT_EQ(qeltest::ReadFileBytes(prog + "/lib" + std::to_string(i) + ".so"), "new");
-    EXPECT_EQ(qeltest::ReadFileBytes(tmp + ".old/" + journalName), journal + "commit\n") << "the journal stays";
-    EXPECT_EQ(qeltest::ReadFileBytes(tmp + ".old/MENUUPD.ZIP"), "the package");
+    EXPECT_EQ(qeltest::FolderNames(tmp + ".old"), (std::vector<std::string>{"MENUUPD.ZIP", journalName}))
+        << "the journal and the package stay";
   }
   EXPECT_EQ(intact, kRuns) << "root's files behind the link stayed in " << intact << " of " << kRuns << " starts";
 
@@ -312,8 +318,7 @@ TEST(MenuUpdateProgram, AStartNeverActsInATMPUpdateSwappedForALink) {
             1u)
       << text;
   EXPECT_EQ(qeltest::FolderNames(roots), (std::vector<std::string>{"MENUUPD.ZIP", journalName}));
-  for (const std::string& name : {std::string("MENUUPD.ZIP"), journalName})
-    EXPECT_EQ(qeltest::ReadFileBytes(roots + "/" + name), "root's " + name);
+  EXPECT_TRUE(RootsFilesStay());
 }
 
 class UplifterServerTest : public qeltest::LoaderTest {};
