@@ -1197,12 +1197,9 @@ bool MayReplaceAt(int dir, const std::string& name, int* probe) {
     return false;
   }
   if (!S_ISREG(st.st_mode)) return true;
-  bool writable = true;
-  int fd = ::openat(dir, name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) {
-    writable = false;
-    fd = ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-  }
+  // Opened for writing, as CopyFile opens its target: a file this user may
+  // not write fails with 5, a running program's file with 32.
+  const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ELOOP || errno == ENOENT) return true;  // replaced meanwhile: nothing to keep
     SetLastErrorFromErrno(errno);
@@ -1216,7 +1213,7 @@ bool MayReplaceAt(int dir, const std::string& name, int* probe) {
     SetLastError(kErrorAccessDenied);
     return false;
   }
-  const uint32_t err = AcquireShare(fd, true, writable, "/proc/self/fd/" + std::to_string(fd), kRightWrite, 0);
+  const uint32_t err = AcquireShare(fd, true, true, "/proc/self/fd/" + std::to_string(fd), kRightWrite, 0);
   if (err != 0) {
     ::close(fd);
     SetLastError(err);
