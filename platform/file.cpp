@@ -1289,8 +1289,10 @@ bool CopyIntoFolder(FileHandle src, int dir, const std::string& name) {
   // Rights and times through the descriptor: the permission bits only, so a
   // copy made by root never becomes a set-id program of the source's author.
   const struct timespec times[2] = {src_st.st_atim, src_st.st_mtim};
+  // (No flush to disk: a copy costs what CopyFile costs, and a crash leaves
+  // at worst what an interrupted CopyFile leaves.)
   bool ok = CopyContent(src, out.fd);
-  if (ok && (::fchmod(out.fd, src_st.st_mode & 0777) != 0 || ::futimens(out.fd, times) != 0 || ::fsync(out.fd) != 0)) {
+  if (ok && (::fchmod(out.fd, src_st.st_mode & 0777) != 0 || ::futimens(out.fd, times) != 0)) {
     SetLastErrorFromErrno(errno);
     ok = false;
   }
@@ -1310,7 +1312,6 @@ bool CopyIntoFolder(FileHandle src, int dir, const std::string& name) {
     SetLastError(err);
     return false;
   }
-  ::fsync(dir);
   return true;
 }
 
