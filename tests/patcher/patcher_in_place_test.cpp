@@ -466,6 +466,37 @@ TEST_F(HeldInPlaceItem, AFileTakenDuringTheRecordsIsWaitedForBeforeTheMoves) {
   }
 }
 
+// An item over the tariff years 21 and 22 whose second file stays held:
+// the first year's file was replaced already, so refusing the item (and
+// running it again, also on year 21) would change year 21 twice. The item
+// fails instead: year 21 changed once, year 22 as it was, the held file
+// reported, the item recorded as done; a second run changes nothing.
+TEST_F(InPlaceItem, AFileHeldAfterAnEarlierFileWasReplacedFailsTheItemInsteadOfRepeatingIt) {
+  MakeFile("OFF/21/ART.DAT", {"K001", "K002"}, 7);
+  MakeFile("OFF/22/ART.DAT", {"K001", "K002"}, 7);
+  const std::map<std::string, std::string> year22 = Snapshot(inst_.OnC("OFF/22"));
+  qeltest::PeerProcess holder(std::string(QEL_TEST_HELPER_DIR) + "/patch_engine_holder", {inst_.OnC("LOCK")});
+  ASSERT_EQ(holder.Ask("hold " + inst_.OnC("OFF/22/ART.DAT")), "ok");
+  const std::string script = Script(
+      "[Patch0]\r\nTestVal=YEARS\r\nInpFile=ART.DAT,1,0,0\r\nOutFile=,5,0,0\r\nAction0=2\r\n"
+      "Action1=4,1,1,10,11,4\r\n");
+  {
+    qeltest::ScopedTimeScale fast(0.001);
+    EXPECT_NO_THROW(Run(script));
+  }
+  EXPECT_EQ(Texts("OFF/21/ART.DAT", 10, 5), (std::vector<std::string>{"tt001", "tt002"}));
+  EXPECT_EQ(Snapshot(inst_.OnC("OFF/22")), year22);
+  EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nYEARS=1\r\n");
+  const std::vector<std::string> lines = inst_.FailureLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("YEARS Datei wird von einem anderen Programm benutzt: C:\\OFF\\22\\ART.DAT 32 ", 0), 0u)
+      << lines[0];
+
+  ASSERT_EQ(holder.Ask("release"), "ok");
+  Run(script);
+  EXPECT_EQ(Texts("OFF/21/ART.DAT", 10, 5), (std::vector<std::string>{"tt001", "tt002"})) << "not changed twice";
+}
+
 // Killed at random moments while another program holds the file (from the
 // start, or from a random moment of the run on), and run again once it let
 // go: every record is changed exactly once. The held file is never changed
