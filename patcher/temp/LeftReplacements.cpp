@@ -42,7 +42,7 @@ class NoteFiles {
     for (const String* name : {&n.tempDat, &n.tempIdx, &n.originalDat, &n.originalIdx, &n.backupDat, &n.backupIdx}) {
       if (name->empty()) continue;
       platform::SharedFolder::Look look;
-      if (!FFolder.LookAt(UnicodeToUtf8(*name), &look)) return u"Name außerhalb des Ordners: " + *name;
+      if (!FFolder.LookAt(UnicodeToUtf8(*name), &look)) return u"nicht zu prüfen: " + *name;
       if (look.kind == platform::PathKind::kOther) return u"keine gewöhnliche Datei: " + *name;
       if (look.kind != platform::PathKind::kRegularFile) continue;
       if (look.links > 1) return u"Datei mit mehr als einem Namen, ein harter Link: " + *name;
