@@ -334,7 +334,17 @@ class HeldInPlaceItem : public InPlaceItem {
     for (const std::string& text : Texts("OFF/BIG.DAT", 10, 7)) (text == "aabcdef" ? counts.once : counts.other)++;
     return counts;
   }
+  // Runs the script in this process; an exception fails the test with its
+  // message.
+  void RunExpectingNoException(const std::string& script) {
+    try {
+      Run(script);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << "exception: " << U8(e.Message());
+    }
+  }
   void ExpectChangedOnce() {
+    SCOPED_TRACE("failure lines: " + testing::PrintToString(inst_.FailureLines()));
     const Shifted counts = CountShifted();
     EXPECT_EQ(counts.once, kRecords);
     EXPECT_EQ(counts.other, 0);
@@ -536,7 +546,7 @@ TEST_F(HeldInPlaceItem, RandomKillsWhileTheFileIsHeldEndWithEveryRecordChangedOn
     EXPECT_TRUE(platform::WaitForProcess(process, platform::kInfinite, &code));
     ASSERT_EQ(holder->Ask("release"), "ok");
 
-    EXPECT_NO_THROW(Run(script));
+    RunExpectingNoException(script);
     ExpectChangedOnce();
   }
 }
