@@ -101,6 +101,7 @@
 #include "platform/file.h"
 #include "platform/file_stamp.h"
 #include "platform/file_growth.h"
+#include "platform/file_share_probe.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -535,8 +536,10 @@ int DeleteProbe(const std::string& native) {
   return fd;
 }
 
+}  // namespace
+
 // DeleteProbe for the entry `name` of the open folder `dir`, never following
-// a link at the name.
+// a link at the name (platform/file_share_probe.h).
 int DeleteProbeAt(int dir, const std::string& name) {
   bool writable = true;
   int fd = ::openat(dir, name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
@@ -554,6 +557,8 @@ int DeleteProbeAt(int dir, const std::string& name) {
   }
   return fd;
 }
+
+namespace {
 
 // The parts of `path` below the folder `base` (both resolved; *native_base
 // without trailing "/"). False with 161 when `path` does not lie below
@@ -1652,6 +1657,10 @@ bool RestrictToGroupOf(FileHandle handle, const std::string& model) {
     SetLastErrorFromErrno(errno);
     return false;
   }
+  if (st.st_nlink > 1) {
+    SetLastError(kErrorCantAccessFile);
+    return false;
+  }
   const uid_t me = ::geteuid();
   if (me == 0 || st.st_uid == me) {
     if (have_model && st.st_gid != guarded.st_gid) {
@@ -1666,6 +1675,19 @@ bool RestrictToGroupOf(FileHandle handle, const std::string& model) {
     SetLastError(kErrorAccessDenied);
     return false;
   }
+  return true;
+}
+
+bool GetFileLinkCount(FileHandle handle, uint32_t* links) {
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  struct stat st;
+  if (::fstat(entry->fd, &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  *links = static_cast<uint32_t>(st.st_nlink);
   return true;
 }
 

@@ -284,9 +284,14 @@ bool KeepOwnerAndGroupOf(const std::string& path, const std::string& model);
 // Makes the file open on the handle a file of its owner and of the group of
 // `model` (a file or folder) only: the group as far as this user may give
 // it, the rights 0660 whatever the umask. Only a file that this user owns is
-// changed (root changes any). Answers whether others now have no right to
+// changed (root changes any), and never one with a second name elsewhere (a
+// hard link: false with 1920). Answers whether others now have no right to
 // the file (else false with 5).
 bool RestrictToGroupOf(FileHandle handle, const std::string& model);
+
+// The number of names (hard links) of the file open on the handle; false
+// (6) for a bad handle.
+bool GetFileLinkCount(FileHandle handle, uint32_t* links);
 
 // GetTempPathW: the temporary folder ($TMPDIR or /tmp) with a trailing "/".
 std::string GetTempPath();
