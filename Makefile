@@ -19,8 +19,9 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# Each test suite program run whole, as a developer runs one, and again in a
-# shuffled order (ctest's configuration WholeSuites; not part of `make test`).
+# Each test suite program run whole, as a developer runs one: twice in one
+# process (--gtest_repeat=2), and again in a shuffled order (ctest's
+# configuration WholeSuites; not part of `make test`).
 test-suites: build
 	cd $(BUILD) && ctest -C WholeSuites -L whole-suite --output-on-failure -j $(JOBS)
 

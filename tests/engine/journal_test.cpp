@@ -531,7 +531,9 @@ TEST_P(JournalPlaceTest, TheJournalLiesBesideTheFileItsNameNamesNow) {
       std::string rec = FixRec("AAAA11");
       EXPECT_TRUE(f.Write(rec.data(), nullptr)) << TakeWorkError(kTask);
       EXPECT_TRUE(std::filesystem::exists(folder + "/" + base + ".JNL")) << "beside the file while it is open";
-      if (folder == later && earlierKept) EXPECT_FALSE(std::filesystem::exists(earlier + "/" + base + ".JNL"));
+      if (folder == later && earlierKept) {
+        EXPECT_FALSE(std::filesystem::exists(earlier + "/" + base + ".JNL"));
+      }
       f.Close();
       EXPECT_FALSE(std::filesystem::exists(folder + "/" + base + ".JNL")) << "removed by the last closer";
       ASSERT_TRUE(f.Open(name)) << TakeWorkError(kTask);

@@ -310,8 +310,9 @@ TEST_F(PatchRecovery, ANoteCutAtAnyLineIsSetAsideAndEveryFileItNamesStays) {
                                0),
                 0u)
           << lines[0];
-      if (move < 4 && fs::exists(inst_.OnC("PROG/PATCHINF.INI")))
+      if (move < 4 && fs::exists(inst_.OnC("PROG/PATCHINF.INI"))) {
         EXPECT_EQ(PatchInfo().find("REBUILD=1"), std::string::npos) << "the item is not recorded";
+      }
     }
   }
 }
@@ -481,7 +482,7 @@ TEST_F(PatchPlantedNotes, ANoteThatBreaksTheRulesIsSetAsideAndNothingItNamesIsTo
     const std::vector<std::string> texts = Texts("OFF/ART.DAT", 10, 5);
     EXPECT_EQ(texts.size(), 50u);
     for (size_t i = 0; i < texts.size(); ++i) {
-      char once[6];
+      char once[24];  // room for any number (the compiler warns of a cut otherwise)
       std::snprintf(once, sizeof once, "tt%03zu", i + 1);
       EXPECT_EQ(texts[i], once) << "every record changed once";
     }
@@ -490,17 +491,20 @@ TEST_F(PatchPlantedNotes, ANoteThatBreaksTheRulesIsSetAsideAndNothingItNamesIsTo
       if (name == "ART.DAT" || name == "ART.idx") continue;
       const std::string now = name == "7.REPLACE" ? "7.REPLACE.refused" : name;
       EXPECT_EQ(after.count(now), 1u) << now;
-      if (after.count(now) == 1) EXPECT_EQ(after.at(now), bytes) << now << " is as it was";
+      if (after.count(now) == 1) {
+        EXPECT_EQ(after.at(now), bytes) << now << " is as it was";
+      }
     }
     EXPECT_EQ(after.count("7.REPLACE"), 0u);
     const std::vector<std::string> lines = inst_.FailureLines();
     EXPECT_EQ(lines.size(), 1u);
-    if (!lines.empty())
+    if (!lines.empty()) {
       EXPECT_EQ(lines[0].rfind(Ansi(u"SHIFT Ersetzungsnotiz zurückgewiesen (" + c.why +
                                   u"): c:\\off\\7.REPLACE beiseitegelegt als c:\\off\\7.REPLACE.refused 0 "),
                              0),
               0u)
         << lines[0];
+    }
   }
 }
 
@@ -698,14 +702,18 @@ class PatchItemLock : public PatchPlantedNotes {
 // version made readable for everybody loses the others' rights. A user
 // outside the group cannot even open it.
 TEST_F(PatchItemLock, TheLockFileIsTheInstallationsGroupsAlone) {
-  if (::geteuid() == 0) ASSERT_EQ(::chown(inst_.OnC("PROG").c_str(), 0, kInstallationGroup), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(inst_.OnC("PROG").c_str(), 0, kInstallationGroup), 0);
+  }
   const mode_t old = ::umask(022);
   Run(script_);
   ::umask(old);
   struct stat st {};
   ASSERT_EQ(::stat(LockFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0660u);
-  if (::geteuid() == 0) EXPECT_EQ(st.st_gid, kInstallationGroup);
+  if (::geteuid() == 0) {
+    EXPECT_EQ(st.st_gid, kInstallationGroup);
+  }
 
   ASSERT_EQ(::chmod(LockFile().c_str(), 0644), 0);
   fs::remove(inst_.OnC("PROG/PATCHINF.INI"));

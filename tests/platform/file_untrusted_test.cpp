@@ -99,7 +99,9 @@ TEST_F(FileUntrustedTest, ANameDenotesTheOpenFileUntilAnotherTakesItsPlace) {
 TEST_F(FileUntrustedTest, AFileForTheInstallationsGroupHasNoRightsForOthers) {
   const std::string model = dir_.file("model");
   ASSERT_EQ(::mkdir(model.c_str(), 0775), 0);
-  if (::geteuid() == 0) ASSERT_EQ(::chown(model.c_str(), 0, 41100), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(model.c_str(), 0, 41100), 0);
+  }
   ASSERT_EQ(::chmod(file_.c_str(), 0644), 0);
   const FileHandle handle = CreateFile(file_, kRW, kShareAll, kOpenExisting, kFileFlagRegularFileOnly);
   ASSERT_NE(handle, kInvalidFileHandle);
@@ -108,7 +110,9 @@ TEST_F(FileUntrustedTest, AFileForTheInstallationsGroupHasNoRightsForOthers) {
   struct stat st {};
   ASSERT_EQ(::stat(file_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0660u);
-  if (::geteuid() == 0) EXPECT_EQ(st.st_gid, 41100u);
+  if (::geteuid() == 0) {
+    EXPECT_EQ(st.st_gid, 41100u);
+  }
 }
 
 // A file with a second name (a hard link to a file elsewhere) keeps its
