@@ -137,6 +137,7 @@ bool cIdxIdKey::LoadHeader(const uint8_t* read) {
   std::memcpy(FHeaderOnDisk.data(), copy, FHeaderOnDisk.size());
   FFlagOnDisk = copy[idx::kHeaderCopySize] != 0;
   FJournalRefused = false;
+  if (!FFlagOnDisk) FOwnChangeLeft = false;
   idx::IdxHeader header;
   header.Load(copy);
   int32_t size = io->FileSize();
@@ -359,7 +360,26 @@ void cIdxIdKey::StartOver(const platform::FileIdentity& file_id, int64_t group) 
   EndChange();
   FFlagOnDisk = false;
   FJournalRefused = false;
+  FOwnChangeLeft = false;
   FNumberFromHeader = true;
+  ++FStructVersion;
+}
+
+void cIdxIdKey::LeaveOwnChange() {
+  FCache->DropIdentity(this);
+  FFullDupPages.clear();
+  FHeaderDirty = false;
+  FStoreFailed = false;
+  FModify.ClearMarks();
+  EndChange();
+  FOwnChangeLeft = true;
+  FFlagOnDisk = true;
+  // The header copy is the change's: read whole at the next transaction,
+  // which also tries the put-back again.
+  FHeaderReadUnlocked = true;
+  FGenSeenValid = false;
+  FFlagClearKnown = false;
+  FJournalRefused = false;
   ++FStructVersion;
 }
 
