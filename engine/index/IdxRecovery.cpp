@@ -121,6 +121,7 @@ bool IdxFile::PutBackUnfinishedChange() {
   // the same write: a program killed before it finds the journal as it was.
   disk[idx::kHeaderCopySize] = 0;
   ok = ok && WriteAt(idx::kHeaderCopyOffset, disk, sizeof disk);
+  id.FDataSize = -1;
   if (!ok) {
     // Not tried again until the file changes (a program that may only read
     // it, a failing disk); a change is refused with report 107 meanwhile.
@@ -129,8 +130,10 @@ bool IdxFile::PutBackUnfinishedChange() {
     not_now();
     return false;
   }
-  // What this task knew of the file goes; the header is read as it is now.
+  // What this task knew of the file goes (the data file's size too: the
+  // put-back may have cut it); the header is read as it is now.
   ForgetCachedState(nullptr);
+  id.FDataSize = -1;
   id.EndChange();
   if (!LoadHeaderAfterChange()) return false;
   Log()->warn(AnsiString(plan.rebuild ? "Neuanlage eines beendeten Programms abgeschlossen"

@@ -232,29 +232,33 @@ bool cIdxIdKey::WriteHeader() {
   }
   bool ok = true;
   if (FHeaderDirty) {
+    // Only a change this task began writes the header: one whose modify
+    // flag could not be taken (set by a change not put back, or not to be
+    // read) must leave the header as it is, or that change's journal would
+    // no longer be the one of the file and could never put it back.
+    if (!ChangeBegun()) {
+      if (PeekWorkError(Task()) == 0) SetErrorSilently(Task(), kFnIdxHeader, kWeIndexDamaged);
+      return false;
+    }
     IdxFile* io = IoFile(true);
     uint8_t copy[idx::kHeaderCopySize + 1];
     FHeader.Store(copy);
-    // The flag goes in the same write when this task may clear it: a kill
-    // finds either the change whole and the flag clear, or the old header
-    // and the flag set (and the journal that puts the rest back).
-    const bool clears = ChangeBegun();
+    // The flag goes in the same write, cleared: a kill finds either the
+    // change whole and the flag clear, or the old header and the flag set
+    // (and the journal that puts the rest back).
     copy[idx::kHeaderCopySize] = 0;
     // Announced before it is written: a writer killed during the write has
     // still made the readers look at the counter.
     if (!StepIndexGeneration(*this)) return false;
-    if (!io->WriteAt(idx::kHeaderCopyOffset, copy, clears ? idx::kHeaderCopySize + 1 : idx::kHeaderCopySize))
-      return false;
+    if (!io->WriteAt(idx::kHeaderCopyOffset, copy, idx::kHeaderCopySize + 1)) return false;
     std::memcpy(FHeaderOnDisk.data(), copy, FHeaderOnDisk.size());
     engine_kill_points::Reach("header written");
     FHeaderDirty = false;
     FCounter = FHeader.counter;
-    if (clears) {
-      FFlagOnDisk = false;
-      if (FModifySet) {
-        EndChange();
-        NoteIndexFlagCleared(*this);
-      }
+    FFlagOnDisk = false;
+    if (FModifySet) {
+      EndChange();
+      NoteIndexFlagCleared(*this);
     }
   }
   if (FModifySet) {
@@ -379,6 +383,7 @@ void cIdxIdKey::LeaveOwnChange() {
   FHeaderReadUnlocked = true;
   FGenSeenValid = false;
   FFlagClearKnown = false;
+  FDataSize = -1;
   FJournalRefused = false;
   ++FStructVersion;
 }

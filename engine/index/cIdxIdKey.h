@@ -72,11 +72,13 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // copy loaded is no longer one read outside the lock (below).
   bool LoadHeader(const uint8_t* read = nullptr);
   // Writes the copy when dirty, and with it (in the same write, bytes
-  // 5..2041) the modify flag 0 when this task may clear it: it set it for a
-  // change whose pages are all written now, or it found it clear in this
-  // write. Nothing is written (and the flag stays set) once a page of the
-  // file could not be written back: the file on disk is then reported as
-  // damaged rather than marked sound.
+  // 5..2041) the modify flag 0: only in a change this task began (it set the
+  // flag for a change whose pages are all written now, or found it clear in
+  // this write). Nothing is written (and the flag stays set) once a page of
+  // the file could not be written back: the file on disk is then reported
+  // as damaged rather than marked sound; nor when the change could not
+  // begin (the flag set by a change not put back: a header written over it
+  // would make that change's journal another state's, work error 28).
   bool WriteHeader();
   // The copy was read without the transaction lock (an open in local mode,
   // where nothing keeps another process from writing the header meanwhile:

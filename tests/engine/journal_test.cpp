@@ -23,6 +23,7 @@
 #include "engine/base/KillPoints.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/cache/cIdxCache.h"
+#include "engine/check/RecordFileCheck.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/LockFile.h"
 #include "engine/index/IdxFormat.h"
@@ -298,6 +299,88 @@ TEST_P(KilledChangeTest, AHoldKilledAfterItsPagesWentEarlyLosesItsGroupWhole) {
 INSTANTIATE_TEST_SUITE_P(Modes, KilledChangeTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
 
+// ---- a writer still dying while the next one starts ----
+
+// Whether the process is stopped (its state in /proc), awaited up to 2 s.
+bool Stopped(pid_t pid) {
+  for (int i = 0; i < 2000; ++i) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t end = stat.rfind(')');
+    if (end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T') return true;
+    ::usleep(1000);
+  }
+  return false;
+}
+
+class DyingWriterTest : public JournalTest {};
+
+// A writer stops itself inside its change (holding its lock, its flag set or
+// not yet), the next program starts and waits for the file, and the writer
+// is killed while it waits (the test does not wait for it to be gone). The
+// next program's write answers 0 on top of the killed change put back: the
+// flag is clear afterwards, the killed change absent, the new record there,
+// and every key agrees with the records. Each point of a change, fifty
+// rounds in each lock mode.
+TEST_P(DyingWriterTest, TheNextWriteAnsweredZeroLeavesTheFlagClearAndTheKilledChangePutBack) {
+  ModeGuard mode(Network());
+  struct Stop {
+    const char* point;
+    const char* change;  // the dying writer's (task 7)
+    const char* key;     // the record it changes
+    const char* after;   // that record's data afterwards ("": absent)
+  };
+  const Stop stops[] = {
+      {"journal written", "write 7 DDDD44", "DDDD", ""},     {"flag set", "write 7 DDDD44", "DDDD", ""},
+      {"record written", "write 7 DDDD44", "DDDD", ""},      {"page written", "delete 7 BBBB22", "BBBB", "BBBB22"},
+      {"record written", "rewrite 7 CCCC99", "CCCC", "CCCC33"}, {"header written", "write 7 DDDD44", "DDDD", "DDDD44"},
+  };
+  constexpr int kRounds = 50;
+  int whole = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const Stop& stop = stops[static_cast<size_t>(round) % std::size(stops)];
+    // Every other round the next program had the file open before.
+    const bool opened_before = round % 2 == 1;
+    SCOPED_TRACE(std::string(stop.point) + ", " + stop.change + ", round " + std::to_string(round));
+    for (const std::string& f : {data(), index(), journal()}) std::filesystem::remove(f);
+    ASSERT_NO_FATAL_FAILURE(Make('I'));
+    ASSERT_NO_FATAL_FAILURE(Apply(kThree));
+    auto next = std::make_unique<AsyncPeer>(Helper("task_peer"));
+    ASSERT_EQ(next->Ask("silent"), "OK");
+    ASSERT_EQ(next->Ask(std::string("network ") + (Network() ? "1" : "0")), "OK");
+    ASSERT_EQ(next->Ask("register 8 " + env_.file("LOCK.DAT")), "OK 0");
+    if (opened_before) {
+      ASSERT_EQ(next->Ask("open 8 " + data()), "OK");
+    }
+    auto dying = Peer();
+    ASSERT_EQ(dying->Ask(std::string("stopat 7 ") + stop.point + " 1"), "OK");
+    dying->Send(stop.change);
+    ASSERT_TRUE(Stopped(dying->pid()));
+    if (!opened_before) next->Send("open 8 " + data());
+    next->Send("write 8 EEEE55");
+    ::kill(dying->pid(), SIGKILL);
+    if (!opened_before) {
+      EXPECT_EQ(next->Receive(), "OK") << "opened";
+    }
+    EXPECT_EQ(next->Receive(), "OK") << "the next program's write";
+    EXPECT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], 0) << "the flag clear after it";
+    dying->Kill();
+    next.reset();
+    auto f = Open();
+    EXPECT_EQ(Stored(*f, stop.key), *stop.after == '\0' ? "" : FixRec(stop.after)) << "the killed change whole or absent";
+    EXPECT_EQ(Stored(*f, "EEEE"), FixRec("EEEE55"));
+    f.reset();
+    const idxcheck::RecordFileReport check = idxcheck::CheckRecordFile(data(), index());
+    EXPECT_TRUE(check.Whole()) << "keys and records agree";
+    if (::testing::Test::HasFailure()) break;
+    ++whole;
+  }
+  EXPECT_EQ(whole, kRounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DyingWriterTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
+
 // ---- the writes of a change ----
 
 // Counts the points a change passes (each a write to a file) while it lives.
@@ -349,18 +432,19 @@ INSTANTIATE_TEST_SUITE_P(Modes, WritesOfAChangeTest, ::testing::Values(false, tr
 // ---- a change that could not be put back ----
 
 // Another handle's shared lock on the index file from byte 2004 on (beside
-// the header lock of network mode): every write of the engine into the rest
-// of the header and into the pages fails while it is held (the probe for
-// other handles' locks is made for the engine's handles too meanwhile).
+// the header lock of network mode), or from its first page on: every write
+// of the engine into the rest of the header and into the pages, or into the
+// pages only, fails while it is held (the probe for other handles' locks is
+// made for the engine's handles too meanwhile).
 class IndexWritesFail {
  public:
-  void Start(const std::string& index) {
+  void Start(const std::string& index, uint64_t from = 2004) {
     platform::ForceMandatoryLockCheckForTests(true);
     handle_ = platform::CreateFile(index, platform::kGenericRead | platform::kGenericWrite,
                                    platform::kFileShareRead | platform::kFileShareWrite, platform::kOpenExisting,
                                    platform::kFileAttributeNormal);
     EXPECT_NE(handle_, platform::kInvalidFileHandle);
-    EXPECT_TRUE(platform::LockFile(handle_, 2004, uint64_t{1} << 40, false));
+    EXPECT_TRUE(platform::LockFile(handle_, from, uint64_t{1} << 40, false));
   }
   void Stop() {
     if (handle_ != platform::kInvalidFileHandle) platform::CloseHandle(handle_);
@@ -379,10 +463,17 @@ class FailedPutBackTest : public JournalTest {
   // header, then the put-back of its own journal).
   static void FailFromPageWrite(const char* point) {
     if (std::string(point) == "page written" && !failing_->empty()) {
-      writes_fail_->Start(*failing_);
+      writes_fail_->Start(*failing_, from_);
       failing_->clear();
     }
   }
+  static void FailPagesFromRecordWrite(const char* point) {
+    if (std::string(point) == "record written" && !failing_->empty()) {
+      writes_fail_->Start(*failing_, idx::kPageSize);
+      failing_->clear();
+    }
+  }
+  static inline uint64_t from_ = 2004;
   static std::string* failing_;
   static IndexWritesFail* writes_fail_;
 };
@@ -430,6 +521,81 @@ TEST_P(FailedPutBackTest, TheProgramNeverAnswersFromAChangeItReportedAsFailed) {
   ExpectSound();
   failing_ = nullptr;
   writes_fail_ = nullptr;
+}
+
+// An append whose pages cannot be written is put back at its end (the
+// data file cut back); the next append goes where the data file now ends,
+// not where the failed one had made it end.
+TEST_P(FailedPutBackTest, AnAppendPutBackAtItsEndLeavesNoGapForTheNext) {
+  ModeGuard mode(Network());
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  ASSERT_NO_FATAL_FAILURE(Apply({"writemany 0 50"}));
+  auto f = Open();
+  ASSERT_EQ(f->GetRecCount(), 50);
+  std::string target = index();
+  IndexWritesFail writes_fail;
+  failing_ = &target;
+  writes_fail_ = &writes_fail;
+  engine_kill_points::SetHook(&FailPagesFromRecordWrite);
+  std::string rec = Rec(Numbered(50));
+  EXPECT_FALSE(f->Write(rec.data(), nullptr)) << "the append failed";
+  TakeWorkError(kTask);
+  engine_kill_points::SetHook(nullptr);
+  writes_fail.Stop();
+  EXPECT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], 0) << "put back at once";
+  EXPECT_EQ(qeltest::ReadFileBytes(data()).size(), 50u * 16);
+  rec = Rec(Numbered(51));
+  int32_t position = -1;
+  EXPECT_TRUE(f->Write(rec.data(), &position)) << TakeWorkError(kTask);
+  EXPECT_EQ(position, 50 * 16);
+  EXPECT_EQ(qeltest::ReadFileBytes(data()).size(), 51u * 16) << "no gap in the data file";
+  f.reset();
+  ExpectSound();
+  failing_ = nullptr;
+  writes_fail_ = nullptr;
+}
+
+// A writer killed in its change leaves the flag set; the next program cannot
+// put the change back for the moment (its writes into the pages fail). Its
+// own calls then fail, and none of them writes the header over that change
+// (a header written over it would no longer be the journal's, and the change
+// could never be put back): once writes work again, the next program puts
+// it back.
+TEST_P(FailedPutBackTest, NothingIsWrittenOverAChangeNotPutBack) {
+  ModeGuard mode(Network());
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  ASSERT_NO_FATAL_FAILURE(Apply(kThree));
+  const std::string before = Files();
+  {
+    auto peer = Peer();
+    KilledAt(*peer, "page written", 1, "write " + std::to_string(kPeerTask) + " DDDD44");
+  }
+  const std::string killed = Files();
+  ASSERT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], 1);
+  {
+    IndexWritesFail writes_fail;
+    writes_fail.Start(index(), idx::kPageSize);
+    auto f = Open();
+    // Calls that fail before they change anything, and one that would.
+    for (const char* op : {"delete", "rewrite", "write"}) {
+      SCOPED_TRACE(op);
+      std::string rec = Rec(std::string(op) == "write" ? "EEEE55" : "ZZZZ99");
+      const bool ok = std::string(op) == "delete"    ? f->Delete(rec.data())
+                      : std::string(op) == "rewrite" ? f->ReWrite(rec.data(), false, nullptr)
+                                                     : f->Write(rec.data(), nullptr);
+      EXPECT_FALSE(ok);
+      TakeWorkError(kTask);
+      EXPECT_TRUE(Unchanged(killed)) << "nothing written over the change";
+    }
+    f.reset();
+  }
+  auto f = Open();
+  EXPECT_EQ(Stored(*f, "DDDD"), "") << "put back once writes work again";
+  EXPECT_TRUE(Unchanged(before));
+  std::string rec = Rec("EEEE55");
+  EXPECT_TRUE(f->Write(rec.data(), nullptr)) << TakeWorkError(kTask);
+  f.reset();
+  ExpectSound();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FailedPutBackTest, ::testing::Values(false, true),
@@ -867,7 +1033,9 @@ TEST_P(JournalPlaceTest, TheJournalLiesBesideTheFileItsNameNamesNow) {
       std::string rec = FixRec("AAAA11");
       EXPECT_TRUE(f.Write(rec.data(), nullptr)) << TakeWorkError(kTask);
       EXPECT_TRUE(std::filesystem::exists(folder + "/" + base + ".JNL")) << "beside the file while it is open";
-      if (folder == later && earlierKept) EXPECT_FALSE(std::filesystem::exists(earlier + "/" + base + ".JNL"));
+      if (folder == later && earlierKept) {
+        EXPECT_FALSE(std::filesystem::exists(earlier + "/" + base + ".JNL"));
+      }
       f.Close();
       EXPECT_FALSE(std::filesystem::exists(folder + "/" + base + ".JNL")) << "removed by the last closer";
       ASSERT_TRUE(f.Open(name)) << TakeWorkError(kTask);
