@@ -1,8 +1,11 @@
 // A writer killed in the middle of a change: the next program puts the file
 // back from the journal beside the index (or finishes a re-creation), in
-// both lock modes, whatever moment of the change the kill hit; a modify flag
-// without a journal of its change keeps report 107, and a damaged or
-// planted journal is refused whole and leaves the file as it is.
+// both lock modes, whatever moment of the change the kill hit, also while
+// the writer is still dying; a modify flag without a journal of its change
+// keeps report 107, and a damaged journal, or one planted by a user who may
+// write the folder but not the files, is refused whole and leaves the file
+// as it is. A change whose put-back fails is never answered from, and
+// nothing is written over it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
