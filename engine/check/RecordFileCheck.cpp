@@ -19,6 +19,7 @@ constexpr size_t kRecLen = 13, kMaxKeys = 17, kKeyTable = 18, kFileType = 750, k
                  kDelPositions = 753, kModifyFlag = 2041;
 // Key kinds.
 constexpr uint8_t kNumeric = 0, kAlphaUpper = 2;
+constexpr char kIndexMagic[5] = {'\xFE', '\xFD', '\xFC', '\xFA', '\xF8'};
 
 int32_t I32(const std::string& b, size_t at) {
   if (at + 4 > b.size()) return 0;
@@ -97,13 +98,18 @@ bool RecordFileReport::Whole() const {
 RecordFileReport CheckRecordFile(const std::string& data_path, const std::string& index_path) {
   RecordFileReport report;
   std::string index, data;
-  if (!ReadWhole(index_path, &index)) {
-    report.errors.push_back("Indexdatei nicht lesbar: " + index_path);
+  if (!ReadWhole(data_path, &data)) {
+    report.errors.push_back("Datendatei nicht lesbar: " + data_path);
     report.unreadable = true;
     return report;
   }
-  if (!ReadWhole(data_path, &data)) {
-    report.errors.push_back("Datendatei nicht lesbar: " + data_path);
+  const bool index_there = ReadWhole(index_path, &index);
+  if (!index_there && data.compare(0, sizeof kIndexMagic, kIndexMagic, sizeof kIndexMagic) == 0) {
+    // An index file of its own (the record lock file).
+    report.index_only = true;
+    index.swap(data);
+  } else if (!index_there) {
+    report.errors.push_back("Indexdatei nicht lesbar: " + index_path);
     report.unreadable = true;
     return report;
   }
@@ -112,6 +118,16 @@ RecordFileReport CheckRecordFile(const std::string& data_path, const std::string
   for (const std::string& e : walk.errors)
     if (!(report.change_pending && e == "Aenderungsflag gesetzt")) report.errors.push_back("Index: " + e);
   if (index.size() < 2 * kPage || walk.records.empty()) return report;
+  if (report.index_only) {
+    for (size_t k = 0; k < walk.records.size(); ++k) {
+      KeyResult result;
+      result.key = static_cast<int>(k + 1);
+      result.entries = result.expected = static_cast<int32_t>(walk.records[k].size());
+      report.keys.push_back(result);
+    }
+    report.records = static_cast<int32_t>(walk.records.front().size());
+    return report;
+  }
 
   const int32_t rec_len = I32(index, kRecLen);
   const int max_keys = static_cast<uint8_t>(index[kMaxKeys]);

@@ -21,6 +21,9 @@
 // numeric keys reversed, kind G upper-cased); in kinds J and W a secondary
 // key of text kind whose bytes are all blanks has no entry.
 //
+// An index file given without a data file (the record lock file
+// "LOCK.DAT", which is an index file of its own) is walked alone.
+//
 // Run it while no program changes the files (after a restart of the machine,
 // before the programs start): it takes no lock, so a change on its way looks
 // like a disagreement. A file whose modify flag is set has a change pending
@@ -52,6 +55,9 @@ struct RecordFileReport {
   // The modify flag is set: a change is pending (put back by the next
   // program from its journal).
   bool change_pending = false;
+  // The file named is an index file without a data file (the record lock
+  // file): walked alone, its keys' entries counted.
+  bool index_only = false;
   int32_t records = 0;  // records of the data file
   std::vector<KeyResult> keys;
   bool Whole() const;

@@ -175,8 +175,12 @@ bool cIdxIdKey::BeginModification(bool replacing) {
     SetErrorSilently(Task(), kFnIdxTransaction, kWeLocked);
     return false;
   }
-  if (FModifyState == kModifyAllowed || (FModifyState == kModifyRefused && !replacing)) {
-    return FModifyState == kModifyAllowed;
+  if (FModifyState == kModifyAllowed) return true;
+  if (FModifyState == kModifyRefused && !replacing) {
+    // Refused before in this write: refused again with the same error (a
+    // caller that went on meanwhile must not answer as if nothing was).
+    if (PeekWorkError(Task()) == 0 && FRefusal.code != 0) SetErrorPair(Task(), FRefusal);
+    return false;
   }
   IdxFile* io = IoFile(true);
   uint8_t flag = 0;
@@ -188,6 +192,7 @@ bool cIdxIdKey::BeginModification(bool replacing) {
   if (!known_clear && !io->ReadByteAt(idx::kModifyFlagOffset, &flag)) {
     FModifyState = kModifyRefused;
     ErrorPair pair = GetErrorPair(Task());
+    FRefusal = pair.code != 0 ? pair : ErrorPair{kWeHeaderReadError, kFnIdxHeader};
     io->FatalReport(115, 1, 0);  // "Set DirtyByte"
     SetErrorPair(Task(), pair);
     return false;
@@ -198,6 +203,7 @@ bool cIdxIdKey::BeginModification(bool replacing) {
     FFlagOnDisk = true;
     FModifyState = kModifyRefused;
     SetErrorSilently(Task(), kFnIdxHeader, kWeIndexDamaged);
+    FRefusal = GetErrorPair(Task());
     io->FatalReport(107, flag, 0);
     return false;
   }
@@ -206,6 +212,7 @@ bool cIdxIdKey::BeginModification(bool replacing) {
   // before.
   if (!StepIndexGeneration(*this)) {
     FModifyState = kModifyRefused;
+    FRefusal = GetErrorPair(Task());
     return false;
   }
   FFlagClearKnown = false;
@@ -216,7 +223,10 @@ bool cIdxIdKey::BeginModification(bool replacing) {
   return true;
 }
 
-void cIdxIdKey::EndOfWrite() { FModifyState = kModifyUnchecked; }
+void cIdxIdKey::EndOfWrite() {
+  FModifyState = kModifyUnchecked;
+  FRefusal = ErrorPair{};
+}
 
 void cIdxIdKey::MarkHeaderDirty() {
   BeginModification();
@@ -237,7 +247,8 @@ bool cIdxIdKey::WriteHeader() {
     // read) must leave the header as it is, or that change's journal would
     // no longer be the one of the file and could never put it back.
     if (!ChangeBegun()) {
-      if (PeekWorkError(Task()) == 0) SetErrorSilently(Task(), kFnIdxHeader, kWeIndexDamaged);
+      if (PeekWorkError(Task()) == 0)
+        SetErrorPair(Task(), FRefusal.code != 0 ? FRefusal : ErrorPair{kWeIndexDamaged, kFnIdxHeader});
       return false;
     }
     IdxFile* io = IoFile(true);
@@ -356,6 +367,7 @@ void cIdxIdKey::StartOver(const platform::FileIdentity& file_id, int64_t group) 
   FHeaderDirty = false;
   FModifySet = false;
   FModifyState = kModifyUnchecked;
+  FRefusal = ErrorPair{};
   FModify.ClearMarks();
   FStoreFailed = false;
   FFileSize = 0;
@@ -403,6 +415,7 @@ void cIdxIdKey::DiscardPendingHeaderChanges() {
   }
   EndChange();
   FModifyState = kModifyUnchecked;
+  FRefusal = ErrorPair{};
   FModify.ClearMarks();
   ++FStructVersion;
   if (!FFiles.empty()) LoadHeader();

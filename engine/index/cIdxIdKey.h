@@ -27,6 +27,7 @@
 #include "engine/index/IdxFormat.h"
 #include "engine/index/IdxJournal.h"
 #include "engine/index/cDtaFileCache.h"
+#include "engine/io/FileErrors.h"
 #include "engine/locking/cGenerationMark.h"
 #include "engine/locking/cHeaderModifyData.h"
 #include "platform/ipc/file_identity.h"
@@ -306,6 +307,8 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   ModifyCounter FCounter;
   bool FModifySet = false;
   enum ModifyState { kModifyUnchecked, kModifyAllowed, kModifyRefused } FModifyState = kModifyUnchecked;
+  // Why the change of this write was refused (the error given then).
+  ErrorPair FRefusal;
   uint64_t FStructVersion = 1;
   std::vector<IdxFile*> FFiles;
   std::vector<cLockOwner> FOwners;

@@ -144,6 +144,7 @@ bool cIdxIdKey::Cover(const std::vector<idxjournal::Entry>& extra, int32_t data_
     if (!io->WriteByteAt(idx::kModifyFlagOffset, 1)) {
       FModifyState = kModifyRefused;
       ErrorPair pair = GetErrorPair(Task());
+      FRefusal = pair.code != 0 ? pair : ErrorPair{kWeWriteError, kFnAbsWrite};
       io->FatalReport(115, 1, 0);  // "Set DirtyByte"
       SetErrorPair(Task(), pair);
       return false;

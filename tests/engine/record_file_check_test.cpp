@@ -14,6 +14,7 @@
 #include "core/text/codec.h"
 #include "engine/cache/cIdxCache.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/LockFile.h"
 #include "engine/index/IdxFormat.h"
 #include "engine/io/FileErrors.h"
 #include "tests/engine/support/datafile_fixture.h"
@@ -129,6 +130,28 @@ TEST_F(RecordFileCheckTest, KeysThatDisagreeAreNamed) {
     EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("in Ordnung"), std::string::npos) << run.output;
   }
+}
+
+// The record lock file is an index file of its own ("LOCK.DAT", no data
+// file): walked alone, so that a check of "*.DAT" passes it.
+TEST_F(RecordFileCheckTest, TheRecordLockFileIsWalkedAlone) {
+  {
+    cIdxCache cache(kTask + 1);
+    LockFile locks(&cache);
+    ASSERT_TRUE(locks.Init(Utf8ToAnsi(env_.file("LOCK.DAT")))) << TakeWorkError(kTask + 1);
+    ASSERT_TRUE(locks.LockSatz(5, "KEY1")) << TakeWorkError(kTask + 1);
+    ASSERT_TRUE(locks.LockSatz(5, "KEY2")) << TakeWorkError(kTask + 1);
+    const qeltest::ShellOutcome run = Check(env_.file("LOCK.DAT"));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("Indexdatei ohne Datendatei, 2 Eintraege"), std::string::npos) << run.output;
+  }
+  std::string bytes = qeltest::ReadFileBytes(env_.file("LOCK.DAT"));
+  bytes[idx::kPageSize + 6] ^= 0x7F;  // the first entry's key, now out of order or not
+  bytes[idx::kPageSize] = 9;          // and the root holds more entries than it has
+  qeltest::WriteFileBytes(env_.file("LOCK.DAT"), bytes);
+  const qeltest::ShellOutcome run = Check(env_.file("LOCK.DAT"));
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_NE(run.output.find("beschaedigt"), std::string::npos) << run.output;
 }
 
 TEST_F(RecordFileCheckTest, AFileThatCannotBeReadOrNoneNamedIsExitCodeTwo) {

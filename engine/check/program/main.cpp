@@ -14,6 +14,7 @@ constexpr const char* kHelp =
     "Usage: IdxCheck <data file> [<data file> ...]\n"
     "Checks each record file (the data file \"<name>.DAT\" and its index \"<name>.IDX\"\n"
     "beside it): every key's walk must lead to exactly the records of the data file.\n"
+    "An index file without a data file (the record lock file LOCK.DAT) is walked alone.\n"
     "Run it while no program uses the files (after a restart of the machine, before\n"
     "the programs start). It changes nothing.\n"
     "\n"
@@ -42,7 +43,11 @@ std::string Plural(int32_t n, const char* one, const char* more) {
 int Print(const std::string& data, const idxcheck::RecordFileReport& report) {
   for (const std::string& e : report.errors) std::printf("%s: %s\n", data.c_str(), e.c_str());
   if (report.unreadable) return 2;
-  std::printf("%s: %s\n", data.c_str(), Plural(report.records, "Satz", "Saetze").c_str());
+  if (report.index_only)
+    std::printf("%s: Indexdatei ohne Datendatei, %s\n", data.c_str(),
+                Plural(report.records, "Eintrag", "Eintraege").c_str());
+  else
+    std::printf("%s: %s\n", data.c_str(), Plural(report.records, "Satz", "Saetze").c_str());
   std::string disagree;
   for (const idxcheck::KeyResult& k : report.keys) {
     std::string line = "  Schluessel " + std::to_string(k.key) + ": " + Plural(k.entries, "Eintrag", "Eintraege");
