@@ -48,7 +48,8 @@ int OpenFolder(const std::string& native, std::string* name) {
     errno = EINVAL;
     return -1;
   }
-  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // O_PATH: the folder need not be readable (listing it is not needed).
+  return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 // Whether the name in the folder still names the file open on the descriptor.
