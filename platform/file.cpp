@@ -100,6 +100,7 @@
 
 #include "platform/file.h"
 #include "platform/file_stamp.h"
+#include "platform/file_rights.h"
 #include "platform/file_growth.h"
 #include "platform/file_share_probe.h"
 
@@ -979,6 +980,13 @@ bool GetFileSize(FileHandle handle, int64_t* size) {
   struct stat st;
   if (!StatHandle(handle, &st)) return false;
   *size = st.st_size;
+  return true;
+}
+
+bool GetFileRights(FileHandle handle, FileRights* rights) {
+  struct stat st;
+  if (!StatHandle(handle, &st)) return false;
+  *rights = FileRightsOf(st);
   return true;
 }
 

@@ -239,7 +239,8 @@ TEST_F(InstallSite, OneCommandLaysOutTheInstallationWithItsRightsAndASecondRunCh
     EXPECT_NE(link.output.find("]  " + debug + "\n"), std::string::npos) << file << "\n" << link.output;
     EXPECT_TRUE(fs::is_regular_file(entry.path().parent_path() / debug)) << file;
   }
-  EXPECT_EQ(binaries, 8) << "menu, Tolvane, engine, patcher; installer library, its proxy, tarnwick-call; proxy";
+  EXPECT_EQ(binaries, 9) << "menu, Tolvane, engine, IdxCheck, patcher; installer library, its proxy, tarnwick-call; "
+                            "proxy";
 
   // Again: nothing changes, nothing fails.
   const std::string blinit = qeltest::ReadFileBytes(Data() + "/BLINIT.INI");
