@@ -10,7 +10,9 @@
 #include <iterator>
 #include <cerrno>
 
+#include "platform/clock.h"
 #include "platform/file_growth.h"
+#include "platform/ipc/named_object.h"
 #include "platform/win_error.h"
 
 namespace platform {
@@ -64,17 +66,21 @@ SideFile::~SideFile() { Close(); }
 bool SideFile::OpenForWriting(const std::string& native, const std::string& beside) {
   Close();
   // Held shared, and still under its name (a remover may have taken it
-  // away between the open and the lock): else once more.
+  // away between the open and the lock): else once more, after a pause.
+  // A remover holds it for a moment, which a busy machine can make long: it
+  // is waited for up to the dead-lock time-out (one that died has let go).
+  const uint64_t start = TickCount64();
+  uint32_t attempt = 0;
   auto held = [&](int fd) {
     if (LockPresence(fd, F_RDLCK) == 0 && StillNamed(native, fd)) {
       fd_ = fd;
       return true;
     }
     ::close(fd);
-    ::usleep(100);  // a remover holds it for a moment
+    PauseAfterFailedAttempt(attempt);
     return false;
   };
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (; TickCount64() - start <= kObjectWaitLimit; ++attempt) {
     int fd = ::open(native.c_str(), O_RDWR | kOpenFlags);
     if (fd >= 0) {
       if (PlainSingleFile(fd)) {

@@ -40,7 +40,9 @@ class SideFile {
 
   // Opens the file (a native path) for reading and writing, made when
   // missing (see above); `beside` is the native path of the file whose
-  // permission bits and group a new one takes. False when it cannot be had.
+  // permission bits and group a new one takes. A remover that holds it is
+  // waited for, at most the dead-lock time-out (60001 ms of the scaled
+  // clock). False when it cannot be had.
   bool OpenForWriting(const std::string& native, const std::string& beside);
   // Removes the file when nobody holds it open for writing and `may_go`
   // (asked while nobody can open it for writing) agrees. True when it is
