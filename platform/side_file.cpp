@@ -10,7 +10,9 @@
 #include <iterator>
 #include <cerrno>
 
+#include "platform/clock.h"
 #include "platform/file_growth.h"
+#include "platform/ipc/named_object.h"
 #include "platform/win_error.h"
 
 namespace platform {
@@ -110,18 +112,22 @@ bool SideFile::OpenForWriting(const std::string& native, const FileRights& besid
     return false;
   }
   // Held shared, and still under its name (a remover may have taken it
-  // away between the open and the lock): else once more.
+  // away between the open and the lock): else once more, after a pause.
+  // A remover holds it for a moment, which a busy machine can make long: it
+  // is waited for up to the dead-lock time-out (one that died has let go).
+  const uint64_t start = TickCount64();
+  uint32_t attempt = 0;
   auto held = [&](int fd) {
     if (LockPresence(fd, F_RDLCK) == 0 && StillNamed(folder, name, fd)) {
       fd_ = fd;
       return true;
     }
     ::close(fd);
-    ::usleep(100);  // a remover holds it for a moment
+    PauseAfterFailedAttempt(attempt);
     return false;
   };
   uint32_t error = kErrorAccessDenied;
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+  for (; fd_ < 0 && TickCount64() - start <= kObjectWaitLimit; ++attempt) {
     int fd = ::openat(folder, name.c_str(), O_RDWR | kOpenFlags);
     if (fd >= 0) {
       if (ShareableWriterFile(fd, beside)) {
@@ -150,6 +156,7 @@ bool SideFile::OpenForWriting(const std::string& native, const FileRights& besid
       error = MapErrno(errno);
       break;
     }
+    PauseAfterFailedAttempt(attempt);
   }
   ::close(folder);
   if (fd_ >= 0) return true;

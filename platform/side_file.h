@@ -49,7 +49,9 @@ class SideFile {
 
   // Opens the file (a native path) for reading and writing, made anew
   // unless it is one to share (see above); `beside` holds the rights of the
-  // file it lies beside. False when it cannot be had.
+  // file it lies beside. A remover that holds it is waited for, at most the
+  // dead-lock time-out (60001 ms of the scaled clock). False when it cannot
+  // be had.
   bool OpenForWriting(const std::string& native, const FileRights& beside);
   // Removes the file when nobody holds it open for writing and `may_go`
   // (asked while nobody can open it for writing) agrees. True when it is

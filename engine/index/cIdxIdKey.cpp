@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/text/codec.h"
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/KillPoints.h"
@@ -13,6 +14,8 @@
 #include "engine/index/IdxFile.h"
 #include "engine/io/FileErrors.h"
 #include "engine/locking/TransactionLockKey.h"
+#include "engine/net/NetworkRecord.h"
+#include "platform/win_error.h"
 
 namespace {
 
@@ -352,6 +355,16 @@ void cIdxIdKey::SetFullDupPageNext(int32_t page, int32_t next) {
   if (it != FFullDupPages.end()) it->second = next;
 }
 
+bool cIdxIdKey::HoldObjectPlace(const AnsiString& path) {
+  if (NetworkIsInstalled()) return true;
+  std::string refusal;
+  if (FGenMark.HoldPlace(AnsiToUtf8(path), FFileId, &refusal)) return true;
+  if (refusal.empty())
+    refusal = "Objekte von " + AnsiToUtf8(path) + " nicht angelegt (Fehler " + std::to_string(platform::GetLastError()) + ")";
+  ShowError(FilesLog(), Utf8ToAnsi(refusal), "ObjectPlace");
+  return false;
+}
+
 void cIdxIdKey::StartOver(const platform::FileIdentity& file_id, int64_t group) {
   FCache->DropIdentity(this);
   FBulk.reset();
@@ -360,6 +373,8 @@ void cIdxIdKey::StartOver(const platform::FileIdentity& file_id, int64_t group) 
   FFileGroup = group;
   FLockKey = TransactionLockKey(file_id);
   FGenMark.Close();
+  FGenMark.ReleasePlace();
+  if (!FFiles.empty()) HoldObjectPlace(FFiles.front()->FileName());
   FGenSeenValid = false;
   FFlagClearKnown = false;
   FDataSize = -1;

@@ -274,6 +274,10 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // file, and the next transaction reads the header and takes its file
   // number.
   void StartOver(const platform::FileIdentity& file_id, int64_t group);
+  // Holds the place of the file's machine-wide objects, where its mark will
+  // lie (local mode, platform/ipc/object_place.h): false, reported with both
+  // places, when other programs of the file keep them in another place.
+  bool HoldObjectPlace(const AnsiString& path);
   // Set by StartOver until the header was read again.
   bool FNumberFromHeader = false;
   // The handle was opened again on the same file: the next transaction
