@@ -5,12 +5,14 @@
 // after 100 tries of about 0.1 ms: under load its change failed with access
 // denied, -9 or -100 for the caller, while the remover was alive.)
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "platform/file_rights.h"
 #include "platform/side_file.h"
 #include "tests/testsupport/temp_dir.h"
 
@@ -19,8 +21,11 @@ using platform::SideFile;
 TEST(SideFileWaitTest, AWriterWaitsForARemoverThatHoldsTheFile) {
   qeltest::TempDir dir;
   const std::string journal = dir.file("T.JNL");
-  const std::string beside = dir.file("T.IDX");
-  qeltest::WriteFileBytes(beside, "index");
+  const std::string index = dir.file("T.IDX");
+  qeltest::WriteFileBytes(index, "index");
+  struct stat st {};
+  ASSERT_EQ(::stat(index.c_str(), &st), 0);
+  const platform::FileRights beside = platform::FileRightsOf(st);
   constexpr int kRounds = 50;
   int opened = 0;
   for (int round = 0; round < kRounds; ++round) {
