@@ -12,18 +12,9 @@
 
 #include "tests/proxy/support/engine_install.h"
 #include "tests/testsupport/run_quiet.h"
-#include "tests/testsupport/sanitizer.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
-
-// The command line that runs the child under a checker of memory accesses;
-// "" when there is none.
-std::string Checked(const std::string& command) {
-  if (qeltest::kAddressSanitizer) return command;
-  if (qeltest::RunShell("command -v valgrind").exit_code != 0) return "";
-  return "valgrind -q --error-exitcode=99 --leak-check=no " + command;
-}
 
 TEST(ProxyAfterItsEnd, CallsFromAnExitHandlerAreRefusedWithoutTouchingWhatWasFreed) {
   qeltest::ScopedPlatformRoot root;
@@ -36,8 +27,8 @@ TEST(ProxyAfterItsEnd, CallsFromAnExitHandlerAreRefusedWithoutTouchingWhatWasFre
   const std::string work = dir.path() + "/work";
   std::filesystem::create_directories(work);
 
-  const std::string command =
-      Checked(std::string(QEL_TEST_HELPER_DIR) + "/proxy_exit_host " + proxy + " " + work);
+  const std::string command = qeltest::MemoryCheckedCommand(
+      std::string(QEL_TEST_HELPER_DIR) + "/proxy_exit_host " + proxy + " " + work, false);
   if (command.empty()) GTEST_SKIP() << "neither AddressSanitizer nor valgrind to watch the child";
   const qeltest::ShellOutcome outcome = qeltest::RunShell(command);
 
