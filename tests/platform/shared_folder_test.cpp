@@ -46,7 +46,9 @@ class SharedFolderTest : public ::testing::Test {
 // and group); it is never made through a name that is there, a link
 // included, and a source that is no regular file is refused.
 TEST_F(SharedFolderTest, ACopyIsMadeExclusivelyWithTheSourcesAttributes) {
-  if (::geteuid() == 0) ASSERT_EQ(::chown(At("DB.DAT").c_str(), 41001, 41100), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(At("DB.DAT").c_str(), 41001, 41100), 0);
+  }
   FileIdentity made;
   ASSERT_TRUE(folder_.CopyFile(At("DB.DAT"), At("0.DAT"), &made));
   EXPECT_EQ(qeltest::ReadFileBytes(At("0.DAT")), "the records");

@@ -340,7 +340,9 @@ TEST_F(TolvaneKilledTest, ARunForAnotherFolderLeavesTheJournalOfAKilledUpdateAlo
   EXPECT_EQ(ReadFileBytes(other + "/lib1.so"), "new other lib1.so");
   EXPECT_FALSE(Exists(otherPackage));
   EXPECT_TRUE(Exists(journal_)) << "this folder's journal stays";
-  if (Exists(journal_)) EXPECT_EQ(ReadFileBytes(journal_), journal) << "as it was";
+  if (Exists(journal_)) {
+    EXPECT_EQ(ReadFileBytes(journal_), journal) << "as it was";
+  }
   EXPECT_EQ(NamesIn(dest_ + "/TMPUpdate", [](const std::string& name) { return name.find(".refused") != std::string::npos; }),
             std::vector<std::string>{});
   EXPECT_EQ(NewFiles(), 2);
