@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-suites demo bench fuzz clean
+.PHONY: all deps configure build test test-suites demo bench fuzz sanitize sanitize-env clean
 
 all: build
 
@@ -19,8 +19,9 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# Each test suite program run whole, as a developer runs one, and again in a
-# shuffled order (ctest's configuration WholeSuites; not part of `make test`).
+# Each test suite program run whole, as a developer runs one: twice in one
+# process (--gtest_repeat=2), and again in a shuffled order (ctest's
+# configuration WholeSuites; not part of `make test`).
 test-suites: build
 	cd $(BUILD) && ctest -C WholeSuites -L whole-suite --output-on-failure -j $(JOBS)
 
@@ -45,5 +46,29 @@ fuzz: deps
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_all
 	./scripts/run-fuzz $(BUILD)-fuzz $(FUZZ_SECONDS)
 
+# The whole tree and every test under AddressSanitizer (leaks on) and
+# UndefinedBehaviorSanitizer, a Debug build with clang in $(BUILD)-sanitize/:
+# any finding ends its program with an error, so the test that ran it fails.
+# clang, as for fuzzing: g++'s null checks turn the tables' compile-time
+# checks into errors. The libraries link the sanitizers' shared runtime
+# (they are linked with -z defs) and find it by their run path. Leaks inside
+# Debian's own libraries are suppressed in scripts/sanitize.supp, never the
+# project's. One suite by hand: `make sanitize-env` prints the environment.
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -shared-libsan
+SANITIZE_RUNTIME = $(shell clang -print-resource-dir 2>/dev/null)/lib/linux
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitize.supp:print_suppressions=0
+
+sanitize: deps
+	cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-rpath,$(SANITIZE_RUNTIME)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="-Wl,-rpath,$(SANITIZE_RUNTIME)" $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	cd $(BUILD)-sanitize && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 1200
+
+sanitize-env:
+	@echo $(SANITIZE_ENV)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize

@@ -61,8 +61,9 @@ endfunction()
 # qel_add_whole_suite_tests(<folder>): for every GoogleTest suite program
 # defined in the folder or below it, two tests that run the program whole, as a
 # developer runs one suite while working: "<suite>.whole" in the order of
-# its files and "<suite>.shuffled" with --gtest_shuffle (the seed is in the
-# output). They belong to the configuration "WholeSuites", which a plain
+# its files, twice in the same process (--gtest_repeat=2: a test that leaves
+# state for its next run fails there), and "<suite>.shuffled" with
+# --gtest_shuffle (the seed is in the output). They belong to the configuration "WholeSuites", which a plain
 # ctest (and so `make test`, where each test has a process of its own)
 # leaves out; `make test-suites` runs them. The two runs of one suite never
 # overlap (tests of a suite may use the same fixed names).
@@ -76,7 +77,8 @@ function(qel_add_whole_suite_tests folder)
     if(NOT suite)
       continue()
     endif()
-    add_test(NAME ${t}.whole COMMAND ${t} CONFIGURATIONS WholeSuites WORKING_DIRECTORY $<TARGET_FILE_DIR:${t}>)
+    add_test(NAME ${t}.whole COMMAND ${t} --gtest_repeat=2 CONFIGURATIONS WholeSuites
+             WORKING_DIRECTORY $<TARGET_FILE_DIR:${t}>)
     add_test(NAME ${t}.shuffled COMMAND ${t} --gtest_shuffle CONFIGURATIONS WholeSuites
              WORKING_DIRECTORY $<TARGET_FILE_DIR:${t}>)
     set_tests_properties(${t}.whole ${t}.shuffled PROPERTIES LABELS whole-suite RESOURCE_LOCK ${t}

@@ -4,7 +4,8 @@
 // catalogue from a definition file, writes a few hundred articles, reads
 // them by article number and by description, forwards and backwards, counts
 // and filters a range, changes and locks a record, and ends its task,
-// printing what it did.
+// printing what it did; last it lists the data folder, each file with what
+// it holds.
 //
 //   qel_demo <engine library> <data folder>
 //
@@ -14,7 +15,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,7 +42,6 @@ constexpr size_t kNumber = 0, kText = 8, kPrice = 38, kStock = 42, kUnit = 46;
 struct Engine {
   decltype(&::GetDLLVersion) GetDLLVersion = nullptr;
   decltype(&::IdxGetVersionsInfo) IdxGetVersionsInfo = nullptr;
-  decltype(&::IdxVorxSetDoMsgBoxLogSilent) IdxVorxSetDoMsgBoxLogSilent = nullptr;
   decltype(&::InitIdxForProcess) InitIdxForProcess = nullptr;
   decltype(&::QuitIdxForProcess) QuitIdxForProcess = nullptr;
   decltype(&::GetAnzActiveApp) GetAnzActiveApp = nullptr;
@@ -68,7 +70,6 @@ struct Engine {
     vornix32::ExportBinder bind(module);
     bind(GetDLLVersion, "GetDLLVersion");
     bind(IdxGetVersionsInfo, "IdxGetVersionsInfo");
-    bind(IdxVorxSetDoMsgBoxLogSilent, "IdxVorxSetDoMsgBoxLogSilent");
     bind(InitIdxForProcess, "InitIdxForProcess");
     bind(QuitIdxForProcess, "QuitIdxForProcess");
     bind(GetAnzActiveApp, "GetAnzActiveApp");
@@ -151,6 +152,33 @@ std::string Show(const std::string& r) {
   return AnsiToUtf8(line);  // the Windows-1252 umlauts for a UTF-8 terminal
 }
 
+// What each file the demo leaves in the data folder holds.
+const std::map<std::string, const char*> kFolderFiles = {
+    {"ARTIKEL.def", "the definition file ARTIKEL.DAT was created from"},
+    {"ARTIKEL.DAT", "the article records, 50 bytes each"},
+    {"ARTIKEL.idx", "the index of ARTIKEL.DAT: its header and the B-trees of the three keys"},
+    {"LOCK.DAT", "the record lock file named at registration (an index file)"},
+    {"LOCK.idx", "the index of the record lock file"},
+    {"LOCK.ALK", "the slots of the locked records, one byte-range lock each"},
+    {"LOCK.JNL", "the journal of the record lock file, kept since every lock opens it"},
+    {"VORNIXS.APP", "the number of active applications"},
+    {"VORNIXS.LOK", "the only-one-app lock"},
+    {"curusers.lok", "the logged-in users, a 308-byte slot each"},
+};
+
+// Lists the files of the folder, each with its size and what it holds.
+void ListFolder(const std::string& folder) {
+  std::map<std::string, uintmax_t> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    files[entry.path().filename().string()] = entry.is_regular_file() ? entry.file_size() : 0;
+  std::printf("The data folder %s now holds:\n", folder.c_str());
+  for (const auto& [name, size] : files) {
+    const auto known = kFolderFiles.find(name);
+    std::printf("  %-13s %7ju bytes  %s\n", name.c_str(), size,
+                known != kFolderFiles.end() ? known->second : "(not made by the demo)");
+  }
+}
+
 int Fail(const char* what, int32_t result) {
   std::printf("FAILED: %s answered %d\n", what, result);
   return 1;
@@ -164,12 +192,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string library = argv[1], folder = argv[2];
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // its lines in order with the engine's messages, also in a pipe
   Engine e;
   if (!e.Load(library)) return 1;
   char versions[16];
   e.IdxGetVersionsInfo(versions, sizeof versions);
   std::printf("Engine %s loaded (GetDLLVersion %d, \"%s\")\n", library.c_str(), e.GetDLLVersion(), versions);
-  e.IdxVorxSetDoMsgBoxLogSilent(1);
+  // What needs a person (a refused objects folder, a damaged file) the
+  // engine writes to standard error: the demo has no window system.
 
   // 1. The task, with the lock file of the data folder.
   const std::string lock = folder + "/LOCK.DAT";
@@ -195,9 +225,13 @@ int main(int argc, char** argv) {
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::string again = Article(5);
-  std::printf("Wrote %d articles in %.1f ms; IdxGetRecCount: %d; writing article %s again: %d (refused)\n", kArticles,
-              ms, e.IdxGetRecCount(kTask, file), Field(again, kNumber, 8).c_str(),
-              e.IdxWrite(kTask, file, again.data()));
+  std::printf("Wrote %d articles in %.1f ms; IdxGetRecCount: %d\n", kArticles, ms, e.IdxGetRecCount(kTask, file));
+  // A second record with a main key (key 1) that exists is refused.
+  const int32_t twice = e.IdxWrite(kTask, file, again.data());
+  std::string probe = Article(5);
+  const bool exists = e.IdxRead(kTask, file, probe.data()) == idxResOk;
+  std::printf("Writing article %s again: %d%s\n", Field(again, kNumber, 8).c_str(), twice,
+              twice != idxResOk && exists ? " (refused: an article with that number, key 1, exists)" : "");
 
   // 4. Reading by two keys, forwards and backwards.
   auto read = [&](int32_t key, bool forward, size_t how_many, const char* title) {
@@ -253,9 +287,7 @@ int main(int argc, char** argv) {
   // 8. The end.
   e.IdxClose(kTask, file);
   e.QuitIdxForProcess(kTask);
-  std::printf(
-      "File closed and task %d ended; the data folder holds ARTIKEL.DAT, ARTIKEL.idx, LOCK.DAT and the\n"
-      "engine's shared files (VORNIXS.APP, curusers.lok).\n",
-      kTask);
+  std::printf("File closed and task %d ended.\n\n", kTask);
+  ListFolder(folder);
   return 0;
 }

@@ -100,11 +100,15 @@
 
 #include "platform/file.h"
 #include "platform/file_stamp.h"
+#include "platform/file_rights.h"
 #include "platform/file_growth.h"
+#include "platform/file_share_probe.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -533,8 +537,10 @@ int DeleteProbe(const std::string& native) {
   return fd;
 }
 
+}  // namespace
+
 // DeleteProbe for the entry `name` of the open folder `dir`, never following
-// a link at the name.
+// a link at the name (platform/file_share_probe.h).
 int DeleteProbeAt(int dir, const std::string& name) {
   bool writable = true;
   int fd = ::openat(dir, name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
@@ -553,52 +559,89 @@ int DeleteProbeAt(int dir, const std::string& name) {
   return fd;
 }
 
-// The folder that holds the last component of `path` below `base`, opened
-// without following a link on the way (see DeleteFileBelow): answers its
-// descriptor and the last component, or -1 with the last error set.
-int OpenParentBelow(const std::string& base, const std::string& path, std::string* last) {
-  std::string native_base, native;
-  if (!ResolvePath(base, &native_base) || !ResolvePath(path, &native)) return -1;
-  while (native_base.size() > 1 && native_base.back() == '/') native_base.pop_back();
-  const std::string prefix = native_base == "/" ? native_base : native_base + "/";
+namespace {
+
+// The parts of `path` below the folder `base` (both resolved; *native_base
+// without trailing "/"). False with 161 when `path` does not lie below
+// `base` or has a "." or ".." part there; no parts when it is `base` itself.
+bool PartsBelow(const std::string& base, const std::string& path, std::string* native_base,
+                std::vector<std::string>* parts) {
+  std::string native;
+  if (!ResolvePath(base, native_base) || !ResolvePath(path, &native)) return false;
+  while (native_base->size() > 1 && native_base->back() == '/') native_base->pop_back();
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  parts->clear();
+  if (native == *native_base) return true;
+  const std::string prefix = *native_base == "/" ? *native_base : *native_base + "/";
   if (native.compare(0, prefix.size(), prefix) != 0) {
     SetLastError(kErrorBadPathName);
-    return -1;
+    return false;
   }
-  std::vector<std::string> parts;
   for (size_t pos = prefix.size(); pos < native.size();) {
     size_t end = native.find('/', pos);
     if (end == std::string::npos) end = native.size();
-    if (end > pos) parts.push_back(native.substr(pos, end - pos));
+    if (end > pos) parts->push_back(native.substr(pos, end - pos));
     pos = end + 1;
   }
-  for (const std::string& part : parts)
-    if (part == "." || part == "..") parts.clear();
-  if (parts.empty()) {
-    SetLastError(kErrorBadPathName);
-    return -1;
+  for (const std::string& part : *parts) {
+    if (part == "." || part == "..") {
+      SetLastError(kErrorBadPathName);
+      return false;
+    }
   }
+  return true;
+}
+
+// Opens the folder native_base (as any path is reached), then each of the
+// first `count` parts inside the folder before it, never following a link:
+// a link fails with 681, a missing part with 3 (with `create`, a missing
+// part is made first, mode 0777 less the umask). Answers the last folder's
+// descriptor, or -1 with the last error set.
+int OpenFoldersBelow(const std::string& native_base, const std::vector<std::string>& parts, size_t count,
+                     bool create) {
   int dir = ::open(native_base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
-    SetLastError(OpenError(errno, native_base));
+    SetLastError(errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : MapErrno(errno));
     return -1;
   }
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    // O_NOFOLLOW: a link put in place after the look is refused (ELOOP) too.
+  for (size_t i = 0; i < count; ++i) {
     struct stat st;
+    if (create && ::fstatat(dir, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+        ::mkdirat(dir, parts[i].c_str(), 0777) != 0 && errno != EEXIST) {
+      SetLastErrorFromErrno(errno);
+      ::close(dir);
+      return -1;
+    }
+    // O_NOFOLLOW: a link put in place after the look is refused (ELOOP) too.
     const bool link = ::fstatat(dir, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
     const int next = link ? -1 : ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int err = link ? ELOOP : errno;
     ::close(dir);
     if (next < 0) {
       if (err == ELOOP) SetLastError(kErrorStoppedOnSymlink);
-      else if (err == ENOENT || err == ENOTDIR) SetLastError(kErrorPathNotFound);
+      else if (err == ENOENT) SetLastError(kErrorPathNotFound);
+      else if (err == ENOTDIR) SetLastError(create ? kErrorDirectory : kErrorPathNotFound);
       else SetLastErrorFromErrno(err);
       return -1;
     }
     dir = next;
   }
-  *last = parts.back();
+  return dir;
+}
+
+// The folder that holds the last component of `path` below `base`, opened
+// without following a link on the way (see DeleteFileBelow): answers its
+// descriptor and the last component, or -1 with the last error set.
+int OpenParentBelow(const std::string& base, const std::string& path, std::string* last) {
+  std::string native_base;
+  std::vector<std::string> parts;
+  if (!PartsBelow(base, path, &native_base, &parts)) return -1;
+  if (parts.empty()) {
+    SetLastError(kErrorBadPathName);
+    return -1;
+  }
+  const int dir = OpenFoldersBelow(native_base, parts, parts.size() - 1, /*create=*/false);
+  if (dir >= 0) *last = parts.back();
   return dir;
 }
 
@@ -940,6 +983,13 @@ bool GetFileSize(FileHandle handle, int64_t* size) {
   return true;
 }
 
+bool GetFileRights(FileHandle handle, FileRights* rights) {
+  struct stat st;
+  if (!StatHandle(handle, &st)) return false;
+  *rights = FileRightsOf(st);
+  return true;
+}
+
 bool GetFileStamp(FileHandle handle, FileStamp* stamp) {
   struct stat st;
   if (!StatHandle(handle, &st)) return false;
@@ -1130,6 +1180,176 @@ bool RemoveDirectoryBelow(const std::string& base, const std::string& path) {
     }
     return ok;
   });
+}
+
+namespace {
+
+// Closes a descriptor at the end of its scope.
+struct DescriptorCloser {
+  int fd;
+  ~DescriptorCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Whether a copy may replace the entry `name` of the open folder `dir`: a
+// folder or a read-only regular file may not (5), nor one that another
+// handle holds (32); a link or any other entry is replaced itself. For a
+// regular file *probe is a descriptor of it holding "has write access" and
+// denying every other right, to be kept until the rename (-1 otherwise).
+bool MayReplaceAt(int dir, const std::string& name, int* probe) {
+  *probe = -1;
+  struct stat st;
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return true;
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) return true;
+  // Opened for writing, as CopyFile opens its target: a file this user may
+  // not write fails with 5, a running program's file with 32.
+  const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == ENOENT) return true;  // replaced meanwhile: nothing to keep
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  // The checks hold for the file opened, not for what the name shows later.
+  // Windows refuses to overwrite a read-only file (5); root could, so the
+  // write bits are looked at here.
+  if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)) {
+    ::close(fd);
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  const uint32_t err = AcquireShare(fd, true, true, "/proc/self/fd/" + std::to_string(fd), kRightWrite, 0);
+  if (err != 0) {
+    ::close(fd);
+    SetLastError(err);
+    return false;
+  }
+  *probe = fd;
+  return true;
+}
+
+// Creates a new temporary file ".<name>.XXXXXX" in the open folder,
+// exclusively and never through a link (mode 0600 until the content is
+// complete). Answers its descriptor and name, or -1 with the last error set.
+int CreateTempAt(int dir, const std::string& name, std::string* temp) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr size_t kRandomLetters = 6;
+  // ".", the name (cut so that the whole fits a file name), ".", the letters.
+  const std::string stem = "." + name.substr(0, NAME_MAX - kRandomLetters - 2) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char bytes[kRandomLetters];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+      for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(::getpid() * 31 + attempt * 7 + i);
+    }
+    *temp = stem;
+    for (unsigned char b : bytes) *temp += kLetters[b % (sizeof kLetters - 1)];
+    const int fd = ::openat(dir, temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  SetLastErrorFromErrno(errno);
+  return -1;
+}
+
+// Copies what the handle reads to the descriptor; false with the last error.
+bool CopyContent(FileHandle src, int fd) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    uint32_t n = 0;
+    if (!ReadFile(src, buffer.data(), static_cast<uint32_t>(buffer.size()), &n)) return false;
+    if (n == 0) return true;
+    for (uint32_t done = 0; done < n;) {
+      const ssize_t written = ::write(fd, buffer.data() + done, n - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        SetLastErrorFromErrno(written < 0 ? errno : ENOSPC);
+        return false;
+      }
+      done += static_cast<uint32_t>(written);
+    }
+  }
+}
+
+// Whether the entry `name` of the open folder is the file open on fd.
+bool IsEntryOf(int dir, const std::string& name, int fd) {
+  struct stat by_name, by_fd;
+  return ::fstatat(dir, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &by_fd) == 0 &&
+         by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino;
+}
+
+// The copy of CopyFileBelow into the open folder `dir` under `name`.
+bool CopyIntoFolder(FileHandle src, int dir, const std::string& name) {
+  struct stat src_st;
+  const std::shared_ptr<Entry> source = Lookup(src);
+  if (!source || ::fstat(source->fd, &src_st) != 0) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  int probe_fd = -1;
+  if (!MayReplaceAt(dir, name, &probe_fd)) return false;
+  DescriptorCloser probe{probe_fd};
+  std::string temp;
+  DescriptorCloser out{CreateTempAt(dir, name, &temp)};
+  if (out.fd < 0) return false;
+  // Rights and times through the descriptor: the permission bits only, so a
+  // copy made by root never becomes a set-id program of the source's author.
+  const struct timespec times[2] = {src_st.st_atim, src_st.st_mtim};
+  // (No flush to disk: a copy costs what CopyFile costs, and a crash leaves
+  // at worst what an interrupted CopyFile leaves.)
+  bool ok = CopyContent(src, out.fd);
+  if (ok && (::fchmod(out.fd, src_st.st_mode & 0777) != 0 || ::futimens(out.fd, times) != 0)) {
+    SetLastErrorFromErrno(errno);
+    ok = false;
+  }
+  // Only the file made here is moved in: a temporary that someone swapped
+  // meanwhile is refused (and left to them).
+  if (ok && !IsEntryOf(dir, temp, out.fd)) {
+    SetLastError(kErrorCantAccessFile);
+    return false;
+  }
+  if (ok && ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+    SetLastErrorFromErrno(errno);
+    ok = false;
+  }
+  if (!ok) {
+    const uint32_t err = GetLastError();
+    if (IsEntryOf(dir, temp, out.fd)) ::unlinkat(dir, temp.c_str(), 0);
+    SetLastError(err);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CopyFileBelow(const std::string& from, const std::string& base, const std::string& to) {
+  std::string name;
+  DescriptorCloser dir{OpenParentBelow(base, to, &name)};
+  if (dir.fd < 0) return false;
+  // The source is read as CopyFile reads it (sharing reading and writing).
+  FileHandle src = CreateFile(from, kGenericRead, kFileShareRead | kFileShareWrite, kOpenExisting, kFileAttributeNormal);
+  if (src == kInvalidFileHandle) return false;
+  const bool ok = CopyIntoFolder(src, dir.fd, name);
+  const uint32_t err = GetLastError();
+  CloseHandle(src);
+  if (!ok) SetLastError(err);
+  return ok;
+}
+
+bool ForceDirectoriesBelow(const std::string& base, const std::string& path) {
+  std::string native_base;
+  std::vector<std::string> parts;
+  if (!PartsBelow(base, path, &native_base, &parts)) return false;
+  DescriptorCloser dir{OpenFoldersBelow(native_base, parts, parts.size(), /*create=*/true)};
+  return dir.fd >= 0;
 }
 
 bool MoveFile(const std::string& from, const std::string& to) {
@@ -1445,6 +1665,10 @@ bool RestrictToGroupOf(FileHandle handle, const std::string& model) {
     SetLastErrorFromErrno(errno);
     return false;
   }
+  if (st.st_nlink > 1) {
+    SetLastError(kErrorCantAccessFile);
+    return false;
+  }
   const uid_t me = ::geteuid();
   if (me == 0 || st.st_uid == me) {
     if (have_model && st.st_gid != guarded.st_gid) {
@@ -1459,6 +1683,19 @@ bool RestrictToGroupOf(FileHandle handle, const std::string& model) {
     SetLastError(kErrorAccessDenied);
     return false;
   }
+  return true;
+}
+
+bool GetFileLinkCount(FileHandle handle, uint32_t* links) {
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  struct stat st;
+  if (::fstat(entry->fd, &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  *links = static_cast<uint32_t>(st.st_nlink);
   return true;
 }
 

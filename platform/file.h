@@ -195,6 +195,28 @@ bool DeleteFile(const std::string& path);
 bool DeleteFileBelow(const std::string& base, const std::string& path);
 bool RemoveDirectoryBelow(const std::string& base, const std::string& path);
 
+// CopyFile (never failing because the target exists) for a target in a
+// folder that others may write, such as an installation a setup running as
+// root fills: `to` names a file below the folder `base` (as above: no link
+// below `base` is followed, 681 for one on the way, 161 for a `to` not
+// below it). Nothing is written through the target's name: the content goes
+// into a new temporary file ".<name>.XXXXXX" in the target's folder (made
+// exclusively, never through a link), which gets the source's permission
+// bits (0777: no set-id bits) and last-write time through its descriptor
+// and is then renamed over the target inside the folder opened on the way.
+// A link at the target is replaced itself, never followed. An existing
+// target that is a folder or read-only (no write permission bit) fails with
+// 5, also for root, one that another handle holds with 32, a temporary that
+// someone else swapped before the rename with 1920. Every failure leaves
+// the target as it was. The source is read as CopyFile reads it.
+bool CopyFileBelow(const std::string& from, const std::string& base, const std::string& to);
+
+// ForceDirectories below `base`: each missing folder between `base` and
+// `path` is made inside the folder before it, and no link below `base` is
+// followed (681); 161 for a `path` not below `base` (`base` itself is
+// fine), 267 when a part is a file.
+bool ForceDirectoriesBelow(const std::string& base, const std::string& path);
+
 // MoveFileW: renames without ever replacing (183 when the target exists, also
 // when it exists in another case), across file systems by copy and delete
 // (a folder across file systems fails with 17); fails with 32 when the source
@@ -262,9 +284,14 @@ bool KeepOwnerAndGroupOf(const std::string& path, const std::string& model);
 // Makes the file open on the handle a file of its owner and of the group of
 // `model` (a file or folder) only: the group as far as this user may give
 // it, the rights 0660 whatever the umask. Only a file that this user owns is
-// changed (root changes any). Answers whether others now have no right to
+// changed (root changes any), and never one with a second name elsewhere (a
+// hard link: false with 1920). Answers whether others now have no right to
 // the file (else false with 5).
 bool RestrictToGroupOf(FileHandle handle, const std::string& model);
+
+// The number of names (hard links) of the file open on the handle; false
+// (6) for a bad handle.
+bool GetFileLinkCount(FileHandle handle, uint32_t* links);
 
 // GetTempPathW: the temporary folder ($TMPDIR or /tmp) with a trailing "/".
 std::string GetTempPath();

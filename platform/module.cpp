@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/module_end.h"
 #include "platform/path.h"
 #include "platform/win_error.h"
 
@@ -75,13 +76,23 @@ namespace {
 // library (the loader finds it by its file's identity), so that descriptor
 // stays open as well: were it closed, the next library opened on its
 // number would be taken for the loaded one. Made with the first, freed
-// with the last.
+// with the last, or at the module's end: a library this module freed that
+// stays loaded (the program or another library holds it too) keeps its
+// descriptors open then, its name, but the record would be lost with an
+// unloaded module.
 struct LoadedFile {
   std::vector<int> fds;  // the first is the name the library was loaded under
   int uses = 0;
 };
 std::map<void*, LoadedFile>* g_loaded = nullptr;
 std::mutex g_loaded_mutex;
+constinit bool g_release_registered = false;
+
+void ForgetLoadedAtModuleEnd() {
+  std::lock_guard<std::mutex> lock(g_loaded_mutex);
+  delete g_loaded;
+  g_loaded = nullptr;
+}
 
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
@@ -140,6 +151,10 @@ ModuleHandle LoadModule(const std::string& path) {
     return nullptr;
   }
   if (g_loaded == nullptr) g_loaded = new std::map<void*, LoadedFile>();
+  if (!g_release_registered) {
+    g_release_registered = true;
+    AtModuleEnd(&ForgetLoadedAtModuleEnd);
+  }
   LoadedFile& loaded = (*g_loaded)[handle];
   loaded.fds.push_back(fd);
   ++loaded.uses;

@@ -10,7 +10,9 @@
 #include <iterator>
 #include <cerrno>
 
+#include "platform/clock.h"
 #include "platform/file_growth.h"
+#include "platform/ipc/named_object.h"
 #include "platform/win_error.h"
 
 namespace platform {
@@ -35,11 +37,28 @@ int LockPresence(int fd, short type) {
   }
 }
 
-// Whether the name still names the file open on the descriptor.
-bool StillNamed(const std::string& native, int fd) {
+// The folder of a native path, opened, and the last component's name. The
+// folder is the one the caller named (a link on its way is followed, as for
+// the file beside); everything below it is done relative to the descriptor,
+// so a name swapped meanwhile never leads out of it. -1 (errno set) when it
+// cannot be opened or the name is no file name.
+int OpenFolder(const std::string& native, std::string* name) {
+  const size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+  *name = slash == std::string::npos ? native : native.substr(slash + 1);
+  if (name->empty() || *name == "." || *name == "..") {
+    errno = EINVAL;
+    return -1;
+  }
+  // O_PATH: the folder need not be readable (listing it is not needed).
+  return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Whether the name in the folder still names the file open on the descriptor.
+bool StillNamed(int folder, const std::string& name, int fd) {
   struct stat by_name, by_fd;
-  return ::lstat(native.c_str(), &by_name) == 0 && ::fstat(fd, &by_fd) == 0 && by_name.st_dev == by_fd.st_dev &&
-         by_name.st_ino == by_fd.st_ino;
+  return ::fstatat(folder, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &by_fd) == 0 &&
+         by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino;
 }
 
 // A regular file with no other name: the only kind ever used.
@@ -48,62 +67,100 @@ bool PlainSingleFile(int fd) {
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
-// Gives a new file the permission bits and group of the one beside it.
-void TakeRightsOf(int fd, const std::string& beside) {
-  struct stat like;
-  if (::stat(beside.c_str(), &like) != 0) return;
-  (void)::fchmod(fd, like.st_mode & 0666);
+// Whether another open description holds the presence byte: a writer keeps
+// the file open now (or a remover is taking it).
+bool PresenceHeldElsewhere(int fd) {
+  struct flock fl{};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kPresenceByte;
+  fl.l_len = 1;
+  return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+// Whether the file found under the name is one a writer of the file beside
+// made and keeps open: a plain file of one name, whose owner may write the
+// file beside and which lets nobody else write it who may not.
+bool ShareableWriterFile(int fd, const FileRights& beside) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  const FileRights found = FileRightsOf(st);
+  return found.regular && found.links == 1 && UserMayWrite(found.owner, beside) && WritersAmong(found, beside) &&
+         PresenceHeldElsewhere(fd);
+}
+
+// Gives a new file the group of the one beside and permission bits no wider
+// than that one's, through its descriptor.
+void GiveRightsOf(int fd, const FileRights& beside) {
   struct stat own;
-  if (::fstat(fd, &own) == 0 && own.st_gid != like.st_gid) (void)::fchown(fd, static_cast<uid_t>(-1), like.st_gid);
+  if (::fstat(fd, &own) != 0) return;
+  uint32_t group = own.st_gid;
+  if (group != beside.group && ::fchown(fd, static_cast<uid_t>(-1), beside.group) == 0) group = beside.group;
+  (void)::fchmod(fd, ModeNoWiderThan(beside, group));
 }
 
 }  // namespace
 
 SideFile::~SideFile() { Close(); }
 
-bool SideFile::OpenForWriting(const std::string& native, const std::string& beside) {
+bool SideFile::OpenForWriting(const std::string& native, const FileRights& beside) {
   Close();
+  std::string name;
+  const int folder = OpenFolder(native, &name);
+  if (folder < 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
   // Held shared, and still under its name (a remover may have taken it
-  // away between the open and the lock): else once more.
+  // away between the open and the lock): else once more, after a pause.
+  // A remover holds it for a moment, which a busy machine can make long: it
+  // is waited for up to the dead-lock time-out (one that died has let go).
+  const uint64_t start = TickCount64();
+  uint32_t attempt = 0;
   auto held = [&](int fd) {
-    if (LockPresence(fd, F_RDLCK) == 0 && StillNamed(native, fd)) {
+    if (LockPresence(fd, F_RDLCK) == 0 && StillNamed(folder, name, fd)) {
       fd_ = fd;
       return true;
     }
     ::close(fd);
-    ::usleep(100);  // a remover holds it for a moment
+    PauseAfterFailedAttempt(attempt);
     return false;
   };
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = ::open(native.c_str(), O_RDWR | kOpenFlags);
+  uint32_t error = kErrorAccessDenied;
+  for (; fd_ < 0 && TickCount64() - start <= kObjectWaitLimit; ++attempt) {
+    int fd = ::openat(folder, name.c_str(), O_RDWR | kOpenFlags);
     if (fd >= 0) {
-      if (PlainSingleFile(fd)) {
-        if (held(fd)) return true;
+      if (ShareableWriterFile(fd, beside)) {
+        held(fd);
         continue;
       }
       ::close(fd);
     } else if (errno == ENOENT) {
-      fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
+      fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
       if (fd >= 0) {
-        TakeRightsOf(fd, beside);
-        if (held(fd)) return true;
+        GiveRightsOf(fd, beside);
+        held(fd);
         continue;
       }
       if (errno == EEXIST) continue;
-      SetLastErrorFromErrno(errno);
-      return false;
+      error = MapErrno(errno);
+      break;
     } else if (errno != ELOOP && errno != EACCES && errno != EPERM && errno != ENXIO && errno != EWOULDBLOCK) {
-      SetLastErrorFromErrno(errno);
-      return false;
+      error = MapErrno(errno);
+      break;
     }
-    // Something other than a plain file of ours under the name: it goes, and
-    // a new file is made.
-    if (::unlink(native.c_str()) != 0 && errno != ENOENT) {
-      SetLastErrorFromErrno(errno);
-      return false;
+    // Something this program may not write into is under the name (a link,
+    // a file of someone who may not write the file beside, of a second name,
+    // or one nobody keeps open): it goes, and a new file is made.
+    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+      error = MapErrno(errno);
+      break;
     }
+    PauseAfterFailedAttempt(attempt);
   }
-  SetLastError(kErrorAccessDenied);
+  ::close(folder);
+  if (fd_ >= 0) return true;
+  SetLastError(error);
   return false;
 }
 
@@ -123,25 +180,46 @@ bool SideFile::OpenForReading(const std::string& native) {
   return true;
 }
 
-bool SideFile::LockForRemoval(const std::string& native, int* fd) {
-  *fd = ::open(native.c_str(), O_RDWR | kOpenFlags);
-  if (*fd < 0) return errno == ENOENT;
+bool SideFile::LockForRemoval(const std::string& native, Removal* removal) {
+  removal->folder = OpenFolder(native, &removal->name);
+  if (removal->folder < 0) return false;
+  removal->fd = ::openat(removal->folder, removal->name.c_str(), O_RDWR | kOpenFlags);
+  if (removal->fd < 0) {
+    const bool missing = errno == ENOENT;
+    ::close(removal->folder);
+    removal->folder = -1;
+    return missing;
+  }
   // Nobody holds it (a writer's shared hold refuses this one), and nobody
   // can take it now until it is gone.
-  if (!PlainSingleFile(*fd) || LockPresence(*fd, F_WRLCK) != 0) {
-    ::close(*fd);
-    *fd = -1;
+  if (!PlainSingleFile(removal->fd) || LockPresence(removal->fd, F_WRLCK) != 0) {
+    ::close(removal->fd);
+    ::close(removal->folder);
+    removal->fd = removal->folder = -1;
     return false;
   }
   return true;
 }
 
-bool SideFile::FinishRemoval(const std::string& native, int fd, bool go) {
-  if (fd < 0) return true;
+bool SideFile::FinishRemoval(Removal* removal, bool go) {
+  if (removal->fd < 0) return true;
   bool gone = false;
-  if (go && StillNamed(native, fd)) gone = ::unlink(native.c_str()) == 0;
-  ::close(fd);
+  if (go && StillNamed(removal->folder, removal->name, removal->fd))
+    gone = ::unlinkat(removal->folder, removal->name.c_str(), 0) == 0;
+  ::close(removal->fd);
+  ::close(removal->folder);
+  removal->fd = removal->folder = -1;
   return gone;
+}
+
+bool SideFile::Rights(FileRights* rights) const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+    SetLastError(fd_ < 0 ? kErrorInvalidHandle : kErrorAccessDenied);
+    return false;
+  }
+  *rights = FileRightsOf(st);
+  return true;
 }
 
 void SideFile::Close() {

@@ -3,17 +3,24 @@
 //
 // It is not one of the system's shared files: no share modes, no byte-range
 // locks, no mandatory-lock probes; whoever writes it holds a lock of its
-// own protocol that excludes every other writer. Since others may have
-// planted anything under its name, it is opened by its native path without
-// following a link, and only as a regular file with a single name: a link,
-// a folder, a device, a file with a second name elsewhere, or one this user
-// may not write is never written through. When writing, such a thing is
-// removed and a new file made in its place (the caller knows the old
-// content to be of no use); when reading, it counts as missing.
+// own protocol that excludes every other writer. It lies in a folder others
+// may write, so anything may be under its name: a link, a folder, a file
+// with a second name, a file someone planted there to read or change what
+// is written into it later.
 //
-// A new file takes the permission bits (read and write only) and the group
-// of the file it lies beside, so that every user who may write that one may
-// write this one too.
+// Writing: the file is written only when this program made it, or when
+// another writer of the file beside it made it and keeps it open now (a
+// file of one name whose owner may write that file, which grants writing to
+// nobody who may not, and whose presence byte below is held). Anything else
+// under the name is removed relative to a descriptor of the folder and a
+// new file made in its place with O_EXCL and O_NOFOLLOW; it takes the
+// permission bits of the file beside (read and write only) and its group,
+// and when it cannot have that group, none of the group's bits: so it grants
+// nobody more than the file beside does. Its rights are set through the
+// descriptor. Reading: opened without following a link, and only as a
+// regular file of one name (anything else counts as missing); whether its
+// author could have written what it describes is the reader's question
+// (Rights, platform/file_rights.h).
 //
 // Whoever holds it open for writing holds a shared lock on a byte far beyond
 // its content (an OFD lock: it goes with the descriptor, also when the
@@ -29,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_rights.h"
+
 namespace platform {
 
 class SideFile {
@@ -38,25 +47,29 @@ class SideFile {
   SideFile(const SideFile&) = delete;
   SideFile& operator=(const SideFile&) = delete;
 
-  // Opens the file (a native path) for reading and writing, made when
-  // missing (see above); `beside` is the native path of the file whose
-  // permission bits and group a new one takes. False when it cannot be had.
-  bool OpenForWriting(const std::string& native, const std::string& beside);
+  // Opens the file (a native path) for reading and writing, made anew
+  // unless it is one to share (see above); `beside` holds the rights of the
+  // file it lies beside. A remover that holds it is waited for, at most the
+  // dead-lock time-out (60001 ms of the scaled clock). False when it cannot
+  // be had.
+  bool OpenForWriting(const std::string& native, const FileRights& beside);
   // Removes the file when nobody holds it open for writing and `may_go`
   // (asked while nobody can open it for writing) agrees. True when it is
   // gone (or was not there).
   template <typename MayGo>
   static bool RemoveUnused(const std::string& native, MayGo may_go) {
-    int fd = -1;
-    if (!LockForRemoval(native, &fd)) return false;
-    const bool go = fd < 0 || may_go();
-    return FinishRemoval(native, fd, go);
+    Removal removal;
+    if (!LockForRemoval(native, &removal)) return false;
+    const bool go = removal.fd < 0 || may_go();
+    return FinishRemoval(&removal, go);
   }
   // Opens an existing file for reading only: false (2) when missing or not
   // a regular file of a single name.
   bool OpenForReading(const std::string& native);
   bool IsOpen() const { return fd_ >= 0; }
   void Close();
+  // The rights of the file open (owner, group, mode, links).
+  bool Rights(FileRights* rights) const;
 
   // A block of bytes to write.
   struct Bytes {
@@ -73,10 +86,16 @@ class SideFile {
   int64_t Size();
 
  private:
-  // RemoveUnused's halves: the file opened and its byte taken exclusively
-  // (*fd -1: no file), then removed (when go) and let go.
-  static bool LockForRemoval(const std::string& native, int* fd);
-  static bool FinishRemoval(const std::string& native, int fd, bool go);
+  // RemoveUnused's halves: the folder and the file opened and the file's
+  // byte taken exclusively (fd -1: no file), then the file removed (when
+  // go) and both let go.
+  struct Removal {
+    int folder = -1;
+    int fd = -1;
+    std::string name;
+  };
+  static bool LockForRemoval(const std::string& native, Removal* removal);
+  static bool FinishRemoval(Removal* removal, bool go);
 
   int fd_ = -1;
 };

@@ -6,8 +6,12 @@
 
 #include <cerrno>
 
+#include <cstdio>
+
 #include "platform/abandoned_files.h"
+#include "platform/checksum.h"
 #include "platform/test_stop.h"
+#include "platform/update_journal_reader.h"
 
 namespace platform {
 
@@ -18,8 +22,10 @@ constexpr size_t kSuffixLength = 6;
 // How often a header temporary removed before its hold is made again.
 constexpr int kHoldAttempts = 3;
 
-// The temporary a journal's header is written in: "." kFileName "." suffix.
-std::string AsideName(const std::string& suffix) { return std::string(".") + UpdateJournal::kFileName + "." + suffix; }
+// The temporary a journal's header is written in: "." kFileNameStart "." suffix.
+std::string AsideName(const std::string& suffix) {
+  return std::string(".") + UpdateJournal::kFileNameStart + "." + suffix;
+}
 
 std::string RandomSuffix() {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -47,7 +53,19 @@ bool WriteAll(int fd, const std::string& text) {
 // Whether a path can be written as one line's value.
 bool FitsOnALine(const std::string& path) { return path.find('\n') == std::string::npos; }
 
+std::string WithoutTrailingSlashes(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 }  // namespace
+
+std::string UpdateJournal::FileNameFor(const std::string& native_dest) {
+  const std::string dest = WithoutTrailingSlashes(native_dest);
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llX", static_cast<unsigned long long>(Hash64(dest.data(), dest.size())));
+  return std::string(kFileNameStart) + "." + digits;
+}
 
 UpdateJournal::~UpdateJournal() { End(); }
 
@@ -55,7 +73,7 @@ bool UpdateJournal::Begin(const std::string& native_folder, const std::string& n
                           const std::string& native_dest) {
   End();
   if (!FitsOnALine(native_package) || !FitsOnALine(native_dest)) return false;
-  const std::string path = native_folder + "/" + kFileName;
+  const std::string path = native_folder + "/" + FileNameFor(native_dest);
   std::string aside;
   // Until the temporary is held, another start's clean-up may take it for a
   // dead run's and remove it (the hold then fails): a new one is made.
@@ -83,7 +101,10 @@ bool UpdateJournal::Begin(const std::string& native_folder, const std::string& n
 }
 
 bool UpdateJournal::AddItem(const std::string& native_target) {
-  return FitsOnALine(native_target) && Append("item\t" + native_target + "\n");
+  // A target whose staged file the file system cannot hold is never
+  // journalled: its journal could never be finished.
+  return FitsOnALine(native_target) && UpdateJournalTargetFits(native_target) &&
+         Append("item\t" + native_target + "\n");
 }
 
 bool UpdateJournal::Commit() { return Append("commit\n"); }

@@ -5,8 +5,12 @@
 // completes an update that got as far as its renames, and removes the
 // staged files of one that did not.
 //
-// The file "update.journal" in the package's folder ("TMPUpdate"), text in
-// UTF-8, one record a line (fields separated by TAB, lines ended by LF):
+// The file "update.journal.<id>" in the package's folder ("TMPUpdate"),
+// where <id> is 16 hexadecimal digits that the folder it updates hashes to
+// (FileNameFor): each folder's journal is its own, so that runs for several
+// folders whose packages lie in one folder never take each other's journal.
+// Text in UTF-8, one record a line (fields separated by TAB, lines ended by
+// LF):
 //
 //   QEL-Update-Journal 1
 //   package <native path of the package>
@@ -15,7 +19,8 @@
 //   item    <native target>     before the target's staged file is made
 //   commit                      every staged file is complete
 //
-// (A path holding a LF cannot be written: Begin and AddItem then fail.)
+// (A path holding a LF cannot be written, nor a target whose staged file the
+// file system cannot hold: Begin and AddItem then fail.)
 //
 // A staged file is ".<name>.<suffix>" beside its target (platform/
 // staged_file.h), so the journal names it before it exists. Each record is
@@ -28,12 +33,20 @@
 // for writing belongs to a run that no longer lives.
 //
 // Finishing such a journal (FinishInterruptedUpdate). The journal is a file
-// that others may have planted or cut (the package's folder may be writable
-// by every user), so it is read as untrusted input:
-//   - "update.journal" is opened without following a link and without
-//     waiting (platform/abandoned_files.h), and must be a regular file no
-//     larger than what an update of a package of the installation's largest
-//     size can write (UpdateJournalSizeLimit);
+// that others may have planted or cut (the package's folder, and the menu's
+// folder that holds it, may be writable by every user), so it is read as
+// untrusted input:
+//   - the package's folder is opened without following a link, and every
+//     step on its files (the journal, the package, the headers'
+//     temporaries) goes through that descriptor, never again through the
+//     folder's name: a folder swapped for a link meanwhile leads nowhere
+//     else. A folder that is a link when the start looks is not acted in
+//     (a journal behind it is named in the message), and one swapped while
+//     the update is finished keeps the journal and the package;
+//   - the journal is opened without following a link and without waiting
+//     (platform/abandoned_files.h), and must be a regular file no larger
+//     than what an update of a package of the installation's largest size
+//     can write (UpdateJournalSizeLimit);
 //   - every line must be one the run could have written for this folder and
 //     this program's "dest" (platform/update_journal_reader.h), and no item's
 //     folder below "dest" may be a link, nor its staged file anything but a
@@ -41,9 +54,10 @@
 //   - the whole journal is checked before anything it names is touched; the
 //     items' folders are then opened part by part without following links,
 //     and each staged file is renamed (or deleted) inside its folder.
-// A journal that breaks the rule is set aside: renamed to
-// "update.journal.refused" (or, where that cannot be, removed), with a
-// message naming it and why; nothing it names is touched.
+// A journal that breaks the rule is set aside: renamed to its name and
+// ".refused" (or, where that cannot be, removed), with a message naming it
+// and why; nothing it names is touched. Journals of other folders (other
+// names) are not opened at all.
 //
 // A sound journal with "commit": every staged file still there is renamed
 // over its target (as StagedFile::Commit does, share modes respected); then
@@ -55,6 +69,8 @@
 // staged files and the package that are left, and the message says so; the
 // next start tries again. Headers' temporaries of runs killed before the
 // rename are deleted.
+//
+// The messages are German, as the programs' other texts.
 #pragma once
 
 #include <cstdint>
@@ -67,9 +83,16 @@ namespace platform {
 
 class UpdateJournal {
  public:
-  static constexpr const char* kFileName = "update.journal";
-  // What a journal that breaks the rule is renamed to.
-  static constexpr const char* kRefusedFileName = "update.journal.refused";
+  // The start of the names of a journal's files (its header's temporary
+  // begins with "." and this).
+  static constexpr const char* kFileNameStart = "update.journal";
+  // What the name of a journal that breaks the rule gets appended.
+  static constexpr const char* kRefusedSuffix = ".refused";
+
+  // The name of the journal of an update of native_dest (trailing "/"
+  // aside): "update.journal." and the 16 hexadecimal digits (capitals) of
+  // the XXH3 hash of the path.
+  static std::string FileNameFor(const std::string& native_dest);
 
   UpdateJournal() = default;
   // Removes the journal when the run began one (the run ended in order).
@@ -108,19 +131,21 @@ struct InterruptedUpdate {
     kSetAside,  // the journal broke the rule: set aside, nothing it names touched
   };
   Outcome outcome = Outcome::kNone;
-  // For kPending and kSetAside: one message for the administrator (English,
+  // For kPending and kSetAside: one message for the administrator (German,
   // native paths), e.g.
-  //   "The update journal <path> was set aside as <path>.refused: line 5:
-  //    the item is not a file below <dest>. Nothing it names was changed."
-  //   "The update of <dest> is not complete: <target> cannot be replaced now
-  //    (in use). Its new files wait beside their targets; the next start
-  //    completes the update."
+  //   "Das Update-Journal <path> wurde als <path>.refused beiseitegelegt:
+  //    Zeile 5: der Eintrag ist keine Datei unter <dest>. Nichts, was es
+  //    nennt, wurde geändert."
+  //   "Das Update von <dest> ist nicht vollständig: <target> kann jetzt nicht
+  //    ersetzt werden (in Benutzung). Seine neuen Dateien warten neben ihren
+  //    Zielen; der nächste Start vollendet das Update."
   std::string message;
 };
 
-// Finishes or undoes the update whose journal lies in native_folder (see
-// above), when no living run holds it. native_dest is the folder this
-// program updates (a journal of another one is refused); max_package_bytes
+// Finishes or undoes the update of native_dest whose journal lies in
+// native_folder (see above), when no living run holds it. native_dest is the
+// folder this program updates (the journals of others are left alone, and
+// one under its name that names another folder is refused); max_package_bytes
 // the largest package the installation takes (the journal's size limit);
 // keep_package a package that must not be deleted (the updater's new one).
 // Deletes the headers' temporaries that no living run holds.

@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kSuffixLength = 6;
 
 bool IsAsideName(const std::string& name) {
-  const std::string prefix = std::string(".") + UpdateJournal::kFileName + ".";
+  const std::string prefix = std::string(".") + UpdateJournal::kFileNameStart + ".";
   return name.size() == prefix.size() + kSuffixLength && name.compare(0, prefix.size(), prefix) == 0;
 }
 
@@ -54,23 +54,42 @@ std::string ErrnoReason(int err) {
   switch (err) {
     case EACCES:
     case EPERM:
-    case EROFS: return "access denied";
+    case EROFS: return "Zugriff verweigert";
     case EBUSY:
-    case ETXTBSY: return "in use";
+    case ETXTBSY: return "in Benutzung";
     case ENOSPC:
-    case EDQUOT: return "the disk is full";
-    case EISDIR: return "it is a folder";
-    default: return "system error " + std::to_string(err);
+    case EDQUOT: return "der Datenträger ist voll";
+    case EISDIR: return "es ist ein Ordner";
+    default: return "Systemfehler " + std::to_string(err);
   }
 }
 
 std::string WinReason(uint32_t error) {
   switch (error) {
-    case kErrorSharingViolation: return "in use";
-    case kErrorAccessDenied: return "access denied";
-    case kErrorCantAccessFile: return "it is no regular file";
-    default: return "error " + std::to_string(error);
+    case kErrorSharingViolation: return "in Benutzung";
+    case kErrorAccessDenied: return "Zugriff verweigert";
+    case kErrorCantAccessFile: return "es ist keine reguläre Datei";
+    default: return "Fehler " + std::to_string(error);
   }
+}
+
+// The path of the entry `name` of the folder open on fd (name empty: the
+// folder itself). Through /proc/self/fd the lookup starts at the folder the
+// descriptor holds, whatever name it has now: a link put in the folder's
+// place is never walked. The last part of the path is the entry itself, so
+// opens that do not follow a link there (kFileFlagRegularFileOnly, the
+// delete probe) stay in the folder.
+std::string InFolder(int fd, const std::string& name = std::string()) {
+  const std::string folder = "/proc/self/fd/" + std::to_string(fd);
+  return name.empty() ? folder : folder + "/" + name;
+}
+
+// Whether the path (its last part not followed) still names the folder
+// open on fd: it was not renamed away or swapped for a link meanwhile.
+bool StillNamed(const std::string& path, int fd) {
+  struct stat by_name, by_fd;
+  return ::lstat(path.c_str(), &by_name) == 0 && ::fstat(fd, &by_fd) == 0 && by_name.st_dev == by_fd.st_dev &&
+         by_name.st_ino == by_fd.st_ino;
 }
 
 std::string JoinedPath(const std::string& folder, const std::vector<std::string>& parts, size_t count) {
@@ -108,9 +127,10 @@ std::string StagedName(const std::vector<std::string>& parts, const std::string&
 
 // What the finishing of one journal knows and did.
 struct Finishing {
-  std::string folder, dest, path;
+  std::string folder, dest, name, path;
   std::string package, suffix;
   bool committed = false;
+  int folder_fd = -1;  // the journal's folder, opened without following a link
   int dest_fd = -1;
   // The steps that could not be done now: the first one's words and the count.
   std::string first_failure;
@@ -129,13 +149,13 @@ std::string CheckItemOnDisk(const Finishing& f, const UpdateJournalRecord& item)
   Descriptor folder;
   int error = 0;
   const Walk walk = OpenItemFolder(f.dest_fd, item.parts, &folder, &error);
-  const std::string where = "line " + std::to_string(item.line) + ": ";
-  if (walk == Walk::kLink) return where + "the item's folder is a link or no folder";
+  const std::string where = "Zeile " + std::to_string(item.line) + ": ";
+  if (walk == Walk::kLink) return where + "der Ordner des Eintrags ist eine Verknüpfung oder kein Ordner";
   if (walk != Walk::kOpened) return std::string();  // nothing there; a failure is reported when acted on
   struct stat st;
   if (::fstatat(folder.get(), StagedName(item.parts, f.suffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
       !S_ISREG(st.st_mode))
-    return where + "the item's staged file is no regular file";
+    return where + "die bereitgestellte Datei des Eintrags ist keine reguläre Datei";
   return std::string();
 }
 
@@ -147,14 +167,15 @@ void CommitItem(Finishing& f, const UpdateJournalRecord& item) {
   int error = 0;
   const Walk walk = OpenItemFolder(f.dest_fd, item.parts, &folder, &error);
   if (walk == Walk::kMissing) return;  // never staged
-  if (walk != Walk::kOpened) return f.Fail(target + " cannot be replaced now (" + ErrnoReason(error) + ")");
+  const std::string cannot = target + " kann jetzt nicht ersetzt werden (";
+  if (walk != Walk::kOpened) return f.Fail(cannot + ErrnoReason(error) + ")");
   const std::string staged = StagedName(item.parts, f.suffix);
   struct stat st;
   if (::fstatat(folder.get(), staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return;  // renamed already, or never made
-    return f.Fail(target + " cannot be replaced now (" + ErrnoReason(errno) + ")");
+    return f.Fail(cannot + ErrnoReason(errno) + ")");
   }
-  if (!S_ISREG(st.st_mode)) return f.Fail(target + " cannot be replaced now (its new file is no regular file)");
+  if (!S_ISREG(st.st_mode)) return f.Fail(cannot + "seine neue Datei ist keine reguläre Datei)");
   // A target that another handle holds without write sharing (a running
   // menu's program file) is in use; the probe stays open over the rename.
   HandleCloser probe{kInvalidFileHandle};
@@ -162,14 +183,13 @@ void CommitItem(Finishing& f, const UpdateJournalRecord& item) {
     if (S_ISREG(st.st_mode)) {
       probe.handle = CreateFile(target, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete,
                                 kOpenExisting, kFileFlagRegularFileOnly);
-      if (probe.handle == kInvalidFileHandle)
-        return f.Fail(target + " cannot be replaced now (" + WinReason(GetLastError()) + ")");
+      if (probe.handle == kInvalidFileHandle) return f.Fail(cannot + WinReason(GetLastError()) + ")");
     } else if (!S_ISLNK(st.st_mode)) {
-      return f.Fail(target + " cannot be replaced now (it is no file)");
+      return f.Fail(cannot + "es ist keine Datei)");
     }
   }
   if (::renameat(folder.get(), staged.c_str(), folder.get(), item.parts.back().c_str()) != 0)
-    return f.Fail(target + " cannot be replaced now (" + ErrnoReason(errno) + ")");
+    return f.Fail(cannot + ErrnoReason(errno) + ")");
   ::fsync(folder.get());
   StopForTestAfter("QEL_TEST_STOP_AFTER_RECOVERY_RENAME", ++f.renamed);
 }
@@ -182,21 +202,24 @@ void UndoItem(Finishing& f, const UpdateJournalRecord& item) {
   const std::string staged = StagedName(item.parts, f.suffix);
   const std::string shown = JoinedPath(f.dest, item.parts, item.parts.size() - 1) + "/" + staged;
   if (walk == Walk::kMissing) return;
-  if (walk != Walk::kOpened) return f.Fail(shown + " cannot be deleted now (" + ErrnoReason(error) + ")");
+  if (walk != Walk::kOpened) return f.Fail(shown + " kann jetzt nicht gelöscht werden (" + ErrnoReason(error) + ")");
   struct stat st;
   if (::fstatat(folder.get(), staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
   if (::unlinkat(folder.get(), staged.c_str(), 0) != 0 && errno != ENOENT)
-    f.Fail(shown + " cannot be deleted now (" + ErrnoReason(errno) + ")");
+    f.Fail(shown + " kann jetzt nicht gelöscht werden (" + ErrnoReason(errno) + ")");
 }
 
-// Sets a journal that breaks the rule aside; answers the message.
+// Sets a journal that breaks the rule aside, inside its folder; answers the
+// message.
 std::string SetAside(const Finishing& f, const std::string& why) {
-  const std::string aside = f.folder + "/" + UpdateJournal::kRefusedFileName;
-  const std::string head = "The update journal " + f.path;
-  const std::string tail = ". Nothing it names was changed.";
-  if (::rename(f.path.c_str(), aside.c_str()) == 0) return head + " was set aside as " + aside + ": " + why + tail;
-  if (::unlink(f.path.c_str()) == 0) return head + " was removed: " + why + tail;
-  return head + " is refused: " + why + "; it cannot be set aside (" + ErrnoReason(errno) + ")" + tail;
+  const std::string aside = f.name + UpdateJournal::kRefusedSuffix;
+  const std::string head = "Das Update-Journal " + f.path;
+  const std::string tail = ". Nichts, was es nennt, wurde geändert.";
+  if (::renameat(f.folder_fd, f.name.c_str(), f.folder_fd, aside.c_str()) == 0)
+    return head + " wurde als " + f.folder + "/" + aside + " beiseitegelegt: " + why + tail;
+  if (::unlinkat(f.folder_fd, f.name.c_str(), 0) == 0) return head + " wurde entfernt: " + why + tail;
+  return head + " wird abgelehnt: " + why + "; es kann nicht beiseitegelegt werden (" + ErrnoReason(errno) + ")" +
+         tail;
 }
 
 // Reads the journal through the handle from its start.
@@ -243,9 +266,9 @@ std::string CheckJournal(Finishing& f, FileHandle handle, const UpdateJournalRul
 // Pass two: reads the journal again and does each item's step. Empty when
 // it read as in pass one, else why not (it changed meanwhile).
 std::string ActOnJournal(Finishing& f, FileHandle handle, const UpdateJournalRule& rule) {
-  if (!SetFilePointer(handle, 0, kFileBegin, nullptr)) return "it cannot be read";
+  if (!SetFilePointer(handle, 0, kFileBegin, nullptr)) return "es kann nicht gelesen werden";
   return EachRecord(handle, rule, [&f](const UpdateJournalRecord& record) {
-    const std::string changed = "it changed while it was read";
+    const std::string changed = "es hat sich beim Lesen geändert";
     // Each record is checked again: the rule holds for every step taken.
     if ((record.kind == UpdateJournalRecord::kPackage && record.value != f.package) ||
         (record.kind == UpdateJournalRecord::kSuffix && record.value != f.suffix) ||
@@ -260,12 +283,12 @@ std::string ActOnJournal(Finishing& f, FileHandle handle, const UpdateJournalRul
 }
 
 std::string PendingMessage(const Finishing& f) {
-  const std::string more = f.failures > 1 ? " (and " + std::to_string(f.failures - 1) + " more)" : "";
+  const std::string more = f.failures > 1 ? " (und " + std::to_string(f.failures - 1) + " weitere)" : "";
   if (f.committed)
-    return "The update of " + f.dest + " is not complete: " + f.first_failure + more +
-           ". Its new files wait beside their targets; the next start completes the update.";
-  return "The interrupted update of " + f.dest + " cannot be undone now: " + f.first_failure + more +
-         ". The next start tries again.";
+    return "Das Update von " + f.dest + " ist nicht vollständig: " + f.first_failure + more +
+           ". Seine neuen Dateien warten neben ihren Zielen; der nächste Start vollendet das Update.";
+  return "Das unterbrochene Update von " + f.dest + " kann jetzt nicht rückgängig gemacht werden: " + f.first_failure +
+         more + ". Der nächste Start versucht es erneut.";
 }
 
 std::string WithoutTrailingSlashes(std::string folder) {
@@ -278,26 +301,40 @@ std::string WithoutTrailingSlashes(std::string folder) {
 InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, const std::string& native_dest,
                                           int64_t max_package_bytes, const std::string& keep_package) {
   InterruptedUpdate result;
-  // Headers of runs killed before their journal appeared.
-  DeleteAbandonedFiles(native_folder, IsAsideName);
   Finishing f;
   f.folder = WithoutTrailingSlashes(native_folder);
   f.dest = WithoutTrailingSlashes(native_dest);
-  f.path = f.folder + "/" + UpdateJournal::kFileName;
+  f.name = UpdateJournal::FileNameFor(f.dest);
+  f.path = f.folder + "/" + f.name;
+  // Every step on the folder's files goes through this descriptor (see the
+  // header): the folder that holds it may be writable by other users.
+  Descriptor folder(::open(f.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
-  if (::lstat(f.path.c_str(), &st) != 0) return result;  // no journal
-  HandleCloser journal{OpenAbandonedFile(f.path)};
+  if (folder.get() < 0) {
+    // A link (or no folder): nothing is done in it. A journal behind it is
+    // named, since it stays unfinished.
+    if ((errno != ELOOP && errno != ENOTDIR) || ::lstat(f.path.c_str(), &st) != 0) return result;
+    result.outcome = InterruptedUpdate::Outcome::kPending;
+    result.message = "Das Update-Journal " + f.path + " wird nicht bearbeitet: der Ordner " + f.folder +
+                     " ist eine Verknüpfung. Nichts wurde geändert; der nächste Start versucht es erneut.";
+    return result;
+  }
+  f.folder_fd = folder.get();
+  // Headers of runs killed before their journal appeared.
+  DeleteAbandonedFiles(InFolder(f.folder_fd), IsAsideName);
+  if (::fstatat(f.folder_fd, f.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return result;  // no journal
+  HandleCloser journal{OpenAbandonedFile(InFolder(f.folder_fd, f.name))};
   if (journal.handle == kInvalidFileHandle) {
     if (GetLastError() != kErrorCantAccessFile) return result;  // a living run holds it, or it is not ours
     result.outcome = InterruptedUpdate::Outcome::kSetAside;
-    result.message = SetAside(f, "it is no regular file");
+    result.message = SetAside(f, "es ist keine reguläre Datei");
     return result;
   }
   UpdateJournalRule rule{f.folder, f.dest, UpdateJournalSizeLimit(max_package_bytes, f.dest)};
   int64_t size = 0;
   if (GetFileSize(journal.handle, &size) && size > rule.max_bytes) {
     result.outcome = InterruptedUpdate::Outcome::kSetAside;
-    result.message = SetAside(f, "it is larger than " + std::to_string(rule.max_bytes) + " bytes");
+    result.message = SetAside(f, "es ist größer als " + std::to_string(rule.max_bytes) + " Bytes");
     return result;
   }
   // A missing dest holds no staged file; one that cannot be opened now
@@ -308,7 +345,7 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
   std::string why = CheckJournal(f, journal.handle, rule);
   if (why.empty()) {
     if (dest_error != 0 && dest_error != ENOENT)
-      f.Fail(f.dest + " cannot be opened now (" + ErrnoReason(dest_error) + ")");
+      f.Fail(f.dest + " kann jetzt nicht geöffnet werden (" + ErrnoReason(dest_error) + ")");
     else
       why = ActOnJournal(f, journal.handle, rule);
   }
@@ -317,14 +354,19 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
     result.message = SetAside(f, why);
     return result;
   }
+  // The steps that record the update as done happen only in the folder that
+  // still bears its name: one swapped meanwhile keeps the journal.
+  if (f.failures == 0 && !StillNamed(f.folder, f.folder_fd))
+    f.Fail("der Ordner " + f.folder + " wurde ersetzt, während das Update abgeschlossen wurde");
   if (f.failures > 0) {
     result.outcome = InterruptedUpdate::Outcome::kPending;
     result.message = PendingMessage(f);
     return result;
   }
   const std::string package = f.folder + "/" + f.package;
-  if (f.committed && package != keep_package && ::lstat(package.c_str(), &st) == 0) DeleteFile(package);
-  DeleteFile(f.path);
+  if (f.committed && package != keep_package && ::fstatat(f.folder_fd, f.package.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    DeleteFile(InFolder(f.folder_fd, f.package));
+  DeleteFile(InFolder(f.folder_fd, f.name));
   result.outcome = f.committed ? InterruptedUpdate::Outcome::kFinished : InterruptedUpdate::Outcome::kUndone;
   return result;
 }

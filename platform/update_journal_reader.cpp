@@ -1,5 +1,7 @@
 #include "platform/update_journal_reader.h"
 
+#include <limits.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,7 +13,9 @@ namespace {
 
 constexpr char kHeader[] = "QEL-Update-Journal 1";
 constexpr size_t kSuffixLength = 6;
-constexpr size_t kMaxNameBytes = 255;
+constexpr size_t kMaxNameBytes = NAME_MAX;
+// What a staged file's name adds to its target's: ".", "." and the suffix.
+constexpr size_t kStagedNameExtra = 2 + kSuffixLength;
 constexpr size_t kChunkBytes = 64 * 1024;
 
 // The order of a journal's lines: the header, package, dest, suffix, then
@@ -72,9 +76,21 @@ int64_t UpdateJournalSizeLimit(int64_t max_package_bytes, const std::string& nat
 }
 
 bool IsUpdateJournalFileName(const std::string& name) {
-  const std::string aside = std::string(".") + UpdateJournal::kFileName + ".";
-  return name == UpdateJournal::kFileName || name == UpdateJournal::kRefusedFileName ||
-         name.compare(0, aside.size(), aside) == 0;
+  const std::string start = UpdateJournal::kFileNameStart;
+  const std::string aside = "." + start + ".";
+  return name.compare(0, start.size(), start) == 0 || name.compare(0, aside.size(), aside) == 0;
+}
+
+bool UpdateJournalTargetFits(const std::string& native_target) {
+  const size_t slash = native_target.rfind('/');
+  const size_t name = slash == std::string::npos ? native_target.size() : native_target.size() - slash - 1;
+  for (size_t start = 0; start < native_target.size();) {
+    size_t end = native_target.find('/', start);
+    if (end == std::string::npos) end = native_target.size();
+    if (end - start > kMaxNameBytes) return false;
+    start = end + 1;
+  }
+  return name + kStagedNameExtra <= kMaxNameBytes && native_target.size() + kStagedNameExtra < PATH_MAX;
 }
 
 UpdateJournalReader::UpdateJournalReader(Source source, UpdateJournalRule rule)
@@ -126,17 +142,17 @@ UpdateJournalReader::Step UpdateJournalReader::Next(UpdateJournalRecord* record)
     std::string line;
     const LineRead got = ReadLine(&line);
     if (read_ > rule_.max_bytes)
-      return Refuse("it is larger than " + std::to_string(rule_.max_bytes) + " bytes");
-    if (got == LineRead::kFailed) return Refuse("it cannot be read");
+      return Refuse("es ist größer als " + std::to_string(rule_.max_bytes) + " Bytes");
+    if (got == LineRead::kFailed) return Refuse("es kann nicht gelesen werden");
     if (got == LineRead::kEnd) {
-      if (state_ < kWantItems) return Refuse("its header is not complete");
+      if (state_ < kWantItems) return Refuse("sein Kopf ist unvollständig");
       return Step::kEnd;
     }
-    const std::string where = "line " + std::to_string(line_number_);
-    if (line.size() >= kUpdateJournalMaxLineBytes) return Refuse(where + " is too long");
-    if (line.find('\0') != std::string::npos) return Refuse(where + " holds a NUL byte");
+    const std::string where = "Zeile " + std::to_string(line_number_);
+    if (line.size() >= kUpdateJournalMaxLineBytes) return Refuse(where + " ist zu lang");
+    if (line.find('\0') != std::string::npos) return Refuse(where + " enthält ein NUL-Byte");
     if (state_ == kWantHeader) {
-      if (line != kHeader) return Refuse(where + " is not the journal's header");
+      if (line != kHeader) return Refuse(where + " ist nicht der Kopf des Journals");
       state_ = kWantPackage;
       continue;
     }
@@ -146,7 +162,7 @@ UpdateJournalReader::Step UpdateJournalReader::Next(UpdateJournalRecord* record)
 }
 
 bool UpdateJournalReader::CheckRecord(const std::string& line, UpdateJournalRecord* record) {
-  const std::string where = "line " + std::to_string(line_number_);
+  const std::string where = "Zeile " + std::to_string(line_number_);
   const size_t tab = line.find('\t');
   const std::string key = line.substr(0, tab);
   const std::string value = tab == std::string::npos ? std::string() : line.substr(tab + 1);
@@ -158,30 +174,30 @@ bool UpdateJournalReader::CheckRecord(const std::string& line, UpdateJournalReco
     return false;
   };
   // The one key each state wants ("item" and "commit" after the suffix).
-  if (state_ == kCommitted) return refuse("a line after the commit mark");
+  if (state_ == kCommitted) return refuse("eine Zeile nach der Abschlussmarke");
   if (state_ == kWantPackage) {
-    if (key != "package" || tab == std::string::npos) return refuse("the package line is missing");
+    if (key != "package" || tab == std::string::npos) return refuse("die Zeile des Pakets fehlt");
     const std::string prefix = FolderPrefix(rule_.folder);
     const std::string name = value.compare(0, prefix.size(), prefix) == 0 ? value.substr(prefix.size()) : "";
-    if (!IsPlainName(name) || IsUpdateJournalFileName(name))
-      return refuse("the package is not a file of " + rule_.folder);
+    if (!IsPlainName(name) || IsUpdateJournalFileName(name) || value.size() >= PATH_MAX)
+      return refuse("das Paket ist keine Datei in " + rule_.folder);
     record->kind = UpdateJournalRecord::kPackage;
     record->value = name;
     state_ = kWantDest;
     return true;
   }
   if (state_ == kWantDest) {
-    if (key != "dest" || tab == std::string::npos) return refuse("the destination line is missing");
+    if (key != "dest" || tab == std::string::npos) return refuse("die Zeile des Ziels fehlt");
     if (WithoutTrailingSlashes(value) != rule_.dest)
-      return refuse("the destination is not " + rule_.dest);
+      return refuse("das Ziel ist nicht " + rule_.dest);
     record->kind = UpdateJournalRecord::kDest;
     record->value = rule_.dest;
     state_ = kWantSuffix;
     return true;
   }
   if (state_ == kWantSuffix) {
-    if (key != "suffix" || tab == std::string::npos) return refuse("the suffix line is missing");
-    if (!IsSuffix(value)) return refuse("the suffix is not six capital letters or digits");
+    if (key != "suffix" || tab == std::string::npos) return refuse("die Zeile der Endung fehlt");
+    if (!IsSuffix(value)) return refuse("die Endung besteht nicht aus sechs Großbuchstaben oder Ziffern");
     record->kind = UpdateJournalRecord::kSuffix;
     record->value = value;
     state_ = kWantItems;
@@ -192,11 +208,12 @@ bool UpdateJournalReader::CheckRecord(const std::string& line, UpdateJournalReco
     state_ = kCommitted;
     return true;
   }
-  if (key != "item" || tab == std::string::npos) return refuse("not a line of an update journal");
+  if (key != "item" || tab == std::string::npos) return refuse("keine Zeile eines Update-Journals");
   const std::string prefix = FolderPrefix(rule_.dest);
   if (value.size() <= prefix.size() || value.compare(0, prefix.size(), prefix) != 0 ||
       !SplitParts(value.substr(prefix.size()), &record->parts))
-    return refuse("the item is not a file below " + rule_.dest);
+    return refuse("der Eintrag ist keine Datei unter " + rule_.dest);
+  if (!UpdateJournalTargetFits(value)) return refuse("der Name des Eintrags ist für das Dateisystem zu lang");
   record->kind = UpdateJournalRecord::kItem;
   return true;
 }

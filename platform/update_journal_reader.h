@@ -10,20 +10,23 @@
 //     lines; then at most one "commit", and nothing after it;
 //   - "package" names a file of the journal's own folder: that folder, "/"
 //     and a plain name (no "/", not "." or "..", not a name of the journal's
-//     own files: "update.journal", "update.journal.refused",
-//     ".update.journal.<suffix>");
+//     own files: those beginning with "update.journal" or
+//     ".update.journal."), the whole shorter than PATH_MAX;
 //   - "dest" is the folder the reading program updates, spelt as it spells it
 //     (trailing "/" aside): a journal of another folder is not this
 //     program's to finish;
 //   - "suffix" is six capital letters or digits (the form of the run's
 //     staged-file suffix);
 //   - "item" is "dest", "/" and parts separated by single "/", none of them
-//     empty, "." or "..", none longer than a file name may be (255 bytes);
+//     empty, "." or "..", and its staged file is a name the file system can
+//     hold (UpdateJournalTargetFits): a journal accepted is one that can be
+//     finished;
 //   - no line holds a NUL byte or is longer than a native path allows
 //     (kMaxLineBytes), and the journal reads no more than its size limit.
 // A last line without its LF (a run killed while appending it) is not read:
 // it ends the journal. The strings are checked here; whether a path passes
-// through a link is the caller's check (it looks at the folder).
+// through a link is the caller's check (it looks at the folder). Refusals
+// are German, as the messages they go into.
 #pragma once
 
 #include <cstddef>
@@ -71,7 +74,7 @@ class UpdateJournalReader {
   // The next record after the header line; kEnd after the last complete
   // line; kRefused (for good) when the journal breaks the rule.
   Step Next(UpdateJournalRecord* record);
-  // Why the journal was refused ("line 4: ..."), for the administrator's
+  // Why the journal was refused ("Zeile 4: ..."), for the administrator's
   // message; never a quote of the journal's bytes.
   const std::string& refusal() const { return refusal_; }
 
@@ -94,5 +97,11 @@ class UpdateJournalReader {
 
 // Whether the name is one of the journal's own files in its folder.
 bool IsUpdateJournalFileName(const std::string& name);
+
+// Whether the file system can hold the staged file of the target (a native
+// path): ".<name>.<suffix>" beside it, each part of it at most NAME_MAX
+// (255) bytes, the whole path shorter than PATH_MAX (4096). The updater
+// journals no other target, and the reader refuses a journal naming one.
+bool UpdateJournalTargetFits(const std::string& native_target);
 
 }  // namespace platform

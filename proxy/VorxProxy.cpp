@@ -36,6 +36,16 @@ ProxyState g_state;
 std::mutex g_mutex;
 std::atomic<bool> g_ready{false};
 
+// Set when the proxy's end begins (the program's end, or the proxy's
+// unload). A call after that gets the fallback: the engine goes with the
+// proxy, and what a new search would read (the state above, the
+// configuration, the platform layer's file table) is being freed. A program
+// meets this when an exit handler it registered before it loaded the proxy
+// (the dataset layer's finaliser can be one) calls the engine: such a
+// handler runs after the proxy's static objects are gone. Constant-
+// initialised and trivially destroyed, so it can still be read then.
+constinit std::atomic<bool> g_ended{false};
+
 // Set while this thread runs the search. An engine whose start-up code calls
 // an exported name that the dynamic linker binds to this proxy (an engine
 // built without -Bsymbolic, loaded by a program that links the proxy) comes
@@ -183,9 +193,13 @@ bool SameBytes(const std::string& first, const std::string& second) {
   return same;
 }
 
-// Frees the engine when the proxy is unloaded (or the process ends).
+// Frees the engine when the proxy is unloaded (or the process ends); every
+// later call answers the fallback.
 struct Finaliser {
-  ~Finaliser() { FreeEngineLib(); }
+  ~Finaliser() {
+    g_ended.store(true, std::memory_order_release);
+    FreeEngineLib();
+  }
 } g_finaliser;
 
 }  // namespace
@@ -211,7 +225,7 @@ bool CopyEngineVerified(const String& sourceFolder, const String& targetFolder) 
 }
 
 bool EnsureEngineLoaded() {
-  if (t_searching) return false;
+  if (t_searching || g_ended.load(std::memory_order_acquire)) return false;
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_state.tried) {
     g_state.tried = true;
@@ -231,12 +245,13 @@ bool EnsureEngineLoaded() {
 }
 
 void* EngineEntry(size_t slot) {
-  if (t_searching) return nullptr;
+  if (t_searching || g_ended.load(std::memory_order_acquire)) return nullptr;
   if (!g_ready.load(std::memory_order_acquire)) EnsureEngineLoaded();
   return slot < g_state.bound.size() ? g_state.bound[slot] : nullptr;
 }
 
 void SetExternDLLPath(const AnsiString& folder, const AnsiString& libraryFileName, bool copy) {
+  if (g_ended.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> lock(g_mutex);
   g_state.externFolder = Limited(folder);
   g_state.libraryFileName = Limited(libraryFileName);

@@ -203,7 +203,7 @@ void cSetupExtractor::extractZipFile(const String& zipFile, const String& destDi
     const platform::InterruptedUpdate earlier =
         platform::FinishInterruptedUpdate(journalFolder, nativeDest, MaxPackageBytes(nativeDest), nativeZip);
     if (earlier.outcome == platform::InterruptedUpdate::Outcome::kPending) {
-      InfoBox(Utf8ToUnicode(earlier.message + " The package " + nativeZip + " was not unpacked and stays."));
+      InfoBox(Utf8ToUnicode(earlier.message + " Das Paket " + nativeZip + " wurde nicht entpackt und bleibt liegen."));
       return;
     }
     if (!earlier.message.empty()) InfoBox(Utf8ToUnicode(earlier.message));

@@ -21,14 +21,15 @@
 // <index> to <target>" with the package as caption; the other items are
 // replaced. The package is deleted after every attempt to unpack it.
 //
-// Before its own update the updater finishes (or undoes) an earlier one that
-// was interrupted (the journal in the package's folder, platform/
-// update_journal.h, for destDir and the "MaxPackageSize" of destDir's
-// "menu.ini"). A journal set aside shows its message in a box, and the
-// update goes on. An earlier update that cannot be finished now (a file of
-// it still in use) shows its message and " The package <path> was not
-// unpacked and stays." in one box: nothing of this package is unpacked or
-// deleted, so that the earlier update is never mixed with a later one.
+// Before its own update the updater finishes (or undoes) an earlier one of
+// destDir that was interrupted (destDir's journal in the package's folder,
+// platform/update_journal.h, within the "MaxPackageSize" of destDir's
+// "menu.ini"); the journals of other folders there are left alone. A
+// journal set aside shows its message in a box, and the update goes on. An
+// earlier update that cannot be finished now (a file of it still in use)
+// shows its message and " Das Paket <path> wurde nicht entpackt und bleibt
+// liegen." in one box: nothing of this package is unpacked or deleted, so
+// that the earlier update is never mixed with a later one.
 //
 // Messages (no caption unless named, information icon unless named; paths
 // are native, as the platform resolves them):

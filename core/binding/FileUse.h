@@ -63,9 +63,9 @@ struct EntryPoint;
 template <typename R, typename... P, size_t Slot>
 struct EntryPoint<R(P...), Slot> {
   static_assert(Slot < kBindNames.size(), "the name is bound");
-  static constexpr const Fallback* kFallback = FindFallback(kBindNames[Slot]);
-  static_assert(kFallback != nullptr, "the entry point has a fallback");
-  static_assert(kFallback->procedure == std::is_void_v<R>, "the fallback agrees on the result");
+  static constexpr Fallback kFallback = FallbackOf(kBindNames[Slot]);
+  static_assert(!kFallback.name.empty(), "the entry point has a fallback");
+  static_assert(kFallback.procedure == std::is_void_v<R>, "the fallback agrees on the result");
 
   R operator()(P... args) const {
     void* entry = BoundEntry(Slot);
@@ -79,7 +79,7 @@ struct EntryPoint<R(P...), Slot> {
     if constexpr (std::is_void_v<R>)
       return;
     else
-      return static_cast<R>(kFallback->result);
+      return static_cast<R>(kFallback.result);
   }
 };
 

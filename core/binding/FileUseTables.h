@@ -27,8 +27,13 @@ inline constexpr std::array<Fallback, 91> kFallbacks =
 // The slot of a bound name; kBindNames.size() when it is none.
 constexpr size_t BindSlot(std::string_view name) { return engine_entries::IndexOf(kBindNames, name); }
 
-constexpr const Fallback* FindFallback(std::string_view name) {
-  return engine_entries::FindIn(kFallbacks, name);
+// The fallback row of a name, a copy; one without a name when there is none
+// (a copy, not an address: GCC's undefined-behaviour sanitizer makes an
+// address compared with nullptr no constant expression).
+constexpr Fallback FallbackOf(std::string_view name) {
+  for (const Fallback& f : kFallbacks)
+    if (f.name == name) return f;
+  return Fallback{};
 }
 
 }  // namespace FileUse

@@ -41,7 +41,7 @@ void TQELDB::InitAktRecordForStart(bool UseKey, int32_t AktKey, const uint8_t* R
 
 int32_t TQELDB::CompareKeys(int32_t KeyNo, const uint8_t* A, const uint8_t* B, int32_t Len) const {
   if (Len <= 0) return 0;
-  const uint8_t kind = IsValidKey(KeyNo) ? KeyRec(KeyNo).art : kaAlpha;
+  const uint8_t kind = IsValidKey(KeyNo) ? KeyRec(KeyNo).art : uint8_t{kaAlpha};
   if (kind == kaNumerisch) {
     // Little-endian numbers: the engine compares them from the last byte.
     for (int32_t i = Len - 1; i >= 0; --i)

@@ -164,10 +164,16 @@ class TQELTable : public TQELDataSet {
   // key Values: running numbers 0, 1, ... in laufNrName, the bytes in
   // blobName (part size = its size), the bytes used in usedLenName, version
   // in versionName; packed first with doCompress. Stale parts of a longer
-  // earlier stream are deleted. Existing parts out of sequence raise -1033
-  // "Falsche LaufNr-Sequenz bei Blobfeld" before anything is changed. Give
-  // each write a version of its own: readers in other processes tell the
-  // parts of two writes apart by it (TQELTableBlobs.cpp).
+  // earlier stream are deleted. Refused before any part is changed: existing
+  // parts out of sequence (-1033 "Falsche LaufNr-Sequenz bei Blobfeld") and
+  // values the part fields cannot hold, such as a version too large for
+  // versionName or more parts than laufNrName can number (EDatabaseError
+  // "Wert ausserhalb des erlaubten Bereichs für Feld '<name>'"). A write
+  // that raises leaves no part pending in edit or insert state and puts the
+  // table's range and current record back as they were before the call (a
+  // pending edit of the caller is posted first, as by SetRange). Give each
+  // write a version of its own: readers in other processes tell the parts
+  // of two writes apart by it (TQELTableBlobs.cpp).
   void writeBlobStream(const KeyValues& Values, const String& blobName, const String& usedLenName,
                        const String& laufNrName, const String& versionName, bool doCompress, TStream& blobStream,
                        int32_t version);
@@ -214,6 +220,21 @@ class TQELTable : public TQELDataSet {
   // meanwhile); -1033 for running numbers out of sequence.
   bool readBlobParts(const KeyValues& Values, const String& blobName, const String& usedLenName,
                      const String& laufNrName, const String& versionName, TMemoryStream& target, int32_t& version);
+  // writeBlobStream without putting anything back when it raises.
+  void writeBlobParts(const KeyValues& Values, const String& blobName, const String& usedLenName,
+                      const String& laufNrName, const String& versionName, bool doCompress, TStream& blobStream,
+                      int32_t version);
+  // The range (the bounds being edited and those applied) and the current
+  // record, taken before a blob write and put back when it fails.
+  struct TRangeAndRecord {
+    TKeyBuffer RangeStart, RangeEnd, CurRangeStart, CurRangeEnd;
+    TBookmark Record;
+  };
+  TRangeAndRecord SaveRangeAndRecord();
+  // Cancels a record left in edit or insert state, then applies the saved
+  // range again and goes back to the saved record (the first one when there
+  // was none). Raises nothing: the caller passes on the error that led here.
+  void RestoreRangeAndRecord(const TRangeAndRecord& Saved) noexcept;
   void CheckIndexFields();
   void BeginKeyEdit(TKeyIndex Index, bool Clear);
   static TKeySetting SettingOf(TKeyIndex Index);

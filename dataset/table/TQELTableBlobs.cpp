@@ -33,6 +33,13 @@
 //     as it was). A killed writer's stream is always refused; a write in
 //     progress is told apart from the last one by its version, so each
 //     write should give a version of its own.
+//
+// REFUSALS. Existing parts out of sequence, and values that a part's fields
+// cannot hold (tried in the first record changed, before it is posted),
+// refuse the write before any part is changed. Whatever raises, a part left
+// in edit or insert state is cancelled and the table's range and current
+// record are put back, so no later call on the table (SetRange posts a
+// pending edit) stores a half-made part.
 #include <algorithm>
 #include <vector>
 
@@ -65,6 +72,52 @@ constexpr uint32_t kBlobReadPauseMs = 10;
 void TQELTable::writeBlobStream(const KeyValues& Values, const String& blobName, const String& usedLenName,
                                 const String& laufNrName, const String& versionName, bool doCompress,
                                 TStream& blobStream, int32_t version) {
+  // A pending edit of the caller is posted first (as SetRange does), so a
+  // record in edit or insert state after a failure is always a part.
+  CheckBrowseMode();
+  const TRangeAndRecord before = SaveRangeAndRecord();
+  try {
+    writeBlobParts(Values, blobName, usedLenName, laufNrName, versionName, doCompress, blobStream, version);
+  } catch (...) {
+    RestoreRangeAndRecord(before);
+    throw;
+  }
+}
+
+TQELTable::TRangeAndRecord TQELTable::SaveRangeAndRecord() {
+  return {KeyBuffer(kiRangeStart), KeyBuffer(kiRangeEnd), KeyBuffer(kiCurRangeStart), KeyBuffer(kiCurRangeEnd),
+          GetBookmark()};
+}
+
+// Each step on its own: the pending part is cancelled even when the range
+// cannot be put back, and the write's own error is the one passed on.
+void TQELTable::RestoreRangeAndRecord(const TRangeAndRecord& Saved) noexcept {
+  try {
+    if (State() == dsEdit || State() == dsInsert) Cancel();
+  } catch (...) {
+  }
+  try {
+    // The range applied before (none: reset), then the bounds as they were
+    // being edited.
+    KeyBuffer(kiRangeStart) = Saved.CurRangeStart;
+    KeyBuffer(kiRangeEnd) = Saved.CurRangeEnd;
+    if (Saved.CurRangeStart.Modified || Saved.CurRangeEnd.Modified)
+      SetCursorRange();
+    else
+      ResetCursorRange();
+    KeyBuffer(kiRangeStart) = Saved.RangeStart;
+    KeyBuffer(kiRangeEnd) = Saved.RangeEnd;
+    if (Saved.Record.empty())
+      First();
+    else
+      GotoBookmark(Saved.Record);
+  } catch (...) {
+  }
+}
+
+void TQELTable::writeBlobParts(const KeyValues& Values, const String& blobName, const String& usedLenName,
+                               const String& laufNrName, const String& versionName, bool doCompress,
+                               TStream& blobStream, int32_t version) {
   SetRange(Values, Values);
 
   // The data, whole from the stream's start.
@@ -100,6 +153,15 @@ void TQELTable::writeBlobStream(const KeyValues& Values, const String& blobName,
     for (size_t k = 0; k < Values.size() && static_cast<int32_t>(k) < IndexFieldCount(); ++k)
       GetIndexField(static_cast<int32_t>(k))->SetValue(Values[k]);
   };
+  // Every value a part will get is tried in the first record changed,
+  // before it is posted: a value a field cannot hold (a version too large, a
+  // running number beyond the field) refuses the write while every stored
+  // part is as it was.
+  auto tryPartValues = [&]() {
+    laufNr->SetAsInteger(std::max(partCount - 1, 0));
+    used->SetAsInteger(static_cast<int32_t>(std::min(partSize, total)));
+    versionField->SetAsInteger(version);
+  };
   // The record in edit or insert state gets part `number` (its bytes; none
   // for the mark) and is posted.
   auto fillPart = [&](int32_t number, bool mark) {
@@ -119,13 +181,15 @@ void TQELTable::writeBlobStream(const KeyValues& Values, const String& blobName,
   // 1. Part 0 marked as being written, unless one record operation does it all.
   if (existing > 1 || partCount > 1) {
     First();
+    int32_t first = 0;
     if (existing > 0) {
       Edit();
-      fillPart(laufNr->AsInteger(), true);
+      first = laufNr->AsInteger();
     } else {
       appendPart();
-      fillPart(0, true);
     }
+    tryPartValues();
+    fillPart(first, true);
   }
   // 2. Parts 1, 2, ...: rewritten where there, appended behind.
   First();

@@ -304,10 +304,21 @@ void cTextFieldFile::CheckFieldText(const String& line, const String& text, cons
     problem = u"Zeilenumbruch";
   else if (!qualified && text.find(FSeperator) != String::npos)
     problem = u"Trennzeichen";
+  else if (atLineStart && qualified && text.find(FSeperator) != String::npos && !ReadsBackAtLineStart(text))
+    problem = u"Trennzeichen";
   else if (!qualified && !text.empty() && text.front() == FTextKennung)
     problem = u"Textkennung am Anfang";
   if (problem != nullptr)
     throw ECSVFieldNotWritable(u"Feld " + fieldName + u" kann nicht gespeichert werden: " + problem + u" im Wert");
+}
+
+bool cTextFieldFile::ReadsBackAtLineStart(const String& text) const {
+  String written;
+  AddQualifiedText(written, text);
+  cParser parser;
+  SetupParser(parser);
+  parser.AssignUniCodeString(written + u"\r\n");
+  return parser.ReadUntilCrLf() == written && parser.IsEof();
 }
 
 void cTextFieldFile::AddField(String& line, int32_t Idx, const cCSVField* field) const {

@@ -30,10 +30,13 @@
 //     field that is not enclosed, or in the first field of a line (the
 //     reader does not take a qualifier that opens a line as one), or, in a
 //     tab-stop file, a CR LF even in an enclosed field; the separator in a
-//     field that is not enclosed; and such a field that begins with the
-//     qualifier. A save refuses, the same way, a line of any source (values
-//     appended as a line, lines of another file) whose line break would
-//     split it.
+//     field that is not enclosed; such a field that begins with the
+//     qualifier; and, in the first field of a CSV line, a value that ends
+//     with the separator and nothing but qualifiers behind it (enclosed,
+//     that separator and the qualifier behind it open a quoted part, which
+//     would take the line end and the next lines in). A save refuses, the
+//     same way, a line of any source (values appended as a line, lines of
+//     another file) whose line break would split it.
 //   - CSV files: the first line read is the title line (one string field per
 //     title); trailing separators are removed from each line and empty lines
 //     are dropped. Tab-stop files keep every line as it is; surplus columns
@@ -294,6 +297,13 @@ class cTextFieldFile {
   // Raises ECSVFieldNotWritable naming the field when the text, appended to
   // line as a field, would not read back as it is (see the file format).
   void CheckFieldText(const String& line, const String& text, const String& fieldName) const;
+  // Whether the text, written enclosed as a line's first field, is read
+  // back by the load's line reader as one line of just that field. Behind
+  // the qualifier that opens the line (an ordinary character there) a
+  // separator followed by a qualifier opens a quoted part: a value that ends
+  // with the separator leaves it open at the field's end, and a CSV file's
+  // reader then takes the line end and the next lines into it.
+  bool ReadsBackAtLineStart(const String& text) const;
   // Whether a CR LF inside a qualified field ends the line when the file is
   // read (tab-stop files).
   virtual bool QualifiedCrLfEndsLine() const { return false; }

@@ -157,7 +157,9 @@ QEL_EXPORT int32_t QuitIdxForProcess(int32_t task);
 
 /* Opens the record file `fileName` (".DAT"; a name ending in ".IDX" opens the
  * ".DAT" of that name) for the task: its file ident number (> 0), -3 the
- * file cannot be opened (missing, damaged: reported), -102 unknown task. */
+ * file cannot be opened (missing, damaged: reported), -100 other programs of
+ * the file keep its machine-wide objects in another place (reported: the
+ * objects folder was made or removed while they ran), -102 unknown task. */
 QEL_EXPORT int32_t IdxOpen(int32_t task, const char* fileName);
 /* Opens a linked file: the shared record file with the local one laid over
  * it (the local part may be missing yet). Results as IdxOpen. */

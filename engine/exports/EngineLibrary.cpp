@@ -14,6 +14,7 @@
 #include "engine/index/cDtaFileCache.h"
 #include "engine/io/FileErrors.h"
 #include "engine/io/MulDosFile.h"
+#include "engine/locking/ObjectRefusals.h"
 #include "engine/net/NetworkRecord.h"
 #include "engine/tasks/cTaskList.h"
 #include "platform/path.h"
@@ -73,6 +74,7 @@ void EngineLibraryUnload() {
   FreeTaskEntries();
   FreeJournalPaths();
   NetworkRecord::Free();
+  FreeObjectReports();
   vorx_test::SetExportFaultHook(nullptr);
   engine_log::GetLogger("qel.modules")->info("Module [" + ModuleText() + "] unloaded");
   engine_log::cScriboLoggers::Instance().Unload();

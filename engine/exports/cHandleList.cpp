@@ -8,6 +8,7 @@
 #include "core/text/codec.h"
 #include "engine/base/EngineLog.h"
 #include "engine/base/VornixsExceptions.h"
+#include "engine/api/vornix32.h"
 #include "engine/data/DataFile.h"
 #include "engine/exports/FaultInjection.h"
 #include "engine/io/FileErrors.h"
@@ -95,11 +96,14 @@ int32_t cHandleList::OpenFile(int32_t task, bool linked, const AnsiString& name,
     Release(ident, true);
     throw;
   }
-  if (TakeWorkError(task) != 0 || !opened) {
+  const int32_t error = TakeWorkError(task);
+  if (error != 0 || !opened) {
     file.reset();
     TakeWorkError(task);
     Release(ident, true);
-    return -3;
+    // Other programs of the file keep its machine-wide objects elsewhere:
+    // not a file that cannot be opened, the installation must be mended.
+    return error == kWeObjectPlace ? idxResFailed : idxResOpenFailed;
   }
   FFiles.emplace(std::make_pair(task, ident), std::move(file));
   return ident;

@@ -213,6 +213,10 @@ bool IdxFile::Open(const AnsiString& name) {
       number = 1;
     }
     id = list.Add(number, AnsiLowerCase(full), file_id);
+    if (!id->HoldObjectPlace(full)) {
+      list.Remove(id);
+      return fail(kWeObjectPlace);
+    }
     id->FFileGroup = file_group;
     id->AddFile(this);
     FIdentity = id;

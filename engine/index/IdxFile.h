@@ -324,6 +324,9 @@ class IdxFile : public AbstractIdxFile {
   // network mode takes the writer's lock for it, and its own again after.
   // False only when the locks could not be had again.
   bool PutBackAtStart(bool write, IdxFile* other);
+  // Whether the journal's author could have written the files it would
+  // restore (idxjournal::WrittenByAWriterOf); false with the reason.
+  bool JournalByAWriter(const platform::SideFile& journal, DosFileVar* data, AnsiString* why);
   void ResetCursor();
 
   cIdxCache* FCache;

@@ -111,12 +111,12 @@ bool Writer::Write(int64_t at, const std::vector<Entry>& entries, platform::Hash
   return FFile.WriteAt(at, FBlocks);
 }
 
-bool Writer::Begin(const std::string& native, const std::string& index_native, const uint8_t* header,
+bool Writer::Begin(const std::string& native, const platform::FileRights& index, const uint8_t* header,
                    int32_t index_size, int32_t data_size, const std::vector<Entry>& entries) {
-  if (!FFile.IsOpen() || FPath != native) {
+  if (!OpenAt(native)) {
     FFile.Close();
     FPath = native;
-    if (!FFile.OpenForWriting(native, index_native)) return false;
+    if (!FFile.OpenForWriting(native, index)) return false;
   }
   std::memcpy(FCounter, header, 8);
   FHeaderHash = platform::Hash64(header, idx::kHeaderCopySize);
@@ -278,6 +278,28 @@ bool Read(platform::SideFile& file, const Facts& facts, Plan* plan, AnsiString* 
                            platform::Hash64(facts.header, idx::kHeaderCopySize) == header_hash;
   const bool rebuild_begun = plan->rebuild && std::memcmp(plan->new_header.data(), facts.header, 8) == 0;
   if (!same_header && !rebuild_begun) return refuse("Journal gehoert nicht zum Stand der Datei");
+  return true;
+}
+
+bool WrittenByAWriterOf(const platform::FileRights& journal, const std::vector<platform::FileRights>& files,
+                        AnsiString* why) {
+  auto rights = [&journal] {
+    return " (Besitzer " + std::to_string(journal.owner) + ", Gruppe " + std::to_string(journal.group) +
+           ", Rechte " + engine_text::IntToBase(static_cast<int32_t>(journal.mode), 8, 4) + ")";
+  };
+  if (!journal.regular || journal.links != 1) {
+    *why = "Journal mit " + std::to_string(journal.links) + " Namen";
+    return false;
+  }
+  for (const platform::FileRights& file : files)
+    if (!platform::UserMayWrite(journal.owner, file)) {
+      *why = "Journal eines Benutzers, der die Datei nicht schreiben darf" + rights();
+      return false;
+    }
+  if (!files.empty() && !platform::WritersAmong(journal, files.front())) {
+    *why = "Journal fuer Benutzer schreibbar, die die Datei nicht schreiben duerfen" + rights();
+    return false;
+  }
   return true;
 }
 

@@ -63,11 +63,20 @@
 // overwrite had not begun). Nothing is written when the change ends: the
 // cleared flag makes the journal stale.
 //
-// The reader trusts nothing: the file is opened without following links
-// and must be a plain file of one name; its length is bounded by the files
-// it would restore; both hashes, every kind, position and length are
-// checked against the files as they are now; entries may not overlap. A
-// journal that fails any check is refused whole and nothing is written.
+// The journal lies in the data folder, which others may write: a user who
+// may write the folder but not the files could plant a journal of his own
+// (the hashes are no secret). So a writer writes only into a journal file it
+// made, or that another writer of the index made and keeps open; anything
+// else under the name is removed and a new file made whose rights grant
+// nobody more than the index's (platform/side_file.h). And the reader trusts
+// nothing: the file is opened without following links and must be a plain
+// file of one name; its owner must be one who could have written both
+// files it would restore (root, their owner, a member of their group where
+// they are group-writable), and its rights may let nobody write it who may
+// not write the index; its length is bounded by the files it would restore;
+// both hashes, every kind, position and length are checked against the
+// files as they are now; entries may not overlap. A journal that fails any
+// check is refused whole and nothing is written.
 #pragma once
 
 #include <array>
@@ -77,6 +86,7 @@
 
 #include "core/text/text.h"
 #include "platform/checksum.h"
+#include "platform/file_rights.h"
 #include "platform/side_file.h"
 
 namespace idxjournal {
@@ -99,10 +109,14 @@ class Writer {
  public:
   // A new journal for a change that begins now: the head and the entries.
   // `header` is the index header's bytes 5..2040 as the file holds them;
-  // `native` is the journal's native path, `index_native` the index file's
-  // (a new journal takes its rights).
-  bool Begin(const std::string& native, const std::string& index_native, const uint8_t* header, int32_t index_size,
-             int32_t data_size, const std::vector<Entry>& entries);
+  // `native` is the journal's native path. Unless the journal is open at
+  // that path already (OpenAt), it is opened first (platform/side_file.h):
+  // `index` holds the index file's rights then (else it is not looked at).
+  bool Begin(const std::string& native, const platform::FileRights& index, const uint8_t* header,
+             int32_t index_size, int32_t data_size, const std::vector<Entry>& entries);
+  // Whether the journal at that path is open: a change begins without
+  // looking at the file (it is kept open from one change to the next).
+  bool OpenAt(const std::string& native) const { return FFile.IsOpen() && FPath == native; }
   // Adds entries to the journal begun last and, with data_size >= 0, records
   // the data file's size at the change's start (not recorded so far).
   bool Add(const std::vector<Entry>& entries, int32_t data_size);
@@ -168,6 +182,13 @@ struct Plan {
 // Reads and checks the journal (opened by the caller) against the facts:
 // false with the reason when it is to be refused.
 bool Read(platform::SideFile& file, const Facts& facts, Plan* plan, AnsiString* why);
+
+// Whether the journal's author could have written what it would restore:
+// its owner may write every one of the files (the index file and, where
+// there is one, the data file), its rights let nobody write it who may not
+// write the index, and it has one name. False with the reason otherwise.
+bool WrittenByAWriterOf(const platform::FileRights& journal, const std::vector<platform::FileRights>& files,
+                        AnsiString* why);
 
 // The journal's path for an index file's path ("X.IDX" -> "X.JNL").
 AnsiString JournalName(const AnsiString& index_name);

@@ -35,15 +35,44 @@ bool PutBack(platform::SideFile& journal, const idxjournal::PlannedEntry& e, Dos
 
 }  // namespace
 
+bool IdxFile::JournalByAWriter(const platform::SideFile& journal, DosFileVar* data, AnsiString* why) {
+  // The folder may be writable by users who may not write the files: a
+  // journal only one of those could have made or changed is no journal of
+  // this file's writers.
+  platform::FileRights own, index, data_rights;
+  std::vector<platform::FileRights> files;
+  if (!journal.Rights(&own) || !MulFileRights(FFile, &index) ||
+      (data != nullptr && !MulFileRights(*data, &data_rights))) {
+    *why = "Rechte nicht lesbar";
+    return false;
+  }
+  files.push_back(index);
+  if (data != nullptr) files.push_back(data_rights);
+  return idxjournal::WrittenByAWriterOf(own, files, why);
+}
+
 bool IdxFile::PutBackUnfinishedChange() {
   cIdxIdKey& id = *FIdentity;
   const AnsiString name = FileName();
+  // This task's own change (failed at its end, or left by a failure before).
+  const bool own = id.ModifyFlagSet() || id.FOwnChangeLeft;
+  // Not to be put back now: a change of another program is not tried again
+  // until the file changes; one of this task's is left (LeaveOwnChange).
+  auto not_now = [&] {
+    if (own) id.LeaveOwnChange();
+    else id.FJournalRefused = true;
+  };
   // What the file holds now: the header, the flag, both sizes.
   uint8_t disk[idx::kHeaderCopySize + 1];
-  if (!ReadAt(idx::kHeaderCopyOffset, disk, sizeof disk)) return false;
+  if (!ReadAt(idx::kHeaderCopyOffset, disk, sizeof disk)) {
+    if (own) id.LeaveOwnChange();
+    return false;
+  }
   if (disk[idx::kHeaderCopySize] == 0) {
+    // Put back meanwhile (this task's own change: its copy is read anew).
+    if (own) id.LeaveOwnChange();
     id.NoteFlagOnDisk(false);
-    return true;  // put back meanwhile
+    return true;
   }
   DosFileVar* data = DataFileForChanges();
   idxjournal::Facts facts;
@@ -56,17 +85,20 @@ bool IdxFile::PutBackUnfinishedChange() {
   AnsiString why;
   if (!id.JournalPaths(&journal_path, &index_path) || !journal.OpenForReading(journal_path)) {
     why = "kein Journal";
-  } else if (!idxjournal::Read(journal, facts, &plan, &why)) {
+  } else if (!JournalByAWriter(journal, data, &why) || !idxjournal::Read(journal, facts, &plan, &why)) {
     why = "Journal verworfen: " + why;
   }
   if (!why.empty() || facts.index_size < 0) {
     Log()->warn("Unvollendete Aenderung nicht zurueckzunehmen (" + why + ") - " + name);
-    id.FJournalRefused = true;
+    not_now();
     SetErrorSilently(FTask, 0, 0);
     return false;
   }
   // Others learn of it as of any change (local mode) before a byte changes.
-  if (!StepIndexGeneration(id)) return false;
+  if (!StepIndexGeneration(id)) {
+    if (own) id.LeaveOwnChange();
+    return false;
+  }
   bool ok = true;
   if (plan.rebuild) {
     // A re-creation cannot be undone: it is finished.
@@ -89,15 +121,19 @@ bool IdxFile::PutBackUnfinishedChange() {
   // the same write: a program killed before it finds the journal as it was.
   disk[idx::kHeaderCopySize] = 0;
   ok = ok && WriteAt(idx::kHeaderCopyOffset, disk, sizeof disk);
+  id.FDataSize = -1;
   if (!ok) {
     // Not tried again until the file changes (a program that may only read
     // it, a failing disk); a change is refused with report 107 meanwhile.
+    // This task's own change: tried again at its next transaction.
     Log()->error("Unvollendete Aenderung konnte nicht zurueckgenommen werden - " + name);
-    id.FJournalRefused = true;
+    not_now();
     return false;
   }
-  // What this task knew of the file goes; the header is read as it is now.
+  // What this task knew of the file goes (the data file's size too: the
+  // put-back may have cut it); the header is read as it is now.
   ForgetCachedState(nullptr);
+  id.FDataSize = -1;
   id.EndChange();
   if (!LoadHeaderAfterChange()) return false;
   Log()->warn(AnsiString(plan.rebuild ? "Neuanlage eines beendeten Programms abgeschlossen"

@@ -361,6 +361,13 @@ bool IdxFile::StartTransaction(cTransActionData& t, IdxFile* other) {
     // A change a writer did not finish (it died in it): put back from its
     // journal before anything of the file is read.
     if (ok && id.FlagOnDisk() && !id.ModifyFlagSet() && !id.FJournalRefused) ok = PutBackAtStart(write, other);
+    // A change of this task that failed is still in the file: nothing is
+    // answered from its pages (report 107 until it is put back).
+    if (ok && id.FOwnChangeLeft && id.FlagOnDisk()) {
+      ShowReport(107, 1, 0);
+      SetFileError(FTask, FileName(), false, kWeIndexDamaged, kFnIdxTransaction);
+      ok = false;
+    }
     if (!ok) {
       // Given up: the lock goes, the error that made it so stays.
       id.PopOwner(this);

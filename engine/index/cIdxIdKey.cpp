@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/text/codec.h"
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/KillPoints.h"
@@ -13,6 +14,8 @@
 #include "engine/index/IdxFile.h"
 #include "engine/io/FileErrors.h"
 #include "engine/locking/TransactionLockKey.h"
+#include "engine/net/NetworkRecord.h"
+#include "platform/win_error.h"
 
 namespace {
 
@@ -137,6 +140,7 @@ bool cIdxIdKey::LoadHeader(const uint8_t* read) {
   std::memcpy(FHeaderOnDisk.data(), copy, FHeaderOnDisk.size());
   FFlagOnDisk = copy[idx::kHeaderCopySize] != 0;
   FJournalRefused = false;
+  if (!FFlagOnDisk) FOwnChangeLeft = false;
   idx::IdxHeader header;
   header.Load(copy);
   int32_t size = io->FileSize();
@@ -174,8 +178,12 @@ bool cIdxIdKey::BeginModification(bool replacing) {
     SetErrorSilently(Task(), kFnIdxTransaction, kWeLocked);
     return false;
   }
-  if (FModifyState == kModifyAllowed || (FModifyState == kModifyRefused && !replacing)) {
-    return FModifyState == kModifyAllowed;
+  if (FModifyState == kModifyAllowed) return true;
+  if (FModifyState == kModifyRefused && !replacing) {
+    // Refused before in this write: refused again with the same error (a
+    // caller that went on meanwhile must not answer as if nothing was).
+    if (PeekWorkError(Task()) == 0 && FRefusal.code != 0) SetErrorPair(Task(), FRefusal);
+    return false;
   }
   IdxFile* io = IoFile(true);
   uint8_t flag = 0;
@@ -187,6 +195,7 @@ bool cIdxIdKey::BeginModification(bool replacing) {
   if (!known_clear && !io->ReadByteAt(idx::kModifyFlagOffset, &flag)) {
     FModifyState = kModifyRefused;
     ErrorPair pair = GetErrorPair(Task());
+    FRefusal = pair.code != 0 ? pair : ErrorPair{kWeHeaderReadError, kFnIdxHeader};
     io->FatalReport(115, 1, 0);  // "Set DirtyByte"
     SetErrorPair(Task(), pair);
     return false;
@@ -197,6 +206,7 @@ bool cIdxIdKey::BeginModification(bool replacing) {
     FFlagOnDisk = true;
     FModifyState = kModifyRefused;
     SetErrorSilently(Task(), kFnIdxHeader, kWeIndexDamaged);
+    FRefusal = GetErrorPair(Task());
     io->FatalReport(107, flag, 0);
     return false;
   }
@@ -205,6 +215,7 @@ bool cIdxIdKey::BeginModification(bool replacing) {
   // before.
   if (!StepIndexGeneration(*this)) {
     FModifyState = kModifyRefused;
+    FRefusal = GetErrorPair(Task());
     return false;
   }
   FFlagClearKnown = false;
@@ -215,7 +226,10 @@ bool cIdxIdKey::BeginModification(bool replacing) {
   return true;
 }
 
-void cIdxIdKey::EndOfWrite() { FModifyState = kModifyUnchecked; }
+void cIdxIdKey::EndOfWrite() {
+  FModifyState = kModifyUnchecked;
+  FRefusal = ErrorPair{};
+}
 
 void cIdxIdKey::MarkHeaderDirty() {
   BeginModification();
@@ -231,29 +245,34 @@ bool cIdxIdKey::WriteHeader() {
   }
   bool ok = true;
   if (FHeaderDirty) {
+    // Only a change this task began writes the header: one whose modify
+    // flag could not be taken (set by a change not put back, or not to be
+    // read) must leave the header as it is, or that change's journal would
+    // no longer be the one of the file and could never put it back.
+    if (!ChangeBegun()) {
+      if (PeekWorkError(Task()) == 0)
+        SetErrorPair(Task(), FRefusal.code != 0 ? FRefusal : ErrorPair{kWeIndexDamaged, kFnIdxHeader});
+      return false;
+    }
     IdxFile* io = IoFile(true);
     uint8_t copy[idx::kHeaderCopySize + 1];
     FHeader.Store(copy);
-    // The flag goes in the same write when this task may clear it: a kill
-    // finds either the change whole and the flag clear, or the old header
-    // and the flag set (and the journal that puts the rest back).
-    const bool clears = ChangeBegun();
+    // The flag goes in the same write, cleared: a kill finds either the
+    // change whole and the flag clear, or the old header and the flag set
+    // (and the journal that puts the rest back).
     copy[idx::kHeaderCopySize] = 0;
     // Announced before it is written: a writer killed during the write has
     // still made the readers look at the counter.
     if (!StepIndexGeneration(*this)) return false;
-    if (!io->WriteAt(idx::kHeaderCopyOffset, copy, clears ? idx::kHeaderCopySize + 1 : idx::kHeaderCopySize))
-      return false;
+    if (!io->WriteAt(idx::kHeaderCopyOffset, copy, idx::kHeaderCopySize + 1)) return false;
     std::memcpy(FHeaderOnDisk.data(), copy, FHeaderOnDisk.size());
     engine_kill_points::Reach("header written");
     FHeaderDirty = false;
     FCounter = FHeader.counter;
-    if (clears) {
-      FFlagOnDisk = false;
-      if (FModifySet) {
-        EndChange();
-        NoteIndexFlagCleared(*this);
-      }
+    FFlagOnDisk = false;
+    if (FModifySet) {
+      EndChange();
+      NoteIndexFlagCleared(*this);
     }
   }
   if (FModifySet) {
@@ -336,6 +355,16 @@ void cIdxIdKey::SetFullDupPageNext(int32_t page, int32_t next) {
   if (it != FFullDupPages.end()) it->second = next;
 }
 
+bool cIdxIdKey::HoldObjectPlace(const AnsiString& path) {
+  if (NetworkIsInstalled()) return true;
+  std::string refusal;
+  if (FGenMark.HoldPlace(AnsiToUtf8(path), FFileId, &refusal)) return true;
+  if (refusal.empty())
+    refusal = "Objekte von " + AnsiToUtf8(path) + " nicht angelegt (Fehler " + std::to_string(platform::GetLastError()) + ")";
+  ShowError(FilesLog(), Utf8ToAnsi(refusal), "ObjectPlace");
+  return false;
+}
+
 void cIdxIdKey::StartOver(const platform::FileIdentity& file_id, int64_t group) {
   FCache->DropIdentity(this);
   FBulk.reset();
@@ -344,6 +373,8 @@ void cIdxIdKey::StartOver(const platform::FileIdentity& file_id, int64_t group) 
   FFileGroup = group;
   FLockKey = TransactionLockKey(file_id);
   FGenMark.Close();
+  FGenMark.ReleasePlace();
+  if (!FFiles.empty()) HoldObjectPlace(FFiles.front()->FileName());
   FGenSeenValid = false;
   FFlagClearKnown = false;
   FDataSize = -1;
@@ -351,6 +382,7 @@ void cIdxIdKey::StartOver(const platform::FileIdentity& file_id, int64_t group) 
   FHeaderDirty = false;
   FModifySet = false;
   FModifyState = kModifyUnchecked;
+  FRefusal = ErrorPair{};
   FModify.ClearMarks();
   FStoreFailed = false;
   FFileSize = 0;
@@ -359,7 +391,27 @@ void cIdxIdKey::StartOver(const platform::FileIdentity& file_id, int64_t group) 
   EndChange();
   FFlagOnDisk = false;
   FJournalRefused = false;
+  FOwnChangeLeft = false;
   FNumberFromHeader = true;
+  ++FStructVersion;
+}
+
+void cIdxIdKey::LeaveOwnChange() {
+  FCache->DropIdentity(this);
+  FFullDupPages.clear();
+  FHeaderDirty = false;
+  FStoreFailed = false;
+  FModify.ClearMarks();
+  EndChange();
+  FOwnChangeLeft = true;
+  FFlagOnDisk = true;
+  // The header copy is the change's: read whole at the next transaction,
+  // which also tries the put-back again.
+  FHeaderReadUnlocked = true;
+  FGenSeenValid = false;
+  FFlagClearKnown = false;
+  FDataSize = -1;
+  FJournalRefused = false;
   ++FStructVersion;
 }
 
@@ -378,6 +430,7 @@ void cIdxIdKey::DiscardPendingHeaderChanges() {
   }
   EndChange();
   FModifyState = kModifyUnchecked;
+  FRefusal = ErrorPair{};
   FModify.ClearMarks();
   ++FStructVersion;
   if (!FFiles.empty()) LoadHeader();

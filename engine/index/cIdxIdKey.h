@@ -27,6 +27,7 @@
 #include "engine/index/IdxFormat.h"
 #include "engine/index/IdxJournal.h"
 #include "engine/index/cDtaFileCache.h"
+#include "engine/io/FileErrors.h"
 #include "engine/locking/cGenerationMark.h"
 #include "engine/locking/cHeaderModifyData.h"
 #include "platform/ipc/file_identity.h"
@@ -72,17 +73,20 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // copy loaded is no longer one read outside the lock (below).
   bool LoadHeader(const uint8_t* read = nullptr);
   // Writes the copy when dirty, and with it (in the same write, bytes
-  // 5..2041) the modify flag 0 when this task may clear it: it set it for a
-  // change whose pages are all written now, or it found it clear in this
-  // write. Nothing is written (and the flag stays set) once a page of the
-  // file could not be written back: the file on disk is then reported as
-  // damaged rather than marked sound.
+  // 5..2041) the modify flag 0: only in a change this task began (it set the
+  // flag for a change whose pages are all written now, or found it clear in
+  // this write). Nothing is written (and the flag stays set) once a page of
+  // the file could not be written back: the file on disk is then reported
+  // as damaged rather than marked sound; nor when the change could not
+  // begin (the flag set by a change not put back: a header written over it
+  // would make that change's journal another state's, work error 28).
   bool WriteHeader();
   // The copy was read without the transaction lock (an open in local mode,
   // where nothing keeps another process from writing the header meanwhile:
-  // the read may see that write's counter and the rest from before it).
-  // The next transaction reads the whole copy again rather than trusting
-  // the counter. In network mode an open holds a lock that writers respect.
+  // the read may see that write's counter and the rest from before it), or
+  // it is that of a change left in the file (LeaveOwnChange). The next
+  // transaction reads the whole copy again rather than trusting the
+  // counter. In network mode an open holds a lock that writers respect.
   bool FHeaderReadUnlocked = false;
   // The generation counter this task last read or wrote.
   const ModifyCounter& Counter() const { return FCounter; }
@@ -140,10 +144,19 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   void NoteFlagOnDisk(bool set) {
     if (set != FFlagOnDisk) FJournalRefused = false;
     FFlagOnDisk = set;
+    if (!set) FOwnChangeLeft = false;
   }
   // A journal found unusable for the flag as it is now: not read again
   // until the file changes.
   bool FJournalRefused = false;
+  // A change of this task failed and could not be put back either (its
+  // writes failed too): it is in the file, half written, with the flag set.
+  // What this task knew of the file goes (its pages, its header copy, the
+  // change it was in); every transaction of it tries the put-back again, and
+  // answers nothing from the file while that fails (report 107). Over when
+  // the flag is found clear.
+  void LeaveOwnChange();
+  bool FOwnChangeLeft = false;
 
   // A write transaction keeps its changes in the task's cache and in the
   // header copy until it ends; until then only its journal, the modify flag,
@@ -261,6 +274,10 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // file, and the next transaction reads the header and takes its file
   // number.
   void StartOver(const platform::FileIdentity& file_id, int64_t group);
+  // Holds the place of the file's machine-wide objects, where its mark will
+  // lie (local mode, platform/ipc/object_place.h): false, reported with both
+  // places, when other programs of the file keep them in another place.
+  bool HoldObjectPlace(const AnsiString& path);
   // Set by StartOver until the header was read again.
   bool FNumberFromHeader = false;
   // The handle was opened again on the same file: the next transaction
@@ -294,6 +311,8 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   ModifyCounter FCounter;
   bool FModifySet = false;
   enum ModifyState { kModifyUnchecked, kModifyAllowed, kModifyRefused } FModifyState = kModifyUnchecked;
+  // Why the change of this write was refused (the error given then).
+  ErrorPair FRefusal;
   uint64_t FStructVersion = 1;
   std::vector<IdxFile*> FFiles;
   std::vector<cLockOwner> FOwners;
@@ -323,6 +342,9 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   bool PageCovered(int32_t position) const;
   // Opens the change (journal, then flag) or adds to its journal.
   bool Cover(const std::vector<idxjournal::Entry>& extra, int32_t data_size);
+  // The index file's rights, which a journal opened at that path takes
+  // (nothing is asked when it is open there already).
+  bool JournalRightsFor(const std::string& journal, platform::FileRights* rights);
   std::vector<idxjournal::Entry> FExtraScratch;
   std::vector<std::pair<int32_t, int32_t>> FGapsScratch;
   std::vector<idxjournal::Entry> FEntries;  // kept for their capacity

@@ -83,6 +83,14 @@ bool cIdxIdKey::JournalPaths(std::string* journal, std::string* index) {
   return !FJournalPath.empty();
 }
 
+bool cIdxIdKey::JournalRightsFor(const std::string& journal, platform::FileRights* rights) {
+  // Only a journal to be opened looks at them (once, not at every change).
+  if (FJournalWriter->OpenAt(journal)) return true;
+  if (!FFiles.empty() && MulFileRights(FFiles.back()->FileVar(), rights)) return true;
+  if (platform::GetLastError() == 0) platform::SetLastError(platform::kErrorInvalidHandle);
+  return false;
+}
+
 bool cIdxIdKey::Cover(const std::vector<idxjournal::Entry>& extra, int32_t data_size) {
   if (FModifyState != kModifyAllowed && !BeginModification()) return false;
   const bool begin = !FModifySet;
@@ -126,7 +134,9 @@ bool cIdxIdKey::Cover(const std::vector<idxjournal::Entry>& extra, int32_t data_
   const size_t pages_kept = entries.size();
   entries.insert(entries.end(), extra.begin(), extra.end());
   if (begin) {
-    if (!FJournalWriter->Begin(journal, index, FHeaderOnDisk.data(), FChangeIndexSize, data_size, entries))
+    platform::FileRights rights;
+    if (!JournalRightsFor(journal, &rights)) return failed(index);
+    if (!FJournalWriter->Begin(journal, rights, FHeaderOnDisk.data(), FChangeIndexSize, data_size, entries))
       return failed(journal);
     engine_kill_points::Reach("journal written");
     // Only now the flag: a change begun is one whose journal is whole.
@@ -134,6 +144,7 @@ bool cIdxIdKey::Cover(const std::vector<idxjournal::Entry>& extra, int32_t data_
     if (!io->WriteByteAt(idx::kModifyFlagOffset, 1)) {
       FModifyState = kModifyRefused;
       ErrorPair pair = GetErrorPair(Task());
+      FRefusal = pair.code != 0 ? pair : ErrorPair{kWeWriteError, kFnAbsWrite};
       io->FatalReport(115, 1, 0);  // "Set DirtyByte"
       SetErrorPair(Task(), pair);
       return false;
@@ -245,7 +256,9 @@ bool cIdxIdKey::CoverRebuild(const idx::IdxHeader& header, bool empties_data) {
   // whatever that change wrote. The index size 0 marks a re-creation.
   const std::vector<idxjournal::Entry> entries = {
       {idxjournal::kRebuild, empties_data ? 1 : 0, fresh.data(), idx::kHeaderCopySize}};
-  if (!FJournalWriter->Begin(journal, index, FHeaderOnDisk.data(), 0, -1, entries)) {
+  platform::FileRights rights;
+  if (!JournalRightsFor(journal, &rights) ||
+      !FJournalWriter->Begin(journal, rights, FHeaderOnDisk.data(), 0, -1, entries)) {
     const uint32_t error = platform::GetLastError();
     Log()->error("Journal nicht geschrieben (Fehler " + std::to_string(error) + ") - " + FName);
     SetErrorSilently(Task(), kFnAbsWrite, MapDosError(error) != 0 ? MapDosError(error) : kWeWriteError);

@@ -71,6 +71,8 @@ bool DosFile::CloseForNow() {
 
 bool DosFile::Stamp(platform::FileStamp* stamp) const { return IsOpen() && platform::GetFileStamp(FHandle, stamp); }
 
+bool DosFile::Rights(platform::FileRights* rights) const { return IsOpen() && platform::GetFileRights(FHandle, rights); }
+
 void DosFile::HoldUnchecked(bool take) {
   const bool was = FUncheckedHolds > 0;
   if (take) ++FUncheckedHolds;

@@ -16,6 +16,7 @@
 
 #include "core/text/text.h"
 #include "platform/file.h"
+#include "platform/file_rights.h"
 #include "platform/file_stamp.h"
 
 // Function numbers of the file operations (passed with the work error).
@@ -64,6 +65,8 @@ class DosFile {
   int32_t Reopens() const { return FReopens; }
   // The file the handle has open now (false when it is closed or unknown).
   bool Stamp(platform::FileStamp* stamp) const;
+  // Owner, group, mode and links of the file the handle has open.
+  bool Rights(platform::FileRights* rights) const;
 
   // Reads or writes at the handle's position; answers the count moved (0 on
   // failure). A short read at the end of the file is not a failure.

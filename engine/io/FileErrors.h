@@ -25,7 +25,7 @@
 
 #include "core/text/text.h"
 
-// Work errors with a text (1..30), and those without (33..41).
+// Work errors with a text (1..30), and those without (33..42).
 enum WorkError : int32_t {
   kWeNone = 0,
   kWeUnknownHandle = 1,
@@ -69,6 +69,7 @@ enum WorkError : int32_t {
   kWeRecordTooLong = 39,
   kWeTransactionFailed = 40,
   kWeLayoutChanged = 41,  // the file was replaced by one of another layout: open it again
+  kWeObjectPlace = 42,    // other programs of the file keep its machine-wide objects in another place
 };
 
 struct ErrorPair {

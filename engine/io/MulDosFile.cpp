@@ -308,6 +308,10 @@ bool MulFileStamp(const DosFileVar& var, platform::FileStamp* stamp) {
   return MulIsOpen(var) && A::Entry(var)->file->Stamp(stamp);
 }
 
+bool MulFileRights(const DosFileVar& var, platform::FileRights* rights) {
+  return MulIsOpen(var) && A::Entry(var)->file->Rights(rights);
+}
+
 int32_t MulLockCount(const DosFileVar& var) { return MulIsOpen(var) ? A::Entry(var)->file->LockCount() : 0; }
 
 int32_t MulTaskHandleCount(int32_t task) { return FindTaskEntry(task).open_handles; }

@@ -116,6 +116,8 @@ int32_t MulRenewals(const DosFileVar& var);
 int32_t MulReopens(const DosFileVar& var);
 // The file the handle has open now.
 bool MulFileStamp(const DosFileVar& var, platform::FileStamp* stamp);
+// Owner, group, mode and links of the file the handle has open.
+bool MulFileRights(const DosFileVar& var, platform::FileRights* rights);
 // The region locks held on the opening's file (all openings of the task).
 int32_t MulLockCount(const DosFileVar& var);
 // The task's count of open handles.

@@ -1,5 +1,7 @@
 #include "engine/locking/LockTable.h"
 
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -7,7 +9,10 @@
 #include "engine/base/EngineLog.h"
 #include "engine/base/Ticks.h"
 #include "engine/locking/cLockArray.h"
+#include "engine/net/NetworkRecord.h"
 #include "platform/ipc/named_object.h"
+#include "platform/ipc/object_place.h"
+#include "platform/win_error.h"
 
 namespace {
 
@@ -19,6 +24,9 @@ constexpr uint32_t kSlotWait = 60000;
 cMapLockArray* g_table = nullptr;
 // The scope set by SetLockTableScope; nullptr: the platform root's.
 platform::MachineObjectScope* g_scope = nullptr;
+// The place of the lock file's objects, held while the scope is set (local
+// mode; nullptr: none).
+platform::ObjectPlaceHold* g_place = nullptr;
 // Tables removed from /dev/shm that this process left while others may still
 // hold slots on them (see the header).
 std::vector<cMapLockArray*>* g_left = nullptr;
@@ -92,16 +100,30 @@ void ReleaseTransactionSlot(int64_t instance, int32_t key) { TableUnlock(LockObj
 
 uint64_t TransactionSlotsTaken() { return g_taken; }
 
-void SetLockTableScope(const AnsiString& lock_file) {
+bool SetLockTableScope(const AnsiString& lock_file, std::string* refusal) {
+  const std::string path = AnsiToUtf8(lock_file);
   platform::MachineObjectScope scope;
-  if (!platform::SharedFileObjectScope(AnsiToUtf8(lock_file), &scope)) scope = platform::DefaultObjectScope();
-  if (g_scope != nullptr && *g_scope == scope) return;
+  const bool of_file = platform::SharedFileObjectScope(path, &scope);
+  if (!of_file) scope = platform::DefaultObjectScope();
+  if (g_scope != nullptr && *g_scope == scope) return true;
   FreeLockObject();
+  if (of_file && !NetworkIsInstalled()) {
+    auto place = std::make_unique<platform::ObjectPlaceHold>();
+    if (!place->Hold(path, scope.file, refusal)) {
+      if (refusal != nullptr && refusal->empty())
+        *refusal = "Objekte von " + path + " nicht angelegt (Fehler " + std::to_string(platform::GetLastError()) + ")";
+      return false;
+    }
+    g_place = place.release();
+  }
   g_scope = new platform::MachineObjectScope(scope);
+  return true;
 }
 
 void FreeLockObject() {
+  // The table before the place of its objects.
   delete std::exchange(g_table, nullptr);
+  delete std::exchange(g_place, nullptr);
   delete std::exchange(g_scope, nullptr);
   if (g_left != nullptr)
     for (cMapLockArray* table : *g_left) delete table;

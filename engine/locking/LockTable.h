@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/text/text.h"
 
@@ -50,8 +51,13 @@ uint64_t TransactionSlotsTaken();
 
 // Fixes the scope of the lock table from the shared lock file (at the first
 // registration, while the process has no task and so no transaction): the
-// table of another scope is let go, the next LockObject opens this one.
-void SetLockTableScope(const AnsiString& lock_file);
+// table of another scope is let go, the next LockObject opens this one. In
+// local mode the process holds the place of the lock file's objects
+// (platform/ipc/object_place.h) for as long as the scope is set, and the
+// table lies there: false, with the refusal (German, UTF-8), when other
+// programs of the lock file keep its objects in another place (the scope
+// is then the platform root's).
+bool SetLockTableScope(const AnsiString& lock_file, std::string* refusal);
 // Frees the process's lock table (library unload) and the removed tables it
 // still keeps: the slots this process still holds are cleared, and its
 // mappings, mutexes and mark files are let go. The shared objects stay for

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/win_error.h"
+
 namespace {
 
 constexpr uint32_t kMarkSize = 8;
@@ -9,8 +11,22 @@ constexpr const char* kName = "QELVornixsGen";
 
 }  // namespace
 
+bool cGenerationMark::HoldPlace(const std::string& path, const platform::FileIdentity& file, std::string* refusal) {
+  FPlaceRefused = !FPlace.Hold(path, file, refusal);
+  return !FPlaceRefused;
+}
+
+void cGenerationMark::ReleasePlace() {
+  FPlace.Release();
+  FPlaceRefused = false;
+}
+
 bool cGenerationMark::Open(const platform::FileIdentity& file, int64_t group) {
   if (FMap != nullptr) return true;
+  if (FPlaceRefused) {
+    platform::SetLastError(platform::kErrorAccessDenied);
+    return false;
+  }
   try {
     FMap = std::make_unique<cFileMap>(-1, kMarkSize, kName, platform::FileObjectScope(file, group));
   } catch (const EFileMap&) {

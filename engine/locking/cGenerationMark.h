@@ -31,9 +31,15 @@
 // still under the mark's name (StillNamed, one stat, once per transaction:
 // engine/index/IdxTransaction.cpp); a mark found removed is let go and
 // mapped anew, and what its generation vouched for is learned again from
-// the file. A mark someone outside the installation made is never used
+// the file. A mark someone outside the installation made, or one of more
+// than one name (a hard link to another file), is never used
 // (platform/ipc/named_object.h, "Whose"): readers read the counter, writers
 // change nothing.
+//
+// Where the mark lies is decided once per index file: a program holds the
+// place of the file's objects from its open on (HoldPlace,
+// platform/ipc/object_place.h), and its mark lies there. An open while other
+// programs of the file keep its objects in another place is refused.
 #pragma once
 
 #include <cstdint>
@@ -42,12 +48,21 @@
 
 #include "engine/locking/cFileMap.h"
 #include "platform/ipc/file_identity.h"
+#include "platform/ipc/object_place.h"
 
 class cGenerationMark {
  public:
+  // Holds the place of the file's objects (the file of that path, which must
+  // still be `file`) for the mark's life; false, with the refusal (German,
+  // UTF-8), when other programs of the file keep its objects in another
+  // place: the mark is then not opened until a hold succeeds.
+  bool HoldPlace(const std::string& path, const platform::FileIdentity& file, std::string* refusal);
+  void ReleasePlace();
   // Maps the mark of the file (its identity, and the group new marks take:
-  // the file's, -1 the creator's); false, with the platform's last error,
-  // when it cannot be mapped now. Mapped once, kept until destruction.
+  // the file's, -1 the creator's) where the place held says, else where
+  // objects live now; false, with the platform's last error, when it cannot
+  // be mapped now or its place was refused (5). Mapped once, kept until
+  // destruction.
   bool Open(const platform::FileIdentity& file, int64_t group);
   bool IsOpen() const { return FMap != nullptr; }
   // Lets the mapping go (the next Open maps the mark of that name anew).
@@ -67,5 +82,8 @@ class cGenerationMark {
  private:
   uint64_t* Word() const { return static_cast<uint64_t*>(FMap->View()); }
 
+  // The place first: it is let go after the mapping.
+  platform::ObjectPlaceHold FPlace;
+  bool FPlaceRefused = false;
   std::unique_ptr<cFileMap> FMap;
 };

@@ -11,8 +11,12 @@
 
 namespace {
 
-constexpr uint32_t kTableMutexWait = 10000;
 constexpr uint32_t kTableLockTimeout = 60000;
+// The table's mutex guards a few loads and stores. A holder that keeps it
+// longer is alive and slow (a busy machine, a stopped program): it is waited
+// for as long as a held slot is, the table's dead-lock time-out. One that
+// died leaves it to the next waiter at once (a robust mutex).
+constexpr uint32_t kTableMutexWait = kTableLockTimeout;
 constexpr int kMaxPolls = 30001;
 // The longest real sleep of one poll; a release wakes the sleeper at once.
 constexpr uint32_t kPollSleepMicroseconds = 1000;

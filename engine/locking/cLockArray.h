@@ -101,7 +101,9 @@ class cMapLockArray : public cLockArray {
   void Set(int index, int32_t value) override;
   bool Add(int32_t value) override;
   bool Remove(int32_t value) override;
-  // Waits 10000 ms for the mutex; raises cLockMutexExcept "Cannot Lock Mutex".
+  // Waits for the mutex while its holder lives, at most the table's
+  // dead-lock time-out (60000 ms); raises cLockMutexExcept "Cannot Lock
+  // Mutex" when that passed. A holder that died leaves it at once.
   void Lock() override;
   void Unlock() override;
 

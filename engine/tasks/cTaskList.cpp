@@ -12,6 +12,8 @@
 #include "engine/base/VornixsExceptions.h"
 #include "engine/io/FileErrors.h"
 #include "engine/io/cEngineWin32File.h"
+#include "engine/locking/LockTable.h"
+#include "engine/locking/ObjectRefusals.h"
 #include "engine/net/NetworkRecord.h"
 #include "engine/tasks/cSemaphors.h"
 #include "engine/tasks/cUserLoginHandler.h"
@@ -165,9 +167,17 @@ bool cTaskList::OnlyOneAppHeldFor(const AnsiString& lock_file) {
 
 bool cTaskList::MachineObjectsUsable() {
   std::string cause;
+  if (!platform::CurrentObjectFolder().installed) ReportObjectsInFallBack();
   if (platform::ObjectFolderUsable(&cause)) return true;
   ShowError(Log(), "Objektordner " + Utf8ToAnsi(platform::ObjectFolderName()) + " nicht verwendbar: " + Utf8ToAnsi(cause),
             "CreateNewTask");
+  return false;
+}
+
+bool cTaskList::KeepLockTableWithTheOthers(const AnsiString& lock_file) {
+  std::string refusal;
+  if (SetLockTableScope(lock_file, &refusal)) return true;
+  ShowError(Log(), Utf8ToAnsi(refusal), "CreateNewTask");
   return false;
 }
 
@@ -195,6 +205,9 @@ int32_t cTaskList::CreateNewTask(int32_t task, const AnsiString& lock_file, bool
     FFirstLockFile = lock_file;
     NetworkRecord::Instance().SetInstalled(network);
   }
+  // The lock file's objects are kept where its other programs keep theirs:
+  // looked at before the lock file is used (when it exists) and after.
+  if (FTasks.empty() && !KeepLockTableWithTheOthers(FFirstLockFile)) return kTaskFailed;
   auto vars = std::make_unique<cTaskVars>(task, FFirstLockFile);
   try {
     if (!vars->RecordLockFile().Init(FFirstLockFile))
@@ -206,7 +219,7 @@ int32_t cTaskList::CreateNewTask(int32_t task, const AnsiString& lock_file, bool
   }
   // The machine-wide lock table belongs to the lock file (which exists now):
   // every program on this data folder meets the same table.
-  if (FTasks.empty()) SetLockTableScope(FFirstLockFile);
+  if (FTasks.empty() && !KeepLockTableWithTheOthers(FFirstLockFile)) return kTaskFailed;
   TakeWorkError(task);
   cUserLoginHandler& users = cUserLoginHandler::Instance();
   bool counted = false;

@@ -106,7 +106,11 @@ class cTaskList {
   // network installation failed) or kTaskFailed (the first task in local
   // mode, when the machine's objects folder exists but this program may not
   // use it: platform/ipc/object_folder.h; a message names the folder and
-  // why); raises on other failures.
+  // why; or when other programs of the lock file keep its objects in
+  // another place: platform/ipc/object_place.h, a message names both);
+  // raises on other failures. The first task in local mode without the
+  // objects folder says once per program that the objects lie in the
+  // fall-back (ReportObjectsInFallBack).
   int32_t CreateNewTask(int32_t task, const AnsiString& lock_file, bool network, const AnsiString& user,
                         const AnsiString& computer, const AnsiString& program);
   // Removal: closes the task's files (hook), logs its user out, ends its
@@ -151,6 +155,10 @@ class cTaskList {
   // Whether the machine-wide objects can be kept where every program of the
   // machine keeps them; else the message naming the folder and the cause.
   static bool MachineObjectsUsable();
+  // Fixes the lock table's scope on the lock file (local mode: where the
+  // lock file's objects are kept, beside those of its other programs);
+  // false after the message naming both places.
+  static bool KeepLockTableWithTheOthers(const AnsiString& lock_file);
 
   std::map<int32_t, std::unique_ptr<cTaskVars>> FTasks;  // by task number
   AnsiString FFirstLockFile;

@@ -30,7 +30,7 @@ namespace {
 void CheckLayout(const cDBHdr& h) {
   TQELFlds flds;
   try {
-    flds.DefineFields(u"C:\\INPUT.DAT", h, -1, true, false);
+    flds.DefineFields(u"H:\\INPUT.DAT", h, -1, true, false);
   } catch (const TQELDataSetException& e) {
     qelfuzz::Check(e.ErrCode() == -1005, "a layout refused with another error than -1005");
     return;
@@ -69,8 +69,10 @@ void CheckHeader(const cDBHdr& h) {
 
 int fuzz_dbh_header(const uint8_t* data, size_t size) {
   qelfuzz::Setup();
-  static const bool mapped = platform::SetDriveMapping("C", qelfuzz::WorkFolder());
-  qelfuzz::Check(mapped, "drive C: not mapped");
+  // A drive of this target's own, mapped once: another target maps C: to
+  // its folder, also between two calls of this one in one process.
+  static const bool mapped = platform::SetDriveMapping("H", qelfuzz::WorkFolder());
+  qelfuzz::Check(mapped, "drive H: not mapped");
 
   // From a stream.
   TMemoryStream stream;
@@ -78,7 +80,7 @@ int fuzz_dbh_header(const uint8_t* data, size_t size) {
   stream.SetPosition(0);
   bool streamRead = false;
   try {
-    cDBHdr h(u"C:\\INPUT.DBH", stream);
+    cDBHdr h(u"H:\\INPUT.DBH", stream);
     CheckHeader(h);
     CheckLayout(h);
     streamRead = true;
@@ -90,9 +92,9 @@ int fuzz_dbh_header(const uint8_t* data, size_t size) {
   cDBHdrLst cache;
   bool fileRead = false;
   try {
-    cDBHdr* h = cache.GetHeader(u"c:\\input.dbh");
+    cDBHdr* h = cache.GetHeader(u"h:\\input.dbh");
     CheckHeader(*h);
-    qelfuzz::Check(cache.GetHeader(u"C:\\INPUT") == h, "a cached header loaded twice");
+    qelfuzz::Check(cache.GetHeader(u"H:\\INPUT") == h, "a cached header loaded twice");
     fileRead = true;
   } catch (const Exception&) {
   }

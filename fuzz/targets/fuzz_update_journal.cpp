@@ -1,15 +1,16 @@
 // Fuzz target: the update journal's reader and the recovery that acts on it.
-// Any bytes are read as "TMPUpdate/update.journal" of a small installation
+// Any bytes are read as the journal in "TMPUpdate" of a small installation
 // (inst/: a.txt, sub/b.txt, menu, each with a staged new file of the suffix
 // K7Q2ZX; inst/TMPUpdate/: the package and a link "lnk" to the folder out/
 // beside it, which holds files of the same names). The text "<inst>" in the
 // input stands for the installation's folder and "<out>" for out/, so that
 // journals of real runs (the corpus) name these files.
 //
-// Whatever the journal says, the recovery must end; nothing outside the
-// installation changes; inside it a file is either as before or replaced by
-// its staged file (which is then gone), and nothing new appears; a journal
-// the reader refuses is set aside and changes nothing at all.
+// Whatever the journal says, the recovery must end; a journal it accepts it
+// finishes (nothing in this tree keeps a step from being done); nothing
+// outside the installation changes; inside it a file is either as before or
+// replaced by its staged file (which is then gone), and nothing new appears;
+// a journal the reader refuses is set aside and changes nothing at all.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,7 +112,8 @@ int fuzz_update_journal(const uint8_t* data, size_t size) {
   MakeTree(root);
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string journal = Replaced(Replaced(input, "<inst>", inst), "<out>", root + "/out");
-  Write(tmp + "/update.journal", journal);
+  const std::string name = platform::UpdateJournal::FileNameFor(inst);
+  Write(tmp + "/" + name, journal);
   const std::map<std::string, std::string> before = Snapshot(inst);
   const std::map<std::string, std::string> outside = Snapshot(root + "/out");
 
@@ -124,23 +126,26 @@ int fuzz_update_journal(const uint8_t* data, size_t size) {
   qelfuzz::Check(!refused || done.outcome == Outcome::kSetAside, "a journal the reader refuses was acted on");
   qelfuzz::Check((done.outcome == Outcome::kSetAside || done.outcome == Outcome::kPending) == !done.message.empty(),
                  "a message without its outcome, or none with it");
+  // Nothing here is held or forbidden to root: a journal accepted is one
+  // that can be finished (or undone) now.
+  qelfuzz::Check(done.outcome != Outcome::kPending, "a journal accepted that cannot be finished");
   const std::map<std::string, std::string> after = Snapshot(inst);
   if (done.outcome == Outcome::kSetAside) {
     std::map<std::string, std::string> expected = before;
-    expected.erase("TMPUpdate/update.journal");
-    expected["TMPUpdate/update.journal.refused"] = journal;
+    expected.erase("TMPUpdate/" + name);
+    expected["TMPUpdate/" + name + ".refused"] = journal;
     qelfuzz::Check(after == expected, "a journal set aside changed something");
     return 0;
   }
-  for (const auto& [name, bytes] : after) {
-    const auto was = before.find(name);
+  for (const auto& [file, bytes] : after) {
+    const auto was = before.find(file);
     qelfuzz::Check(was != before.end(), "a new file in the installation");
     if (was->second == bytes) continue;
     // Only a target may change, and only to its staged bytes.
     qelfuzz::Check(bytes.rfind("new ", 0) == 0 && was->second == "old " + bytes.substr(4), "a file changed otherwise");
   }
-  for (const auto& [name, bytes] : before) {
-    if (after.count(name) != 0 || name == "TMPUpdate/update.journal" || name == "TMPUpdate/MENUUPD.ZIP") continue;
+  for (const auto& [file, bytes] : before) {
+    if (after.count(file) != 0 || file == "TMPUpdate/" + name || file == "TMPUpdate/MENUUPD.ZIP") continue;
     // A staged file may go: renamed over its target, or deleted when undone.
     qelfuzz::Check(bytes.rfind("new ", 0) == 0, "a file of the installation is gone");
     const std::string target = bytes.substr(4);

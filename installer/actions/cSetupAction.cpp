@@ -65,7 +65,10 @@ TActionResult cSetupAction::doAction() {
 
 String cSetupAction::getActionText() const { return Shown(FName); }
 
-TActionResult cSetupCreateDir::execute() { return Outcome(platform::ForceDirectories(Native(FName))); }
+TActionResult cSetupCreateDir::execute() {
+  if (FBelow.empty()) return Outcome(platform::ForceDirectories(Native(FName)));
+  return Outcome(platform::ForceDirectoriesBelow(Native(FBelow), Native(FName)));
+}
 
 TActionResult cSetupEraseDir::execute() {
   if (!DirectoryExistsReconnect(FName)) return arSuccess;
@@ -113,8 +116,9 @@ TActionResult cSetupCopyFile::execute() {
   if (!copy) return arDestToNew;
   // The copy keeps the source's mode and last-write time, so that a later
   // run compares the same dates; a target without write permission fails
-  // with 5 (access denied).
-  if (platform::CopyFile(Native(FName), Native(target), false)) return arSuccess;
+  // with 5 (access denied). It never writes through a link (see the header).
+  const String below = FBelow.empty() ? FDestDir : FBelow;
+  if (platform::CopyFileBelow(Native(FName), Native(below), Native(target))) return arSuccess;
   return platform::GetLastError() == platform::kErrorAccessDenied ? arFailedDestReadOnly : arFailed;
 }
 

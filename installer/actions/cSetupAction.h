@@ -16,8 +16,15 @@
 //   cSetupCopyFile   copies the file into FDestDir (the target keeps the
 //                    source's name) when FCopyArt and the comparison by
 //                    FVersCompArt say so (SetupActionTypes.h); an existing
-//                    target is overwritten; access denied on the target
+//                    target is replaced; a read-only one (or a folder)
 //                    answers arFailedDestReadOnly
+// A copy never writes through a link, since the setup runs as root in
+// folders that users may write: the content goes into a new file beside the
+// target, which is renamed over it (platform::CopyFileBelow; a link at the
+// target is replaced, not followed), and no link is followed below FBelow,
+// the folder the copy was given (by default FDestDir itself; the header copy
+// gives the data folder): a link on the way fails the copy (681). A
+// cSetupCreateDir with FBelow makes its folders below it the same way.
 //
 // doAction runs the action; a failure shows a box owned by the installer's
 // window, with the information icon and the text
@@ -54,9 +61,15 @@ class cSetupAction : public cNamedListEle {
 
 class cSetupCreateDir : public cSetupAction {
  public:
-  using cSetupAction::cSetupAction;
+  // below: the folder from which no link is followed (empty: the folder is
+  // made as any path is reached, links included).
+  cSetupCreateDir(String dir, bool doOnError, String below = String())
+      : cSetupAction(std::move(dir), doOnError), FBelow(std::move(below)) {}
   TActionResult execute() override;
   const char16_t* className() const override { return u"cSetupCreateDir"; }
+
+ private:
+  String FBelow;
 };
 
 class cSetupEraseDir : public cSetupAction {
@@ -86,9 +99,11 @@ class cSetupEraseFile : public cSetupAction {
 
 class cSetupCopyFile : public cSetupAction {
  public:
-  cSetupCopyFile(String file, bool doOnError, uint8_t copyArt, uint8_t versCompArt, String destDir)
+  // below: as for cSetupCreateDir (empty: destDir itself).
+  cSetupCopyFile(String file, bool doOnError, uint8_t copyArt, uint8_t versCompArt, String destDir,
+                 String below = String())
       : cSetupAction(std::move(file), doOnError), FCopyArt(copyArt), FVersCompArt(versCompArt),
-        FDestDir(std::move(destDir)) {}
+        FDestDir(std::move(destDir)), FBelow(std::move(below)) {}
   TActionResult execute() override;
   String getActionText() const override;
   const char16_t* className() const override { return u"cSetupCopyFile"; }
@@ -103,6 +118,7 @@ class cSetupCopyFile : public cSetupAction {
   uint8_t FCopyArt;
   uint8_t FVersCompArt;
   String FDestDir;
+  String FBelow;
 };
 
 }  // namespace tarnwick

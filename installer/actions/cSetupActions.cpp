@@ -85,14 +85,15 @@ TActionResult cSetupActions::doNextAction() {
 }
 
 bool cSetupActions::copyFilesInDir(const String& srcDir, uint8_t copyArt, uint8_t versCompArt,
-                                   const String& destDir, bool createDestDir, bool doOnError) {
+                                   const String& destDir, bool createDestDir, bool doOnError, const String& below) {
   if (!IsAbsoluteFolder(srcDir)) {
     LogRefusedFolder(u"QELSetupAddCopyFileInDirAction", srcDir);
     return false;
   }
   const std::vector<String> files = FilesOfFolder(srcDir);
-  if (createDestDir) addAction(new cSetupCreateDir(destDir, doOnError));
-  for (const String& file : files) addAction(new cSetupCopyFile(file, doOnError, copyArt, versCompArt, destDir));
+  if (createDestDir) addAction(new cSetupCreateDir(destDir, doOnError, below));
+  for (const String& file : files)
+    addAction(new cSetupCopyFile(file, doOnError, copyArt, versCompArt, destDir, below));
   return true;
 }
 

@@ -53,9 +53,11 @@ class cSetupActions : public cNamedList {
 
   // Queues a cSetupCreateDir of destDir (when createDestDir), then a
   // cSetupCopyFile of each file of srcDir. Answers false (nothing queued)
-  // for an empty or relative srcDir.
+  // for an empty or relative srcDir. No copy follows a link below the
+  // folder `below` (empty: destDir itself, which is reached as given), nor
+  // does the folder's creation when `below` is given (cSetupAction.h).
   bool copyFilesInDir(const String& srcDir, uint8_t copyArt, uint8_t versCompArt, const String& destDir,
-                      bool createDestDir, bool doOnError);
+                      bool createDestDir, bool doOnError, const String& below = String());
   // Queues a cSetupEraseFile of each file of srcDir, then (eraseSrcDir) a
   // cSetupEraseDir of srcDir. false as above. No erase follows a link below
   // the folder `below` (empty: the folder that holds srcDir): a srcDir that

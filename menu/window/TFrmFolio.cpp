@@ -85,9 +85,12 @@ void PlainBox(const String& text) { platform::MessageBox(text, u"", platform::kM
 
 QString Q(const String& text) { return QString::fromStdU16String(text); }
 
+// A button of the window, drawn with the style's button frame: in the Qt
+// styles a flat button (no frame until the mouse is over it) cannot be told
+// from a label with an image.
 TSpeedButton* MakeButton(TComponent* owner, QWidget* parent, const std::u16string& name) {
   auto* button = new TSpeedButton(owner, parent, name);
-  button->setAutoRaise(true);  // flat
+  button->setAutoRaise(false);
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   button->setIconSize(QSize(32, 32));
   return button;

@@ -17,6 +17,7 @@ bool cQELPAFieldDelRecord::patchRecord(cPatchFileWorker& worker, bool& doWrite) 
   const std::vector<uint8_t> kept(record.data, record.data + record.length);
   input->Delete();
   if (input->TakeLastError() != 0) return false;
+  worker.setRecordsChanged(true);
   // The engine may have changed the buffer: the deleted record's bytes (its
   // key above all) go back, and the walk goes on behind its key.
   std::memcpy(record.data, kept.data(), kept.size());

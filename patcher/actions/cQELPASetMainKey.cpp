@@ -31,7 +31,11 @@ AnsiString ValueText(const cQELPatchFldData& value) {
 cQELPASetMainKey::cQELPASetMainKey(cPatchTokenReader& reader)
     : cQELPatchAction(reader), FMainKeyFilter(std::make_unique<cQELPatchFilter>(reader)) {}
 
-bool cQELPASetMainKey::beforePatch(cPatchFileWorker& worker, bool& /*doThisPatch*/) {
+bool cQELPASetMainKey::beforePatch(cPatchFileWorker& worker, bool& /*doThisPatch*/) { return setRange(worker); }
+
+void cQELPASetMainKey::inputReplaced(cPatchFileWorker& worker) { setRange(worker); }
+
+bool cQELPASetMainKey::setRange(cPatchFileWorker& worker) {
   DBMSClass* input = worker.inpFile() != nullptr ? worker.inpFile()->getDBFile() : nullptr;
   if (input == nullptr) return true;
   input->ClearFilters();

@@ -14,6 +14,10 @@
 // pos must be 0 or more and pos + k must lie inside the input record; other
 // values are reported ("Feldpositionen stimmen nicht: pos, k") and answer
 // false.
+//
+// When another file takes the input's place for the records (the copy an
+// in-place item works on), the range is set on that file the same way, so
+// the item reads the same records from the copy as from the file.
 #pragma once
 
 #include <memory>
@@ -24,9 +28,14 @@ class cQELPASetMainKey : public cQELPatchAction {
  public:
   explicit cQELPASetMainKey(cPatchTokenReader& reader);
   bool beforePatch(cPatchFileWorker& worker, bool& doThisPatch) override;
+  void inputReplaced(cPatchFileWorker& worker) override;
 
   const cQELPatchFilter& mainKeyFilter() const { return *FMainKeyFilter; }
 
  private:
+  // Sets the range on the worker's current input; false after reporting
+  // positions outside the record.
+  bool setRange(cPatchFileWorker& worker);
+
   std::unique_ptr<cQELPatchFilter> FMainKeyFilter;
 };

@@ -15,6 +15,10 @@
 //                 doThisPatch skips the records, false fails the item
 //   afterPatch    once per work file after its records, when it did not fail
 //   cleanUpPatch  once per work file in every case
+//   inputReplaced after beforePatch, when another open file takes the
+//                 input's place for the records (the copy an in-place item
+//                 works on): an action that prepared the input in
+//                 beforePatch (action 11's range) prepares this one
 //
 // The answers of afterPatch and cleanUpPatch are not used. doPatch runs
 // patchRecord when the action has no filter or its filter matches the
@@ -47,6 +51,7 @@ class cQELPatchAction : public cUrLstElement {
   virtual bool beforePatch(cPatchFileWorker& worker, bool& doThisPatch);
   virtual bool afterPatch(cPatchFileWorker& worker, bool failed);
   virtual bool cleanUpPatch(cPatchFileWorker& worker, bool failed);
+  virtual void inputReplaced(cPatchFileWorker& /*worker*/) {}
 
   bool doPatch(cPatchFileWorker& worker, bool& doWrite);
   bool doBeforePatch(cPatchFileWorker& worker, bool& doThisPatch) { return beforePatch(worker, doThisPatch); }

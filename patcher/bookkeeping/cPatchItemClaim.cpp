@@ -39,6 +39,17 @@ cPatchItemClaim::cPatchItemClaim(const String& testVal) {
   // (only "DoAlways" items run there), so no run could find the item done:
   // it runs without a claim, as before.
   if (FHandle == platform::kInvalidFileHandle) return;
+  // A second name elsewhere (a hard link) makes it another file: one whose
+  // rights this run must not change and whose bytes it must not lock.
+  uint32_t links = 0;
+  if (!platform::GetFileLinkCount(FHandle, &links) || links != 1) {
+    const uint32_t error = links > 1 ? static_cast<uint32_t>(platform::kErrorCantAccessFile) : platform::GetLastError();
+    platform::CloseHandle(FHandle);
+    FHandle = platform::kInvalidFileHandle;
+    const String text = u"Patchsperre zurückgewiesen (Datei mit mehr als einem Namen, ein harter Link): " + file;
+    ShowPatchFailure(testVal, text, error);
+    throw EQELPatch(text);
+  }
   const String doneList = cPatchInfo::fileName();
   platform::FileAttributes attributes;
   const String model = platform::GetFileAttributes(UnicodeToUtf8(doneList), &attributes) ? doneList

@@ -16,7 +16,11 @@
 // its folder while there is none) and the rights 0660, whatever the umask;
 // one made earlier with rights for others loses them when this user owns
 // it. So a user outside the installation cannot even read it, and cannot
-// take a lock on it.
+// take a lock on it. A lock file with a second name (a hard link to a file
+// elsewhere) is refused: its rights stay as they are, the refusal is
+// reported ("Patchsperre zurückgewiesen (Datei mit mehr als einem Namen,
+// ein harter Link): <file>") and EQELPatch with that text ends the run
+// before the item runs; the administrator removes the file.
 //
 // While another run holds the claim the constructor waits, pumping the
 // caller's messages, for at most the engine's dead-lock time-out (60001 ms

@@ -112,6 +112,12 @@ std::unique_ptr<cPatchFile> cPatchFile::getCloneWithName(const String& name) {
   return clone;
 }
 
+std::unique_ptr<cPatchFile> cPatchFile::getOutputCloneWithName(const String& name) {
+  std::unique_ptr<cPatchFile> clone = getCloneWithName(name);
+  if (clone) clone->FIsInputFile = false;
+  return clone;
+}
+
 // ---- Names and opening ----------------------------------------------------------
 
 cPatchFileNames& cPatchFile::GetfileNames() {

@@ -89,6 +89,9 @@ class cPatchFile {
   // A clone whose set name is the name joined to the folder part of the
   // current file name (the name alone when that has no folder part).
   virtual std::unique_ptr<cPatchFile> getCloneWithName(const String& name);
+  // The same clone as a file that is written (an output: opening it starts
+  // the command queue, not burst mode).
+  std::unique_ptr<cPatchFile> getOutputCloneWithName(const String& name);
 
   // ---- Names and opening ----
 

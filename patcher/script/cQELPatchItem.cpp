@@ -122,9 +122,10 @@ void cQELPatchItem::doPatch(bool onlyExistingDBs, const cPStringList& existingFi
   {
     std::unique_ptr<cPatchFileWorker> worker = createPatchWorker();
     bool failed = false;
+    bool replacedInPlace = false;
     bool opened = worker->initForFirstPatch();
     while (worker->hasDirs()) {
-      if (opened) failed = runWorkFile(*worker, onlyExistingDBs, existingFiles);
+      if (opened) failed = runWorkFile(*worker, onlyExistingDBs, existingFiles, replacedInPlace);
       PatchProgress::incRecord();
       platform::ProcessMessages();
       if (failed) break;
@@ -147,7 +148,8 @@ void cQELPatchItem::finishLeftReplacements() {
   }
 }
 
-bool cQELPatchItem::runWorkFile(cPatchFileWorker& worker, bool onlyExistingDBs, const cPStringList& existingFiles) {
+bool cQELPatchItem::runWorkFile(cPatchFileWorker& worker, bool onlyExistingDBs, const cPStringList& existingFiles,
+                                bool& replacedInPlace) {
   bool doThisPatch = true;
   if (onlyExistingDBs) {
     const String name = LowerCase(worker.inpFile()->makeFullFileName());
@@ -164,15 +166,40 @@ bool cQELPatchItem::runWorkFile(cPatchFileWorker& worker, bool onlyExistingDBs, 
   // An item that changes its input file in place works on a copy, which
   // replaces the file after the work file.
   std::optional<cPatchInPlaceCopy> copy;
+  String refusal;
   if (doThisPatch && !failed) {
-    if (!FTempFileTakesOutput && cPatchInPlaceCopy::changesInputInPlace(worker)) copy.emplace(worker);
-    failed = runRecords(worker);
+    if (!FTempFileTakesOutput && cPatchInPlaceCopy::changesInputInPlace(worker)) {
+      copy.emplace(worker);
+      if (copy->start()) {
+        for (int32_t i = 0; i < actionCount(); ++i) getAction(i)->inputReplaced(worker);
+      } else {
+        refusal = copy->refusal();
+        copy.reset();
+        failed = true;
+      }
+    }
+    if (!failed) {
+      worker.setRecordsChanged(false);
+      failed = runRecords(worker);
+    }
   }
 
   if (!failed)
     for (int32_t i = 0; i < actionCount(); ++i) getAction(i)->doAfterPatch(worker, failed);
   for (int32_t i = 0; i < actionCount(); ++i) getAction(i)->doCleanUpPatch(worker, failed);
-  if (copy) copy->replaceOriginal(failed || worker.isLastWorkFile());
+  if (copy) {
+    const cPatchInPlaceCopy::Outcome outcome = copy->finish(failed);
+    if (outcome == cPatchInPlaceCopy::Outcome::kReplaced) replacedInPlace = true;
+    if (outcome == cPatchInPlaceCopy::Outcome::kRefused) {
+      refusal = copy->refusal();
+      failed = true;
+    }
+  }
+  // A refused in-place work file changed nothing: the item stays open for
+  // the next run, which the exception ends now. Only when an earlier work
+  // file of the item was replaced already (and would be changed a second
+  // time by that run) does the item fail instead, recorded as done.
+  if (!refusal.empty() && !replacedInPlace) throw EQELPatch(refusal);
   return failed;
 }
 
@@ -186,7 +213,10 @@ bool cQELPatchItem::runRecords(cPatchFileWorker& worker) {
       if (!getAction(i)->doPatch(worker, doWrite)) failed = true;
     // Only a record an action produced is written: an item whose actions
     // only change the input (or nothing) adds no empty record.
-    if (!failed && doWrite && worker.outputProduced()) worker.outFile()->writeRec(FTestVal);
+    if (!failed && doWrite && worker.outputProduced()) {
+      worker.outFile()->writeRec(FTestVal);
+      worker.setRecordsChanged(true);
+    }
     PatchProgress::incRecord();
     if (!failed) read = worker.inpFile()->readNext();
   }

@@ -34,7 +34,10 @@
 //        item fails);
 //     3. when the records are to run: an item whose output is its input's
 //        engine file itself (and that has no action 10 standing in for the
-//        output or replacing the input) gets a copy of the file for its output (patcher/temp/InPlaceCopy.h);
+//        output or replacing the input) works on a copy of the file, which
+//        takes the place of its input and output (patcher/temp/InPlaceCopy.h;
+//        inputReplaced of every action); a copy that cannot be had (the file
+//        stays held by another program) refuses the work file;
 //        then each input record through doPatch of every action in order
 //        until one answers false (the item fails); when all answered true,
 //        none cleared doWrite and one of them produced the output record
@@ -45,8 +48,13 @@
 //        is never replaced by a part of it;
 //     4. afterPatch of every action when the item has not failed;
 //     5. cleanUpPatch of every action, always; then the copy of step 3
-//        replaces the file (the item's last step when the work file is its
-//        last or failed).
+//        replaces the file when a record was written or deleted (the item's
+//        last step when the work file is its last or failed), or is dropped.
+//        A refused work file changed nothing: the run ends with EQELPatch
+//        naming the reason, and the item is not recorded; only when an
+//        earlier work file of the item was replaced already does the item
+//        fail instead (and is recorded), so that no record is changed
+//        twice.
 //   After each pass: progress, messages pumped. A failed item passes no
 //   further work file. The work files are closed, and the item is recorded
 //   as done, also when it failed. An exception ends the run: the item is
@@ -104,7 +112,10 @@ class cQELPatchItem : public cList {
   // Resolves the notes of killed runs in the folders of the input files.
   void finishLeftReplacements();
   // One work file (steps 1 to 5); answers whether the item failed.
-  bool runWorkFile(cPatchFileWorker& worker, bool onlyExistingDBs, const cPStringList& existingFiles);
+  // replacedInPlace tells (and is set when) an in-place copy of the item
+  // replaced its file.
+  bool runWorkFile(cPatchFileWorker& worker, bool onlyExistingDBs, const cPStringList& existingFiles,
+                   bool& replacedInPlace);
   // The records of the work file; answers whether the item failed.
   bool runRecords(cPatchFileWorker& worker);
 

@@ -4,23 +4,28 @@
 #include "core/text/codec.h"
 #include "patcher/files/cPatchFile.h"
 #include "patcher/files/cQELPatchDB.h"
-#include "patcher/records/DBMSClass.h"
+#include "patcher/report/PatchFailure.h"
 #include "patcher/temp/TempFileReplacement.h"
 #include "patcher/temp/cPatchTempFiles.h"
+#include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/ui_hooks.h"
+#include "platform/win_error.h"
 
 namespace {
 
-// Whether nobody holds the file without delete sharing, so that it could
-// be moved now.
-bool FreeToMove(const String& name) {
+constexpr uint32_t kPauseMs = 20;
+
+// 0 when nobody holds the file without delete sharing, so that it could
+// be moved now; else the error of the probe (32 while it is held).
+uint32_t MoveProbe(const String& name) {
   const platform::FileHandle probe =
       platform::CreateFile(UnicodeToUtf8(name), platform::kDeleteAccess,
                            platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
                            platform::kOpenExisting, platform::kFileFlagRegularFileOnly);
-  if (probe == platform::kInvalidFileHandle) return false;
+  if (probe == platform::kInvalidFileHandle) return platform::GetLastError();
   platform::CloseHandle(probe);
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -31,75 +36,141 @@ bool cPatchInPlaceCopy::changesInputInPlace(cPatchFileWorker& worker) {
          dynamic_cast<cQELPatchDB*>(worker.inpFile()) != nullptr;
 }
 
-cPatchInPlaceCopy::cPatchInPlaceCopy(cPatchFileWorker& worker) : FWorker(worker) {
-  cPatchFile* input = worker.inpFile();
-  const String& testVal = worker.patchTestVal();
-  FOriginal = input->makeFullFileName();
-  FFileNo = worker.inputFileNo();
-  // Both work files hold the original: closed, so that only other programs
-  // can keep it from being moved, and so that it is copied as it lies.
-  worker.outFile()->freeDBFile();
-  input->freeDBFile();
-  const bool copied = makeCopy();
-  input->openWorkFile(testVal);
-  if (copied) {
-    FCopy = input->getCloneWithName(ExtractFileName(FTemp));
-    if (FCopy != nullptr && FCopy->openWorkFile(testVal)) {
-      FSwap.emplace(worker, ScopedPatchFileSwap::kOutput, FCopy);
-      return;
-    }
-    if (FCopy != nullptr) FCopy->freeDBFile();
-    FCopy.reset();
-    discard();
-  }
-  worker.outFile()->openWorkFile(testVal);  // in place, as before
-}
+cPatchInPlaceCopy::cPatchInPlaceCopy(cPatchFileWorker& worker) : FWorker(worker) {}
 
 cPatchInPlaceCopy::~cPatchInPlaceCopy() {
-  if (!active()) return;
   try {
-    FSwap.reset();
-    FCopy->freeDBFile();
+    putBack();
   } catch (...) {
-    // Being discarded, the copy's close is no reason to fail.
+    // Being dropped, the copy's close is no reason to fail.
   }
-  FCopy.reset();
   discard();
 }
 
+bool cPatchInPlaceCopy::start() {
+  cPatchFile* input = FWorker.inpFile();
+  const String& testVal = FWorker.patchTestVal();
+  FOriginal = input->makeFullFileName();
+  FFileNo = FWorker.inputFileNo();
+  // Both work files hold the original: closed, so that only other programs
+  // can keep it from being moved, and so that it is copied as it lies.
+  FWorker.outFile()->freeDBFile();
+  input->freeDBFile();
+  if (!waitUntilFree() || !makeCopy()) return false;
+
+  // The engine opens the copy by its name: it must be the file made, before
+  // and after.
+  if (!copyIsTheOneMade()) {
+    refuse(u"Kopie ist nicht mehr die angelegte Datei: " + FTemp, platform::kErrorCantAccessFile);
+    return false;
+  }
+  const String name = ExtractFileName(FTemp);
+  FInput = input->getCloneWithName(name);
+  FOutput = input->getOutputCloneWithName(name);
+  if (FInput == nullptr || FOutput == nullptr || !FInput->openWorkFile(testVal) || !FOutput->openWorkFile(testVal)) {
+    refuse(u"Kopie kann nicht geöffnet werden: " + FTemp, platform::GetLastError());
+    return false;
+  }
+  if (!copyIsTheOneMade()) {
+    refuse(u"Kopie ist nicht mehr die angelegte Datei: " + FTemp, platform::kErrorCantAccessFile);
+    return false;
+  }
+  FInputSwap.emplace(FWorker, ScopedPatchFileSwap::kInput, FInput);
+  FOutputSwap.emplace(FWorker, ScopedPatchFileSwap::kOutput, FOutput);
+  return true;
+}
+
+cPatchInPlaceCopy::Outcome cPatchInPlaceCopy::finish(bool failed) {
+  putBack();
+  FWorker.inpFile()->freeDBFile();
+  FWorker.outFile()->freeDBFile();
+  if (!FWorker.recordsChanged()) {
+    discard();
+    return Outcome::kUnchanged;
+  }
+  if (!copyIsTheOneMade()) {
+    refuse(u"Kopie ist nicht mehr die angelegte Datei: " + FTemp, platform::kErrorCantAccessFile);
+    discard();
+    return Outcome::kRefused;
+  }
+  if (!waitUntilFree()) {
+    discard();
+    return Outcome::kRefused;
+  }
+  const bool lastStep = failed || FWorker.isLastWorkFile();
+  const MadeTempFile made{FFolder, FMadeDat, FMadeIdx};
+  // A replacement that failed was reported and undone (or is taken back by
+  // the register): the copy goes, the original stays as it was.
+  if (!ReplaceByTempFile(FWorker.patchTestVal(), FOriginal, FTemp, FFileNo, lastStep, &made)) {
+    FRefusal = u"Datei kann nicht ersetzt werden: " + FOriginal;
+    discard();
+    return Outcome::kRefused;
+  }
+  FTemp.clear();
+  return Outcome::kReplaced;
+}
+
+bool cPatchInPlaceCopy::waitUntilFree() {
+  const uint64_t start = platform::TickCount64();
+  for (;;) {
+    uint32_t error = MoveProbe(SetFileExt(FOriginal, u"DAT"));
+    if (error == 0) error = MoveProbe(SetFileExt(FOriginal, u"idx"));
+    if (error == 0) return true;
+    if (error != platform::kErrorSharingViolation) {
+      refuse(u"Kopie kann nicht angelegt werden: " + FOriginal, error);
+      return false;
+    }
+    if (platform::TickCount64() - start >= kHeldTimeoutMs) {
+      refuse(u"Datei wird von einem anderen Programm benutzt: " + FOriginal, error);
+      return false;
+    }
+    // Another program holds the file: wait for it, the window kept alive.
+    platform::ProcessMessages();
+    platform::Sleep(kPauseMs);
+  }
+}
+
 bool cPatchInPlaceCopy::makeCopy() {
-  const String data = SetFileExt(FOriginal, u"DAT"), index = SetFileExt(FOriginal, u"idx");
-  if (!FreeToMove(data) || !FreeToMove(index)) return false;
-  FTemp = cPatchTempFiles::freeName(ExtractFilePath(FOriginal));
-  if (FTemp.empty()) return false;
+  const String folder = ExtractFilePath(FOriginal);
+  FTemp = cPatchTempFiles::freeName(folder);
+  if (FTemp.empty() || !FFolder.Open(UnicodeToUtf8(folder))) {
+    const uint32_t error = platform::GetLastError();
+    FTemp.clear();
+    refuse(u"Kopie kann nicht angelegt werden: " + FOriginal, error);
+    return false;
+  }
   cPatchTempFiles* temps = cPatchTempFiles::getInstance();
   // Registered first: its note is on disk before the copy is.
   temps->registerFile(FTemp);
   bool ok = temps->noteOf(FTemp) != nullptr;
-  for (const auto& [from, to] : {std::pair{data, SetFileExt(FTemp, u"DAT")}, std::pair{index, SetFileExt(FTemp, u"idx")}}) {
-    ok = ok && platform::CopyFile(UnicodeToUtf8(from), UnicodeToUtf8(to), true);
-    if (ok) platform::KeepOwnerAndGroupOf(UnicodeToUtf8(to), UnicodeToUtf8(from));
-  }
-  if (!ok) discard();
+  ok = ok && FFolder.CopyFile(UnicodeToUtf8(SetFileExt(FOriginal, u"DAT")), UnicodeToUtf8(SetFileExt(FTemp, u"DAT")),
+                              &FMadeDat);
+  ok = ok && FFolder.CopyFile(UnicodeToUtf8(SetFileExt(FOriginal, u"idx")), UnicodeToUtf8(SetFileExt(FTemp, u"idx")),
+                              &FMadeIdx);
+  if (!ok) refuse(u"Kopie kann nicht angelegt werden: " + FTemp, platform::GetLastError());
   return ok;
+}
+
+bool cPatchInPlaceCopy::copyIsTheOneMade() const {
+  return FFolder.Holds(UnicodeToUtf8(SetFileExt(FTemp, u"DAT")), FMadeDat) &&
+         FFolder.Holds(UnicodeToUtf8(SetFileExt(FTemp, u"idx")), FMadeIdx);
+}
+
+void cPatchInPlaceCopy::refuse(const String& text, uint32_t error) {
+  FRefusal = text;
+  ShowPatchFailure(FWorker.patchTestVal(), text, error);
+}
+
+void cPatchInPlaceCopy::putBack() {
+  FOutputSwap.reset();
+  FInputSwap.reset();
+  if (FInput != nullptr) FInput->freeDBFile();
+  if (FOutput != nullptr) FOutput->freeDBFile();
+  FInput.reset();
+  FOutput.reset();
 }
 
 void cPatchInPlaceCopy::discard() {
   if (!FTemp.empty()) cPatchTempFiles::getInstance()->eraseFile(FTemp);
   FTemp.clear();
-}
-
-void cPatchInPlaceCopy::replaceOriginal(bool lastStep) {
-  if (!active()) return;
-  FSwap.reset();  // the item's own output back
-  FCopy->freeDBFile();
-  FCopy.reset();
-  FWorker.inpFile()->freeDBFile();
-  FWorker.outFile()->freeDBFile();
-  const String temp = FTemp;
-  FTemp.clear();
-  // A replacement that failed was reported and undone (or is taken back by
-  // the register): the copy goes, the original stays as it was.
-  if (!ReplaceByTempFile(FWorker.patchTestVal(), FOriginal, temp, FFileNo, lastStep))
-    cPatchTempFiles::getInstance()->eraseFile(temp);
 }

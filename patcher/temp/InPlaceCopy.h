@@ -6,24 +6,27 @@
 // others not, and the next run would change the first ones a second time.
 // So the item works on a copy, as a rebuilding item does:
 //
-//   1. Before the records of a work file run, both work files are closed
-//      and the input file (data file and index) is copied to the first free
-//      numbered name beside it (cPatchTempFiles::freeName), registered
-//      first, so that its note (phase Filling) is on disk before the copy
-//      is: a run killed from here until the moves leaves a note whose
-//      resolution deletes the copy, and the original is untouched. The copy
-//      keeps the original's owner and group (as far as this user may give
-//      them). The input is opened again; the copy, opened as a clone of the
-//      input, stands in for the output, so every record the item writes
-//      goes into the copy.
-//   2. After the work file (its records ran, whether it failed or not: what
-//      was written stays written, as it would in place), the output is put
-//      back, the files are closed and the copy replaces the original by the
-//      four moves of a rebuild (patcher/temp/TempFileReplacement.h). The
-//      last work file's replacement is the item's last step: it records
-//      the item before its note goes (and a later run that finishes it
-//      after a kill records it), so the item never runs again on the
-//      changed file.
+//   1. start, after the actions' beforePatch (so that save copies are made
+//      of the file under its own name): both work files are closed, and
+//      the file (data file and index) is copied to the first free numbered
+//      name beside it (cPatchTempFiles::freeName), registered first, so
+//      that its note (phase Filling) is on disk before the copy is: a run
+//      killed from here until the moves leaves a note whose resolution
+//      deletes the copy, and the original is untouched. The copy takes
+//      the place of the input and of the output, each opened anew, so the
+//      item reads, deletes and writes the copy's records exactly as it
+//      would the file's; the actions set up again what they prepared on
+//      the input (cQELPatchAction::inputReplaced: action 11's range).
+//   2. finish, after cleanUpPatch: the work files are put back and closed.
+//      A copy in which no record was written or deleted is dropped: the
+//      file stays byte for byte as it was (an item that failed before its
+//      first write, or that writes nothing). Otherwise the copy replaces
+//      the file by the four moves of a rebuild
+//      (patcher/temp/TempFileReplacement.h); what a failed work file wrote
+//      stays written, as it would in place. The last work file's
+//      replacement is the item's last step: it records the item before its
+//      note goes (and a later run that finishes it after a kill records
+//      it), so the item never runs again on the changed file.
 //
 // So a run killed anywhere leaves the file either wholly changed or not at
 // all, and the next run finishes or repeats the whole work file: every
@@ -31,10 +34,25 @@
 // tariff years) repeats those already replaced when it is killed before its
 // last one, as a rebuilding item does.
 //
-// When the original cannot be moved now (another program holds its data
-// file or index without delete sharing) or the copy cannot be made, the
-// item changes the file in place, as before. An exception during the work
-// file discards the copy (the original stays as it was).
+// The item never changes the file in place. The file must be free to move
+// (nobody holds its data file or index without delete sharing) before the
+// copy is made and again before the moves: while another program holds
+// it, the item waits (the messages pumped) for at most kHeldTimeoutMs of
+// the scaled clock (platform/clock.h), the engine's dead-lock time-out.
+// When it stays held, or the copy cannot be made, or the copy is not the
+// file made any more, the item is refused: the reason is reported
+// (ShowPatchFailure; "Datei wird von einem anderen Programm benutzt:
+// <file>" with error 32 for a held file), the copy dropped, the file left
+// as it was, and refusal() says why (the item run ends the run with it, so
+// the item runs again at the next start).
+//
+// A data folder may be writable by every user: the copy is made, moved and
+// removed only through the folder's descriptor (platform/shared_folder.h),
+// created exclusively without following a link, its rights and times set
+// through its own descriptor, and known by its identity (device and inode,
+// a single name). Before the records and before each move it is checked
+// to be still the file made ("Kopie ist nicht mehr die angelegte Datei:
+// <copy>" otherwise).
 #pragma once
 
 #include <cstdint>
@@ -43,6 +61,8 @@
 
 #include "core/text/text.h"
 #include "patcher/worker/cPatchFileWorker.h"
+#include "platform/ipc/file_identity.h"
+#include "platform/shared_folder.h"
 
 class cPatchFile;
 
@@ -51,26 +71,52 @@ class cPatchInPlaceCopy {
   // Whether the worker's output is its input's current engine file itself.
   static bool changesInputInPlace(cPatchFileWorker& worker);
 
-  // Step 1 (both work files open on the original).
+  // How long a held file is waited for (milliseconds of the scaled clock).
+  static constexpr uint32_t kHeldTimeoutMs = 60001;
+
   explicit cPatchInPlaceCopy(cPatchFileWorker& worker);
-  // Discards a copy that did not replace the original.
+  // Drops a copy that did not replace the original (the original stays).
   ~cPatchInPlaceCopy();
   cPatchInPlaceCopy(const cPatchInPlaceCopy&) = delete;
   cPatchInPlaceCopy& operator=(const cPatchInPlaceCopy&) = delete;
 
-  // Whether the output writes into a copy.
-  bool active() const { return FSwap.has_value(); }
-  // Step 2.
-  void replaceOriginal(bool lastStep);
+  // Step 1 (both work files open on the original). False when the item is
+  // refused (reported; refusal() says why); both work files are closed
+  // then.
+  bool start();
+
+  // Step 2 (failed: the work file failed).
+  enum class Outcome {
+    kReplaced,   // the copy took the file's place
+    kUnchanged,  // no record was written or deleted: the copy was dropped
+    kRefused,    // reported; the copy was dropped, the file is as it was
+  };
+  Outcome finish(bool failed);
+
+  const String& refusal() const { return FRefusal; }
 
  private:
+  // Waits while another program holds the original; false after reporting
+  // the refusal.
+  bool waitUntilFree();
   bool makeCopy();
+  bool copyIsTheOneMade() const;
+  // Reports the refusal and keeps its text.
+  void refuse(const String& text, uint32_t error);
+  // The work files back in place and the copy's closed.
+  void putBack();
   void discard();
 
   cPatchFileWorker& FWorker;
   String FOriginal;
   String FTemp;
   int32_t FFileNo = 0;
-  std::unique_ptr<cPatchFile> FCopy;
-  std::optional<ScopedPatchFileSwap> FSwap;
+  platform::SharedFolder FFolder;
+  platform::FileIdentity FMadeDat;
+  platform::FileIdentity FMadeIdx;
+  std::unique_ptr<cPatchFile> FInput;
+  std::unique_ptr<cPatchFile> FOutput;
+  std::optional<ScopedPatchFileSwap> FInputSwap;
+  std::optional<ScopedPatchFileSwap> FOutputSwap;
+  String FRefusal;
 };

@@ -1,5 +1,7 @@
 #include "patcher/temp/LeftReplacements.h"
 
+#include <map>
+
 #include "core/strings/Paths.h"
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
@@ -12,6 +14,8 @@
 #include "patcher/temp/cPatchTempFiles.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/shared_folder.h"
+#include "platform/win_error.h"
 
 namespace {
 
@@ -20,16 +24,57 @@ bool Exists(const String& name) {
   return !name.empty() && platform::GetFileAttributes(UnicodeToUtf8(name), &attributes);
 }
 
-void DeleteIfThere(const String& name) {
-  if (!name.empty()) platform::DeleteFile(UnicodeToUtf8(name));
-}
+// The files a note names, as they were found when the note was checked:
+// its folder held open, and the identity of the file under each name.
+// Every step goes through the folder's descriptor, and a move moves only
+// the file found under its name (the identity moves with it), so that
+// nothing put there after the check (a link, a second name of a file
+// elsewhere) is ever moved in.
+class NoteFiles {
+ public:
+  // Opens the note's folder and looks at every file the note names; answers
+  // why the note must not be resolved (a named file that is there but no
+  // regular file, or has a second name elsewhere), or empty text.
+  String check(const ReplacementNote& note) {
+    if (!FFolder.Open(UnicodeToUtf8(ExtractFilePath(note.fileName()))))
+      return u"Ordner nicht zu öffnen: " + ExtractFilePath(note.fileName());
+    const ReplacementNames& n = note.names();
+    for (const String* name : {&n.tempDat, &n.tempIdx, &n.originalDat, &n.originalIdx, &n.backupDat, &n.backupIdx}) {
+      if (name->empty()) continue;
+      platform::SharedFolder::Look look;
+      if (!FFolder.LookAt(UnicodeToUtf8(*name), &look)) return u"nicht zu prüfen: " + *name;
+      if (look.kind == platform::PathKind::kOther) return u"keine gewöhnliche Datei: " + *name;
+      if (look.kind != platform::PathKind::kRegularFile) continue;
+      if (look.links > 1) return u"Datei mit mehr als einem Namen, ein harter Link: " + *name;
+      FFound[*name] = look.identity;
+    }
+    return String();
+  }
 
-// Moves from -> to when from is there and to is not; false when a needed
-// move failed.
-bool MoveIfNeeded(const String& from, const String& to) {
-  if (!Exists(from) || Exists(to)) return true;
-  return PatchMoveFile(from, to);
-}
+  // Moves from -> to when from is there and to is not; false when a needed
+  // move failed (also when the file under from is not the one found).
+  bool moveIfNeeded(const String& from, const String& to) {
+    if (!Exists(from) || Exists(to)) return true;
+    const auto found = FFound.find(from);
+    if (found == FFound.end()) {
+      platform::SetLastError(platform::kErrorCantAccessFile);
+      return false;
+    }
+    const platform::FileIdentity identity = found->second;
+    if (!PatchMoveFileIn(FFolder, from, to, &identity)) return false;
+    FFound.erase(from);
+    FFound[to] = identity;
+    return true;
+  }
+
+  void deleteIfThere(const String& name) {
+    if (!name.empty()) FFolder.Remove(UnicodeToUtf8(name));
+  }
+
+ private:
+  platform::SharedFolder FFolder;
+  std::map<String, platform::FileIdentity> FFound;
+};
 
 // Whether two names name the same file: the same file on disk, or, while
 // there is none, the same native path.
@@ -48,13 +93,12 @@ bool RecordsItem(const ReplacementNames& n) {
 }
 
 // Why the note must not be resolved: a file it names that is there but is
-// no regular file, or an item it would record that this installation's
-// done list did not announce for it. Empty when it may be.
-String Refusal(const ReplacementNote& note) {
+// no regular file or has a second name (NoteFiles::check), or an item it
+// would record that this installation's done list did not announce for
+// it. Empty when it may be.
+String Refusal(const ReplacementNote& note, NoteFiles& files) {
   const ReplacementNames& n = note.names();
-  for (const String* name : {&n.tempDat, &n.tempIdx, &n.originalDat, &n.originalIdx, &n.backupDat, &n.backupIdx})
-    if (!name->empty() && platform::GetPathKind(UnicodeToUtf8(*name)) == platform::PathKind::kOther)
-      return u"keine gewöhnliche Datei: " + *name;
+  if (const String why = files.check(note); !why.empty()) return why;
   if (!RecordsItem(n)) return String();
   if (!SameFileName(n.item.doneList, cPatchInfo::fileName()))
     return u"nicht die Liste der erledigten Patches dieser Installation: " + n.item.doneList;
@@ -88,15 +132,15 @@ bool NewFilesComplete(const ReplacementNames& n) {
 // file number kept and, when the moves were its last step, the item
 // recorded as the run that was killed would have, before the note goes, so
 // that no run applies it again to the new file.
-bool Finish(const ReplacementNames& n, const String& patchName) {
+bool Finish(const ReplacementNames& n, NoteFiles& files, const String& patchName) {
   const bool tD = Exists(n.tempDat), tI = Exists(n.tempIdx);
   bool ok = true;
-  if (tD) ok = ok && MoveIfNeeded(n.originalDat, n.backupDat);
-  if (tI) ok = ok && MoveIfNeeded(n.originalIdx, n.backupIdx);
-  ok = ok && MoveIfNeeded(n.tempDat, n.originalDat) && MoveIfNeeded(n.tempIdx, n.originalIdx);
+  if (tD) ok = ok && files.moveIfNeeded(n.originalDat, n.backupDat);
+  if (tI) ok = ok && files.moveIfNeeded(n.originalIdx, n.backupIdx);
+  ok = ok && files.moveIfNeeded(n.tempDat, n.originalDat) && files.moveIfNeeded(n.tempIdx, n.originalIdx);
   if (!ok || Exists(n.tempDat) || Exists(n.tempIdx)) return false;
-  DeleteIfThere(n.backupDat);
-  DeleteIfThere(n.backupIdx);
+  files.deleteIfThere(n.backupDat);
+  files.deleteIfThere(n.backupIdx);
   KeepFileNumber(patchName, n.originalDat, n.fileNo);
   if (RecordsItem(n)) cPatchInfo::getInstance()->writeHaveDonePatch(n.item.testVal, true);
   return true;
@@ -104,13 +148,15 @@ bool Finish(const ReplacementNames& n, const String& patchName) {
 
 // The originals back from B (O's new files back to T first), then T
 // deleted.
-bool TakeBack(const ReplacementNames& n) {
+bool TakeBack(const ReplacementNames& n, NoteFiles& files) {
   bool ok = true;
-  if (Exists(n.backupDat)) ok = ok && MoveIfNeeded(n.originalDat, n.tempDat) && MoveIfNeeded(n.backupDat, n.originalDat);
-  if (Exists(n.backupIdx)) ok = ok && MoveIfNeeded(n.originalIdx, n.tempIdx) && MoveIfNeeded(n.backupIdx, n.originalIdx);
+  if (Exists(n.backupDat))
+    ok = ok && files.moveIfNeeded(n.originalDat, n.tempDat) && files.moveIfNeeded(n.backupDat, n.originalDat);
+  if (Exists(n.backupIdx))
+    ok = ok && files.moveIfNeeded(n.originalIdx, n.tempIdx) && files.moveIfNeeded(n.backupIdx, n.originalIdx);
   if (!ok || Exists(n.backupDat) || Exists(n.backupIdx)) return false;
-  DeleteIfThere(n.tempDat);
-  DeleteIfThere(n.tempIdx);
+  files.deleteIfThere(n.tempDat);
+  files.deleteIfThere(n.tempIdx);
   return true;
 }
 
@@ -123,14 +169,14 @@ void RemoveNote(ReplacementNote& note) {
 
 // Resolves a note taken over from a run that no longer lives (above).
 // Answers whether it was resolved; the note is deleted then.
-bool ResolveLeftNote(ReplacementNote& note, const String& patchName) {
+bool ResolveLeftNote(ReplacementNote& note, NoteFiles& files, const String& patchName) {
   const ReplacementNames& n = note.names();
   bool resolved = true;
   if (!n.moving) {
-    DeleteIfThere(n.tempDat);
-    DeleteIfThere(n.tempIdx);
+    files.deleteIfThere(n.tempDat);
+    files.deleteIfThere(n.tempIdx);
   } else {
-    resolved = NewFilesComplete(n) ? Finish(n, patchName) : TakeBack(n);
+    resolved = NewFilesComplete(n) ? Finish(n, files, patchName) : TakeBack(n, files);
   }
   if (resolved) RemoveNote(note);
   return resolved;
@@ -141,7 +187,8 @@ String Key(const String& dataFile) { return LowerCase(SetFileExt(dataFile, u"DAT
 }  // namespace
 
 bool TakeBackReplacement(ReplacementNote& note) {
-  if (!TakeBack(note.names())) return false;
+  NoteFiles files;
+  if (!files.check(note).empty() || !TakeBack(note.names(), files)) return false;
   RemoveNote(note);
   return true;
 }
@@ -169,11 +216,13 @@ std::vector<String> FinishLeftReplacements(const String& folder, const String& p
       case ReplacementNote::Found::kTaken:
         break;
     }
-    if (const String why = Refusal(note); !why.empty()) {
+    NoteFiles files;
+    if (const String why = Refusal(note, files); !why.empty()) {
       SetAside(note, why, patchName);
       continue;
     }
-    if (!ResolveLeftNote(note, patchName) && note.names().moving) unfinished.push_back(note.names().originalDat);
+    if (!ResolveLeftNote(note, files, patchName) && note.names().moving)
+      unfinished.push_back(note.names().originalDat);
   }
   return unfinished;
 }

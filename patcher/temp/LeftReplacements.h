@@ -20,13 +20,17 @@
 //
 // A note that was resolved is deleted (after the item was recorded: a
 // failed done write raises and leaves the note for the next run). Moves go
-// through PatchMoveFile (patcher/temp/PatchFileMove.h).
+// through PatchMoveFileIn (patcher/temp/PatchFileMove.h), on the folder
+// held open: each moves only the file that lay under its name when the
+// note was checked, removals are relative to the folder too.
 //
 // A note is untrusted input (anyone who may write the folder may have
 // planted it). Besides the reader's rules (its names lie in its own folder
 // and have the replacement's forms, patcher/temp/ReplacementNoteText.h), a
 // note is refused when a file it names is there but is no regular file (a
-// link, folder or FIFO), and a note whose moves are its item's last step
+// link, folder or FIFO) or has a second name (a hard link: moved in, a file
+// elsewhere would become the database, and get its file number written),
+// and a note whose moves are its item's last step
 // when its done list is not the running one or that done list did not
 // announce the replacement for this note (cPatchInfo::announceReplacement;
 // the item is "DoAlways" or the note would record an item that no run of

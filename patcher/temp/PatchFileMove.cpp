@@ -2,6 +2,7 @@
 
 #include "core/text/codec.h"
 #include "platform/file.h"
+#include "platform/shared_folder.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -11,9 +12,9 @@ PatchMoveFault g_fault;
 PatchMoveObserver g_observer;
 int32_t g_moves = 0;
 
-}  // namespace
-
-bool PatchMoveFile(const String& from, const String& to) {
+// The seams around one move.
+template <typename Move>
+bool Seamed(Move move) {
   const bool counted = g_fault || g_observer;
   if (counted) ++g_moves;
   if (g_fault) {
@@ -23,9 +24,20 @@ bool PatchMoveFile(const String& from, const String& to) {
       return false;
     }
   }
-  if (!platform::MoveFile(UnicodeToUtf8(from), UnicodeToUtf8(to))) return false;
+  if (!move()) return false;
   if (g_observer) g_observer(g_moves);
   return true;
+}
+
+}  // namespace
+
+bool PatchMoveFile(const String& from, const String& to) {
+  return Seamed([&] { return platform::MoveFile(UnicodeToUtf8(from), UnicodeToUtf8(to)); });
+}
+
+bool PatchMoveFileIn(platform::SharedFolder& folder, const String& from, const String& to,
+                     const platform::FileIdentity* expected) {
+  return Seamed([&] { return folder.Move(UnicodeToUtf8(from), UnicodeToUtf8(to), expected); });
 }
 
 PatchMoveFault SetPatchMoveFault(PatchMoveFault fault) {

@@ -14,6 +14,7 @@
 #include "patcher/temp/ReplacementNoteText.h"
 #include "patcher/temp/cPatchTempFiles.h"
 #include "platform/file.h"
+#include "platform/shared_folder.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -24,6 +25,7 @@ struct Move {
   String from;
   String to;
   String undoLabel;  // "1-Undo" .. "3-Undo" (the fourth is never undone)
+  const platform::FileIdentity* made = nullptr;  // T's file as made, when known
 };
 
 void Log(bool fatal, const String& message, std::vector<TVarRec> params) {
@@ -39,10 +41,11 @@ void Log(bool fatal, const String& message, std::vector<TVarRec> params) {
   }
 }
 
-// One move; a failure is logged and its error kept.
-bool DoMove(const String& label, const String& from, const String& to, const String& original,
-            const String& backup, uint32_t& lastError) {
-  if (PatchMoveFile(from, to)) return true;
+// One move (through the folder of a temporary file this run made, and
+// then only of T's file as made); a failure is logged and its error kept.
+bool DoMove(const String& label, const String& from, const String& to, const platform::FileIdentity* expected,
+            const MadeTempFile* made, const String& original, const String& backup, uint32_t& lastError) {
+  if (made != nullptr ? PatchMoveFileIn(made->folder, from, to, expected) : PatchMoveFile(from, to)) return true;
   lastError = platform::GetLastError();
   Log(true, u"Fatal: RenameFile " + label + u" ", {TVarRec(original), TVarRec(backup)});
   return false;
@@ -98,7 +101,7 @@ String NumberedTemp(const String& patchName, const String& temp, const String& o
 }  // namespace
 
 bool ReplaceByTempFile(const String& patchName, const String& original, const String& givenTemp, int32_t fileNo,
-                       bool lastStep) {
+                       bool lastStep, const MadeTempFile* made) {
   const String temp = NumberedTemp(patchName, givenTemp, original);
   if (temp.empty()) return false;
   const String backup = cPatchTempFiles::freeName(ExtractFilePath(temp));
@@ -111,9 +114,9 @@ bool ReplaceByTempFile(const String& patchName, const String& original, const St
       {u"2", u"rename-2 (idx): " + original + u"=>" + backup, SetFileExt(original, u"idx"),
        SetFileExt(backup, u"idx"), u"2-Undo"},
       {u"3", u"rename-3 (DAT): " + temp + u"=>" + original, SetFileExt(temp, u"DAT"), SetFileExt(original, u"DAT"),
-       u"3-Undo"},
+       u"3-Undo", made != nullptr ? &made->dat : nullptr},
       {u"4", u"rename-4 (idx): " + temp + u"=>" + original, SetFileExt(temp, u"idx"), SetFileExt(original, u"idx"),
-       String()},
+       String(), made != nullptr ? &made->idx : nullptr},
   }};
 
   if (backup.empty()) {
@@ -148,13 +151,17 @@ bool ReplaceByTempFile(const String& patchName, const String& original, const St
   size_t done = 0;
   while (done < moves.size()) {
     const Move& move = moves[done];
-    if (!DoMove(move.label, move.from, move.to, original, backup, lastError)) break;
+    if (!DoMove(move.label, move.from, move.to, move.made, made, original, backup, lastError)) break;
     ++done;
   }
 
   if (done == moves.size()) {
-    platform::DeleteFile(UnicodeToUtf8(SetFileExt(backup, u"DAT")));
-    platform::DeleteFile(UnicodeToUtf8(SetFileExt(backup, u"idx")));
+    for (const String& name : {SetFileExt(backup, u"DAT"), SetFileExt(backup, u"idx")}) {
+      if (made != nullptr)
+        made->folder.Remove(UnicodeToUtf8(name));
+      else
+        platform::DeleteFile(UnicodeToUtf8(name));
+    }
     KeepFileNumber(patchName, original, fileNo);
     // Recorded before the note goes: a run killed after this point leaves
     // no item that would run again on the new file.
@@ -167,7 +174,7 @@ bool ReplaceByTempFile(const String& patchName, const String& original, const St
   bool undone = true;
   for (size_t i = done; i-- > 0;) {
     const Move& move = moves[i];
-    undone = DoMove(move.undoLabel, move.to, move.from, original, backup, lastError) && undone;
+    undone = DoMove(move.undoLabel, move.to, move.from, move.made, made, original, backup, lastError) && undone;
   }
   // Undone whole, the originals are in place again and the temporary file
   // is only a temporary file; otherwise the note keeps announcing the moves

@@ -45,14 +45,33 @@
 // otherwise the note keeps announcing the moves.
 //
 // Every move passes PatchMoveFile (patcher/temp/PatchFileMove.h).
+//
+// A temporary file this run made itself in O's folder (the copy of an
+// in-place item, patcher/temp/InPlaceCopy.h) comes with that folder, held
+// open, and the identities of T.DAT and T.idx as made: then every move and
+// the deletion of the backups go through the folder's descriptor, and T
+// moves in (or back, in an undo) only while it is still the file made,
+// with a single name. A stranger under T's name fails its move (1920),
+// and the moves before it are undone.
 #pragma once
 
 #include <cstdint>
 
 #include "core/text/text.h"
+#include "platform/ipc/file_identity.h"
+
+namespace platform {
+class SharedFolder;
+}
+
+struct MadeTempFile {
+  platform::SharedFolder& folder;
+  platform::FileIdentity dat;
+  platform::FileIdentity idx;
+};
 
 bool ReplaceByTempFile(const String& patchName, const String& original, const String& temp, int32_t fileNo,
-                       bool lastStep);
+                       bool lastStep, const MadeTempFile* made = nullptr);
 
 // Gives the engine file O the file number (SetNewFileNo); a failure is
 // reported ("SetNewFileNo <n>: <O>").

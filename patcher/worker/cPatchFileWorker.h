@@ -103,6 +103,12 @@ class cPatchFileWorker {
   // after beforePatch; action 10 replaces the input only when they did).
   bool recordsRun() const { return FRecordsRun; }
   void setRecordsRun(bool value) { FRecordsRun = value; }
+  // Whether a record of the current work file was written or deleted (the
+  // item run clears it before the records and notes each write, action 6
+  // each delete): the copy an in-place item worked on replaces the file
+  // only when it did.
+  bool recordsChanged() const { return FRecordsChanged; }
+  void setRecordsChanged(bool value) { FRecordsChanged = value; }
 
  private:
   bool openWorkFiles();
@@ -115,6 +121,7 @@ class cPatchFileWorker {
   std::vector<String> FSubPathes;
   int32_t FSubPathIdx = 0;
   bool FRecordsRun = false;
+  bool FRecordsChanged = false;
   bool FOutputProduced = false;
 };
 

@@ -9,15 +9,20 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/ipc/file_identity.h"
 #include "platform/ipc/object_folder.h"
+#include "platform/ipc/object_place.h"
 #include "platform/root.h"
 #include "platform/win_error.h"
 
@@ -43,6 +48,10 @@ void Refuse(const std::string& path, const std::string& why) {
 std::string Unacceptable(const struct stat& st, const MachineObjectScope& scope) {
   if (S_ISLNK(st.st_mode)) return "ein symbolischer Link";
   if (!S_ISREG(st.st_mode)) return "keine gewöhnliche Datei";
+  // A second name makes it another file too (a hard link to a data file):
+  // what the engine writes into the object would change that file.
+  if (st.st_nlink != 1)
+    return "eine Datei mit " + std::to_string(st.st_nlink) + " Namen (harter Link), ein Objekt hat genau einen";
   const bool ours = scope.group >= 0 ? st.st_gid == static_cast<gid_t>(scope.group)
                                      : st.st_uid == ::geteuid() || st.st_uid == 0;
   if (ours && (st.st_mode & 07777) == kObjectMode) return "";
@@ -63,6 +72,25 @@ bool GiveToScope(int fd, const struct stat& st, const MachineObjectScope& scope)
   return ::fchmod(fd, kObjectMode) == 0;
 }
 
+// Gives the unnamed file open as fd the name path: 0, or errno.
+int NameUnnamed(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// Moves the file of the temporary name to path unless path exists: 0, or
+// errno. Moved, never linked, so that the object never has two names (an
+// object of two names is refused). Only a file system that cannot refuse to
+// replace in a rename gets a link and an unlink; an opener that meets the
+// object between them refuses it once.
+int NameTemporary(const std::string& temporary, const std::string& path) {
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  if (::link(temporary.c_str(), path.c_str()) != 0) return errno;
+  ::unlink(temporary.c_str());
+  return 0;
+}
+
 // Makes the object's file at path with its rights and group under no name
 // (else under a temporary one) and only then gives it its name, so that no
 // opener ever sees it without them. True with its identity, or false with errno
@@ -76,13 +104,9 @@ bool CreateObjectFile(const std::string& path, const MachineObjectScope& scope, 
     if (::fstat(fd, &st) != 0 || !GiveToScope(fd, st, scope)) {
       err = errno;
     } else {
-      const std::string self = "/proc/self/fd/" + std::to_string(fd);
-      const int linked = temporary.empty()
-                             ? ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
-                             : ::link(temporary.c_str(), path.c_str());
-      err = linked == 0 ? 0 : errno;
+      err = temporary.empty() ? NameUnnamed(fd, path) : NameTemporary(temporary, path);
     }
-    if (!temporary.empty()) ::unlink(temporary.c_str());
+    if (!temporary.empty() && err != 0) ::unlink(temporary.c_str());
     ::close(fd);
     if (err == 0) *made = FileIdentityOf(st);
     return err;
@@ -112,21 +136,82 @@ bool TryLockByte(int fd, off_t start);
 bool UnlockByte(int fd, off_t start);
 bool TakeInitialisationGuard(int fd);
 
-// Removes the object open as fd at path when it is left over from an
-// earlier file of the scope's device and inode (see "Left-over objects" in
-// the header): made before the file was. Under the lock on its byte 0 and
-// only while the name still names it, so that an opener that found the same
-// object never removes the new one another made meanwhile. True when it is
-// gone (removed now or by another), so that the open starts again.
-bool RemoveLeftOver(int fd, const std::string& path, const struct stat& st, const MachineObjectScope& scope) {
-  if (scope.file_birth_ns == 0 || !S_ISREG(st.st_mode)) return false;
-  const int64_t made = FileBirthNs(fd);
-  if (made == 0 || made >= scope.file_birth_ns) return false;
-  if (!TakeInitialisationGuard(fd)) return false;
+// The objects this process has mapped (SharedMemory), by identity, so that
+// it never removes one it uses itself. Made on first use and freed when the
+// last goes, never by exit handlers: an object closed at exit still finds it.
+std::mutex g_mapped_mutex;
+std::vector<FileIdentity>* g_mapped = nullptr;
+
+void NoteMapped(const FileIdentity& object) {
+  std::lock_guard<std::mutex> lock(g_mapped_mutex);
+  if (g_mapped == nullptr) g_mapped = new std::vector<FileIdentity>();
+  g_mapped->push_back(object);
+}
+
+void NoteUnmapped(const FileIdentity& object) {
+  std::lock_guard<std::mutex> lock(g_mapped_mutex);
+  if (g_mapped == nullptr) return;
+  auto it = std::find(g_mapped->begin(), g_mapped->end(), object);
+  if (it != g_mapped->end()) g_mapped->erase(it);
+  if (g_mapped->empty()) delete std::exchange(g_mapped, nullptr);
+}
+
+bool MappedHere(const FileIdentity& object) {
+  std::lock_guard<std::mutex> lock(g_mapped_mutex);
+  return g_mapped != nullptr && std::find(g_mapped->begin(), g_mapped->end(), object) != g_mapped->end();
+}
+
+// When the object was made: from its descriptor, else (not open) from its
+// name without following a link; 0 when that cannot be told.
+int64_t ObjectBirthNs(int fd, const std::string& path) {
+  if (fd >= 0) return FileBirthNs(fd);
+  struct statx st {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &st) != 0) return 0;
+  if ((st.stx_mask & STATX_BTIME) == 0) return 0;
+  return static_cast<int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
+}
+
+// What may be done with an object that may not be used (see "Left-over
+// objects" in the header). Only a regular file of one name is ever removed:
+// one left over by an earlier file of the scope's device and inode (made
+// before the file), or one of another group than the file's (its data folder
+// was given to another group since) that nobody can be using - no other
+// program holds the file (object_place.h) and this process has not mapped
+// it. Else it is refused.
+enum class Disposal { kRefuse, kRemove, kInUse };
+
+Disposal DisposalOf(int fd, const std::string& path, const struct stat& st, const MachineObjectScope& scope) {
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return Disposal::kRefuse;
+  if (scope.file_birth_ns != 0) {
+    const int64_t made = ObjectBirthNs(fd, path);
+    if (made != 0 && made < scope.file_birth_ns) return Disposal::kRemove;
+  }
+  const bool file_scope = scope.file.inode != 0 && scope.group >= 0;
+  if (!file_scope || st.st_gid == static_cast<gid_t>(scope.group)) return Disposal::kRefuse;
+  if (ObjectPlaceHeldElsewhere(scope.file) || MappedHere(FileIdentityOf(st))) return Disposal::kInUse;
+  return Disposal::kRemove;
+}
+
+// Removes the object at path that st describes, one remover at a time and
+// only while its name still names it, so that an opener that judged the same
+// object never removes the new one another has made meanwhile. One at a
+// time: under the removal lock of the scope's file where this process holds
+// the file's place, else under the lock on the object's byte 0 (which needs
+// it open as fd). True when it is gone (removed now or by another), so that
+// the open starts again.
+bool RemoveObject(int fd, const std::string& path, const struct stat& st, const MachineObjectScope& scope) {
+  std::optional<ObjectRemovalGuard> file_guard;
+  bool byte_guard = false;
+  if (scope.file.inode != 0 && HeldObjectPlace(scope.file, nullptr)) {
+    file_guard.emplace(scope.file);
+    if (!file_guard->Taken()) return false;
+  } else if (fd < 0 || !(byte_guard = TakeInitialisationGuard(fd))) {
+    return false;
+  }
   struct stat named {};
   bool gone = ::lstat(path.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino;
   if (!gone) gone = ::unlink(path.c_str()) == 0;
-  UnlockByte(fd, 0);
+  if (byte_guard) UnlockByte(fd, 0);
   return gone;
 }
 
@@ -139,35 +224,47 @@ int OpenObjectFile(const std::string& path, const MachineObjectScope& scope, boo
   // descriptor it was made with keeps showing no name in /proc).
   FileIdentity made;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    std::string why;
     if (fd >= 0) {
-      struct stat st {};
-      const std::string why = ::fstat(fd, &st) == 0 ? Unacceptable(st, scope) : std::string(std::strerror(errno));
+      why = ::fstat(fd, &st) == 0 ? Unacceptable(st, scope) : std::string(std::strerror(errno));
       *created = made == FileIdentityOf(st);
       if (why.empty()) return fd;
-      if (RemoveLeftOver(fd, path, st, scope)) {
-        ::close(fd);
-        continue;
-      }
-      ::close(fd);
-      Refuse(path, why);
+    } else if (errno == ENOENT) {
+      if (CreateObjectFile(path, scope, &made) || errno == EEXIST) continue;  // opened by its name now
+      if (errno == EPERM) Refuse(path, "die Gruppe " + std::to_string(scope.group) + " kann ihm nicht gegeben werden");
+      else SetLastErrorFromErrno(errno);
       return -1;
-    }
-    if (errno != ENOENT) {
+    } else {
+      // Not opened (a link, no rights to it): judged by its name.
       const int err = errno;
-      struct stat st {};
-      const std::string why = ::lstat(path.c_str(), &st) == 0 ? Unacceptable(st, scope) : std::string();
-      if (!why.empty()) Refuse(path, why);
-      else SetLastErrorFromErrno(err);
-      return -1;
+      if (::lstat(path.c_str(), &st) == 0) why = Unacceptable(st, scope);
+      if (why.empty()) {
+        SetLastErrorFromErrno(err);
+        return -1;
+      }
     }
-    if (CreateObjectFile(path, scope, &made) || errno == EEXIST) continue;  // opened by its name now
-    if (errno == EPERM) Refuse(path, "die Gruppe " + std::to_string(scope.group) + " kann ihm nicht gegeben werden");
-    else SetLastErrorFromErrno(errno);
+    const Disposal disposal = DisposalOf(fd, path, st, scope);
+    if (disposal == Disposal::kRemove && RemoveObject(fd, path, st, scope)) {
+      if (fd >= 0) ::close(fd);
+      continue;
+    }
+    if (disposal == Disposal::kInUse) why += "; laufende Programme verwenden es noch";
+    if (fd >= 0) ::close(fd);
+    Refuse(path, why);
     return -1;
   }
   SetLastError(kErrorFileNotFound);
   return -1;
+}
+
+// Where the objects of the scope live: in the place this process holds for
+// the scope's file (object_place.h), else where objects live now.
+ObjectFolder FolderOf(const MachineObjectScope& scope) {
+  ObjectFolder place;
+  if (scope.file.inode != 0 && HeldObjectPlace(scope.file, &place)) return place;
+  return CurrentObjectFolder();
 }
 
 // The file of a named object in the folder where objects live now.
@@ -224,6 +321,7 @@ MachineObjectScope FileObjectScope(const FileIdentity& file, int64_t group) {
                 static_cast<unsigned long long>(file.inode));
   MachineObjectScope scope;
   scope.name_space = text;
+  scope.file = file;
   scope.group = group;
   scope.file_birth_ns = file.birth_ns;
   return scope;
@@ -256,7 +354,7 @@ bool SharedMemory::Open(const std::string& name, size_t size, const MachineObjec
     SetLastError(kErrorInvalidParameter);
     return false;
   }
-  const ObjectFolder folder = CurrentObjectFolder();
+  const ObjectFolder folder = FolderOf(scope);
   const std::string file = ObjectFilePath(folder, object, "");
   bool created = false;
   const int fd = OpenObjectFile(file, scope, &created);
@@ -283,11 +381,15 @@ bool SharedMemory::Open(const std::string& name, size_t size, const MachineObjec
   removable_ = !folder.installed;
   file_ = file;
   identity_ = FileIdentityOf(st);
+  NoteMapped(identity_);
   return true;
 }
 
 void SharedMemory::Close() {
-  if (view_ != nullptr) ::munmap(view_, size_);
+  if (view_ != nullptr) {
+    ::munmap(view_, size_);
+    NoteUnmapped(identity_);
+  }
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   view_ = nullptr;
@@ -368,7 +470,7 @@ bool NamedMutex::Open(const std::string& name, const MachineObjectScope& scope) 
   std::string object = MachineObjectName(name, scope);
   if (object.empty()) return false;
   bool created = false;
-  int fd = OpenObjectFile(ObjectFilePath(CurrentObjectFolder(), object, ".mutex"), scope, &created);
+  int fd = OpenObjectFile(ObjectFilePath(FolderOf(scope), object, ".mutex"), scope, &created);
   if (fd < 0) return false;
   if (!TakeInitialisationGuard(fd)) {
     ::close(fd);

@@ -7,6 +7,9 @@
 //
 // - Where: in the objects folder, else in its fall-back /dev/shm
 //   (platform/ipc/object_folder.h), each object a file of its name there.
+//   The objects of a file's scope lie where this process holds the place of
+//   that file (platform/ipc/object_place.h: decided once per file, so that
+//   all programs of the file meet there), else where objects live now.
 //   In the objects folder nobody outside the installation removes or
 //   replaces an object while programs map it; in the fall-back RemoveIPC or a
 //   clean-up may, and StillNamed tells a program so.
@@ -23,21 +26,28 @@
 // - Whose: an object this process makes gets mode 0660 (whatever the umask)
 //   and the scope's group; a creator that may not give it that group removes
 //   it again and fails. An existing object is opened without following a
-//   link and used only when it is a regular file of mode 0660 and of the
-//   scope's group - which only the group's members and root can give a file,
-//   so its owner is one of them - or, in a scope without a group, when it
-//   belongs to this user or root. Anything else (an object another local
-//   user made first, which that user could read, change or lock) is
-//   refused, never used: the open fails with last error 5 and
-//   ObjectRefusal() names the object and the cause.
+//   link and used only when it is a regular file of one name (a second name,
+//   a hard link to a data file, would make the engine write into that
+//   file), of mode 0660 and of the scope's group - which only the group's
+//   members and root can give a file, so its owner is one of them - or, in a
+//   scope without a group, when it belongs to this user or root. Anything
+//   else (an object another local user made first, which that user could
+//   read, change or lock) is refused, never used: the open fails with last
+//   error 5 and ObjectRefusal() names the object and the cause. Checked when
+//   an object is opened, never again while it is mapped.
 // - Left-over objects: nothing removes an object when its file goes, and a
 //   later file may get the same device and inode (in a folder of another
-//   group). An object of a file's scope that would be refused and that was
-//   made before the file (birth times, where both file systems tell them)
-//   belongs to an earlier file: the opener removes it - under a lock on its
-//   byte 0, only while its name still names it, so two openers never remove
-//   each other's new object - and makes a new one. One it may not remove
-//   (the sticky /dev/shm, another user's) is refused as above.
+//   group); and a data folder given to another group (chgrp -R) leaves its
+//   files' objects with the old group. An object of a file's scope that
+//   would be refused, a regular file of one name, is removed and made anew
+//   when it was made before the file (birth times, where both file systems
+//   tell them: it belongs to an earlier file), or when its group is not the
+//   file's and nobody can be using it (no other program holds the file,
+//   object_place.h, and this process has not mapped it). Removed one remover
+//   at a time (the file's removal lock, else a lock on the object's byte 0)
+//   and only while its name still names it, so two openers never remove
+//   each other's new object. One it may not remove (the sticky /dev/shm,
+//   another user's) or that programs still use is refused as above.
 // - Waits: none on an object lasts longer than kObjectWaitLimit.
 // - SharedMemory: the object's file mapped, grown to the asked size by every
 //   opener before it maps (so nobody maps a short object and faults),
@@ -72,6 +82,7 @@ namespace platform {
 // Where machine-wide objects live and whom they belong to.
 struct MachineObjectScope {
   std::string name_space;  // "" for the default objects
+  FileIdentity file;       // a file's scope: the file (device and inode 0 for the default objects)
   int64_t group = -1;      // the group new objects take; -1: the creator's
   int64_t file_birth_ns = 0;  // a file's scope: when the file was made (0: not known)
   bool operator==(const MachineObjectScope&) const = default;

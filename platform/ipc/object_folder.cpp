@@ -43,10 +43,14 @@ ObjectFolder CurrentObjectFolder() {
     folder.installed = true;
     return folder;
   }
-  struct stat shm {};
-  folder.path = ::stat(kSharedMemoryFolder, &shm) == 0 && S_ISDIR(shm.st_mode) ? std::string(kSharedMemoryFolder)
-                                                                                : WithoutTrailingSlash(GetTempPath());
+  folder.path = FallBackObjectFolder();
   return folder;
+}
+
+std::string FallBackObjectFolder() {
+  struct stat shm {};
+  return ::stat(kSharedMemoryFolder, &shm) == 0 && S_ISDIR(shm.st_mode) ? std::string(kSharedMemoryFolder)
+                                                                       : WithoutTrailingSlash(GetTempPath());
 }
 
 bool ObjectFolderUsable(std::string* cause) {

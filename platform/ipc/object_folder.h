@@ -17,6 +17,9 @@
 //
 // The choice follows from whether the objects folder exists, never from who
 // runs the program, so every program of the machine meets the same objects.
+// For the objects of a shared file it is made once, by the file's first
+// program, and held by all its programs (platform/ipc/object_place.h): the
+// folder made or removed while they run does not split them.
 // A program that may not use an existing objects folder must not fall back
 // (it would not meet the others): ObjectFolderUsable tells it why.
 //
@@ -32,6 +35,7 @@ namespace platform {
 struct ObjectFolder {
   std::string path;        // absolute, without a trailing slash
   bool installed = false;  // the objects folder; false: the fall-back
+  bool operator==(const ObjectFolder&) const = default;
 };
 
 // The objects folder's name: QEL_OBJECT_FOLDER when it is an absolute path,
@@ -42,6 +46,9 @@ std::string ObjectFolderName();
 // when that cannot be told), else /dev/shm when it is a folder, else the
 // temporary folder. One look at the name.
 ObjectFolder CurrentObjectFolder();
+
+// The fall-back: /dev/shm when it is a folder, else the temporary folder.
+std::string FallBackObjectFolder();
 
 // Whether this program may keep its objects where CurrentObjectFolder says:
 // true for the fall-back, and for an objects folder that is a folder (not a

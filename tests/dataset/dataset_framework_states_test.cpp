@@ -147,11 +147,15 @@ TEST(DataSetStates, OperationByState) {
       raised = true;
     }
     EXPECT_EQ(raised, c.outcome.raises);
-    if (!raised) EXPECT_EQ(ds.State(), c.outcome.state);
+    if (!raised) {
+      EXPECT_EQ(ds.State(), c.outcome.state);
+    }
     EXPECT_EQ(ds.RowCount(), c.outcome.rows);
     // Record 3 (id 3) holds "X" only when the edit was posted.
     for (int r = 0; r < ds.RowCount(); ++r)
-      if (ds.RowId(r) == 3) EXPECT_EQ(std::get<String>(ds.RowValue(r, 1)) == u"X", c.outcome.editKept);
+      if (ds.RowId(r) == 3) {
+        EXPECT_EQ(std::get<String>(ds.RowValue(r, 1)) == u"X", c.outcome.editKept);
+      }
   }
 }
 

@@ -270,6 +270,100 @@ TEST_F(QELBlobs, AHalfWrittenStreamIsRefusedAndReplacedByTheNextWrite) {
   EXPECT_EQ(version, 1);
 }
 
+// A write refused part-way leaves the table and every stored stream as they
+// were: no half-made part stays in edit or insert state for the next call
+// on the same table object to post (SetRange posts a pending edit), and the
+// table keeps the range and the record it had.
+TEST_F(QELBlobs, ARefusedWriteLeavesTheTableAndTheStoredStreamsAsTheyWere) {
+  // The owners of case i: 10i + 1 a stream of five parts, + 2 one of three
+  // (the table is ranged on it), + 3 written after the refusal, + 5 none,
+  // + 9 parts 0 and 2 (out of sequence).
+  struct Case {
+    const char* what;
+    int32_t owner;  // 1, 5 or 9
+    size_t bytes;
+    int32_t version;
+    const char* error;  // in the message
+  } const cases[] = {
+      {"a version the field cannot hold", 1, 450, 1000000, "Feld 'VERS'"},
+      {"a negative version", 1, 450, -1, "Feld 'VERS'"},
+      {"a version too large for a stream of one part", 1, 60, 1000000, "Feld 'VERS'"},
+      {"more parts than the running number holds", 1, 1000001, 8, "Feld 'LAUFNR'"},  // 10,001 parts of 100 bytes
+      {"the same for an owner without parts", 5, 1000001, 8, "Feld 'LAUFNR'"},
+      {"a version too large for an owner without parts", 5, 450, 1000000, "Feld 'VERS'"},
+      {"parts out of sequence", 9, 250, 8, "Falsche LaufNr-Sequenz bei Blobfeld"},
+  };
+  std::vector<std::vector<uint8_t>> rows;
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(cases)); ++i)
+    for (int32_t nr : {0, 2}) rows.push_back(BlobBinPart(10 * i + 9, nr, 100, 1, Bytes(100, 9)));
+  WriteRows(rows, u"C:\\DATEN\\BLOBBIN.DAT");
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(cases)); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const int32_t base = 10 * i;
+    TQELTable& t = Blobs();
+    const std::string five = Bytes(450, 1), three = Bytes(250, 2);
+    Write(t, base + 1, five, false, 7);
+    Write(t, base + 2, three, false, 3);
+    t.SetRange({base + 2}, {base + 2});
+    t.Next();  // on part 1
+    try {
+      Write(t, base + c.owner, Bytes(c.bytes, 4), false, c.version);
+      FAIL() << "written";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find(Utf8ToUnicode(c.error)), String::npos) << e.what();
+    }
+    EXPECT_EQ(t.State(), dsBrowse);
+    EXPECT_EQ(t.FieldByName(u"OWNER")->AsInteger(), base + 2);
+    EXPECT_EQ(t.FieldByName(u"LAUFNR")->AsInteger(), 1);
+    try {
+      std::vector<int32_t> ranged;
+      for (t.First(); !t.Eof(); t.Next()) ranged.push_back(t.FieldByName(u"LAUFNR")->AsInteger());
+      EXPECT_EQ(ranged, (std::vector<int32_t>{0, 1, 2}));
+
+      // The next calls on the same table behave as if the write had not been.
+      t.SetRange({base + 3}, {base + 3});
+      EXPECT_TRUE(t.Eof());
+      const std::string next = Bytes(250, 3);
+      Write(t, base + 3, next, false, 5);
+      EXPECT_EQ(Read(t, base + 3), next);
+      TQELTable& reader = Blobs();
+      int32_t version = 0;
+      EXPECT_EQ(Read(reader, base + 1, false, &version), five);
+      EXPECT_EQ(version, 7);
+      EXPECT_EQ(Read(reader, base + 2), three);
+      EXPECT_EQ(Parts(reader, base + 1), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+      EXPECT_TRUE(Parts(reader, base + 5).empty());
+      EXPECT_EQ(Parts(reader, base + 9), (std::vector<int32_t>{0, 2}));
+    } catch (const Exception& e) {
+      ADD_FAILURE() << e.what();  // and on to the next case
+    }
+  }
+}
+
+// A table that had no range has none after a refused write, and is on the
+// record it was on.
+TEST_F(QELBlobs, ARefusedWriteLeavesATableWithoutRangeUnranged) {
+  TQELTable& t = Blobs();
+  Write(t, 1, Bytes(450, 1), false, 7);
+  Write(t, 2, Bytes(250, 2), false, 3);
+  t.CancelRange();
+  t.Last();
+  try {
+    Write(t, 1, Bytes(450, 4), false, -1);
+    FAIL() << "written";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"Wert ausserhalb des erlaubten Bereichs für Feld 'VERS'");
+  }
+  EXPECT_EQ(t.State(), dsBrowse);
+  EXPECT_EQ(t.FieldByName(u"OWNER")->AsInteger(), 2);
+  EXPECT_EQ(t.FieldByName(u"LAUFNR")->AsInteger(), 2);
+  int32_t records = 0;
+  for (t.First(); !t.Eof(); t.Next()) ++records;
+  EXPECT_EQ(records, 8);
+  EXPECT_EQ(Read(t, 1), Bytes(450, 1));
+}
+
 class QELBlobSharing : public QELBlobs {
  protected:
   std::unique_ptr<PeerProcess> Peer() {

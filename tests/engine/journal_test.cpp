@@ -1,31 +1,44 @@
 // A writer killed in the middle of a change: the next program puts the file
 // back from the journal beside the index (or finishes a re-creation), in
-// both lock modes, whatever moment of the change the kill hit; a modify flag
-// without a journal of its change keeps report 107, and a damaged or
-// planted journal is refused whole and leaves the file as it is.
+// both lock modes, whatever moment of the change the kill hit, also while
+// the writer is still dying; a modify flag without a journal of its change
+// keeps report 107, and a damaged journal, or one planted by a user who may
+// write the folder but not the files, is refused whole and leaves the file
+// as it is. A change whose put-back fails is never answered from, and
+// nothing is written over it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/text/codec.h"
 #include "engine/base/KillPoints.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/cache/cIdxCache.h"
+#include "engine/check/RecordFileCheck.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/LockFile.h"
 #include "engine/index/IdxFormat.h"
 #include "engine/io/FileErrors.h"
 #include "engine/net/NetworkRecord.h"
+#include "platform/checksum.h"
+#include "platform/file.h"
 #include "tests/engine/support/async_peer.h"
 #include "tests/engine/support/datafile_fixture.h"
 #include "tests/engine/support/engine_env.h"
 #include "tests/engine/support/index_checker.h"
+#include "tests/testsupport/other_user.h"
 #include "tests/testsupport/temp_dir.h"
 
 using namespace enginetest;
@@ -289,6 +302,88 @@ TEST_P(KilledChangeTest, AHoldKilledAfterItsPagesWentEarlyLosesItsGroupWhole) {
 INSTANTIATE_TEST_SUITE_P(Modes, KilledChangeTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
 
+// ---- a writer still dying while the next one starts ----
+
+// Whether the process is stopped (its state in /proc), awaited up to 2 s.
+bool Stopped(pid_t pid) {
+  for (int i = 0; i < 2000; ++i) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t end = stat.rfind(')');
+    if (end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T') return true;
+    ::usleep(1000);
+  }
+  return false;
+}
+
+class DyingWriterTest : public JournalTest {};
+
+// A writer stops itself inside its change (holding its lock, its flag set or
+// not yet), the next program starts and waits for the file, and the writer
+// is killed while it waits (the test does not wait for it to be gone). The
+// next program's write answers 0 on top of the killed change put back: the
+// flag is clear afterwards, the killed change absent, the new record there,
+// and every key agrees with the records. Each point of a change, fifty
+// rounds in each lock mode.
+TEST_P(DyingWriterTest, TheNextWriteAnsweredZeroLeavesTheFlagClearAndTheKilledChangePutBack) {
+  ModeGuard mode(Network());
+  struct Stop {
+    const char* point;
+    const char* change;  // the dying writer's (task 7)
+    const char* key;     // the record it changes
+    const char* after;   // that record's data afterwards ("": absent)
+  };
+  const Stop stops[] = {
+      {"journal written", "write 7 DDDD44", "DDDD", ""},     {"flag set", "write 7 DDDD44", "DDDD", ""},
+      {"record written", "write 7 DDDD44", "DDDD", ""},      {"page written", "delete 7 BBBB22", "BBBB", "BBBB22"},
+      {"record written", "rewrite 7 CCCC99", "CCCC", "CCCC33"}, {"header written", "write 7 DDDD44", "DDDD", "DDDD44"},
+  };
+  constexpr int kRounds = 50;
+  int whole = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const Stop& stop = stops[static_cast<size_t>(round) % std::size(stops)];
+    // Every other round the next program had the file open before.
+    const bool opened_before = round % 2 == 1;
+    SCOPED_TRACE(std::string(stop.point) + ", " + stop.change + ", round " + std::to_string(round));
+    for (const std::string& f : {data(), index(), journal()}) std::filesystem::remove(f);
+    ASSERT_NO_FATAL_FAILURE(Make('I'));
+    ASSERT_NO_FATAL_FAILURE(Apply(kThree));
+    auto next = std::make_unique<AsyncPeer>(Helper("task_peer"));
+    ASSERT_EQ(next->Ask("silent"), "OK");
+    ASSERT_EQ(next->Ask(std::string("network ") + (Network() ? "1" : "0")), "OK");
+    ASSERT_EQ(next->Ask("register 8 " + env_.file("LOCK.DAT")), "OK 0");
+    if (opened_before) {
+      ASSERT_EQ(next->Ask("open 8 " + data()), "OK");
+    }
+    auto dying = Peer();
+    ASSERT_EQ(dying->Ask(std::string("stopat 7 ") + stop.point + " 1"), "OK");
+    dying->Send(stop.change);
+    ASSERT_TRUE(Stopped(dying->pid()));
+    if (!opened_before) next->Send("open 8 " + data());
+    next->Send("write 8 EEEE55");
+    ::kill(dying->pid(), SIGKILL);
+    if (!opened_before) {
+      EXPECT_EQ(next->Receive(), "OK") << "opened";
+    }
+    EXPECT_EQ(next->Receive(), "OK") << "the next program's write";
+    EXPECT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], 0) << "the flag clear after it";
+    dying->Kill();
+    next.reset();
+    auto f = Open();
+    EXPECT_EQ(Stored(*f, stop.key), *stop.after == '\0' ? "" : FixRec(stop.after)) << "the killed change whole or absent";
+    EXPECT_EQ(Stored(*f, "EEEE"), FixRec("EEEE55"));
+    f.reset();
+    const idxcheck::RecordFileReport check = idxcheck::CheckRecordFile(data(), index());
+    EXPECT_TRUE(check.Whole()) << "keys and records agree";
+    if (::testing::Test::HasFailure()) break;
+    ++whole;
+  }
+  EXPECT_EQ(whole, kRounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DyingWriterTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
+
 // ---- the writes of a change ----
 
 // Counts the points a change passes (each a write to a file) while it lives.
@@ -335,6 +430,178 @@ TEST_P(WritesOfAChangeTest, PagesNextToEachOtherGoInOneWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WritesOfAChangeTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
+
+// ---- a change that could not be put back ----
+
+// Another handle's shared lock on the index file from byte 2004 on (beside
+// the header lock of network mode), or from its first page on: every write
+// of the engine into the rest of the header and into the pages, or into the
+// pages only, fails while it is held (the probe for other handles' locks is
+// made for the engine's handles too meanwhile).
+class IndexWritesFail {
+ public:
+  void Start(const std::string& index, uint64_t from = 2004) {
+    platform::ForceMandatoryLockCheckForTests(true);
+    handle_ = platform::CreateFile(index, platform::kGenericRead | platform::kGenericWrite,
+                                   platform::kFileShareRead | platform::kFileShareWrite, platform::kOpenExisting,
+                                   platform::kFileAttributeNormal);
+    EXPECT_NE(handle_, platform::kInvalidFileHandle);
+    EXPECT_TRUE(platform::LockFile(handle_, from, uint64_t{1} << 40, false));
+  }
+  void Stop() {
+    if (handle_ != platform::kInvalidFileHandle) platform::CloseHandle(handle_);
+    handle_ = platform::kInvalidFileHandle;
+    platform::ForceMandatoryLockCheckForTests(false);
+  }
+  ~IndexWritesFail() { Stop(); }
+
+ private:
+  platform::FileHandle handle_ = platform::kInvalidFileHandle;
+};
+
+class FailedPutBackTest : public JournalTest {
+ protected:
+  // The index's writes fail from the change's first page write on (its
+  // header, then the put-back of its own journal).
+  static void FailFromPageWrite(const char* point) {
+    if (std::string(point) == "page written" && !failing_->empty()) {
+      writes_fail_->Start(*failing_, from_);
+      failing_->clear();
+    }
+  }
+  static void FailPagesFromRecordWrite(const char* point) {
+    if (std::string(point) == "record written" && !failing_->empty()) {
+      writes_fail_->Start(*failing_, idx::kPageSize);
+      failing_->clear();
+    }
+  }
+  static inline uint64_t from_ = 2004;
+  static std::string* failing_;
+  static IndexWritesFail* writes_fail_;
+};
+std::string* FailedPutBackTest::failing_ = nullptr;
+IndexWritesFail* FailedPutBackTest::writes_fail_ = nullptr;
+
+// An append whose header write fails, and whose put-back fails too, is
+// answered as failed; then writes work again. The program that was told so
+// answers nothing from the pages of that change: the next call puts the
+// change back (or is refused with report 107 while it cannot), and the file
+// counts what it held before.
+TEST_P(FailedPutBackTest, TheProgramNeverAnswersFromAChangeItReportedAsFailed) {
+  ModeGuard mode(Network());
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  ASSERT_NO_FATAL_FAILURE(Apply({"writemany 0 50"}));
+  const std::string before = Files();
+  auto f = Open();
+  ASSERT_EQ(f->GetRecCount(), 50);
+  std::string target = index();
+  IndexWritesFail writes_fail;
+  failing_ = &target;
+  writes_fail_ = &writes_fail;
+  engine_kill_points::SetHook(&FailFromPageWrite);
+  std::string rec = Rec(Numbered(50));
+  EXPECT_FALSE(f->Write(rec.data(), nullptr)) << "the append failed";
+  TakeWorkError(kTask);
+  engine_kill_points::SetHook(nullptr);
+  EXPECT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], 1) << "left in the file, flag set";
+  // While the writes still fail, nothing is answered from that change.
+  env_.Clear();
+  std::string probe = Rec(Numbered(50).substr(0, 4));
+  EXPECT_FALSE(f->Read(probe.data(), nullptr)) << "the record of the failed append";
+  TakeWorkError(kTask);
+  EXPECT_NE(f->GetRecCount(), 51);
+  EXPECT_TRUE(env_.Reported("Bitte reorganisieren")) << "report 107";
+  // Writes work again: the next call puts the change back.
+  writes_fail.Stop();
+  EXPECT_EQ(f->GetRecCount(), 50);
+  EXPECT_EQ(Stored(*f, Numbered(50).substr(0, 4)), "");
+  EXPECT_TRUE(Unchanged(before)) << "the file as before the append";
+  rec = Rec(Numbered(51));
+  EXPECT_TRUE(f->Write(rec.data(), nullptr)) << TakeWorkError(kTask);
+  EXPECT_EQ(f->GetRecCount(), 51);
+  f.reset();
+  ExpectSound();
+  failing_ = nullptr;
+  writes_fail_ = nullptr;
+}
+
+// An append whose pages cannot be written is put back at its end (the
+// data file cut back); the next append goes where the data file now ends,
+// not where the failed one had made it end.
+TEST_P(FailedPutBackTest, AnAppendPutBackAtItsEndLeavesNoGapForTheNext) {
+  ModeGuard mode(Network());
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  ASSERT_NO_FATAL_FAILURE(Apply({"writemany 0 50"}));
+  auto f = Open();
+  ASSERT_EQ(f->GetRecCount(), 50);
+  std::string target = index();
+  IndexWritesFail writes_fail;
+  failing_ = &target;
+  writes_fail_ = &writes_fail;
+  engine_kill_points::SetHook(&FailPagesFromRecordWrite);
+  std::string rec = Rec(Numbered(50));
+  EXPECT_FALSE(f->Write(rec.data(), nullptr)) << "the append failed";
+  TakeWorkError(kTask);
+  engine_kill_points::SetHook(nullptr);
+  writes_fail.Stop();
+  EXPECT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], 0) << "put back at once";
+  EXPECT_EQ(qeltest::ReadFileBytes(data()).size(), 50u * 16);
+  rec = Rec(Numbered(51));
+  int32_t position = -1;
+  EXPECT_TRUE(f->Write(rec.data(), &position)) << TakeWorkError(kTask);
+  EXPECT_EQ(position, 50 * 16);
+  EXPECT_EQ(qeltest::ReadFileBytes(data()).size(), 51u * 16) << "no gap in the data file";
+  f.reset();
+  ExpectSound();
+  failing_ = nullptr;
+  writes_fail_ = nullptr;
+}
+
+// A writer killed in its change leaves the flag set; the next program cannot
+// put the change back for the moment (its writes into the pages fail). Its
+// own calls then fail, and none of them writes the header over that change
+// (a header written over it would no longer be the journal's, and the change
+// could never be put back): once writes work again, the next program puts
+// it back.
+TEST_P(FailedPutBackTest, NothingIsWrittenOverAChangeNotPutBack) {
+  ModeGuard mode(Network());
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  ASSERT_NO_FATAL_FAILURE(Apply(kThree));
+  const std::string before = Files();
+  {
+    auto peer = Peer();
+    KilledAt(*peer, "page written", 1, "write " + std::to_string(kPeerTask) + " DDDD44");
+  }
+  const std::string killed = Files();
+  ASSERT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], 1);
+  {
+    IndexWritesFail writes_fail;
+    writes_fail.Start(index(), idx::kPageSize);
+    auto f = Open();
+    // Calls that fail before they change anything, and one that would.
+    for (const char* op : {"delete", "rewrite", "write"}) {
+      SCOPED_TRACE(op);
+      std::string rec = Rec(std::string(op) == "write" ? "EEEE55" : "ZZZZ99");
+      const bool ok = std::string(op) == "delete"    ? f->Delete(rec.data())
+                      : std::string(op) == "rewrite" ? f->ReWrite(rec.data(), false, nullptr)
+                                                     : f->Write(rec.data(), nullptr);
+      EXPECT_FALSE(ok);
+      TakeWorkError(kTask);
+      EXPECT_TRUE(Unchanged(killed)) << "nothing written over the change";
+    }
+    f.reset();
+  }
+  auto f = Open();
+  EXPECT_EQ(Stored(*f, "DDDD"), "") << "put back once writes work again";
+  EXPECT_TRUE(Unchanged(before));
+  std::string rec = Rec("EEEE55");
+  EXPECT_TRUE(f->Write(rec.data(), nullptr)) << TakeWorkError(kTask);
+  f.reset();
+  ExpectSound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FailedPutBackTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
 
 // ---- journals that are refused ----
@@ -441,6 +708,55 @@ TEST_P(RefusedJournalTest, ADamagedJournalIsRefusedWholeAndTheFileLeftAsItIs) {
   }
 }
 
+// The head's hash guards every field of the head: a field changed to a
+// value the other checks would take (a data file cut shorter, an index cut
+// to other pages) with the hash left as it was is refused as any other
+// damage, and so is the hash itself changed.
+TEST_P(RefusedJournalTest, AHeadWithAFieldChangedButItsHashLeftIsRefused) {
+  ModeGuard mode(Network());
+  struct Row {
+    const char* field;
+    size_t at;
+    size_t size;
+    // The new value from the old one (little-endian, `size` bytes).
+    uint64_t (*change)(uint64_t old);
+    bool split;  // the change killed in a split, after pages were appended
+  };
+  const Row rows[] = {
+      {"magic", 0, 8, [](uint64_t v) { return v ^ 0x0100; }, false},
+      {"body length", 8, 4, [](uint64_t v) { return v + 1; }, false},
+      {"number of entries", 12, 4, [](uint64_t v) { return v + 1; }, false},
+      {"body hash", 16, 8, [](uint64_t v) { return v ^ 1; }, false},
+      {"index size, other pages cut", 24, 4, [](uint64_t v) { return v + 2048; }, true},
+      {"data size, the data file cut shorter", 28, 4, [](uint64_t v) { return v - 32; }, false},
+      {"generation counter", 32, 8, [](uint64_t v) { return v ^ 1; }, false},
+      {"header hash", 40, 8, [](uint64_t v) { return v ^ 1; }, false},
+      {"zero field", 48, 8, [](uint64_t v) { return v | 1; }, false},
+      {"the head's hash itself", 56, 8, [](uint64_t v) { return v ^ 1; }, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.field);
+    std::filesystem::remove(data());
+    std::filesystem::remove(index());
+    if (r.split) {
+      ASSERT_NO_FATAL_FAILURE(Make('I'));
+      ASSERT_NO_FATAL_FAILURE(Apply(kFullLeaf));
+      auto peer = Peer();
+      KilledAt(*peer, "page written", 2, "write " + std::to_string(kPeerTask) + " 012600");
+    } else {
+      ASSERT_NO_FATAL_FAILURE(KilledAfterFlag());
+    }
+    std::string bytes = qeltest::ReadFileBytes(journal());
+    ASSERT_GE(bytes.size(), 64u);
+    uint64_t old = 0;
+    for (size_t i = 0; i < r.size; ++i) old |= static_cast<uint64_t>(static_cast<uint8_t>(bytes[r.at + i])) << (8 * i);
+    const uint64_t now = r.change(old);
+    for (size_t i = 0; i < r.size; ++i) bytes[r.at + i] = static_cast<char>(now >> (8 * i));
+    qeltest::WriteFileBytes(journal(), bytes);
+    ExpectRefused();
+  }
+}
+
 TEST_P(RefusedJournalTest, AJournalOfAnotherFileOrBehindALinkIsRefused) {
   ModeGuard mode(Network());
   ASSERT_NO_FATAL_FAILURE(KilledAfterFlag());
@@ -496,6 +812,195 @@ TEST_P(RefusedJournalTest, AWriterReplacesWhatWasPlantedUnderTheJournalsName) {
 INSTANTIATE_TEST_SUITE_P(Modes, RefusedJournalTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
 
+// ---- journals planted by a user who may write the folder, not the files ----
+
+constexpr uid_t kPlanter = 41561;
+constexpr gid_t kFolderGroup = 41570;
+
+// A journal as engine/index/IdxJournal.h describes it, for the index header
+// as the file holds it now: what anyone who may read the files can make
+// (the hashes are no secret). Entries: (kind, position, bytes).
+std::string JournalFor(const std::string& index_bytes, int32_t data_size,
+                       const std::vector<std::tuple<uint8_t, int32_t, std::string>>& entries) {
+  auto put64 = [](std::string& b, size_t at, uint64_t v) {
+    for (int i = 0; i < 8; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  std::string body;
+  for (const auto& [kind, position, bytes] : entries)
+    body += std::string(1, static_cast<char>(kind)) + std::string(3, '\0') + LE32(position) +
+            LE32(static_cast<int32_t>(bytes.size())) + bytes;
+  std::string head(64, '\0');
+  head.replace(0, 8, "QELIDXJ1");
+  head.replace(8, 4, LE32(static_cast<int32_t>(body.size())));
+  head.replace(12, 4, LE32(static_cast<int32_t>(entries.size())));
+  put64(head, 16, platform::Hash64(body.data(), body.size()));
+  head.replace(24, 4, LE32(static_cast<int32_t>(index_bytes.size())));
+  head.replace(28, 4, LE32(data_size));
+  head.replace(32, 8, index_bytes.substr(idx::kCounterOffset, 8));
+  put64(head, 40, platform::Hash64(index_bytes.data() + idx::kHeaderCopyOffset, idx::kHeaderCopySize));
+  put64(head, 56, platform::Hash64(head.data(), 56));
+  return head + body;
+}
+
+// The data folder as README's installation makes it: the group's, setgid,
+// writable by the group (2775); the files the owner's (root's here), 0644.
+// A member of the group may write the folder, so he may remove and make
+// files in it, but he may not write the files.
+class PlantedJournalTest : public RefusedJournalTest {
+ protected:
+  void SetUp() override {
+    if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and setpriv to plant files as a test user";
+    ASSERT_EQ(scratch_.Unreachable(), "");
+    const std::string folder = env_.dir().path();
+    ASSERT_EQ(::chown(folder.c_str(), 0, kFolderGroup), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+    old_umask_ = ::umask(022);
+  }
+  void TearDown() override {
+    if (old_umask_ != static_cast<mode_t>(-1)) ::umask(old_umask_);
+  }
+  // Runs the script as the planter in the data folder; the file "planted"
+  // there holds `journal` for him to use.
+  qeltest::ShellOutcome Plant(const std::string& journal, const std::string& script) {
+    const std::string planted = scratch_.file("planted");
+    qeltest::WriteFileBytes(planted, journal);
+    ::chmod(planted.c_str(), 0644);
+    return qeltest::RunScriptAs({kPlanter, kPlanter, {kFolderGroup}},
+                                "PLANTED='" + planted + "'\n" + script, env_.dir().path());
+  }
+  // Owner and mode of the file under the name.
+  static std::pair<uid_t, mode_t> OwnerAndMode(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {static_cast<uid_t>(-1), 0};
+    return {st.st_uid, st.st_mode & 07777};
+  }
+
+  qeltest::ScratchFolder scratch_;
+  mode_t old_umask_ = static_cast<mode_t>(-1);
+};
+
+// The owner's writer was killed in a change (flag set, its journal beside);
+// the planter puts a journal of his own in its place. The next program, one
+// that only reads too, puts nothing of it back: the files stay as they are,
+// and a change is refused with report 107.
+TEST_P(PlantedJournalTest, AJournalOfSomeoneWhoMayNotWriteTheFilesIsRefused) {
+  ModeGuard mode(Network());
+  struct Case {
+    const char* what;
+    // The planted entries, from the index file as it is.
+    std::vector<std::tuple<uint8_t, int32_t, std::string>> (*entries)(const std::string& index_bytes);
+    const char* script;
+  };
+  const Case cases[] = {
+      {"a data entry: record BBBB made to read PLANTED",
+       [](const std::string&) {
+         return std::vector<std::tuple<uint8_t, int32_t, std::string>>{{3, 16, "BBBB22PLANTED-X!"}};
+       },
+       "rm -f ART.JNL && cp \"$PLANTED\" ART.JNL"},
+      {"a page entry: key 1's root made empty",
+       [](const std::string& b) {
+         return std::vector<std::tuple<uint8_t, int32_t, std::string>>{
+             {2, I32At(b, idx::kKeyTableOffset + 3), std::string(idx::kPageSize, '\0')}};
+       },
+       "rm -f ART.JNL && cp \"$PLANTED\" ART.JNL"},
+      {"a journal with a second name",
+       [](const std::string&) {
+         return std::vector<std::tuple<uint8_t, int32_t, std::string>>{{3, 16, "BBBB22PLANTED-X!"}};
+       },
+       "rm -f ART.JNL && cp \"$PLANTED\" MINE.JNL && ln MINE.JNL ART.JNL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"ART.DAT", "ART.idx", "ART.JNL", "MINE.JNL"}) std::filesystem::remove(env_.file(name));
+    ASSERT_NO_FATAL_FAILURE(KilledAfterFlag());
+    ASSERT_EQ(OwnerAndMode(index()), std::make_pair(uid_t{0}, mode_t{0644}));
+    const std::string index_bytes = qeltest::ReadFileBytes(index());
+    const qeltest::ShellOutcome planted = Plant(JournalFor(index_bytes, -1, c.entries(index_bytes)), c.script);
+    ASSERT_EQ(planted.exit_code, 0) << planted.output;
+    ASSERT_EQ(OwnerAndMode(journal()).first, kPlanter);
+    const std::string before = Files();
+    {
+      // A program that only reads.
+      env_.Clear();
+      cIdxCache cache(kTask + 2);
+      DataFile f(&cache, nullptr);
+      ASSERT_TRUE(f.Open(Utf8ToAnsi(data()))) << TakeWorkError(kTask + 2);
+      std::string rec = FixRec("BBBB");
+      EXPECT_TRUE(f.Read(rec.data(), nullptr)) << TakeWorkError(kTask + 2);
+      EXPECT_EQ(rec, FixRec("BBBB22"));
+      EXPECT_TRUE(env_.Logged("warn", "nicht zurueckzunehmen")) << "the refusal is logged";
+      f.Close();
+      EXPECT_TRUE(Unchanged(before));
+    }
+    ExpectRefused();
+  }
+}
+
+// A file planted under the journal's name before the owner's writer comes
+// (empty, writable by everybody) is not written into: the writer makes its
+// own, which grants nobody more than the index; so the planter cannot
+// change what it holds afterwards, and the next program puts the killed
+// change back from the owner's journal.
+TEST_P(PlantedJournalTest, AFilePlantedUnderTheJournalsNameIsNotWrittenInto) {
+  ModeGuard mode(Network());
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  ASSERT_NO_FATAL_FAILURE(Apply(kThree));
+  const qeltest::ShellOutcome planted = Plant("", ": > ART.JNL && chmod 0666 ART.JNL");
+  ASSERT_EQ(planted.exit_code, 0) << planted.output;
+  ASSERT_EQ(OwnerAndMode(journal()), std::make_pair(kPlanter, mode_t{0666}));
+  const std::string before = Files();
+  {
+    auto peer = Peer();
+    KilledAt(*peer, "record written", 1, "write " + std::to_string(kPeerTask) + " DDDD44");
+  }
+  EXPECT_EQ(OwnerAndMode(journal()), std::make_pair(uid_t{0}, mode_t{0644})) << "the owner's own journal";
+  // The planter writes his journal into the file under the name, in place.
+  const std::string index_bytes = qeltest::ReadFileBytes(index());
+  Plant(JournalFor(index_bytes, -1, {{3, 16, "BBBB22PLANTED-X!"}}), "cat \"$PLANTED\" > ART.JNL");
+  auto f = Open();
+  EXPECT_EQ(Stored(*f, "BBBB"), FixRec("BBBB22"));
+  EXPECT_EQ(Stored(*f, "DDDD"), "") << "the killed change put back";
+  EXPECT_TRUE(Unchanged(before));
+  std::string rec = Rec("EEEE55");
+  EXPECT_TRUE(f->Write(rec.data(), nullptr)) << TakeWorkError(kTask);
+}
+
+// The same for the record lock file's journal ("LOCK.JNL"), kept open across
+// the lock file's openings: a file planted under its name is not written
+// into, and a journal planted for a lock change that was killed is refused.
+TEST_P(PlantedJournalTest, TheRecordLockFilesJournalAlike) {
+  ModeGuard mode(Network());
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  ASSERT_NO_FATAL_FAILURE(Apply(kThree));
+  const std::string lock = env_.file("LOCK.DAT"), lock_journal = env_.file("LOCK.JNL");
+  const qeltest::ShellOutcome planted = Plant("", ": > LOCK.JNL && chmod 0666 LOCK.JNL");
+  ASSERT_EQ(planted.exit_code, 0) << planted.output;
+  {
+    auto peer = Peer();
+    ASSERT_EQ(peer->Ask("lockrec " + std::to_string(kPeerTask) + " AAAA"), "OK");
+    EXPECT_EQ(OwnerAndMode(lock_journal).first, uid_t{0}) << "the lock file's own journal";
+    EXPECT_EQ(OwnerAndMode(lock_journal).second & 0022, mode_t{0});
+    KilledAt(*peer, "page written", 1, "lockrec " + std::to_string(kPeerTask) + " BBBB");
+  }
+  const std::string lock_bytes = qeltest::ReadFileBytes(lock);
+  ASSERT_EQ(lock_bytes[idx::kModifyFlagOffset], 1) << "killed inside its change";
+  const qeltest::ShellOutcome again = Plant(
+      JournalFor(lock_bytes, -1, {{2, I32At(lock_bytes, idx::kKeyTableOffset + 3), std::string(idx::kPageSize, '\0')}}),
+      "rm -f LOCK.JNL && cp \"$PLANTED\" LOCK.JNL");
+  ASSERT_EQ(again.exit_code, 0) << again.output;
+  env_.Clear();
+  cIdxCache cache(kTask + 3);
+  LockFile locks(&cache);
+  ASSERT_TRUE(locks.Init(Utf8ToAnsi(lock))) << TakeWorkError(kTask + 3);
+  EXPECT_FALSE(locks.LockSatz(5, "CCCC"));
+  TakeWorkError(kTask + 3);
+  EXPECT_TRUE(env_.Reported("Bitte reorganisieren")) << "report 107";
+  EXPECT_EQ(qeltest::ReadFileBytes(lock), lock_bytes) << "the lock file as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PlantedJournalTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
+
 // ---- where the journal lies ----
 
 class JournalPlaceTest : public JournalTest {};
@@ -531,7 +1036,9 @@ TEST_P(JournalPlaceTest, TheJournalLiesBesideTheFileItsNameNamesNow) {
       std::string rec = FixRec("AAAA11");
       EXPECT_TRUE(f.Write(rec.data(), nullptr)) << TakeWorkError(kTask);
       EXPECT_TRUE(std::filesystem::exists(folder + "/" + base + ".JNL")) << "beside the file while it is open";
-      if (folder == later && earlierKept) EXPECT_FALSE(std::filesystem::exists(earlier + "/" + base + ".JNL"));
+      if (folder == later && earlierKept) {
+        EXPECT_FALSE(std::filesystem::exists(earlier + "/" + base + ".JNL"));
+      }
       f.Close();
       EXPECT_FALSE(std::filesystem::exists(folder + "/" + base + ".JNL")) << "removed by the last closer";
       ASSERT_TRUE(f.Open(name)) << TakeWorkError(kTask);

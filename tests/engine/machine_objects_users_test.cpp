@@ -147,13 +147,17 @@ class ObjectsOfOthersTest : public MachineObjectsUsersTest, public ::testing::Wi
     const std::string made = outsider.Ask("makefile " + path + " 666");
     if (!GetParam()) {
       ASSERT_EQ(made, "0") << "anybody may make it in /dev/shm";
-      if (!command_after.empty()) ASSERT_EQ(outsider.Ask(command_after + " " + path), "0");
+      if (!command_after.empty()) {
+        ASSERT_EQ(outsider.Ask(command_after + " " + path), "0");
+      }
       return;
     }
     ASSERT_EQ(made, "Permission denied") << "nobody outside the group makes anything in the objects folder";
     qeltest::PeerProcess& member = StartAs(kUserC);
     ASSERT_EQ(member.Ask("makefile " + path + " 666"), "0");
-    if (!command_after.empty()) ASSERT_EQ(member.Ask(command_after + " " + path), "0");
+    if (!command_after.empty()) {
+      ASSERT_EQ(member.Ask(command_after + " " + path), "0");
+    }
   }
 };
 
@@ -305,7 +309,9 @@ TEST_F(MachineObjectsUsersTest, ARegistrationThatCannotCountItselfFails) {
     ASSERT_EQ(a.Ask("silent"), "OK");
     ASSERT_EQ(a.Ask("register 1 " + lock()), "0");
     ASSERT_EQ(a.Ask("apps 1"), "1");
-    if (!c.read_only_mount) ASSERT_EQ(::chmod(app.c_str(), 0644), 0);
+    if (!c.read_only_mount) {
+      ASSERT_EQ(::chmod(app.c_str(), 0644), 0);
+    }
 
     qeltest::PeerProcess& b = StartAs(kUserB, true, c.read_only_mount ? app : "");
     EXPECT_EQ(b.Ask("register 2 " + lock()), "-100") << "B must not run uncounted";

@@ -7,13 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/data/DataFile.h"
+#include "engine/locking/LockTable.h"
 #include "engine/net/NetworkRecord.h"
 #include "engine/tasks/cTaskList.h"
 #include "platform/ipc/named_object.h"
@@ -31,32 +31,47 @@ constexpr int32_t kTask = 73;
 class ObjectFolderTest : public ::testing::Test {
  protected:
   void SetUp() override { NetworkRecord::Instance().SetInstalled(false); }
-  void TearDown() override { cTaskList::Free(); }
+  void TearDown() override {
+    cTaskList::Free();
+    std::error_code ec;
+    if (!left_over_.empty()) std::filesystem::remove(left_over_, ec);
+  }
 
   std::string lock_path() const { return env_.file("LOCK.DAT"); }
   std::string data_path() const { return env_.file("ADR.DAT"); }
 
   int32_t Register() { return RegisterProcessTask(kTask, lock_path().c_str(), false, "MEIER", "PC1", "PROG"); }
 
-  // A task registers, makes a record file and writes a record to it: the
-  // lock table and the generation marks are made.
-  void RegisterAndWrite() {
+  // Makes the test's files: the lock file (a task registers), the record
+  // file and its index. Their objects lie where objects go now; then the
+  // process holds no task and no lock table.
+  void MakeFiles() {
     ASSERT_EQ(Register(), 0);
     WriteDefinition(data_path(), Definition('I', 8, {{0, 4, kaAlphaNumerisch}}, 4711));
     cTaskVars& vars = cTaskList::Instance().GetTask(kTask);
     DataFile file(&vars.Cache(), &vars.RecordLockFile());
     ASSERT_TRUE(file.CreateFromDef(Utf8ToAnsi(data_path())));
+    QuitProcessTask(kTask);
+    cTaskList::Free();
+    FreeLockObject();
+  }
+
+  // A task registers, opens the record file and writes the record of the
+  // key: the lock table and the generation marks are made (or opened).
+  void RegisterAndWrite(const std::string& key) {
+    ASSERT_EQ(Register(), 0);
+    cTaskVars& vars = cTaskList::Instance().GetTask(kTask);
+    DataFile file(&vars.Cache(), &vars.RecordLockFile());
     ASSERT_TRUE(file.Open(Utf8ToAnsi(data_path())));
-    std::string rec = "0001....";
+    std::string rec = key + "....";
     ASSERT_TRUE(file.Write(rec.data(), nullptr));
     file.Close();
     QuitProcessTask(kTask);
   }
 
-  // The files of the objects of this test's files in a folder: those whose
-  // names begin with the namespace of one of the folder's files, made since
-  // the test began (an object an earlier file of a reused inode left in
-  // /dev/shm, on a machine shared with other runs, is not this test's).
+  // The names of the objects in a folder of the files the test made: those
+  // whose names begin with the namespace (device and inode) of one of the
+  // files of the test's folder.
   std::vector<std::string> ObjectsIn(const std::string& folder) const {
     std::vector<std::string> spaces;
     for (const auto& entry : std::filesystem::directory_iterator(env_.dir().path())) {
@@ -68,24 +83,32 @@ class ObjectFolderTest : public ::testing::Test {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
       for (const std::string& space : spaces)
-        if (entry.path().filename().string().rfind(space, 0) == 0 && MadeSinceTheStart(entry.path().string()))
-          found.push_back(entry.path().filename().string());
+        if (entry.path().filename().string().rfind(space, 0) == 0) found.push_back(entry.path().filename().string());
     return found;
   }
 
-  bool MadeSinceTheStart(const std::string& path) const {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && st.st_ctim.tv_sec >= start_;
+  // Removes what earlier files of the same device and inode as the test's
+  // files left in a folder where the engine has made nothing for the
+  // test's files yet (objects outlive their files). From then on every
+  // object of the test's files there is one the test made: nothing else
+  // can make one while the files exist.
+  void RemoveObjectsOfEarlierFiles(const std::string& folder) {
+    for (const std::string& name : ObjectsIn(folder)) {
+      std::error_code ec;
+      ASSERT_TRUE(std::filesystem::remove(folder + "/" + name, ec)) << name << " left by an earlier file: " << ec;
+    }
   }
 
   EngineEnv env_;
-  const time_t start_ = ::time(nullptr);
+  std::string left_over_;  // an object file the test makes itself
 };
 
 }  // namespace
 
 TEST_F(ObjectFolderTest, TheObjectsAreFilesOfTheObjectsFolderWhenItExistsElseOfSharedMemory) {
-  RegisterAndWrite();
+  MakeFiles();
+  RemoveObjectsOfEarlierFiles("/dev/shm");
+  RegisterAndWrite("0001");
   const std::vector<std::string> in_folder = ObjectsIn(env_.objects_folder());
   EXPECT_EQ(in_folder.size(), 3u) << "the table (with its mutex and marks), the marks of ADR.idx and LOCK.DAT";
   for (const std::string& name : in_folder) {
@@ -97,11 +120,9 @@ TEST_F(ObjectFolderTest, TheObjectsAreFilesOfTheObjectsFolderWhenItExistsElseOfS
   EXPECT_TRUE(ObjectsIn("/dev/shm").empty()) << "nothing where RemoveIPC reaches";
 
   // Without the folder, in /dev/shm.
-  std::filesystem::remove(data_path());
-  std::filesystem::remove(env_.file("ADR.idx"));
   env_.UseFallBackFolder();
   cTaskList::Free();
-  RegisterAndWrite();
+  RegisterAndWrite("0002");
   EXPECT_EQ(ObjectsIn("/dev/shm").size(), 3u);
   EXPECT_EQ(platform::MachineObjectFolder(), "/dev/shm");
 }
@@ -125,7 +146,11 @@ TEST_F(ObjectFolderTest, AProgramThatMayNotUseTheObjectsFolderDoesNotRegister) {
   qeltest::WriteFileBytes(top + "/file", "");
   std::filesystem::create_directory(top + "/stranger");
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown((top + "/stranger").c_str(), 41031, 41031), 0);
+  if (root) {
+    ASSERT_EQ(::chown((top + "/stranger").c_str(), 41031, 41031), 0);
+  }
+  MakeFiles();
+  RemoveObjectsOfEarlierFiles("/dev/shm");
   const Case cases[] = {
       {"a symbolic link", top + "/link", "ein symbolischer Link", false},
       {"a file", top + "/file", "kein Ordner", false},
@@ -165,14 +190,15 @@ TEST_F(ObjectFolderTest, AnObjectLeftByAnEarlierFileOfTheSameInodeIsMadeAnew) {
     if (fall_back) env_.UseFallBackFolder();
     const std::string folder = platform::MachineObjectFolder();
     // The earlier file's mark, made before the file.
-    const std::string left = folder + "/left-over-" + std::to_string(::getpid());
-    qeltest::WriteFileBytes(left, std::string(8, '\0'));
-    ASSERT_EQ(::chown(left.c_str(), 0, kOtherGroup), 0);
-    ASSERT_EQ(::chmod(left.c_str(), 0660), 0);
-    RegisterAndWrite();
+    left_over_ = folder + "/left-over-" + std::to_string(::getpid());
+    qeltest::WriteFileBytes(left_over_, std::string(8, '\0'));
+    ASSERT_EQ(::chown(left_over_.c_str(), 0, kOtherGroup), 0);
+    ASSERT_EQ(::chmod(left_over_.c_str(), 0660), 0);
+    MakeFiles();
+    RegisterAndWrite("0001");
     const std::string mark = GenerationMarkPath(env_.file("ADR.idx"));
     ASSERT_FALSE(mark.empty());
-    ASSERT_EQ(::rename(left.c_str(), mark.c_str()), 0);
+    ASSERT_EQ(::rename(left_over_.c_str(), mark.c_str()), 0);
 
     cTaskList::Free();
     ASSERT_EQ(Register(), 0);
@@ -190,6 +216,9 @@ TEST_F(ObjectFolderTest, AnObjectLeftByAnEarlierFileOfTheSameInodeIsMadeAnew) {
     EXPECT_EQ(made.st_gid, 0u) << "the mark is made anew, of the file's group";
     EXPECT_EQ(made.st_mode & 07777, 0660u);
     cTaskList::Free();
+    // The next round makes the files anew; their objects go first, else
+    // they would be left to a later file of the same device and inode.
+    RemoveMachineObjectsOfFiles(env_.dir().path());
     std::filesystem::remove(data_path());
     std::filesystem::remove(env_.file("ADR.idx"));
   }

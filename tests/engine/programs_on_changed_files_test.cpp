@@ -95,8 +95,8 @@ class ProgramsOnChangedFilesTest : public ::testing::Test {
 
   // Program 1 makes T afresh, opens it and writes keys 1..keys.
   std::unique_ptr<Program> FirstProgramOnNewFile(int keys, bool network) {
-    std::filesystem::remove(index());
-    std::filesystem::remove(data());
+    RemoveFileAndItsObjects(index());
+    RemoveFileAndItsObjects(data());
     std::unique_ptr<Program> p = NewProgram(1, network);
     EXPECT_EQ(p->Create(data()), "0");
     p->Open(data());

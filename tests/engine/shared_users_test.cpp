@@ -112,7 +112,9 @@ class SharedUsersTest : public ::testing::Test {
     }
     auto peer = std::make_unique<qeltest::PeerProcess>(program, args);
     ::setenv("QEL_PLATFORM_ROOT", saved.c_str(), 1);
-    if (silent) EXPECT_EQ(peer->Ask("silent"), "OK");
+    if (silent) {
+      EXPECT_EQ(peer->Ask("silent"), "OK");
+    }
     EXPECT_EQ(peer->Ask("scale 0.01"), "OK");  // a wait of 60 s is 0.6 s
     return peer;
   }
@@ -202,7 +204,9 @@ TEST_F(SharedUsersTest, ARegistrationThatCannotWriteItsSlotFails) {
     ::umask(c.umask);
     a_ = StartAs(user_a_);
     ASSERT_EQ(a_->Ask("register 1 " + lock), "0");
-    if (c.owned_by_root) ASSERT_EQ(::chown(users.c_str(), 0, 0), 0);
+    if (c.owned_by_root) {
+      ASSERT_EQ(::chown(users.c_str(), 0, 0), 0);
+    }
     b_ = StartAs(user_b_, /*silent=*/false, c.read_only_mount ? users : "");
     EXPECT_EQ(b_->Ask("register 2 " + lock), "-100") << "B must not run without a slot";
     const std::string message = b_->Ask("message");

@@ -1,6 +1,6 @@
 // The library's engine task on the real engine: the engine test by version
 // and size, the task and its lock file, the exclusive lock against another
-// process (the setup harness with the library, or this test process
+// process (tarnwick-call with the library, or this test process
 // registering a task of its own), the release at the library's unload, and
 // the dataset layer that takes the lent task and lets it go again.
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ using qeltest::PeerProcess;
 using tarnwick::VornixsState;
 
 const std::string kLibrary = std::string(QEL_PROGRAM_FOLDER) + "/libTarnwick.so";
-const std::string kHarness = std::string(QEL_TEST_HELPER_DIR) + "/setup_harness";
+const std::string kHarness = QEL_TARNWICK_CALL;  // the administrator's tool, tarnwick-call
 constexpr int32_t kOtherTask = 4242;
 
 // A PE file of that version padded to the size.

@@ -103,7 +103,9 @@ TEST_F(HeaderCopy, TariffYearHeadersReplaceOrKeepInEveryOfferFolder) {
     const std::string ini = inst_.MainIniText();
     EXPECT_NE(ini.find("[TarifJahr]\r\n1=22\r\n2=23\r\n"), std::string::npos) << ini;
     EXPECT_EQ(ini.find("[AutoReg]") != std::string::npos, progType == 3) << ini;
-    if (progType == 3) EXPECT_NE(ini.find("[AutoReg]\r\n22=1\r\n23=1\r\n"), std::string::npos) << ini;
+    if (progType == 3) {
+      EXPECT_NE(ini.find("[AutoReg]\r\n22=1\r\n23=1\r\n"), std::string::npos) << ini;
+    }
     EXPECT_TRUE(boxes_.boxes.empty());
   }
 }
@@ -140,8 +142,12 @@ TEST_F(HeaderCopy, TemporaryFoldersThatAreLinksLoseNothingBehindThem) {
       EXPECT_EQ(qeltest::ReadFileBytes(decoy.file(file)), "decoy " + file) << file;
     EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "the link is removed";
     EXPECT_TRUE(boxes_.boxes.empty());
-    if (std::string(c.link) == "TMPDBHDR") EXPECT_EQ(Data("NEWDBHDR/A.DBH"), "decoy A.DBH");
-    if (std::string(c.link) == "TMPTAJA@") EXPECT_EQ(Data("OFF/22/REPL.DBH"), "decoy OVERWRIT/REPL.DBH");
+    if (std::string(c.link) == "TMPDBHDR") {
+      EXPECT_EQ(Data("NEWDBHDR/A.DBH"), "decoy A.DBH");
+    }
+    if (std::string(c.link) == "TMPTAJA@") {
+      EXPECT_EQ(Data("OFF/22/REPL.DBH"), "decoy OVERWRIT/REPL.DBH");
+    }
     EXPECT_FALSE(DataExists("TMPTAJA@"));
   }
 }

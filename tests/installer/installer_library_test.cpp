@@ -1,5 +1,5 @@
 // The shared library libTarnwick.so: exactly its exports, loaded by path
-// from the program folder and called through the setup harness (a host
+// from the program folder and called through tarnwick-call (a host
 // without Qt of its own), unloaded again; the engine it binds at first use;
 // and the export frame that lets no exception out.
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ using qeltest::InstallerInstallation;
 using qeltest::PeerProcess;
 
 const std::string kLibrary = std::string(QEL_PROGRAM_FOLDER) + "/libTarnwick.so";
-const std::string kHarness = std::string(QEL_TEST_HELPER_DIR) + "/setup_harness";
+const std::string kHarness = QEL_TARNWICK_CALL;  // the administrator's tool, tarnwick-call
 
 TEST(TarnwickLibrary, DefinesExactlyTheDeclaredExports) {
   std::set<std::string> declared;
@@ -121,7 +121,7 @@ TEST(TarnwickLibrary, AHostWithoutADisplayThatAnswersRunsTheQueueWithoutWindow) 
     EXPECT_EQ(harness.Ask("QELSetupExecActionsWithProgressDlg"), "OK 5") << "the box answered on stderr";
     EXPECT_TRUE(inst.Exists("MADE"));
     const std::string boxes = qeltest::ReadFileBytes(scratch.file("stderr"));
-    EXPECT_EQ(boxes.rfind("setup_harness: Classname: cSetupEraseDir\r\n", 0), 0u) << boxes;
+    EXPECT_EQ(boxes.rfind("tarnwick-call: Classname: cSetupEraseDir\r\n", 0), 0u) << boxes;
     EXPECT_EQ(boxes.find("Classname", boxes.find("Classname") + 1), std::string::npos) << "once: " << boxes;
     EXPECT_NE(boxes.find("Name: " + inst.OnC("FULL") + "\n"), std::string::npos) << boxes;
   }

@@ -1,5 +1,5 @@
 // The shared library libMendra32.so, loaded by path in a second process
-// (the setup harness, which calls exports by name) the way the family's
+// (tarnwick-call, which calls exports by name) the way the family's
 // programs load it: its seven exports, the boxes of a missing script and of
 // a failing run, the done list of a run that ends by an exception,
 // WritePatchInfosExt, and runs on the library's own engine task.
@@ -97,7 +97,7 @@ TEST_F(Mendra32Library, DefinesExactlyItsSevenExports) {
 }
 
 TEST_F(Mendra32Library, AMissingScriptIsShownCaptionedWithItsPath) {
-  qeltest::PeerProcess harness(QEL_SETUP_HARNESS, {kLibrary});
+  qeltest::PeerProcess harness(QEL_TARNWICK_CALL, {kLibrary});
   ASSERT_EQ(harness.Ask("boxes " + boxes_), "OK");
   EXPECT_EQ(harness.Ask("DoExtPatch h:77 i32:0 s8:C:\\PROG\\MISSING.INI"), "OK");
   EXPECT_EQ(harness.Ask("WritePatchInfosExt s8:C:\\PROG\\ALSOMISSING.INI"), "OK");
@@ -114,18 +114,18 @@ TEST_F(Mendra32Library, AMissingScriptWithoutInstallationIsOneBox) {
   const qeltest::ScopedPlatformRoot noInstallation;
   const std::string script = scratch_.file("FEHLT.INI");
   {
-    qeltest::PeerProcess harness(QEL_SETUP_HARNESS, {kLibrary});
+    qeltest::PeerProcess harness(QEL_TARNWICK_CALL, {kLibrary});
     ASSERT_EQ(harness.Ask("boxes " + boxes_), "OK");
     EXPECT_EQ(harness.Ask("DoExtPatch h:77 i32:0 s8:" + Arg(script)), "OK");
     EXPECT_EQ(harness.Ask("LoadFilesOfPatch h:77 i32:0 s8:" + Arg(script)), "OK");
   }
   const std::string boxes = Boxes();
-  const std::string box = "setup_harness: " + script + ": Die Patchdatei wurde nicht gefunden:\r\n" + script + "\n";
+  const std::string box = "tarnwick-call: " + script + ": Die Patchdatei wurde nicht gefunden:\r\n" + script + "\n";
   EXPECT_EQ(boxes, box + box) << "one box for each call";
 }
 
 TEST_F(Mendra32Library, DoPatchingRunsTheScriptBesideTheLibrary) {
-  qeltest::PeerProcess harness(QEL_SETUP_HARNESS, {kLibrary});
+  qeltest::PeerProcess harness(QEL_TARNWICK_CALL, {kLibrary});
   ASSERT_EQ(harness.Ask("boxes " + boxes_), "OK");
   EXPECT_EQ(harness.Ask("DoPatching h:0"), "OK");
   EXPECT_EQ(harness.Ask("WritePatchInfos"), "OK");
@@ -146,7 +146,7 @@ TEST_F(Mendra32Library, AFailingItemEndsTheRunWithTheExportsBox) {
       "[Patch0]\r\nTestVal=COPY\r\nInpFile=IN.DAT,0,0,0\r\nOutFile=OUT.DAT,0,0,0\r\nAction0=2\r\n"
       "[Patch1]\r\nTestVal=BROKEN\r\nInpFile=GONE.DAT,0,0,0\r\nOutFile=OUT.DAT,0,0,0\r\nAction0=2\r\n");
   {
-    qeltest::PeerProcess harness(QEL_SETUP_HARNESS, {kLibrary});
+    qeltest::PeerProcess harness(QEL_TARNWICK_CALL, {kLibrary});
     ASSERT_EQ(harness.Ask("boxes " + boxes_), "OK");
     EXPECT_EQ(harness.Ask("DoExtExtPatch h:0 i32:0 s8:" + script + " u8:0"), "OK");
     // The library is usable afterwards: the handle and the task were put
@@ -175,7 +175,7 @@ TEST_F(Mendra32Library, WithoutADisplayThatAnswersARunGoesWithoutWindow) {
     {
       qeltest::ScopedEnvironment noPlatform("QT_QPA_PLATFORM", nullptr), noWayland("WAYLAND_DISPLAY", nullptr),
           x("DISPLAY", display.empty() ? nullptr : &display);
-      qeltest::PeerProcess harness(QEL_SETUP_HARNESS, {kLibrary});
+      qeltest::PeerProcess harness(QEL_TARNWICK_CALL, {kLibrary});
       ASSERT_EQ(harness.Ask("boxes " + boxes_), "OK");
       EXPECT_EQ(harness.Ask("DoExtExtPatch h:0 i32:0 s8:" + script + " u8:0"), "OK");
     }
@@ -189,7 +189,7 @@ TEST_F(Mendra32Library, WritePatchInfosExtRecordsEveryItemWithoutRunningIt) {
   const std::string script = Script(
       "AB.INI", "[Patch0]\r\nTestVal=A\r\nInpFile=NONE.DAT,0,0,0\r\nOutFile=NONE.DAT,0,0,0\r\nAction0=2\r\n"
                 "[Patch1]\r\nTestVal=B\r\nInpFile=NONE.DAT,0,0,0\r\nOutFile=NONE.DAT,0,0,0\r\nAction0=2\r\n");
-  qeltest::PeerProcess harness(QEL_SETUP_HARNESS, {kLibrary});
+  qeltest::PeerProcess harness(QEL_TARNWICK_CALL, {kLibrary});
   ASSERT_EQ(harness.Ask("boxes " + boxes_), "OK");
   EXPECT_EQ(harness.Ask("WritePatchInfosExt s8:" + script), "OK");
   EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nA=1\r\nB=1\r\n");
@@ -204,7 +204,7 @@ TEST_F(Mendra32Library, RebuildsAFileOnItsOwnTaskAndASecondRunChangesNothing) {
       "[Patch0]\r\nTestVal=LONGER\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n"
       "Action0=10,0,0,40,0,0,2,1,0,4,1,\r\nAction1=2\r\nAction2=4,1,2,0,20,6,'NEUNEU',\r\n");
   {
-    qeltest::PeerProcess harness(QEL_SETUP_HARNESS, {kLibrary});
+    qeltest::PeerProcess harness(QEL_TARNWICK_CALL, {kLibrary});
     ASSERT_EQ(harness.Ask("boxes " + boxes_), "OK");
     EXPECT_EQ(harness.Ask("Mendra32DoScriboModuleConfig"), "OK");
     EXPECT_EQ(harness.Ask("DoExtExtPatch h:0 i32:0 s8:" + Arg(script) + " u8:0"), "OK");
@@ -244,8 +244,8 @@ TEST_F(Mendra32Library, TwoRunsOfTheSameItemAtOnceApplyItOnce) {
       "SHIFT.INI",
       "[Patch0]\r\nTestVal=SHIFT\r\nInpFile=BIG.DAT,0,0,0\r\nOutFile=,5,0,0\r\nAction0=2\r\nAction1=4,1,1,10,11,6\r\n");
   {
-    qeltest::PeerProcess first(QEL_SETUP_HARNESS, {kLibrary});
-    qeltest::PeerProcess second(QEL_SETUP_HARNESS, {kLibrary});
+    qeltest::PeerProcess first(QEL_TARNWICK_CALL, {kLibrary});
+    qeltest::PeerProcess second(QEL_TARNWICK_CALL, {kLibrary});
     ASSERT_EQ(first.Ask("boxes " + boxes_), "OK");
     ASSERT_EQ(second.Ask("boxes " + boxes_), "OK");
     const std::string run = "DoExtExtPatch h:0 i32:0 s8:" + script + " u8:0";

@@ -10,6 +10,7 @@
 // needs (note texts, the lock helper) is put into a scratch folder under
 // the temporary folder that it can reach, never read from the build tree.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include "core/text/codec.h"
 #include "patcher/bookkeeping/cPatchItemClaim.h"
 #include "patcher/records/DBMSClass.h"
+#include "patcher/temp/ReplacementNote.h"
 #include "platform/process.h"
 #include "tests/patcher/support/patch_run_fixture.h"
 #include "tests/testsupport/other_user.h"
@@ -308,8 +310,9 @@ TEST_F(PatchRecovery, ANoteCutAtAnyLineIsSetAsideAndEveryFileItNamesStays) {
                                0),
                 0u)
           << lines[0];
-      if (move < 4 && fs::exists(inst_.OnC("PROG/PATCHINF.INI")))
+      if (move < 4 && fs::exists(inst_.OnC("PROG/PATCHINF.INI"))) {
         EXPECT_EQ(PatchInfo().find("REBUILD=1"), std::string::npos) << "the item is not recorded";
+      }
     }
   }
 }
@@ -330,6 +333,8 @@ class PatchPlantedNotes : public PatchRecovery {
     inst_.Write("PROG/VORNIX.DLL", "the engine");
     inst_.Write("PROG/VORNIX.idx", "the engine's index");
     inst_.Write("PROG/SETTINGS.INI", "[Settings]\r\nA=1\r\n");
+    // An engine file outside the data folder (file number 5).
+    MakeFile("PROG/OTHER.DAT", {"P001", "P002"}, 5);
     script_ = Script(
         "[Patch0]\r\nTestVal=SHIFT\r\nInpFile=ART.DAT,0,0,0\r\nOutFile=,5,0,0\r\nAction0=2\r\nAction1=4,1,1,10,11,4\r\n");
     Prepare();
@@ -440,6 +445,15 @@ TEST_F(PatchPlantedNotes, ANoteThatBreaksTheRulesIsSetAsideAndNothingItNamesIsTo
          PlantNote(Moving("C:\\OFF\\ART", "X", "C:\\PROG\\PATCHINF.INI", "0"));
        },
        u"keine gewöhnliche Datei: c:\\off\\7.DAT"},
+      {"its new files second names of an engine file outside",
+       [&] {
+         // Made by root here: the user of an installation without the
+         // kernel's hard-link protection (or of a file he may write) can.
+         ASSERT_EQ(::link((prog + "/OTHER.DAT").c_str(), inst_.OnC("OFF/7.DAT").c_str()), 0);
+         ASSERT_EQ(::link((prog + "/OTHER.idx").c_str(), inst_.OnC("OFF/7.idx").c_str()), 0);
+         PlantNote(Moving("C:\\OFF\\ART", "X", "C:\\PROG\\PATCHINF.INI", "0"));
+       },
+       u"Datei mit mehr als einem Namen, ein harter Link: c:\\off\\7.DAT"},
       {"the note a link",
        [&] { ShellAsOtherUser("ln -s " + prog + "/SETTINGS.INI " + inst_.OnC("OFF/7.REPLACE")); },
        u"keine gewöhnliche Datei (ein Verweis, eine FIFO oder ein Gerät)"},
@@ -468,7 +482,7 @@ TEST_F(PatchPlantedNotes, ANoteThatBreaksTheRulesIsSetAsideAndNothingItNamesIsTo
     const std::vector<std::string> texts = Texts("OFF/ART.DAT", 10, 5);
     EXPECT_EQ(texts.size(), 50u);
     for (size_t i = 0; i < texts.size(); ++i) {
-      char once[6];
+      char once[24];  // room for any number (the compiler warns of a cut otherwise)
       std::snprintf(once, sizeof once, "tt%03zu", i + 1);
       EXPECT_EQ(texts[i], once) << "every record changed once";
     }
@@ -477,18 +491,194 @@ TEST_F(PatchPlantedNotes, ANoteThatBreaksTheRulesIsSetAsideAndNothingItNamesIsTo
       if (name == "ART.DAT" || name == "ART.idx") continue;
       const std::string now = name == "7.REPLACE" ? "7.REPLACE.refused" : name;
       EXPECT_EQ(after.count(now), 1u) << now;
-      if (after.count(now) == 1) EXPECT_EQ(after.at(now), bytes) << now << " is as it was";
+      if (after.count(now) == 1) {
+        EXPECT_EQ(after.at(now), bytes) << now << " is as it was";
+      }
     }
     EXPECT_EQ(after.count("7.REPLACE"), 0u);
     const std::vector<std::string> lines = inst_.FailureLines();
     EXPECT_EQ(lines.size(), 1u);
-    if (!lines.empty())
+    if (!lines.empty()) {
       EXPECT_EQ(lines[0].rfind(Ansi(u"SHIFT Ersetzungsnotiz zurückgewiesen (" + c.why +
                                   u"): c:\\off\\7.REPLACE beiseitegelegt als c:\\off\\7.REPLACE.refused 0 "),
                              0),
               0u)
         << lines[0];
+    }
   }
+}
+
+// ---- The copy of an in-place item swapped by another user ---------------------
+
+// A file of root's outside the data folder (mode 0600, an old time) that
+// a user of the data folder names by a link he puts in place of the copy.
+class PatchSwappedCopy : public PatchPlantedNotes {
+ protected:
+  void SetUp() override {
+    PatchPlantedNotes::SetUp();
+    secret_ = inst_.OnC("PROG/SECRET");
+    qeltest::WriteFileBytes(secret_, "root's own bytes");
+    ::chmod(secret_.c_str(), 0600);
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, secret_.c_str(), old, 0);
+    ASSERT_EQ(::stat(secret_.c_str(), &secretBefore_), 0);
+  }
+
+  // The link put over the copy 0.DAT, as the other user.
+  void SwapTheCopy() { ShellAsOtherUser("ln -s " + secret_ + " " + inst_.OnC("OFF/.x") + " && mv -f " +
+                                        inst_.OnC("OFF/.x") + " " + inst_.OnC("OFF/0.DAT")); }
+
+  void ExpectSecretUntouched() {
+    struct stat now {};
+    ASSERT_EQ(::stat(secret_.c_str(), &now), 0);
+    EXPECT_EQ(qeltest::ReadFileBytes(secret_), "root's own bytes");
+    EXPECT_EQ(now.st_mode & 07777, 0600u);
+    EXPECT_EQ(now.st_uid, secretBefore_.st_uid);
+    EXPECT_EQ(now.st_gid, secretBefore_.st_gid);
+    EXPECT_EQ(now.st_mtim.tv_sec, secretBefore_.st_mtim.tv_sec);
+    // Any change of its rights, owner or times (to the same values too).
+    EXPECT_EQ(now.st_ctim.tv_sec, secretBefore_.st_ctim.tv_sec);
+    EXPECT_EQ(now.st_ctim.tv_nsec, secretBefore_.st_ctim.tv_nsec);
+  }
+  bool ItemDone() { return fs::exists(inst_.OnC("PROG/PATCHINF.INI")) && PatchInfo().find("SHIFT=1") != std::string::npos; }
+  // ART.DAT with `records` records (K001 ...), as Prepare makes it.
+  void PrepareRecords(int records) {
+    Prepare();
+    records_ = records;
+    fs::remove(inst_.OnC("OFF/ART.DAT"));
+    fs::remove(inst_.OnC("OFF/ART.idx"));
+    std::vector<std::string> keys;
+    for (int i = 1; i <= records; ++i) {
+      const std::string number = std::to_string(i);
+      keys.push_back("K" + std::string(3 - number.size(), '0') + number);
+    }
+    MakeFile("OFF/ART.DAT", keys, 9);
+  }
+  bool EveryRecordOnce() {
+    const std::vector<std::string> texts = Texts("OFF/ART.DAT", 10, 5);
+    if (texts.size() != static_cast<size_t>(records_)) return false;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const std::string number = std::to_string(i + 1);
+      if (texts[i] != "tt" + std::string(3 - number.size(), '0') + number) return false;
+    }
+    return true;
+  }
+  bool IsPlainFile(const std::string& relative) { return fs::is_regular_file(fs::symlink_status(inst_.OnC(relative))); }
+
+  std::string secret_;
+  struct stat secretBefore_ {};
+  int records_ = 50;
+};
+
+// The link put over the copy while its records are written, or just before
+// its moves: the copy is not the file made any more, so it is never moved
+// in. The item is refused (the run ends with the reason, the item is not
+// recorded), the file stays byte for byte, and the file the link names is
+// neither changed nor given other rights or times. The next run, with
+// nobody swapping, changes every record once.
+TEST_F(PatchSwappedCopy, ACopySwappedForALinkIsNeverMovedIn) {
+  if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and /usr/bin/setpriv to act as another user";
+  using ReWriteWriteFn = int32_t (*)(int32_t, int32_t, void*, int32_t*);
+  static ReWriteWriteFn s_original = nullptr;
+  static std::function<void()> s_atRecord10;
+  static int s_records = 0;
+  ReWriteWriteFn hook = [](int32_t task, int32_t file, void* buffer, int32_t* position) -> int32_t {
+    const int32_t result = s_original(task, file, buffer, position);
+    if (++s_records == 10 && s_atRecord10) s_atRecord10();
+    return result;
+  };
+  s_original = reinterpret_cast<ReWriteWriteFn>(engine_.ReplaceEntry("IdxReWriteWrite", reinterpret_cast<void*>(hook)));
+  const struct {
+    const char* when;
+    std::string why;
+  } cases[] = {
+      {"while the records are written", "Kopie ist nicht mehr die angelegte Datei: C:\\OFF\\0.DAT"},
+      {"as the moves are announced", "Datei kann nicht ersetzt werden: C:\\OFF\\ART.DAT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    Prepare();
+    const std::map<std::string, std::string> before = Snapshot(inst_.OnC("OFF"));
+    s_records = 0;
+    s_atRecord10 = nullptr;
+    ReplacementNote::WriteObserver previous;
+    if (c.why.rfind("Kopie", 0) == 0)
+      s_atRecord10 = [&] { SwapTheCopy(); };
+    else
+      previous = ReplacementNote::SetWriteObserver([&](int32_t write, bool inPlace) {
+        if (write == 2 && !inPlace) SwapTheCopy();
+      });
+    try {
+      Run(script_);
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(U8(e.Message()), c.why);
+    }
+    ReplacementNote::SetWriteObserver(std::move(previous));
+    ExpectSecretUntouched();
+    EXPECT_EQ(Snapshot(inst_.OnC("OFF")), before) << "ART.DAT and ART.idx as they were, nothing beside them";
+    EXPECT_TRUE(IsPlainFile("OFF/ART.DAT") && IsPlainFile("OFF/ART.idx"));
+    EXPECT_FALSE(ItemDone());
+    EXPECT_FALSE(inst_.FailureLines().empty()) << "the refusal is reported";
+
+    s_atRecord10 = nullptr;
+    EXPECT_NO_THROW(Run(script_));
+    EXPECT_TRUE(ItemDone());
+    EXPECT_TRUE(EveryRecordOnce());
+  }
+  s_atRecord10 = nullptr;
+  engine_.ReplaceEntry("IdxReWriteWrite", reinterpret_cast<void*>(s_original));
+}
+
+// The other user waits for the copy to appear and renames a link over it
+// at once, at whatever moment of the run that is; 12 runs of root's. In
+// every run the file the link names keeps its bytes, rights and times, and
+// the item either changed every record once (recorded) or nothing
+// (refused, the file byte for byte, not recorded).
+TEST_F(PatchSwappedCopy, AUserSwappingTheCopyAtAnyMomentChangesNothingOutsideTheFolder) {
+  if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and /usr/bin/setpriv to act as another user";
+  const std::string signals = inst_.OnC("SIG");
+  fs::create_directories(signals);
+  ::chmod(signals.c_str(), 0777);
+  const std::string attacker = PutInScratch(
+      "swap.sh", "cd " + inst_.OnC("OFF") + " || exit 1\n: > " + signals +
+                     "/ready\ni=0\nwhile [ ! -e 0.DAT ] && [ $i -lt 300000 ]; do i=$((i+1)); done\n"
+                     "ln -s " + secret_ + " .x && mv -f .x 0.DAT\n");
+  constexpr int kRuns = 12;
+  int sound = 0, changed = 0, refused = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    PrepareRecords(900);
+    fs::remove(signals + "/ready");
+    const std::map<std::string, std::string> before = Snapshot(inst_.OnC("OFF"));
+    std::vector<std::string> line = qeltest::AsUser(kOtherUser, scratch_.path(), {"/bin/sh", attacker});
+    const std::string program = line.front();
+    line.erase(line.begin());
+    platform::ProcessId process = 0;
+    ASSERT_TRUE(platform::StartProcess(program, line, "", &process));
+    for (int wait = 0; wait < 500 && !fs::exists(signals + "/ready"); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    try {
+      Run(script_);
+    } catch (const Exception&) {
+      // Refused: checked below.
+    }
+    uint32_t code = 0;
+    EXPECT_TRUE(platform::WaitForProcess(process, platform::kInfinite, &code));
+    ExpectSecretUntouched();
+    const bool secretKept = !HasFailure();
+    const bool plain = IsPlainFile("OFF/ART.DAT") && IsPlainFile("OFF/ART.idx");
+    const bool done = plain && ItemDone() && EveryRecordOnce();
+    const std::map<std::string, std::string> now = Snapshot(inst_.OnC("OFF"));
+    const bool untouched = plain && !ItemDone() && now.count("ART.DAT") == 1 && now.count("ART.idx") == 1 &&
+                           now.at("ART.DAT") == before.at("ART.DAT") && now.at("ART.idx") == before.at("ART.idx");
+    EXPECT_TRUE(done || untouched) << "a plain file " << plain << ", done " << ItemDone() << ", every record once "
+                                   << EveryRecordOnce();
+    if (secretKept && (done || untouched)) ++sound;
+    changed += done ? 1 : 0;
+    refused += untouched ? 1 : 0;
+  }
+  EXPECT_EQ(sound, kRuns) << "sound runs; " << changed << " changed every record once, " << refused << " refused";
 }
 
 // ---- The item lock -------------------------------------------------------------
@@ -512,14 +702,18 @@ class PatchItemLock : public PatchPlantedNotes {
 // version made readable for everybody loses the others' rights. A user
 // outside the group cannot even open it.
 TEST_F(PatchItemLock, TheLockFileIsTheInstallationsGroupsAlone) {
-  if (::geteuid() == 0) ASSERT_EQ(::chown(inst_.OnC("PROG").c_str(), 0, kInstallationGroup), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(inst_.OnC("PROG").c_str(), 0, kInstallationGroup), 0);
+  }
   const mode_t old = ::umask(022);
   Run(script_);
   ::umask(old);
   struct stat st {};
   ASSERT_EQ(::stat(LockFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0660u);
-  if (::geteuid() == 0) EXPECT_EQ(st.st_gid, kInstallationGroup);
+  if (::geteuid() == 0) {
+    EXPECT_EQ(st.st_gid, kInstallationGroup);
+  }
 
   ASSERT_EQ(::chmod(LockFile().c_str(), 0644), 0);
   fs::remove(inst_.OnC("PROG/PATCHINF.INI"));
@@ -567,6 +761,37 @@ TEST_F(PatchItemLock, AClaimTakenByAnotherUserFailsTheItemAfterTheDeadLockTimeOu
   Run(script_);
   EXPECT_EQ(PatchInfo(), "[DonePatches]\r\nSHIFT=1\r\n");
   EXPECT_EQ(Texts("OFF/ART.DAT", 10, 5)[0], "tt001");
+}
+
+// The lock file a second name of a file elsewhere (root's, mode 0600): the
+// run refuses it before any item, says so, and ends; the file keeps its
+// rights and group, and nothing is patched or recorded.
+TEST_F(PatchItemLock, ALockFileWithASecondNameIsRefusedAndKeepsItsRights) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the files other groups";
+  const std::string outside = scratch_.file("outside");
+  qeltest::WriteFileBytes(outside, "root's own lock");
+  ASSERT_EQ(::chmod(outside.c_str(), 0600), 0);
+  inst_.Write("PROG/PATCHINF.INI", "[DonePatches]\r\n");
+  ASSERT_EQ(::chown(inst_.OnC("PROG/PATCHINF.INI").c_str(), 0, kInstallationGroup), 0);
+  ASSERT_EQ(::link(outside.c_str(), LockFile().c_str()), 0);
+  const std::string text =
+      "Patchsperre zurückgewiesen (Datei mit mehr als einem Namen, ein harter Link): C:\\PROG\\PATCHINF.LCK";
+  try {
+    Run(script_);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(U8(e.Message()), text);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u) << "its rights kept";
+  EXPECT_EQ(st.st_gid, 0u) << "its group kept";
+  EXPECT_EQ(qeltest::ReadFileBytes(outside), "root's own lock");
+  const std::vector<std::string> lines = inst_.FailureLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("SHIFT " + patchtest::Ansi(text) + " 1920 ", 0), 0u) << lines[0];
+  EXPECT_EQ(PatchInfo(), "[DonePatches]\r\n") << "nothing recorded";
+  EXPECT_EQ(Texts("OFF/ART.DAT", 10, 4)[0], "t001") << "nothing patched";
 }
 
 }  // namespace

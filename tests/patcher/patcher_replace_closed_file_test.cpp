@@ -37,6 +37,9 @@ struct Program {
 };
 
 TEST(PatchReplacingAClosedFile, AProgramThatClosedTheFileForTheMomentSeesTheNewFileAndLosesNothing) {
+  // The engine's objects (also the programs') in an objects folder of the
+  // test's own: those of the replaced file go with it, not left in /dev/shm.
+  qeltest::ScopedPlatformRoot root;
   qeltest::TempDir dir;
   patchtest::BoxRecorder boxes;
   PatchEngine engine(dir.path());

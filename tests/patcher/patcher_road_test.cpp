@@ -1,5 +1,5 @@
 // The road from a setup to the patch, in one second process as a setup
-// program runs it: the setup harness loads the installer library and the
+// program runs it: tarnwick-call loads the installer library and the
 // patcher beside the engine; the setup script initialises the installation,
 // links the ini files (before the first engine call, as the engine's
 // callers search their configuration once), queues copies of the delivered
@@ -131,7 +131,7 @@ TEST_F(PatchRoad, ASetupCopiesTheTenantsDatabasesAndThePatchRebuildsTheirAddress
   const std::string boxes = scratch_.file("boxes.txt");
   std::string before;
   {
-    qeltest::PeerProcess setup(QEL_SETUP_HARNESS, {kTarnwick, kMendra32});
+    qeltest::PeerProcess setup(QEL_TARNWICK_CALL, {kTarnwick, kMendra32});
     ASSERT_EQ(setup.Ask("boxes " + boxes), "OK");
     EXPECT_EQ(setup.Ask("QELSetupUseWndHnd h:0"), "OK 0");
     EXPECT_EQ(setup.Ask("QELSetupInitializeExt u8:4 s8:22"), "OK 1");

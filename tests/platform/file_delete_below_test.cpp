@@ -96,7 +96,9 @@ TEST_F(DeleteBelow, EntriesBelowTheFolderAsDeleteFileAndRemoveDirectory) {
     const bool ok =
         c.folder ? platform::RemoveDirectoryBelow(Base(), path) : platform::DeleteFileBelow(Base(), path);
     EXPECT_EQ(ok, c.ok);
-    if (!c.ok) EXPECT_EQ(platform::GetLastError(), c.error);
+    if (!c.ok) {
+      EXPECT_EQ(platform::GetLastError(), c.error);
+    }
   }
   EXPECT_FALSE(fs::exists(Base("DIR/F.TXT")));
   EXPECT_FALSE(fs::exists(Base("DIR/INNER")));

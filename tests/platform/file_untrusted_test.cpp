@@ -99,7 +99,9 @@ TEST_F(FileUntrustedTest, ANameDenotesTheOpenFileUntilAnotherTakesItsPlace) {
 TEST_F(FileUntrustedTest, AFileForTheInstallationsGroupHasNoRightsForOthers) {
   const std::string model = dir_.file("model");
   ASSERT_EQ(::mkdir(model.c_str(), 0775), 0);
-  if (::geteuid() == 0) ASSERT_EQ(::chown(model.c_str(), 0, 41100), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(model.c_str(), 0, 41100), 0);
+  }
   ASSERT_EQ(::chmod(file_.c_str(), 0644), 0);
   const FileHandle handle = CreateFile(file_, kRW, kShareAll, kOpenExisting, kFileFlagRegularFileOnly);
   ASSERT_NE(handle, kInvalidFileHandle);
@@ -108,7 +110,27 @@ TEST_F(FileUntrustedTest, AFileForTheInstallationsGroupHasNoRightsForOthers) {
   struct stat st {};
   ASSERT_EQ(::stat(file_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0660u);
-  if (::geteuid() == 0) EXPECT_EQ(st.st_gid, 41100u);
+  if (::geteuid() == 0) {
+    EXPECT_EQ(st.st_gid, 41100u);
+  }
+}
+
+// A file with a second name (a hard link to a file elsewhere) keeps its
+// rights: it is another file than the one the caller meant.
+TEST_F(FileUntrustedTest, AFileWithASecondNameIsNotRestricted) {
+  ASSERT_EQ(::chmod(dir_.file("elsewhere").c_str(), 0604), 0);
+  std::filesystem::create_hard_link(dir_.file("elsewhere"), dir_.file("lock"));
+  const FileHandle handle = CreateFile(dir_.file("lock"), kRW, kShareAll, kOpenExisting, kFileFlagRegularFileOnly);
+  ASSERT_NE(handle, kInvalidFileHandle);
+  uint32_t links = 0;
+  EXPECT_TRUE(GetFileLinkCount(handle, &links));
+  EXPECT_EQ(links, 2u);
+  EXPECT_FALSE(RestrictToGroupOf(handle, dir_.path()));
+  EXPECT_EQ(GetLastError(), kErrorCantAccessFile);
+  CloseHandle(handle);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir_.file("elsewhere").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
 // A copy keeps the model's owner and group where this user may give them

@@ -9,6 +9,7 @@
 #include "platform/module.h"
 #include "platform/path.h"
 #include "platform/win_error.h"
+#include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -197,6 +198,23 @@ TEST_F(ModuleLoad, RefusesAFileOrFolderThatOthersCanChange) {
   ASSERT_NE(module, nullptr) << platform::GetLastError();
   EXPECT_EQ(platform::ModuleFileName(module), library_);
   EXPECT_TRUE(platform::FreeModule(module));
+}
+
+// A library that loaded and freed a library the program holds as well (which
+// so stays loaded) keeps that library's descriptor open, the name it was
+// loaded under; unloaded itself, it leaves no memory of that behind. The
+// helper program is watched by the sanitizer it was built with, else by
+// valgrind.
+TEST_F(ModuleLoad, ALibraryThatFreedALibraryStillLoadedLeavesNoMemoryAtItsUnload) {
+  const std::string user = dir_.file("libQELTESTUSER.so");
+  qeltest::WriteFileBytes(user, qeltest::ReadFileBytes(QEL_TEST_MODULE_USER_FILE));
+  ASSERT_EQ(chmod(user.c_str(), 0755), 0);
+  const std::string command = qeltest::MemoryCheckedCommand(
+      std::string(QEL_TEST_HELPER_DIR) + "/module_unload_host " + library_ + " " + user, true);
+  if (command.empty()) GTEST_SKIP() << "neither AddressSanitizer nor valgrind to watch the helper";
+  const qeltest::ShellOutcome outcome = qeltest::RunShell(command);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.output;
+  EXPECT_EQ(outcome.output, "loaded and freed 1\n");
 }
 
 }  // namespace

@@ -81,42 +81,44 @@ TEST(UpdateJournalReader, AnythingARunCouldNotHaveWrittenRefusesTheJournal) {
   };
   const std::string longName(256, 'x');
   const Case cases[] = {
-      {"", "its header is not complete"},
-      {"QEL-Update-Journal 2\n", "line 1 is not the journal's header"},
-      {"QEL-Update-Journal 1\npackage\t/srv/menu/TMPUpdate/P.ZIP\ndest\t/srv/menu\n", "its header is not complete"},
-      {"QEL-Update-Journal 1\ndest\t/srv/menu\n", "line 2: the package line is missing"},
-      {"QEL-Update-Journal 1\npackage\t/etc/passwd\n", "line 2: the package is not a file of /srv/menu/TMPUpdate"},
+      {"", "sein Kopf ist unvollständig"},
+      {"QEL-Update-Journal 2\n", "Zeile 1 ist nicht der Kopf des Journals"},
+      {"QEL-Update-Journal 1\npackage\t/srv/menu/TMPUpdate/P.ZIP\ndest\t/srv/menu\n", "sein Kopf ist unvollständig"},
+      {"QEL-Update-Journal 1\ndest\t/srv/menu\n", "Zeile 2: die Zeile des Pakets fehlt"},
+      {"QEL-Update-Journal 1\npackage\t/etc/passwd\n", "Zeile 2: das Paket ist keine Datei in /srv/menu/TMPUpdate"},
       {"QEL-Update-Journal 1\npackage\t/srv/menu/TMPUpdate/sub/P.ZIP\n",
-       "line 2: the package is not a file of /srv/menu/TMPUpdate"},
-      {"QEL-Update-Journal 1\npackage\t/srv/menu/TMPUpdate/..\n", "line 2: the package is not a file of /srv/menu/TMPUpdate"},
+       "Zeile 2: das Paket ist keine Datei in /srv/menu/TMPUpdate"},
+      {"QEL-Update-Journal 1\npackage\t/srv/menu/TMPUpdate/..\n", "Zeile 2: das Paket ist keine Datei in /srv/menu/TMPUpdate"},
       {"QEL-Update-Journal 1\npackage\t/srv/menu/TMPUpdate/update.journal\n",
-       "line 2: the package is not a file of /srv/menu/TMPUpdate"},
+       "Zeile 2: das Paket ist keine Datei in /srv/menu/TMPUpdate"},
       {"QEL-Update-Journal 1\npackage\t/srv/menu/TMPUpdate/.update.journal.ABC123\n",
-       "line 2: the package is not a file of /srv/menu/TMPUpdate"},
-      {"QEL-Update-Journal 1\npackage\t/srv/menu/TMPUpdate/P.ZIP\ndest\t/srv\n", "line 3: the destination is not /srv/menu"},
+       "Zeile 2: das Paket ist keine Datei in /srv/menu/TMPUpdate"},
+      {"QEL-Update-Journal 1\npackage\t/srv/menu/TMPUpdate/update.journal.0123456789ABCDEF.refused\n",
+       "Zeile 2: das Paket ist keine Datei in /srv/menu/TMPUpdate"},
+      {"QEL-Update-Journal 1\npackage\t/srv/menu/TMPUpdate/P.ZIP\ndest\t/srv\n", "Zeile 3: das Ziel ist nicht /srv/menu"},
       {"QEL-Update-Journal 1\npackage\t/srv/menu/TMPUpdate/P.ZIP\ndest\t/srv/menu/../menu\n",
-       "line 3: the destination is not /srv/menu"},
+       "Zeile 3: das Ziel ist nicht /srv/menu"},
       {"QEL-Update-Journal 1\npackage\t/srv/menu/TMPUpdate/P.ZIP\ndest\t/srv/menu\nsuffix\t/hosts\n",
-       "line 4: the suffix is not six capital letters or digits"},
+       "Zeile 4: die Endung besteht nicht aus sechs Großbuchstaben oder Ziffern"},
       {"QEL-Update-Journal 1\npackage\t/srv/menu/TMPUpdate/P.ZIP\ndest\t/srv/menu\nsuffix\tabc123\n",
-       "line 4: the suffix is not six capital letters or digits"},
+       "Zeile 4: die Endung besteht nicht aus sechs Großbuchstaben oder Ziffern"},
       {"QEL-Update-Journal 1\npackage\t/srv/menu/TMPUpdate/P.ZIP\ndest\t/srv/menu\nsuffix\tABC12\n",
-       "line 4: the suffix is not six capital letters or digits"},
-      {kHead + "item\t/srv/menu/../outside/v2.txt\n", "line 5: the item is not a file below /srv/menu"},
-      {kHead + "item\t/srv/menu//\n", "line 5: the item is not a file below /srv/menu"},
-      {kHead + "item\t/srv/menu/a//b\n", "line 5: the item is not a file below /srv/menu"},
-      {kHead + "item\t/srv/menu/./a\n", "line 5: the item is not a file below /srv/menu"},
-      {kHead + "item\t/srv/menu\n", "line 5: the item is not a file below /srv/menu"},
-      {kHead + "item\t/srv/menu2/a\n", "line 5: the item is not a file below /srv/menu"},
-      {kHead + "item\t/etc/hosts\n", "line 5: the item is not a file below /srv/menu"},
-      {kHead + "item\t/srv/menu/" + longName + "\n", "line 5: the item is not a file below /srv/menu"},
-      {kHead + "item /srv/menu/a\n", "line 5: not a line of an update journal"},
-      {kHead + "package\t/srv/menu/TMPUpdate/P.ZIP\n", "line 5: not a line of an update journal"},
-      {kHead + "\n", "line 5: not a line of an update journal"},
-      {kHead + "commit\ncommit\n", "line 6: a line after the commit mark"},
-      {kHead + "commit\nitem\t/srv/menu/a\n", "line 6: a line after the commit mark"},
-      {kHead + "item\t/srv/menu/a" + std::string(1, '\0') + "b\n", "line 5 holds a NUL byte"},
-      {kHead + "item\t/srv/menu/" + std::string(5000, 'x'), "line 5 is too long"},
+       "Zeile 4: die Endung besteht nicht aus sechs Großbuchstaben oder Ziffern"},
+      {kHead + "item\t/srv/menu/../outside/v2.txt\n", "Zeile 5: der Eintrag ist keine Datei unter /srv/menu"},
+      {kHead + "item\t/srv/menu//\n", "Zeile 5: der Eintrag ist keine Datei unter /srv/menu"},
+      {kHead + "item\t/srv/menu/a//b\n", "Zeile 5: der Eintrag ist keine Datei unter /srv/menu"},
+      {kHead + "item\t/srv/menu/./a\n", "Zeile 5: der Eintrag ist keine Datei unter /srv/menu"},
+      {kHead + "item\t/srv/menu\n", "Zeile 5: der Eintrag ist keine Datei unter /srv/menu"},
+      {kHead + "item\t/srv/menu2/a\n", "Zeile 5: der Eintrag ist keine Datei unter /srv/menu"},
+      {kHead + "item\t/etc/hosts\n", "Zeile 5: der Eintrag ist keine Datei unter /srv/menu"},
+      {kHead + "item\t/srv/menu/" + longName + "\n", "Zeile 5: der Eintrag ist keine Datei unter /srv/menu"},
+      {kHead + "item /srv/menu/a\n", "Zeile 5: keine Zeile eines Update-Journals"},
+      {kHead + "package\t/srv/menu/TMPUpdate/P.ZIP\n", "Zeile 5: keine Zeile eines Update-Journals"},
+      {kHead + "\n", "Zeile 5: keine Zeile eines Update-Journals"},
+      {kHead + "commit\ncommit\n", "Zeile 6: eine Zeile nach der Abschlussmarke"},
+      {kHead + "commit\nitem\t/srv/menu/a\n", "Zeile 6: eine Zeile nach der Abschlussmarke"},
+      {kHead + "item\t/srv/menu/a" + std::string(1, '\0') + "b\n", "Zeile 5 enthält ein NUL-Byte"},
+      {kHead + "item\t/srv/menu/" + std::string(5000, 'x'), "Zeile 5 ist zu lang"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.journal.substr(0, 200));
@@ -126,13 +128,45 @@ TEST(UpdateJournalReader, AnythingARunCouldNotHaveWrittenRefusesTheJournal) {
   }
 }
 
+// A journal is accepted only when it can be finished: each item's staged
+// file (".<name>.<suffix>" beside it) must be a name the file system holds,
+// at most 255 bytes a part and shorter than 4096 bytes whole. (Before, an
+// item of a 250-byte name was accepted, and its journal stayed unfinished
+// for good: system error 36 at every start.)
+TEST(UpdateJournalReader, ItemsWhoseStagedFileTheFileSystemCannotHoldRefuseTheJournal) {
+  const std::string tooLong = "Zeile 5: der Name des Eintrags ist für das Dateisystem zu lang";
+  // Folders of 200 bytes below /srv/menu up to a path of `size` bytes.
+  auto deepPath = [](size_t size) {
+    std::string path = "/srv/menu";
+    while (path.size() + 201 < size) path += "/" + std::string(200, 'd');
+    return path + "/" + std::string(size - path.size() - 1, 'f');
+  };
+  struct Case {
+    std::string item;
+    std::string last;  // the last record read
+  } const cases[] = {
+      {"/srv/menu/" + std::string(247, 'x'), "end"},
+      {"/srv/menu/" + std::string(248, 'x'), "refused: " + tooLong},
+      {"/srv/menu/" + std::string(250, 'x'), "refused: " + tooLong},
+      {"/srv/menu/" + std::string(255, 'x') + "/a", "end"},
+      {deepPath(4087), "end"},
+      {deepPath(4088), "refused: " + tooLong},
+      {deepPath(4100), "refused: " + tooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item.size());
+    EXPECT_EQ(Read(kHead + "item\t" + c.item + "\ncommit\n").back(), c.last);
+    EXPECT_EQ(platform::UpdateJournalTargetFits(c.item), c.last == "end");
+  }
+}
+
 TEST(UpdateJournalReader, AJournalLongerThanItsLimitIsRefused) {
   const std::string journal = kHead + "item\t/srv/menu/lib1.so\ncommit\n";
   platform::UpdateJournalRule rule = kRule;
   rule.max_bytes = static_cast<int64_t>(journal.size());
   EXPECT_EQ(Read(journal, rule).back(), "end");
   rule.max_bytes -= 1;
-  EXPECT_EQ(Read(journal, rule).back(), "refused: it is larger than " + std::to_string(rule.max_bytes) + " bytes");
+  EXPECT_EQ(Read(journal, rule).back(), "refused: es ist größer als " + std::to_string(rule.max_bytes) + " Bytes");
   // The limit grows with the package size and the folder's name.
   EXPECT_GT(platform::UpdateJournalSizeLimit(2 << 20, "/srv/menu"), platform::UpdateJournalSizeLimit(1 << 20, "/srv/menu"));
   EXPECT_GT(platform::UpdateJournalSizeLimit(1 << 20, "/srv/a/longer/menu"),

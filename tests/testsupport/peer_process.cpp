@@ -99,10 +99,18 @@ std::string PeerProcess::ReadLine(int timeout_ms, bool* ended) {
       pending_.erase(0, nl + 1);
       return answer;
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::string();
+    // Waits for what is left of the time, rounded up (a time-out of 1 ms
+    // still waits); past the deadline one last look without a wait, so an
+    // answer that has come already is read, however short the time-out.
+    const auto now = std::chrono::steady_clock::now();
+    const bool last_look = now >= deadline;
+    const int wait_ms =
+        last_look ? 0 : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
     struct pollfd p = {from_peer_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    if (poll(&p, 1, wait_ms) <= 0) {
+      if (last_look) return std::string();
+      continue;
+    }
     char buffer[512];
     ssize_t n = ::read(from_peer_, buffer, sizeof buffer);
     if (n <= 0) {

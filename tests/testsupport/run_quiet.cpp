@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "tests/testsupport/sanitizer.h"
+
 extern char** environ;
 
 namespace qeltest {
@@ -56,6 +58,14 @@ ShellOutcome RunShell(const std::string& command) {
   const int status = ::pclose(pipe);
   outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
   return outcome;
+}
+
+std::string MemoryCheckedCommand(const std::string& command, bool leaks) {
+  if (kAddressSanitizer) return command;
+  if (RunShell("command -v valgrind").exit_code != 0) return "";
+  const std::string leakCheck =
+      leaks ? "--leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite" : "--leak-check=no";
+  return "valgrind -q --error-exitcode=99 " + leakCheck + " " + command;
 }
 
 }  // namespace qeltest

@@ -20,6 +20,13 @@ struct ShellOutcome {
 // waits for it.
 ShellOutcome RunShell(const std::string& command);
 
+// The command line (for RunShell) that runs a command under a checker of
+// memory accesses: as it is in a program built with AddressSanitizer (the
+// command's programs are built with it too, leak checks on), else under
+// valgrind (an invalid access, and with leaks true a block definitely lost,
+// ends it with 99); "" when valgrind is not installed.
+std::string MemoryCheckedCommand(const std::string& command, bool leaks);
+
 // The same, with its standard error written to the file stderr_file (made
 // anew) and its working folder work_dir ("" keeps the test's). Answers its
 // exit code, 128 + the signal when a signal ended it, -1 when it could not

@@ -234,7 +234,7 @@ class TolvaneKilledTest : public TolvaneProgramTest {
 
   static constexpr int64_t kMaxPackageBytes = int64_t{4096} << 20;
   std::string package_ = dest_ + "/TMPUpdate/MENUUPD.ZIP";
-  std::string journal_ = dest_ + "/TMPUpdate/update.journal";
+  std::string journal_ = dest_ + "/TMPUpdate/" + platform::UpdateJournal::FileNameFor(dest_);
 };
 
 TEST_F(TolvaneKilledTest, AnUpdateKilledAfterAnyRenameIsCompletedByTheNextStart) {
@@ -318,6 +318,78 @@ TEST_F(TolvaneKilledTest, TheNextTolvaneCompletesTheEarlierUpdateBeforeItsOwn) {
   EXPECT_FALSE(Exists(package_));
 }
 
+// Two installations whose packages lie in one folder: Tolvane for this one
+// killed after two renames, then a run for another folder there. Each
+// folder's journal is its own: the other run leaves this journal and its
+// staged files alone (before, it set the journal aside, and this
+// installation stayed half old, half new for good), and the next start for
+// this folder completes the update.
+TEST_F(TolvaneKilledTest, ARunForAnotherFolderLeavesTheJournalOfAKilledUpdateAlone) {
+  Prepare();
+  RunAndKill("QEL_TEST_TOLVANE_STOP_AFTER_RENAME", 2);
+  ASSERT_EQ(NewFiles(), 2);
+  const std::string other = dir_.file("Other Menu");
+  const std::string otherPackage = dest_ + "/TMPUpdate/OTHER.ZIP";
+  ASSERT_TRUE(platform::ForceDirectories(other));
+  WriteFileBytes(other + "/lib1.so", "old other lib1.so");
+  ASSERT_TRUE(qeltest::WriteZip(otherPackage, {{"lib1.so", "new other lib1.so"}}));
+  const std::string journal = ReadFileBytes(journal_);
+
+  EXPECT_EQ(Run({"runas", "zipFile=" + otherPackage, "destDir=" + other}), 0);
+  EXPECT_EQ(ReadFileBytes(stderr_), "");
+  EXPECT_EQ(ReadFileBytes(other + "/lib1.so"), "new other lib1.so");
+  EXPECT_FALSE(Exists(otherPackage));
+  EXPECT_TRUE(Exists(journal_)) << "this folder's journal stays";
+  if (Exists(journal_)) {
+    EXPECT_EQ(ReadFileBytes(journal_), journal) << "as it was";
+  }
+  EXPECT_EQ(NamesIn(dest_ + "/TMPUpdate", [](const std::string& name) { return name.find(".refused") != std::string::npos; }),
+            std::vector<std::string>{});
+  EXPECT_EQ(NewFiles(), 2);
+  EXPECT_EQ(Leftovers().size(), static_cast<size_t>(kItems - 2)) << "the staged files stay";
+  ExpectTheNextStartCompletesTheUpdate();
+}
+
+// An item whose staged file (".<name>.<suffix>") the file system cannot
+// name: a committed journal that names one is set aside when it is read,
+// with the message, and stops no later run (before, it was accepted and
+// could never be finished: every start warned of system error 36 and every
+// Tolvane kept its package, for good).
+TEST_F(TolvaneKilledTest, AJournalNamingAFileTheFileSystemCannotHoldIsSetAsideAndStopsNoLaterRun) {
+  Prepare();
+  const std::string longName = std::string(250, 'x');
+  WriteFileBytes(dest_ + "/.lib1.so.K7Q2ZX", "new lib1.so");
+  WriteFileBytes(journal_, "QEL-Update-Journal 1\npackage\t" + package_ + "\ndest\t" + dest_ +
+                               "\nsuffix\tK7Q2ZX\nitem\t" + dest_ + "/lib1.so\nitem\t" + dest_ + "/" + longName +
+                               "\ncommit\n");
+  const platform::InterruptedUpdate next = NextStart();
+  EXPECT_EQ(next.outcome, Outcome::kSetAside);
+  EXPECT_EQ(next.message, "Das Update-Journal " + journal_ + " wurde als " + journal_ +
+                              ".refused beiseitegelegt: Zeile 6: der Name des Eintrags ist für das Dateisystem zu "
+                              "lang. Nichts, was es nennt, wurde geändert.");
+  EXPECT_EQ(NextStart().outcome, Outcome::kNone);
+  // Tolvane's next package is unpacked.
+  EXPECT_EQ(Run({"runas", "zipFile=" + package_, "destDir=" + dest_}), 0);
+  EXPECT_EQ(ReadFileBytes(stderr_), "");
+  EXPECT_EQ(NewFiles(), kItems);
+  EXPECT_FALSE(Exists(package_));
+}
+
+// Tolvane itself never journals such an item: it reports the item, and a
+// kill after its renames leaves a journal that the next start completes.
+TEST_F(TolvaneKilledTest, AnItemWhoseStagedFileCannotBeNamedIsNeverJournalled) {
+  Prepare();
+  const std::string longName = std::string(250, 'x');
+  std::vector<qeltest::ZipFixtureItem> items = {{longName, "too long"}};
+  for (int j = 1; j <= kItems; ++j) items.push_back({Name(j % kItems), "new " + Name(j % kItems)});
+  ASSERT_TRUE(qeltest::WriteZip(package_, items));
+  RunAndKill("QEL_TEST_TOLVANE_STOP_AFTER_RENAME", 1);
+  EXPECT_EQ(ReadFileBytes(stderr_), "Tolvane: " + package_ + ": Cannot extract file 0 to " + dest_ + "/" + longName + "\n");
+  EXPECT_EQ(ReadFileBytes(journal_).find(longName), std::string::npos);
+  EXPECT_EQ(NewFiles(), 1);
+  ExpectTheNextStartCompletesTheUpdate();
+}
+
 // A running menu holds its program file (read access, read sharing only), so
 // the move of the new menu over it cannot be done while it runs.
 class MenuHold {
@@ -350,9 +422,9 @@ TEST_F(TolvaneKilledTest, ACommittedUpdateWhoseMoveCannotBeDoneNowStaysForTheNex
       SCOPED_TRACE(start);
       const platform::InterruptedUpdate next = NextStart();
       EXPECT_EQ(next.outcome, Outcome::kPending);
-      EXPECT_EQ(next.message, "The update of " + dest_ + " is not complete: " + dest_ +
-                                  "/menu cannot be replaced now (in use). Its new files wait beside their targets; "
-                                  "the next start completes the update.");
+      EXPECT_EQ(next.message, "Das Update von " + dest_ + " ist nicht vollständig: " + dest_ +
+                                  "/menu kann jetzt nicht ersetzt werden (in Benutzung). Seine neuen Dateien warten "
+                                  "neben ihren Zielen; der nächste Start vollendet das Update.");
       EXPECT_EQ(NewFiles(), kItems - 1);  // the libraries
       EXPECT_EQ(Leftovers().size(), 1u);  // the staged menu
       EXPECT_TRUE(Exists(journal_));
@@ -381,9 +453,10 @@ TEST_F(TolvaneKilledTest, TolvaneKeepsItsPackageWhileAnEarlierUpdateCannotBeComp
   MenuHold menu(dest_ + "/menu");
   ASSERT_TRUE(menu.held());
   EXPECT_EQ(Run({"runas", "zipFile=" + package_, "destDir=" + dest_}), 0);
-  const std::string said = "Tolvane: The update of " + dest_ + " is not complete: " + dest_ +
-                           "/menu cannot be replaced now (in use). Its new files wait beside their targets; the next "
-                           "start completes the update. The package " + package_ + " was not unpacked and stays.\n";
+  const std::string said = "Tolvane: Das Update von " + dest_ + " ist nicht vollständig: " + dest_ +
+                           "/menu kann jetzt nicht ersetzt werden (in Benutzung). Seine neuen Dateien warten neben "
+                           "ihren Zielen; der nächste Start vollendet das Update. Das Paket " + package_ +
+                           " wurde nicht entpackt und bleibt liegen.\n";
   EXPECT_EQ(ReadFileBytes(stderr_), "Tolvane: Cannot write to menu.exe\n" + said);
   EXPECT_EQ(NewFiles(), kItems - 1);
   EXPECT_EQ(Leftovers().size(), 1u);

@@ -73,17 +73,18 @@ class PlantedJournalTest : public ::testing::Test {
   }
 
   std::string Expand(const std::string& text) const {
-    return Replaced(Replaced(Replaced(text, "<inst>", inst_), "<out>", out_), "<tmp>", tmp_);
+    return Replaced(Replaced(Replaced(Replaced(text, "<journal>", journal_), "<inst>", inst_), "<out>", out_), "<tmp>",
+                    tmp_);
   }
 
-  // The user plants: the journal text (if any) as "TMPUpdate/update.journal",
-  // then runs the script.
+  // The user plants: the journal text (if any) as the installation's journal
+  // in "TMPUpdate", then runs the script.
   void Plant(const std::string& journal, const std::string& script) {
     std::string commands;
     if (!journal.empty()) {
       WriteFileBytes(scratch_.file("planted"), Expand(journal));
       ::chmod(scratch_.file("planted").c_str(), 0644);
-      commands = "cat planted > '" + tmp_ + "/update.journal' || exit 1\n";
+      commands = "cat planted > '" + journal_ + "' || exit 1\n";
     }
     commands += Expand(script);
     const qeltest::ShellOutcome run = qeltest::RunScriptAs({kUser, kUser, {}}, "set -e\n" + commands, scratch_.path());
@@ -170,13 +171,14 @@ class PlantedJournalTest : public ::testing::Test {
   }
 
   std::string SetAsideMessage() const {
-    return "The update journal " + tmp_ + "/update.journal was set aside as " + tmp_ + "/update.journal.refused: ";
+    return "Das Update-Journal " + journal_ + " wurde als " + journal_ + ".refused beiseitegelegt: ";
   }
 
   qeltest::ScratchFolder scratch_;
   std::string inst_ = scratch_.file("inst");
   std::string tmp_ = inst_ + "/TMPUpdate";
   std::string out_ = scratch_.file("out");
+  std::string journal_ = tmp_ + "/" + platform::UpdateJournal::FileNameFor(inst_);
 };
 
 struct PlantCase {
@@ -191,31 +193,31 @@ struct PlantCase {
 const PlantCase kPlantCases[] = {
     {"a package outside the folder",
      "QEL-Update-Journal 1\npackage\t<out>/victim\ndest\t<inst>\nsuffix\tABC123\nitem\t<inst>/lib1.so\ncommit\n", "",
-     "line 2: the package is not a file of "},
+     "Zeile 2: das Paket ist keine Datei in "},
     {"a destination outside the installation",
      "QEL-Update-Journal 1\npackage\t<tmp>/MENUUPD.ZIP\ndest\t<out>\nsuffix\tABC123\nitem\t<out>/v2.txt\ncommit\n",
-     "printf 'the user bytes' > '<out>/.v2.txt.ABC123'\n", "line 3: the destination is not "},
+     "printf 'the user bytes' > '<out>/.v2.txt.ABC123'\n", "Zeile 3: das Ziel ist nicht "},
     {"an item through \"..\"",
      "QEL-Update-Journal 1\npackage\t<tmp>/MENUUPD.ZIP\ndest\t<inst>\nsuffix\tABC123\nitem\t<inst>/../out/v2.txt\n"
      "commit\n",
-     "printf 'the user bytes' > '<out>/.v2.txt.ABC123'\n", "line 5: the item is not a file below "},
+     "printf 'the user bytes' > '<out>/.v2.txt.ABC123'\n", "Zeile 5: der Eintrag ist keine Datei unter "},
     {"an item through a link made in TMPUpdate",
      "QEL-Update-Journal 1\npackage\t<tmp>/MENUUPD.ZIP\ndest\t<inst>\nsuffix\tABC123\nitem\t<inst>/TMPUpdate/lnk/v2.txt\n"
      "commit\n",
      "ln -s '<out>' '<tmp>/lnk'\nprintf 'the user bytes' > '<out>/.v2.txt.ABC123'\n",
-     "line 5: the item's folder is a link or no folder"},
+     "Zeile 5: der Ordner des Eintrags ist eine Verknüpfung oder kein Ordner"},
     {"a suffix holding \"/\"",
      "QEL-Update-Journal 1\npackage\t<tmp>/MENUUPD.ZIP\ndest\t<inst>\nsuffix\t/hosts\nitem\t<inst>//\n", "",
-     "line 4: the suffix is not six capital letters or digits"},
+     "Zeile 4: die Endung besteht nicht aus sechs Großbuchstaben oder Ziffern"},
     {"a staged file the update never made",
      "QEL-Update-Journal 1\npackage\t<tmp>/MENUUPD.ZIP\ndest\t<inst>\nsuffix\tQWERTY\nitem\t<inst>/../out/other.txt\n", "",
-     "line 5: the item is not a file below "},
-    {"a FIFO", "", "mkfifo '<tmp>/update.journal'\n", "it is no regular file"},
-    {"a link to /dev/zero", "", "ln -s /dev/zero '<tmp>/update.journal'\n", "it is no regular file"},
+     "Zeile 5: der Eintrag ist keine Datei unter "},
+    {"a FIFO", "", "mkfifo '<journal>'\n", "es ist keine reguläre Datei"},
+    {"a link to /dev/zero", "", "ln -s /dev/zero '<journal>'\n", "es ist keine reguläre Datei"},
     {"a link to a sound journal elsewhere", "",
      "printf 'QEL-Update-Journal 1\\npackage\\t<tmp>/P.ZIP\\ndest\\t<inst>\\nsuffix\\tABC123\\n' > '<out>/j'\n"
-     "ln -s '<out>/j' '<tmp>/update.journal'\n",
-     "it is no regular file"},
+     "ln -s '<out>/j' '<journal>'\n",
+     "es ist keine reguläre Datei"},
 };
 
 TEST_F(PlantedJournalTest, AJournalThatBreaksTheRuleIsSetAsideAndNothingItNamesIsTouched) {
@@ -229,9 +231,10 @@ TEST_F(PlantedJournalTest, AJournalThatBreaksTheRuleIsSetAsideAndNothingItNamesI
     if (recovered.ended) {
       EXPECT_EQ(recovered.outcome, Outcome::kSetAside);
       EXPECT_EQ(recovered.message.rfind(SetAsideMessage() + c.why, 0), 0u) << recovered.message;
-      EXPECT_NE(recovered.message.find(". Nothing it names was changed."), std::string::npos) << recovered.message;
-      EXPECT_FALSE(Exists(tmp_ + "/update.journal"));
-      EXPECT_TRUE(Exists(tmp_ + "/update.journal.refused"));
+      EXPECT_NE(recovered.message.find(". Nichts, was es nennt, wurde geändert."), std::string::npos)
+          << recovered.message;
+      EXPECT_FALSE(Exists(journal_));
+      EXPECT_TRUE(Exists(journal_ + ".refused"));
       // Set aside once: the next start finds nothing to say.
       const Recovered again = Recover();
       EXPECT_TRUE(again.ended);
@@ -240,7 +243,7 @@ TEST_F(PlantedJournalTest, AJournalThatBreaksTheRuleIsSetAsideAndNothingItNamesI
     }
     // For the next case: what the user planted goes, the administrator's
     // files come back.
-    for (const char* name : {"update.journal", "update.journal.refused", "lnk"}) std::filesystem::remove(tmp_ + "/" + name);
+    for (const std::string& path : {journal_, journal_ + ".refused", tmp_ + "/lnk"}) std::filesystem::remove(path);
     for (const char* name : {"j", ".v2.txt.ABC123"}) std::filesystem::remove(out_ + "/" + name);
     MakeFiles();
   }
@@ -251,18 +254,18 @@ TEST_F(PlantedJournalTest, AJournalThatBreaksTheRuleIsSetAsideAndNothingItNamesI
 // disk), one within the limit is read.
 TEST_F(PlantedJournalTest, AJournalLargerThanAPackageCanListIsSetAsideUnread) {
   const int64_t limit = platform::UpdateJournalSizeLimit(kMaxPackageBytes, inst_);
-  ASSERT_NO_FATAL_FAILURE(Plant("", "truncate -s " + std::to_string(limit + 1) + " '<tmp>/update.journal'\n"));
+  ASSERT_NO_FATAL_FAILURE(Plant("", "truncate -s " + std::to_string(limit + 1) + " '<journal>'\n"));
   Recovered recovered = Recover();
   ASSERT_TRUE(recovered.ended);
   EXPECT_EQ(recovered.outcome, Outcome::kSetAside);
-  EXPECT_EQ(recovered.message, SetAsideMessage() + "it is larger than " + std::to_string(limit) +
-                                   " bytes. Nothing it names was changed.");
-  std::filesystem::remove(tmp_ + "/update.journal.refused");
+  EXPECT_EQ(recovered.message, SetAsideMessage() + "es ist größer als " + std::to_string(limit) +
+                                   " Bytes. Nichts, was es nennt, wurde geändert.");
+  std::filesystem::remove(journal_ + ".refused");
   // At the limit it is read (and refused for what it holds: no header).
-  ASSERT_NO_FATAL_FAILURE(Plant("", "truncate -s " + std::to_string(limit) + " '<tmp>/update.journal'\n"));
+  ASSERT_NO_FATAL_FAILURE(Plant("", "truncate -s " + std::to_string(limit) + " '<journal>'\n"));
   recovered = Recover();
   ASSERT_TRUE(recovered.ended);
-  EXPECT_EQ(recovered.message.rfind(SetAsideMessage() + "line 1 is ", 0), 0u) << recovered.message;
+  EXPECT_EQ(recovered.message.rfind(SetAsideMessage() + "Zeile 1 ist ", 0), 0u) << recovered.message;
 }
 
 // Tolvane run by the administrator over a planted journal whose package
@@ -277,11 +280,12 @@ TEST_F(PlantedJournalTest, TolvaneSetsAPlantedJournalAsideOnceAndGoesOnWithItsUp
   qeltest::ScopedEnvironment headless("QT_QPA_PLATFORM", &offscreen);
   EXPECT_EQ(qeltest::RunWithStderr({kTolvane, "runas", "zipFile=" + package, "destDir=" + inst_}, errors), 0);
   const std::string text = ReadFileBytes(errors);
-  EXPECT_EQ(text, "Tolvane: " + SetAsideMessage() + kPlantCases[0].why + tmp_ + ". Nothing it names was changed.\n");
+  EXPECT_EQ(text,
+            "Tolvane: " + SetAsideMessage() + kPlantCases[0].why + tmp_ + ". Nichts, was es nennt, wurde geändert.\n");
   EXPECT_EQ(ReadFileBytes(out_ + "/victim"), "the administrator's victim");
   EXPECT_EQ(ReadFileBytes(inst_ + "/lib1.so"), "the new lib1.so");
   EXPECT_FALSE(Exists(package));
-  EXPECT_FALSE(Exists(tmp_ + "/update.journal"));
+  EXPECT_FALSE(Exists(journal_));
 }
 
 }  // namespace

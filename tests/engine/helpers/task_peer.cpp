@@ -14,6 +14,9 @@
 //   dieat <task> <point> <n>     the program ends (exit code 9) when a change
 //                                reaches the point (engine/base/KillPoints.h)
 //                                for the n-th time from now
+//   stopat <task> <point> <n>    the program stops itself (SIGSTOP) there
+//                                instead, holding what it holds, until the
+//                                test kills it
 //   write <task> <data>          the record of the data (fixed-length files:
 //   rewrite <task> <data>        the data padded with '.'; variable-length:
 //   delete <task> <data>         VarRecord of the data)
@@ -22,6 +25,7 @@
 //   hold <task> 1|0              the exclusive write hold taken or ended
 //   writemany <task> <first> <n> records "<4 digits><2 digits>" of first..
 //   scale <s>    network 0|1    silent    exit
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -84,7 +88,7 @@ std::string Run(const std::string& line) {
     bool ok = cmd == "lockrec" ? it->second->LockRecord(rec.data()) : it->second->UnlockRecord(rec.data());
     return ok ? "OK" : "ERR " + std::to_string(TakeWorkError(task));
   }
-  if (cmd == "dieat") {
+  if (cmd == "dieat" || cmd == "stopat") {
     // The point's name may hold blanks: all but the last word.
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
@@ -92,9 +96,15 @@ std::string Run(const std::string& line) {
     words.pop_back();
     g_die_point.clear();
     for (const std::string& w : words) g_die_point += (g_die_point.empty() ? "" : " ") + w;
-    DataFile::SetKillPointHookForTests([](const char* point) {
-      if (g_die_point == point && --g_die_left == 0) std::_Exit(9);
-    });
+    if (cmd == "dieat") {
+      DataFile::SetKillPointHookForTests([](const char* point) {
+        if (g_die_point == point && --g_die_left == 0) std::_Exit(9);
+      });
+    } else {
+      DataFile::SetKillPointHookForTests([](const char* point) {
+        if (g_die_point == point && --g_die_left == 0) ::raise(SIGSTOP);
+      });
+    }
     return "OK";
   }
   if (cmd == "write" || cmd == "rewrite" || cmd == "delete" || cmd == "changekey" || cmd == "recreate" ||

@@ -110,6 +110,13 @@ void RemoveMachineObjectsOfFiles(const std::string& folder) {
   }
 }
 
+void RemoveFileAndItsObjects(const std::string& path) {
+  platform::MachineObjectScope scope;
+  if (platform::SharedFileObjectScope(path, &scope)) RemoveMachineObjectsIn(scope.name_space);
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
 std::string GenerationMarkPath(const std::string& index_path) {
   platform::MachineObjectScope scope;
   if (!platform::SharedFileObjectScope(index_path, &scope)) return "";

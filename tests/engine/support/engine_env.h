@@ -67,6 +67,10 @@ class EngineEnv {
 // lock table of a lock file there).
 void RemoveMachineObjects();
 void RemoveMachineObjectsOfFiles(const std::string& folder);
+// Removes a file, and first its machine-wide objects: they outlive the
+// file, and a later file of the same device and inode (of this test or
+// another) would meet them.
+void RemoveFileAndItsObjects(const std::string& path);
 // Where the shared memory of an index file's generation mark lies ("" when
 // the file does not exist).
 std::string GenerationMarkPath(const std::string& index_path);

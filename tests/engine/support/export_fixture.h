@@ -27,8 +27,11 @@ class ExportTest : public ::testing::Test {
   // Record length of the standard test file.
   static constexpr int32_t kRecLen = 16;
 
-  // Registers kTask with the lock file "LOCK.DAT" of the test folder.
+  // Registers kTask with the lock file "LOCK.DAT" of the test folder, on a
+  // fresh handle table: one an earlier test of the process left (with its
+  // released numbers, which come back first) is not this test's.
   void SetUp() override {
+    cHandleList::Free();
     NetworkRecord::Instance().SetInstalled(false);
     ASSERT_EQ(Register(kTask), idxResOk);
   }

@@ -1,41 +1,12 @@
-// A checker of index files for the tests: it reads a file byte by byte (not
-// through the engine) and reports every breach of the format's invariants:
-//
-// - the header: magic, key count, descriptors (n and 2n), list heads, flag;
-// - each key's tree: every leaf at one depth, every page but the root filled
-//   with n..2n entries, values strictly ascending in order, children valid
-//   pages, no page used twice;
-// - duplicate chains: slot links (first slot names the last, the others
-//   their previous), counts 1..10 with only the last slot short, positions
-//   ascending and above the entry's own, no slot in two chains, free slots
-//   all zero;
-// - the chain of duplicate pages (previous links, sequence numbers), the
-//   deleted-position list pages and the free chain: acyclic and disjoint
-//   from the trees;
-// - no page lost: every page belongs to exactly one of them.
+// The tests' checker of index files: the walk of engine/check/IndexWalk.h
+// (byte by byte, apart from the engine's own code), under the tests' names.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <utility>
-#include <vector>
+#include "engine/check/IndexWalk.h"
 
 namespace enginetest {
 
-struct IndexReport {
-  std::vector<std::string> errors;
-  // Per key (index k - 1): (normalised value, record position) in key order.
-  std::vector<std::vector<std::pair<std::string, int32_t>>> records;
-  int32_t pages = 0;          // pages of the file (header included)
-  int32_t free_pages = 0;     // pages on the free chain
-  int32_t dup_pages = 0;      // duplicate pages
-  int32_t deleted_in_header = 0;
-  std::vector<int32_t> deleted_in_lists;
-  std::vector<int32_t> roots;
-  bool ok() const { return errors.empty(); }
-  std::string Summary() const;
-};
-
-IndexReport CheckIndexFile(const std::string& path);
+using idxcheck::CheckIndexFile;
+using idxcheck::IndexReport;
 
 }  // namespace enginetest

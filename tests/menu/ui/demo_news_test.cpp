@@ -8,6 +8,7 @@
 
 #include "core/text/codec.h"
 #include "menu/ui/TFrmSetupNews.h"
+#include "tests/testsupport/other_user.h"
 #include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
 
@@ -55,8 +56,14 @@ TEST(DemoNews, TheDemosNewsReadRightInTheNewsWindow) {
   std::filesystem::create_directory_symlink(QEL_BUILD_DIR "/program", build.file("program"));
   for (const char* program : {"qel_demo", "qel_menu_demo_tool", "qel_menu_demo_window", "qel_patch_demo"})
     std::filesystem::create_symlink(std::string(QEL_BUILD_DIR "/demo/") + program, build.file("demo/") + program);
-  const qeltest::ShellOutcome demo = qeltest::RunShell("env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                                       std::string(QEL_RUN_DEMO) + " '" + build.path() + "'");
+  // The engine's objects of the demo's files in an objects folder there:
+  // they go with the folder (in /dev/shm those of the files the demo
+  // replaces would be left to later files of the same inodes).
+  std::filesystem::create_directory(build.file("objects"));
+  const qeltest::ShellOutcome demo =
+      qeltest::RunShell("env -u DISPLAY -u WAYLAND_DISPLAY " +
+                        qeltest::ShellQuote("QEL_OBJECT_FOLDER=" + build.file("objects")) + " " +
+                        std::string(QEL_RUN_DEMO) + " '" + build.path() + "'");
   ASSERT_EQ(demo.exit_code, 0) << demo.output;
   EXPECT_EQ(Shown(build.file("demo/install/NEWS/QELNEWS.TXT")), kWelcome);
 }

@@ -137,7 +137,9 @@ TEST(ExpertCodeInPrograms, NoBuiltProgramHoldsTheClearCode) {
     // program is searched from its first build, before its window (and with
     // it the dialog) is part of it.
     const bool holdsDialog = bytes.find(dialogCaption) != std::string::npos;
-    if (holdsDialog) EXPECT_NE(bytes.find(hashPiece), std::string::npos) << program;
+    if (holdsDialog) {
+      EXPECT_NE(bytes.find(hashPiece), std::string::npos) << program;
+    }
     searched += holdsDialog ? 1 : 0;
   }
   EXPECT_GE(searched, 1);

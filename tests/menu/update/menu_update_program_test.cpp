@@ -3,9 +3,12 @@
 // waits for it, unpacks the package over the menu's folder and starts the
 // package's menu (a stub recording how it was started).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/text/codec.h"
 #include "menu/loader/DataLoaderRegistration.h"
@@ -13,6 +16,7 @@
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "platform/update_journal.h"
 #include "tests/menu/loader/support/loader_fixture.h"
 #include "tests/menu/loader/support/test_servers.h"
 #include "tests/testsupport/arg_record.h"
@@ -26,6 +30,11 @@ namespace {
 
 const std::string kRecorder = QEL_ARG_RECORDER;
 const std::string kProgramFolder = std::string(QEL_BUILD_DIR) + "/program";
+
+// The journal of an update of the program folder, in its "TMPUpdate".
+std::string JournalOf(const std::string& prog) {
+  return prog + "/TMPUpdate/" + platform::UpdateJournal::FileNameFor(prog);
+}
 
 TEST(MenuUpdateProgram, TheMenuHandsOverToTolvaneWhichRestartsTheNewMenuWithEveryParameter) {
   qeltest::ScopedPlatformRoot root;
@@ -82,7 +91,7 @@ TEST(MenuUpdateProgram, TheMenuCompletesAnUpdateThatTolvaneLeftHalfDone) {
   qeltest::WriteFileBytes(prog + "/NEWS/QELNEWS.TXT", "Alt");
   qeltest::WriteFileBytes(prog + "/NEWS/.QELNEWS.TXT.K7Q2ZX", "Neu");
   qeltest::WriteFileBytes(prog + "/TMPUpdate/MENUUPD.ZIP", "the package");
-  qeltest::WriteFileBytes(prog + "/TMPUpdate/update.journal",
+  qeltest::WriteFileBytes(JournalOf(prog),
                           "QEL-Update-Journal 1\npackage\t" + prog + "/TMPUpdate/MENUUPD.ZIP\ndest\t" + prog +
                               "\nsuffix\tK7Q2ZX\nitem\t" + prog + "/lib1.so\nitem\t" + prog + "/lib2.so\nitem\t" +
                               prog + "/NEWS/QELNEWS.TXT\ncommit\n");
@@ -96,7 +105,7 @@ TEST(MenuUpdateProgram, TheMenuCompletesAnUpdateThatTolvaneLeftHalfDone) {
   EXPECT_EQ(qeltest::ReadFileBytes(prog + "/NEWS/QELNEWS.TXT"), "Neu");
   struct stat st;
   EXPECT_NE(stat((prog + "/.lib2.so.K7Q2ZX").c_str(), &st), 0);
-  EXPECT_NE(stat((prog + "/TMPUpdate/update.journal").c_str(), &st), 0);
+  EXPECT_NE(stat(JournalOf(prog).c_str(), &st), 0);
   EXPECT_NE(stat((prog + "/TMPUpdate/MENUUPD.ZIP").c_str(), &st), 0);
 }
 
@@ -140,7 +149,7 @@ TEST(MenuUpdateProgram, AStartThatCannotMoveTheRunningMenuKeepsTheUpdateForTolva
   items.push_back({"menu", "the new menu"});
   qeltest::WriteFileBytes(prog + "/.menu.K7Q2ZX", "the new menu");
   ASSERT_TRUE(qeltest::WriteZip(package, items));
-  qeltest::WriteFileBytes(prog + "/TMPUpdate/update.journal", journal);
+  qeltest::WriteFileBytes(JournalOf(prog), journal);
   auto newLibraries = [&] {
     int fresh = 0;
     for (int i = 1; i <= 26; ++i) fresh += qeltest::ReadFileBytes(prog + "/" + lib(i)) == "new";
@@ -151,16 +160,16 @@ TEST(MenuUpdateProgram, AStartThatCannotMoveTheRunningMenuKeepsTheUpdateForTolva
 
   RunMenuStart(prog, errors);
   const std::string text = qeltest::ReadFileBytes(errors);
-  EXPECT_EQ(Occurrences(text, "menu: warning: The update of " + prog + " is not complete: " + prog +
-                                  "/menu cannot be replaced now (in use). Its new files wait beside their targets; "
-                                  "the next start completes the update.\n"),
+  EXPECT_EQ(Occurrences(text, "menu: warning: Das Update von " + prog + " ist nicht vollständig: " + prog +
+                                  "/menu kann jetzt nicht ersetzt werden (in Benutzung). Seine neuen Dateien warten "
+                                  "neben ihren Zielen; der nächste Start vollendet das Update.\n"),
             1u)
       << text;
   EXPECT_EQ(Occurrences(text, "warning"), 1u) << text;
   EXPECT_EQ(newLibraries(), 26);
   EXPECT_TRUE(qeltest::ReadFileBytes(prog + "/menu") == oldMenu) << "the running menu stays";
   EXPECT_EQ(qeltest::ReadFileBytes(prog + "/.menu.K7Q2ZX"), "the new menu");
-  EXPECT_EQ(qeltest::ReadFileBytes(prog + "/TMPUpdate/update.journal"), journal);
+  EXPECT_EQ(qeltest::ReadFileBytes(JournalOf(prog)), journal);
   EXPECT_EQ(stat(package.c_str(), &st), 0);
 
   EXPECT_EQ(qeltest::RunWithStderr({kProgramFolder + "/Tolvane", "runas", "zipFile=" + package, "destDir=" + prog},
@@ -170,7 +179,7 @@ TEST(MenuUpdateProgram, AStartThatCannotMoveTheRunningMenuKeepsTheUpdateForTolva
   EXPECT_EQ(qeltest::ReadFileBytes(prog + "/menu"), "the new menu");
   EXPECT_EQ(newLibraries(), 26);
   EXPECT_NE(stat((prog + "/.menu.K7Q2ZX").c_str(), &st), 0);
-  EXPECT_NE(stat((prog + "/TMPUpdate/update.journal").c_str(), &st), 0);
+  EXPECT_NE(stat(JournalOf(prog).c_str(), &st), 0);
   EXPECT_NE(stat(package.c_str(), &st), 0);
 }
 
@@ -193,23 +202,123 @@ TEST(MenuUpdateProgram, AStartSetsAPlantedJournalAsideAndSaysSoOnce) {
                                                        "\ndest\t" + prog + "\nsuffix\tABC123\ncommit\n");
   ::chmod(scratch.file("planted").c_str(), 0644);
   const qeltest::ShellOutcome planted =
-      qeltest::RunScriptAs({41312, 41312, {}}, "cat planted > '" + tmp + "/update.journal'\n", scratch.path());
+      qeltest::RunScriptAs({41312, 41312, {}}, "cat planted > '" + JournalOf(prog) + "'\n", scratch.path());
   ASSERT_EQ(planted.exit_code, 0) << planted.output;
 
   const std::string errors = scratch.file("errors");
   RunMenuStart(prog, errors);
   const std::string text = qeltest::ReadFileBytes(errors);
-  EXPECT_EQ(Occurrences(text, "menu: warning: The update journal " + tmp + "/update.journal was set aside as " + tmp +
-                                  "/update.journal.refused: line 2: the package is not a file of " + tmp +
-                                  ". Nothing it names was changed.\n"),
+  EXPECT_EQ(Occurrences(text, "menu: warning: Das Update-Journal " + JournalOf(prog) + " wurde als " +
+                                  JournalOf(prog) + ".refused beiseitegelegt: Zeile 2: das Paket ist keine Datei in " +
+                                  tmp + ". Nichts, was es nennt, wurde geändert.\n"),
             1u)
       << text;
   EXPECT_EQ(qeltest::ReadFileBytes(scratch.file("victim")), "the administrator's file");
   struct stat st;
-  EXPECT_NE(lstat((tmp + "/update.journal").c_str(), &st), 0);
-  EXPECT_EQ(lstat((tmp + "/update.journal.refused").c_str(), &st), 0);
+  EXPECT_NE(lstat(JournalOf(prog).c_str(), &st), 0);
+  EXPECT_EQ(lstat((JournalOf(prog) + ".refused").c_str(), &st), 0);
   RunMenuStart(prog, errors);
   EXPECT_EQ(qeltest::ReadFileBytes(errors).find("journal"), std::string::npos) << qeltest::ReadFileBytes(errors);
+}
+
+// The program folder and its "TMPUpdate" writable by another user, who
+// swaps "TMPUpdate" for a link to a folder of root's while root's menu start
+// finishes a committed update (the start stopped after its n-th move by the
+// test hook, the swap made, the start let go on). Every step on the files of
+// "TMPUpdate" goes through the folder the start opened: root's files of the
+// package's and of the journal's names in the link's folder stay (before,
+// the start deleted them), and the start keeps the journal and says why.
+// The next start, which finds the link, acts in nothing behind it.
+TEST(MenuUpdateProgram, AStartNeverActsInATMPUpdateSwappedForALink) {
+  if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and setpriv to swap the folder as another user";
+  qeltest::ScopedPlatformRoot root;
+  qeltest::ScratchFolder scratch;
+  ASSERT_EQ(scratch.Unreachable(), "");
+  const std::string prog = scratch.file("prog");
+  const std::string tmp = prog + "/TMPUpdate";
+  const std::string roots = scratch.file("roots");  // root's folder, which the link names
+  ASSERT_TRUE(platform::ForceDirectories(prog));
+  ASSERT_TRUE(platform::ForceDirectories(roots));
+  ASSERT_EQ(::chmod(prog.c_str(), 0777), 0);
+  ASSERT_EQ(qeltest::RunQuiet({"/usr/bin/objcopy", "--strip-debug", kProgramFolder + "/menu", prog + "/menu"}), 0);
+  const std::string journalName = platform::UpdateJournal::FileNameFor(prog);
+  const std::string errors = scratch.file("errors");
+  // Whether root's files behind the link are there as they were.
+  auto RootsFilesStay = [&] {
+    for (const std::string& name : {std::string("MENUUPD.ZIP"), journalName}) {
+      struct stat st;
+      if (::lstat((roots + "/" + name).c_str(), &st) != 0 || qeltest::ReadFileBytes(roots + "/" + name) != "root's " + name)
+        return false;
+    }
+    return true;
+  };
+  constexpr int kItems = 3;
+  constexpr int kRuns = 6;
+  int intact = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const int moves = run % kItems + 1;
+    SCOPED_TRACE("run " + std::to_string(run) + ", stopped after move " + std::to_string(moves));
+    std::filesystem::remove_all(tmp);
+    std::filesystem::remove_all(tmp + ".old");
+    ASSERT_TRUE(platform::ForceDirectories(tmp));
+    ASSERT_EQ(::chmod(tmp.c_str(), 0777), 0);
+    std::string journal = "QEL-Update-Journal 1\npackage\t" + tmp + "/MENUUPD.ZIP\ndest\t" + prog + "\nsuffix\tK7Q2ZX\n";
+    for (int i = 1; i <= kItems; ++i) {
+      const std::string lib = "lib" + std::to_string(i) + ".so";
+      qeltest::WriteFileBytes(prog + "/" + lib, "old");
+      qeltest::WriteFileBytes(prog + "/." + lib + ".K7Q2ZX", "new");
+      journal += "item\t" + prog + "/" + lib + "\n";
+    }
+    qeltest::WriteFileBytes(tmp + "/" + journalName, journal + "commit\n");
+    qeltest::WriteFileBytes(tmp + "/MENUUPD.ZIP", "the package");
+    for (const std::string& name : {std::string("MENUUPD.ZIP"), journalName})
+      qeltest::WriteFileBytes(roots + "/" + name, "root's " + name);
+
+    const std::string steps = std::to_string(moves);
+    platform::SetEnvironmentVariable("QEL_TEST_STOP_AFTER_RECOVERY_RENAME", &steps);
+    platform::ProcessId menu = 0;
+    // sh -c: $0 is the stderr file, $1 the menu, the rest its arguments.
+    const bool started = platform::StartProcess(
+        "/bin/sh", {"-c", "f=$0; exec \"$@\" 2>\"$f\"", errors, prog + "/menu", "doUpdate=0", "vorschlagCheck=1",
+                    "fileSystem=local"},
+        prog, &menu);
+    platform::SetEnvironmentVariable("QEL_TEST_STOP_AFTER_RECOVERY_RENAME", nullptr);
+    ASSERT_TRUE(started);
+    int status = 0;
+    ASSERT_EQ(::waitpid(menu, &status, WUNTRACED), menu);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the start ended before the hook: " << qeltest::ReadFileBytes(errors);
+    const qeltest::ShellOutcome swapped = qeltest::RunScriptAs(
+        {41313, 41313, {}}, "mv '" + tmp + "' '" + tmp + ".old' && ln -s '" + roots + "' '" + tmp + "'\n", scratch.path());
+    ::kill(menu, SIGCONT);
+    ASSERT_EQ(::waitpid(menu, &status, 0), menu);
+    ASSERT_EQ(swapped.exit_code, 0) << swapped.output;
+
+    intact += RootsFilesStay();
+    const std::string text = qeltest::ReadFileBytes(errors);
+    EXPECT_EQ(Occurrences(text, "menu: warning: Das Update von " + prog + " ist nicht vollständig: der Ordner " + tmp +
+                                    " wurde ersetzt, während das Update abgeschlossen wurde. Seine neuen Dateien "
+                                    "warten neben ihren Zielen; der nächste Start vollendet das Update.\n"),
+              1u)
+        << text;
+    EXPECT_EQ(Occurrences(text, "warning"), 1u) << text;
+    for (int i = 1; i <= kItems; ++i) EXPECT_EQ(qeltest::ReadFileBytes(prog + "/lib" + std::to_string(i) + ".so"), "new");
+    EXPECT_EQ(qeltest::FolderNames(tmp + ".old"), (std::vector<std::string>{"MENUUPD.ZIP", journalName}))
+        << "the journal and the package stay";
+  }
+  EXPECT_EQ(intact, kRuns) << "root's files behind the link stayed in " << intact << " of " << kRuns << " starts";
+
+  // The next start finds "TMPUpdate" a link, with a file of the journal's
+  // name behind it: nothing there is read, changed or deleted.
+  RunMenuStart(prog, errors);
+  const std::string text = qeltest::ReadFileBytes(errors);
+  EXPECT_EQ(Occurrences(text, "menu: warning: Das Update-Journal " + tmp + "/" + journalName +
+                                  " wird nicht bearbeitet: der Ordner " + tmp +
+                                  " ist eine Verknüpfung. Nichts wurde geändert; der nächste Start versucht es "
+                                  "erneut.\n"),
+            1u)
+      << text;
+  EXPECT_EQ(qeltest::FolderNames(roots), (std::vector<std::string>{"MENUUPD.ZIP", journalName}));
+  EXPECT_TRUE(RootsFilesStay());
 }
 
 class UplifterServerTest : public qeltest::LoaderTest {};

@@ -119,7 +119,9 @@ TEST_F(UplifterTest, PackagesThatAreNotWhatTheListSaysNeverRun) {
     if (c.without_updater) items.pop_back();
     if (c.damaged) items.push_back({"doc.txt", "text DAMAGEME text"});
     ASSERT_TRUE(qeltest::WriteZipStored(dir_.file("pkg.zip"), items));
-    if (c.damaged) ASSERT_TRUE(qeltest::DamageFileBytes(dir_.file("pkg.zip"), "DAMAGEME"));
+    if (c.damaged) {
+      ASSERT_TRUE(qeltest::DamageFileBytes(dir_.file("pkg.zip"), "DAMAGEME"));
+    }
     const std::string bytes = qeltest::ReadFileBytes(dir_.file("pkg.zip"));
     WriteProgFile(std::string("Kelmor/") + kPackage, bytes);
     WriteProgFile("Kelmor/FILELIST.TXT", "[FileList]\r\n" + std::string(kPackage) + "=2311,menu.exe," +

@@ -347,6 +347,32 @@ TEST_F(MainWindowTest, TheMouseOverAButtonShowsItsEntrysNews) {
   TQELTranslate::SetProgramFolder(String());
 }
 
+// A user tells the window's buttons from its labels before the mouse comes
+// near them: each is drawn with a frame. Along the middle of its top and
+// bottom edge (where no caption or image reaches) a few pixels differ from
+// the window's background; a flat button leaves its edges as the background.
+TEST_F(MainWindowTest, EveryButtonIsDrawnWithAFrameBeforeTheMouseIsOverIt) {
+  WriteMenu({{1, -1, "Liste", "", true}, {2, -1, "B1"}});  // the mixed layout: "Installieren" shows
+  TFrmFolio* w = Open();
+  w->show();
+  const QImage picture = w->grab().toImage();
+  const double scale = picture.width() / static_cast<double>(w->width());
+  const QRgb background = w->palette().color(QPalette::Window).rgb();
+  for (const QAbstractButton* b : std::initializer_list<const QAbstractButton*>{Button(9), w->ButEnde, w->ButInstall}) {
+    ASSERT_TRUE(b->isVisible()) << Text(b);
+    const QRect r(b->mapTo(w, QPoint(0, 0)), b->size());
+    for (const int edge : {r.top(), r.bottom()}) {
+      int differing = 0;
+      for (int x = r.center().x() - 10; x <= r.center().x() + 10; ++x)
+        for (int inside = 0; inside <= 2; ++inside) {
+          const int y = edge == r.top() ? edge + inside : edge - inside;
+          differing += picture.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale)) != background ? 1 : 0;
+        }
+      EXPECT_GT(differing, 10) << Text(b) << (edge == r.top() ? ": top" : ": bottom") << " edge drawn as background";
+    }
+  }
+}
+
 TEST_F(MainWindowTest, TheTreeShowsOpenFoldersAboveTheCurrentLevelsDocument) {
   WriteMenu({{1, -1, "Oben"}, {2, 1, "Mitte"}, {3, 2, "Unten", "X.EXE"}});
   TFrmFolio* w = Open();

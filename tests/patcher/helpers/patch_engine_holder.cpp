@@ -1,7 +1,8 @@
 // A second process for the save-copy tests: registers an engine task with
 // its lock file in the folder given as the first argument and, on
-// "hold <file>", opens that engine file and keeps it open until "exit".
-// Answers "ok" or "err <code>".
+// "hold <file>", opens that engine file and keeps it open until "release"
+// (which closes every file it holds) or "exit". Answers "ok" or
+// "err <code>".
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
       auto file = std::make_unique<DBMSClass>();
       if (!file->Open(Utf8ToUnicode(words[1]))) return "err " + std::to_string(file->TakeLastError());
       held.push_back(std::move(file));
+      return "ok";
+    }
+    if (words.size() == 1 && words[0] == "release") {
+      held.clear();
       return "ok";
     }
     return "err unknown";

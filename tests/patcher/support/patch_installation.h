@@ -5,6 +5,10 @@
 //
 //   executables  C:\PROG            offer folder  C:\OFF
 //   data folder  C:\DORNAKE\BLDAT   address folder C:\ADR
+//   lock file    C:\LOCK\LOCK.DAT (the library's own tasks register there,
+//                as the tests' engine does: never the lock file beside the
+//                test's program, which parallel tests with objects folders
+//                of their own would share)
 #pragma once
 
 #include <memory>

@@ -44,7 +44,7 @@ inline void MakeBigFile(const std::string& name, int records) {
   DBMSClass file;
   ASSERT_TRUE(file.Open(U16(name)));
   for (int i = 0; i < records; ++i) {
-    char key[6];
+    char key[16];  // room for any number (the compiler warns of a cut otherwise)
     std::snprintf(key, sizeof key, "%05d", i);
     file.FillRecord(' ');
     file.PutText(key, 0, 5);

@@ -20,11 +20,11 @@ namespace visibletest {
 struct Entry {
   int32_t id = 0;
   int32_t parent = -1;
-  std::u16string caption;
-  std::u16string program;
+  std::u16string caption{};
+  std::u16string program{};
   int32_t checkSet = 0;
   int32_t jump = 0;
-  std::u16string french;
+  std::u16string french{};
   bool newInstallation = false;
 };
 std::string DescriptionLine(const Entry& e);

@@ -1,13 +1,14 @@
-// setup_harness: calls the exports of the installer support library and of
-// the patcher by name, the way an installer script does, one call a line.
+// tarnwick-call: the administrator's tool for calling the exports of the
+// installer support library (and of the patcher) by hand, by name, the way
+// an installer script does, one call a line. Installed beside the library
+// (<prefix>/installer/tarnwick-call); the tests drive it too.
 //
-//   setup_harness /absolute/path/libTarnwick.so [/absolute/path/libMendra32.so ...] < calls
+//   tarnwick-call /absolute/path/libTarnwick.so [/absolute/path/libMendra32.so ...] < calls
 //
 // The libraries are loaded by absolute path (platform::LoadModule), in the
 // order given; a call goes to the first library that defines the export.
-// Each line
-// of standard input is one call: the export's name, then one token per
-// argument, the argument's kind and its value:
+// Each line of standard input is one call: the export's name, then one
+// token per argument, the argument's kind and its value:
 //
 //   QELSetupInitializeExt u8:5 s8:22
 //   QELSetupAddCopyFileAction s16:C:\SRC\A.TXT u8:0 u8:1 u8:4 s16:C:\DST
@@ -30,17 +31,19 @@
 //   OK <text>          a text result (UTF-8, escaped as above)
 //   ERR <why>          an unknown export, one the library does not define,
 //                      or arguments that do not fit the declaration
+//   EXC <what>         an exception that left the call
 //
 // Empty lines and lines starting with "#" are answered as they are (a
-// script's comments show in its output). "boxes <file>" appends the
-// harness's standard error from then on to the file (a library's boxes
-// without a screen are written there) and answers "OK". "exit" or the end of the input
-// ends the harness. It serves as the second process of the library's tests
-// (tests/testsupport/peer_process.h) and runs the demo's installer script.
+// script's comments show in its output). "boxes <file>" appends the tool's
+// standard error from then on to the file (a library's boxes without a
+// screen are written there) and answers "OK". "exit" or the end of the
+// input ends the tool.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <iostream>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -52,11 +55,23 @@
 #include "patcher/api/mendra32_exports.h"
 #include "platform/module.h"
 #include "platform/win_error.h"
-#include "tests/testsupport/peer_process.h"
 
 namespace {
 
 std::vector<platform::ModuleHandle> g_libraries;
+
+// The words of a line, split at blanks.
+std::vector<std::string> SplitWords(const std::string& line) {
+  std::vector<std::string> words;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    size_t end = line.find(' ', pos);
+    if (end == std::string::npos) end = line.size();
+    if (end > pos) words.push_back(line.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return words;
+}
 
 // ---- Texts in a line --------------------------------------------------------
 
@@ -255,7 +270,7 @@ const Entry kExports[] = {QEL_TARNWICK_EXPORTS(QEL_HARNESS_ENTRY) QEL_MENDRA32_E
 std::string Run(const std::string& input) {
   const std::string line = !input.empty() && input.back() == '\r' ? input.substr(0, input.size() - 1) : input;
   if (line.empty() || line[0] == '#') return line;
-  std::vector<std::string> words = qeltest::SplitWords(line);
+  std::vector<std::string> words = SplitWords(line);
   if (words.empty()) return line;
   const std::string name = words[0];
   words.erase(words.begin());
@@ -279,18 +294,29 @@ std::string Run(const std::string& input) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: setup_harness /absolute/path/libTarnwick.so [more libraries] < calls\n");
+    std::fprintf(stderr, "usage: tarnwick-call /absolute/path/libTarnwick.so [more libraries] < calls\n");
     return 2;
   }
   for (int i = 1; i < argc; ++i) {
     platform::ModuleHandle library = platform::LoadModule(argv[i]);
     if (library == nullptr) {
-      std::fprintf(stderr, "setup_harness: cannot load %s (error %u)\n", argv[i], platform::GetLastError());
+      std::fprintf(stderr, "tarnwick-call: cannot load %s (error %u)\n", argv[i], platform::GetLastError());
       return 2;
     }
     g_libraries.push_back(library);
   }
-  qeltest::ServeCommands(Run);
+  // One answer line per line read, flushed at once: a program that drives
+  // the tool through pipes waits for each answer.
+  std::string line;
+  while (std::getline(std::cin, line) && line != "exit") {
+    std::string answer;
+    try {
+      answer = Run(line);
+    } catch (const std::exception& e) {
+      answer = std::string("EXC ") + e.what();
+    }
+    std::cout << answer << std::endl;
+  }
   for (auto it = g_libraries.rbegin(); it != g_libraries.rend(); ++it) platform::FreeModule(*it);
   return 0;
 }

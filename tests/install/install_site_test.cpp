@@ -1,0 +1,301 @@
+// The installation README.md gives: scripts/install-site, run as root,
+// here into scratch folders (program folder, data folder, machine folder,
+// objects folder, tmpfiles and profile folders) for a scratch group and a
+// scratch user the test makes and removes, never the machine's own. Then
+// the installed programs run as that user, who logs in anew (the groups of
+// the group database, as a login reads them), and as a user outside the
+// group: the menu's suggestion mode, the engine demo, a program that loads
+// the installed engine proxy, and the installed tarnwick-call with the
+// installer library.
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/testsupport/other_user.h"
+#include "tests/testsupport/run_quiet.h"
+#include "tests/testsupport/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kInstallSite = QEL_SOURCE_DIR "/scripts/install-site";
+constexpr uid_t kOutsider = 41731;  // a numeric user in no group of the installation
+
+std::string Quote(const std::string& word) { return qeltest::ShellQuote(word); }
+
+// Removes the scratch groups and users of earlier runs whose process died
+// before it could (their names carry its process number).
+void RemoveLeftovers() {
+  std::vector<std::string> users, groups;
+  setpwent();
+  while (const passwd* p = getpwent())
+    if (std::string(p->pw_name).rfind("qelinst", 0) == 0) users.push_back(p->pw_name);
+  endpwent();
+  setgrent();
+  while (const group* g = getgrent())
+    if (std::string(g->gr_name).rfind("qelinst", 0) == 0) groups.push_back(g->gr_name);
+  endgrent();
+  auto dead = [](const std::string& name) {
+    const pid_t pid = static_cast<pid_t>(std::atol(name.c_str() + 7));
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+  };
+  for (const std::string& u : users)
+    if (dead(u)) qeltest::RunQuiet({"/usr/sbin/userdel", u});
+  for (const std::string& g : groups)
+    if (dead(g)) qeltest::RunQuiet({"/usr/sbin/groupdel", g});
+}
+
+struct Mode {
+  mode_t mode = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+Mode ModeOf(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return {static_cast<mode_t>(-1), 0, 0};
+  return {st.st_mode & 07777, st.st_uid, st.st_gid};
+}
+
+class InstallSite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qeltest::CanRunAsOtherUsers())
+      GTEST_SKIP() << "needs root: the installation makes a group and a user and runs programs as others";
+    ASSERT_EQ(scratch_.Unreachable(), "");
+    RemoveLeftovers();
+    static std::atomic<int> run{0};
+    const std::string name = "qelinst" + std::to_string(::getpid()) + "x" + std::to_string(run++);
+    group_ = name;
+    user_ = name + "u";
+    home_ = scratch_.file("home");
+    // The administrator's user, whom the installation puts into its group.
+    ASSERT_EQ(qeltest::RunQuiet({"/usr/sbin/useradd", "--system", "--no-create-home", "--home-dir", home_, "--shell",
+                                 "/usr/sbin/nologin", "--user-group", user_}),
+              0);
+    made_user_ = true;
+    const passwd* p = ::getpwnam(user_.c_str());
+    ASSERT_NE(p, nullptr);
+    uid_ = p->pw_uid;
+    fs::create_directory(home_);
+    ASSERT_EQ(::chown(home_.c_str(), uid_, p->pw_gid), 0);
+    ::chmod(home_.c_str(), 0700);
+    outsider_home_ = scratch_.file("outsider");
+    fs::create_directory(outsider_home_);
+    ASSERT_EQ(::chown(outsider_home_.c_str(), kOutsider, kOutsider), 0);
+    // The menu description of the distribution medium: the demo's.
+    ASSERT_EQ(qeltest::RunQuiet({QEL_BUILD_DIR "/demo/qel_menu_demo_tool", scratch_.file("medium")}), 0);
+    demo_ = scratch_.Add(QEL_BUILD_DIR "/demo/qel_demo");
+    proxyHost_ = scratch_.Add(QEL_BUILD_DIR "/tests/proxy/proxy_host");
+  }
+
+  void TearDown() override {
+    if (made_user_) qeltest::RunQuiet({"/usr/sbin/userdel", user_});
+    if (::getgrnam(group_.c_str()) != nullptr) qeltest::RunQuiet({"/usr/sbin/groupdel", group_});
+  }
+
+  // The folders of the installation, each a parameter of the script.
+  std::string Prefix() const { return scratch_.file("opt"); }
+  std::string Program() const { return Prefix() + "/program"; }
+  std::string Data() const { return scratch_.file("srv/BLDAT"); }
+  std::string Machine() const { return scratch_.file("etc"); }
+  std::string Objects() const { return scratch_.file("run"); }
+  std::string Tmpfiles() const { return scratch_.file("tmpfiles.d"); }
+  std::string Profile() const { return scratch_.file("profile.d"); }
+
+  // README's command, with the scratch folders, group and user.
+  qeltest::ShellOutcome Install() const {
+    return qeltest::RunShell(qeltest::ShellCommand(
+        {kInstallSite, "--build", QEL_BUILD_DIR, "--prefix", Prefix(), "--group", group_, "--data", Data(),
+         "--menu-data", scratch_.file("medium/MENUDATA"), "--user", user_, "--machine-folder", Machine(),
+         "--object-folder", Objects(), "--tmpfiles", Tmpfiles(), "--profile", Profile()}) +
+                             " 2>&1");
+  }
+
+  gid_t Gid() const {
+    const group* g = ::getgrnam(group_.c_str());
+    return g != nullptr ? g->gr_gid : static_cast<gid_t>(-1);
+  }
+
+  // The user as a new login sees it: the groups of the group database.
+  qeltest::TestUser Member() const {
+    const passwd* p = ::getpwnam(user_.c_str());
+    std::vector<gid_t> groups(64);
+    int n = static_cast<int>(groups.size());
+    ::getgrouplist(user_.c_str(), p->pw_gid, groups.data(), &n);
+    groups.resize(static_cast<size_t>(std::max(n, 0)));
+    return {p->pw_uid, p->pw_gid, groups};
+  }
+
+  // A login shell of the user (the installation's profile part read): the
+  // menu's suggestion mode from the program folder, the engine demo on the
+  // data folder, a program outside the program folder on the engine proxy
+  // (QuitIdxForProcess of a task never registered: 0 from the engine, -120
+  // when the proxy finds none), and the installer library through
+  // tarnwick-call.
+  qeltest::ShellOutcome RunPrograms(const qeltest::TestUser& user, const std::string& home) const {
+    const std::string script =
+        ". " + Quote(Profile() + "/qelmont.sh") + "\n" + "HOME=" + Quote(home) +
+        "; export HOME\n"
+        "echo \"umask $(umask)\"\n"
+        "cd " + Quote(Program()) + "\n" +
+        "./menu doUpdate=0 fileSystem=local vorschlagCheck=1 \"vorschlagCheckFileName=$HOME/vorschlag.txt\"\n"
+        "echo \"menu exit $?\"\n" +
+        Quote(demo_) + " " + Quote(Program() + "/libVORNIX32.so") + " " + Quote(Data()) + " 2>&1\n" +
+        "echo \"demo exit $?\"\n"
+        "printf 'load %s\\ncall QuitIdxForProcess\\n' " + Quote(Prefix() + "/proxy/libVORNIX32.so") + " | " +
+        Quote(proxyHost_) + " | tr '\\n' ' ' | sed 's/^/proxy: /'; echo\n" +
+        "printf 'QELSetupInitializeExt u8:5 s8:22\\nQELSetupGetBlDatDir\\n' | " +
+        Quote(Prefix() + "/installer/tarnwick-call") + " " + Quote(Prefix() + "/installer/libTarnwick.so") +
+        " | tr '\\n' ' ' | sed 's/^/tarnwick-call: /'; echo\n";
+    return qeltest::RunScriptAs(user, script, scratch_.path());
+  }
+
+  qeltest::ScratchFolder scratch_;
+  std::string group_, user_, home_, outsider_home_, demo_, proxyHost_;
+  uid_t uid_ = 0;
+  bool made_user_ = false;
+};
+
+TEST_F(InstallSite, OneCommandLaysOutTheInstallationWithItsRightsAndASecondRunChangesNothing) {
+  const qeltest::ShellOutcome first = Install();
+  ASSERT_EQ(first.exit_code, 0) << first.output;
+  const gid_t gid = Gid();
+  ASSERT_NE(gid, static_cast<gid_t>(-1)) << "the group is made";
+  EXPECT_NE(Member().groups, std::vector<gid_t>{}) << "the user is put into it";
+  bool member = false;
+  for (gid_t g : Member().groups) member = member || g == gid;
+  EXPECT_TRUE(member) << "the user's next login has the group";
+
+  // Folders and files: owner, group and rights.
+  struct Expected {
+    std::string path;
+    mode_t mode;
+    bool groupOwned;  // the installation's group, else root's
+  };
+  const Expected expected[] = {
+      {Prefix(), 0755, false},
+      {Program(), 0755, false},
+      {Program() + "/menu", 0755, false},
+      {Program() + "/Tolvane", 0755, false},
+      {Program() + "/libVORNIX32.so", 0644, false},
+      {Program() + "/libMendra32.so", 0644, false},
+      {Program() + "/menu.ini", 0644, false},
+      {Program() + "/menu.properties", 0644, false},
+      {Program() + "/Tolvane.properties", 0644, false},
+      {Program() + "/MENUDATA", 0755, false},
+      {Program() + "/MENUDATA/QELFOLIO.TXT", 0644, false},
+      {Program() + "/MENUDATA/CHKLIST.TXT", 0644, false},
+      {Prefix() + "/installer", 0755, false},
+      {Prefix() + "/installer/libTarnwick.so", 0644, false},
+      {Prefix() + "/installer/libVORNIX32.so", 0644, false},
+      {Prefix() + "/installer/tarnwick-call", 0755, false},
+      {Prefix() + "/proxy/libVORNIX32.so", 0644, false},
+      {Machine(), 02775, true},
+      {Machine() + "/win.ini", 0664, true},
+      {Objects(), 02770, true},
+      {Data(), 02770, true},
+      {Data() + "/BLINIT.INI", 0640, true},
+      {Profile() + "/qelmont.sh", 0644, false},
+  };
+  for (const Expected& e : expected) {
+    const Mode m = ModeOf(e.path);
+    EXPECT_EQ(m.mode, e.mode) << e.path;
+    EXPECT_EQ(m.uid, 0u) << e.path;
+    EXPECT_EQ(m.gid, e.groupOwned ? gid : 0u) << e.path;
+  }
+  EXPECT_EQ(qeltest::ReadFileBytes(Tmpfiles() + "/qelmont.conf"), "d " + Objects() + " 2770 root " + group_ + " -\n");
+  EXPECT_EQ(qeltest::ReadFileBytes(Machine() + "/win.ini"), "[QELDir]\r\nIniDirectory=" + Data() + "\r\n");
+  EXPECT_EQ(qeltest::ReadFileBytes(Data() + "/BLINIT.INI"), "[Login]\r\nEXEPfad=" + Program() + "\r\nBLPfad=" + Data() +
+                                                                "\r\n[Network]\r\nLockFile=" + Data() +
+                                                                "/LOCK.DAT\r\n");
+
+  // Every installed program and library: no run path (nothing is looked
+  // for in the build tree or anywhere but the system's folders), and its
+  // debug information beside it under the name its debug link gives.
+  int binaries = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(Prefix())) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".debug") continue;
+    const std::string file = entry.path().string();
+    if (qeltest::ReadFileBytes(file).rfind("\x7F" "ELF", 0) != 0) continue;
+    ++binaries;
+    const qeltest::ShellOutcome dynamic = qeltest::RunShell("readelf -d " + Quote(file));
+    EXPECT_EQ(dynamic.output.find("RPATH"), std::string::npos) << file << "\n" << dynamic.output;
+    EXPECT_EQ(dynamic.output.find("RUNPATH"), std::string::npos) << file << "\n" << dynamic.output;
+    const qeltest::ShellOutcome link = qeltest::RunShell("readelf --string-dump=.gnu_debuglink " + Quote(file));
+    const std::string debug = entry.path().filename().string() + ".debug";
+    EXPECT_NE(link.output.find("]  " + debug + "\n"), std::string::npos) << file << "\n" << link.output;
+    EXPECT_TRUE(fs::is_regular_file(entry.path().parent_path() / debug)) << file;
+  }
+  EXPECT_EQ(binaries, 9) << "menu, Tolvane, engine, IdxCheck, patcher; installer library, its proxy, tarnwick-call; "
+                            "proxy";
+
+  // Again: nothing changes, nothing fails.
+  const std::string blinit = qeltest::ReadFileBytes(Data() + "/BLINIT.INI");
+  const qeltest::ShellOutcome second = Install();
+  ASSERT_EQ(second.exit_code, 0) << second.output;
+  EXPECT_EQ(Gid(), gid);
+  for (const Expected& e : expected) EXPECT_EQ(ModeOf(e.path).mode, e.mode) << e.path;
+  EXPECT_EQ(qeltest::ReadFileBytes(Data() + "/BLINIT.INI"), blinit);
+  EXPECT_EQ(qeltest::ReadFileBytes(Machine() + "/win.ini"), "[QELDir]\r\nIniDirectory=" + Data() + "\r\n");
+}
+
+TEST_F(InstallSite, AMemberOfTheGroupWorksWithTheInstallationAUserOutsideIsRefused) {
+  const qeltest::ShellOutcome install = Install();
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  const gid_t gid = Gid();
+
+  // The member: the suggestion mode finds the installed menu older than the
+  // setup; the engine demo runs on the data folder; what they make belongs
+  // to the group, which may write it.
+  const qeltest::ShellOutcome member = RunPrograms(Member(), home_);
+  EXPECT_NE(member.output.find("umask 0002"), std::string::npos) << member.output;
+  EXPECT_NE(member.output.find("menu exit 1"), std::string::npos) << member.output;
+  EXPECT_NE(member.output.find("demo exit 0"), std::string::npos) << member.output;
+  EXPECT_EQ(qeltest::ReadFileBytes(home_ + "/vorschlag.txt"), "\xEF\xBB\xBF" "Buchhaltung\t1.0.0.0\t1.1.0.0\r\n");
+  for (const char* file : {"ARTIKEL.DAT", "ARTIKEL.idx", "LOCK.DAT"}) {
+    const Mode m = ModeOf(Data() + "/" + file);
+    EXPECT_EQ(m.uid, uid_) << file;
+    EXPECT_EQ(m.gid, gid) << file;
+    EXPECT_EQ(m.mode & 0060, 0060u) << file;
+  }
+  int objects = 0;
+  for (const auto& entry : fs::directory_iterator(Objects())) {
+    ++objects;
+    EXPECT_EQ(ModeOf(entry.path().string()).gid, gid) << entry.path();
+  }
+  EXPECT_GT(objects, 0) << "the engine's objects lie in the installation's objects folder";
+  const std::string log = qeltest::ReadFileBytes(home_ + "/.local/state/qelmont/menu.log");
+  EXPECT_NE(log.find("qel.modules"), std::string::npos) << "the menu logs into the user's folder:\n" << log;
+  // The engine proxy finds the installation's engine; the installer
+  // library finds the data folder.
+  EXPECT_NE(member.output.find("proxy: ok 0 \n"), std::string::npos) << member.output;
+  EXPECT_NE(member.output.find("tarnwick-call: OK 1 OK " + Data() + " \n"), std::string::npos) << member.output;
+
+  // The user outside the group reaches neither the data folder nor the
+  // objects folder: the engine refuses the task with the message README
+  // names, the proxy finds no engine; the menu still reads its program
+  // folder.
+  const qeltest::ShellOutcome outsider = RunPrograms({kOutsider, kOutsider, {}}, outsider_home_);
+  EXPECT_NE(outsider.output.find("umask 0022"), std::string::npos) << outsider.output;
+  EXPECT_NE(outsider.output.find("CreateNewTask: Objektordner " + Objects() + " nicht verwendbar: keine Rechte darin"),
+            std::string::npos)
+      << outsider.output;
+  EXPECT_NE(outsider.output.find("FAILED: InitIdxForProcess answered -100\ndemo exit 1\n"), std::string::npos)
+      << outsider.output;
+  EXPECT_NE(outsider.output.find("proxy: ok -120 \n"), std::string::npos) << outsider.output;
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The setup's copies (run as root) into folders that another user may
+// write: a link that user planted at a target file, or in place of a
+// destination folder below the data folder, never leads a copy to write,
+// make or change the mode of anything outside the installation. The target
+// itself is replaced by a new file of the source's bytes, permission bits
+// and date (before, the copy wrote the source's bytes and mode into the
+// file the link named).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "installer/api/tarnwick.h"
+#include "platform/path.h"
+#include "tests/installer/support/installer_installation.h"
+#include "tests/testsupport/message_box_recorder.h"
+#include "tests/testsupport/other_user.h"
+#include "tests/testsupport/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qeltest::ReadFileBytes;
+using qeltest::WriteFileBytes;
+
+constexpr uid_t kUser = 41331;
+
+class CopyIntoSharedFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and setpriv to plant links as another user";
+    ASSERT_EQ(scratch_.Unreachable(), "");
+    // Drive C: is the scratch folder, which the other user can reach; the
+    // data folder and the folder SHARED are writable by every user.
+    ASSERT_TRUE(platform::SetDriveMapping("C", scratch_.path()));
+    qeltest::InstallerInstallation::Fresh();
+    for (const char* folder : {"DORNAKE/BLDAT", "SHARED", "SRC", "outside"}) fs::create_directories(OnC(folder));
+    for (const char* folder : {"DORNAKE/BLDAT", "SHARED"}) ASSERT_EQ(::chmod(OnC(folder).c_str(), 0777), 0);
+    // Root's files outside the installation, which the links name.
+    Victim("outside/victim");
+    Victim("outside/A.DBH");
+  }
+
+  std::string OnC(const std::string& relative) const { return scratch_.file(relative); }
+
+  // A file of root's outside the installation: mode 0644, dated a year back.
+  void Victim(const std::string& relative) {
+    WriteFileBytes(OnC(relative), "root's file");
+    ASSERT_EQ(::chmod(OnC(relative).c_str(), 0644), 0);
+    fs::last_write_time(OnC(relative), fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+  }
+  // A source file of the setup with its mode.
+  void Source(const std::string& relative, const std::string& bytes, mode_t mode) {
+    fs::create_directories(fs::path(OnC(relative)).parent_path());
+    WriteFileBytes(OnC(relative), bytes);
+    ASSERT_EQ(::chmod(OnC(relative).c_str(), mode), 0);
+  }
+
+  // The other user runs the script in drive C: ("<c>" stands for it).
+  void Plant(std::string script) {
+    for (size_t at = script.find("<c>"); at != std::string::npos; at = script.find("<c>", at + 1))
+      script.replace(at, 3, scratch_.path());
+    const qeltest::ShellOutcome run = qeltest::RunScriptAs({kUser, kUser, {}}, "set -e\n" + script, scratch_.path());
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+  }
+
+  // Root's files outside are as they were, and nothing new is there.
+  void ExpectOutsideUntouched() {
+    EXPECT_EQ(qeltest::FolderNames(OnC("outside")), (std::vector<std::string>{"A.DBH", "victim"}));
+    for (const std::string& name : {std::string("victim"), std::string("A.DBH")}) {
+      struct stat st;
+      ASSERT_EQ(::lstat(OnC("outside/" + name).c_str(), &st), 0) << name;
+      EXPECT_EQ(ReadFileBytes(OnC("outside/" + name)), "root's file") << name;
+      EXPECT_EQ(st.st_mode & 07777, 0644u) << name;
+    }
+  }
+
+  // The target is a regular file (no link) with these bytes, mode and date.
+  void ExpectCopied(const std::string& target, const std::string& bytes, mode_t mode, fs::file_time_type date) {
+    struct stat st;
+    ASSERT_EQ(::lstat(OnC(target).c_str(), &st), 0) << target;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << target << " is no longer a link";
+    EXPECT_EQ(ReadFileBytes(OnC(target)), bytes) << target;
+    EXPECT_EQ(st.st_mode & 07777, mode) << target;
+    EXPECT_EQ(fs::last_write_time(OnC(target)), date) << target;
+  }
+
+  fs::file_time_type Date(const std::string& relative) const { return fs::last_write_time(OnC(relative)); }
+
+  // No temporary file of a copy is left in the folder.
+  void ExpectNoTemporaries(const std::string& folder) {
+    for (const std::string& name : qeltest::FolderNames(OnC(folder))) EXPECT_NE(name[0], '.') << folder << "/" << name;
+  }
+
+  qeltest::ScratchFolder scratch_;
+  qeltest::InstallerInstallation inst_;
+  qeltest::ScopedMessageBoxRecorder boxes_;
+};
+
+TEST_F(CopyIntoSharedFolders, QELSetupAddCopyFileActionReplacesALinkAtItsTarget) {
+  // The copy of each kind, also "copy if newer": the link's target is old.
+  struct Case {
+    const char* what;
+    uint8_t copyArt;
+  } const cases[] = {{"always", 0}, {"if newer", 1}, {"if newer or equal", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Source("SRC/A.DBH", std::string("the setup's A.DBH, ") + c.what, 0666);
+    Plant("rm -f <c>/SHARED/A.DBH\nln -s <c>/outside/victim <c>/SHARED/A.DBH\n");
+    EXPECT_EQ(QELSetupAddCopyFileAction(u"C:\\SRC\\A.DBH", 0, c.copyArt, 2 /* vcDate */, u"C:\\SHARED"), 1);
+    EXPECT_EQ(QELSetupExecActionsWithProgressDlg(), 3);
+    ExpectCopied("SHARED/A.DBH", std::string("the setup's A.DBH, ") + c.what, 0666, Date("SRC/A.DBH"));
+    ExpectOutsideUntouched();
+    ExpectNoTemporaries("SHARED");
+  }
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(CopyIntoSharedFolders, QELSetupAddCopyFileInDirActionReplacesALinkAtOneOfItsTargets) {
+  Source("SRC/A.DBH", "the setup's A.DBH", 0666);
+  Source("SRC/B.DBH", "the setup's B.DBH", 0640);
+  Plant("ln -s <c>/outside/victim <c>/SHARED/B.DBH\n");
+  EXPECT_EQ(QELSetupAddCopyFileInDirAction(u"C:\\SRC", 0, 0, 0, u"C:\\SHARED", 1), 3);
+  EXPECT_EQ(QELSetupExecActionsWithProgressDlg(), 3);
+  ExpectCopied("SHARED/A.DBH", "the setup's A.DBH", 0666, Date("SRC/A.DBH"));
+  ExpectCopied("SHARED/B.DBH", "the setup's B.DBH", 0640, Date("SRC/B.DBH"));
+  ExpectOutsideUntouched();
+  ExpectNoTemporaries("SHARED");
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// A copy made by root keeps the source's permission bits, never its set-id
+// bits: a file that a user put among the setup's sources does not become a
+// set-id program of root's.
+TEST_F(CopyIntoSharedFolders, ACopyTakesThePermissionBitsButNoSetIdBits) {
+  Source("SRC/TOOL", "#!/bin/sh\n", 06755);
+  EXPECT_EQ(QELSetupAddCopyFileAction(u"C:\\SRC\\TOOL", 0, 0, 0, u"C:\\SHARED"), 1);
+  EXPECT_EQ(QELSetupExecNextAction(), 0);
+  ExpectCopied("SHARED/TOOL", "#!/bin/sh\n", 0755, Date("SRC/TOOL"));
+}
+
+// The header copy as the setup runs it: the data folder is writable by the
+// other user, who plants a link at a target file or in place of a
+// destination folder. Links at a target are replaced; a destination folder
+// that is a link is not followed (the copies into it fail, one box each
+// run, and the clean-up still runs); nothing outside changes.
+TEST_F(CopyIntoSharedFolders, QELSetupCopyDBHeadersNeverFollowsALinkOutOfTheDataFolder) {
+  struct Case {
+    const char* what;
+    const char* plant;
+    const char16_t* failure;  // the start of the one box, or none
+  } const cases[] = {
+      {"a link at NEWDBHDR\\A.DBH", "mkdir -p <d>/NEWDBHDR\nln -s <c>/outside/victim <d>/NEWDBHDR/A.DBH\n", nullptr},
+      {"NEWDBHDR a link", "ln -s <c>/outside <d>/NEWDBHDR\n", u"Classname: cSetupCreateDir\r\nResult: 5\r\nLastErr: 681"},
+      {"a link at OFF\\22\\REPL.DBH", "mkdir -p <d>/OFF/22\nln -s <c>/outside/A.DBH <d>/OFF/22/REPL.DBH\n", nullptr},
+      {"OFF a link", "ln -s <c>/outside <d>/OFF\n", u"Classname: cSetupCreateDir\r\nResult: 5\r\nLastErr: 681"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(OnC("DORNAKE/BLDAT"));
+    fs::create_directories(OnC("DORNAKE/BLDAT"));
+    ASSERT_EQ(::chmod(OnC("DORNAKE/BLDAT").c_str(), 0777), 0);
+    qeltest::InstallerInstallation::Fresh();
+    boxes_.boxes.clear();
+    WriteFileBytes(OnC("DORNAKE/BLDAT/BLINIT.INI"),
+                   "[LOGIN]\r\nOffPfad=C:\\DORNAKE\\BLDAT\\OFF\r\n[TarifJahr]\r\n1=22\r\n");
+    Source("DORNAKE/BLDAT/TMPDBHDR/A.DBH", "the setup's A.DBH", 0666);
+    Source("DORNAKE/BLDAT/TMPTAJA@/OVERWRIT/REPL.DBH", "the setup's REPL.DBH", 0666);
+    const fs::file_time_type headerDate = Date("DORNAKE/BLDAT/TMPDBHDR/A.DBH");
+    const fs::file_time_type yearDate = Date("DORNAKE/BLDAT/TMPTAJA@/OVERWRIT/REPL.DBH");
+    std::string plant = c.plant;
+    for (size_t at = plant.find("<d>"); at != std::string::npos; at = plant.find("<d>", at + 1))
+      plant.replace(at, 3, "<c>/DORNAKE/BLDAT");
+    Plant(plant);
+
+    EXPECT_EQ(QELSetupCopyDBHeaders(0), c.failure != nullptr ? 5 : 3);
+    ExpectOutsideUntouched();
+    EXPECT_FALSE(fs::exists(OnC("DORNAKE/BLDAT/TMPDBHDR"))) << "the clean-up ran";
+    EXPECT_FALSE(fs::exists(OnC("DORNAKE/BLDAT/TMPTAJA@"))) << "the clean-up ran";
+    if (c.failure != nullptr) {
+      ASSERT_EQ(boxes_.boxes.size(), 1u);
+      EXPECT_EQ(boxes_.boxes[0].text.rfind(c.failure, 0), 0u) << "stopped at the link";
+    } else {
+      EXPECT_TRUE(boxes_.boxes.empty());
+      ExpectCopied("DORNAKE/BLDAT/NEWDBHDR/A.DBH", "the setup's A.DBH", 0666, headerDate);
+      ExpectCopied("DORNAKE/BLDAT/OFF/22/REPL.DBH", "the setup's REPL.DBH", 0666, yearDate);
+    }
+  }
+}
+
+}  // namespace
