@@ -22,6 +22,12 @@
 //   unlock <task> <file> <key>     IdxUnlockRec
 //   start <task> <file> <k> <key>  IdxStartGroeGleich on key k from the key
 //   next <task> <file>             IdxReadNext: "<result> <key 1>"
+//   put <task> <file> <key> <c>    IdxWrite of a record whose bytes after the
+//   rewrite <task> <file> <key> <c>   keys are all <c>; IdxRewrite of it
+//   get <task> <file> <key>        IdxRead: "<result> <byte after the keys>"
+//                                  ("-" when the read failed)
+//   nextget <task> <file>          IdxReadNext: "<result> <key 1> <byte after
+//                                  the keys>"
 //   reclen <task> <file>           IdxGetRecLength
 //   setfileno <task> <file> <n>    IdxSetFileNoAsLongInt
 //   guarded <task> <file> <read|write> <key> <length>
@@ -36,6 +42,7 @@
 //   release <task> <file>          IdxDangerUnLockFileExclusiv ("0")
 //   quit <task>                    QuitIdxForProcess
 //   scale <s>    silent    network 0|1    exit
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -55,6 +62,21 @@ std::string Record(const std::string& key) {
   rec.replace(0, 4, four);
   rec.replace(4, 4, four);
   return rec;
+}
+
+// A record for the key whose bytes after the keys are all `fill`.
+std::string Filled(const std::string& key, char fill) {
+  std::string rec = Record(key);
+  std::fill(rec.begin() + 8, rec.end(), fill);
+  return rec;
+}
+
+// "<result> <key 1> <byte after the keys>" of a read into `rec` ("-" for
+// the key and byte of a failed read).
+std::string ReadAnswer(int32_t result, const std::string& rec, bool with_key) {
+  std::string out = std::to_string(result);
+  if (with_key) out += " " + (result == 0 ? rec.substr(0, 4) : std::string("-"));
+  return out + " " + (result == 0 ? rec.substr(8, 1) : std::string("-"));
 }
 
 // A record of `length` bytes for the key, followed by `guard` bytes 0xA5.
@@ -109,6 +131,21 @@ std::string Run(const std::string& line) {
     if (cmd == "lock") return std::to_string(IdxLockRec(task, file, rec.data()));
     if (cmd == "unlock") return std::to_string(IdxUnlockRec(task, file, rec.data()));
     return std::to_string(IdxDelete(task, file, rec.data()));
+  }
+  if (cmd == "put" || cmd == "rewrite") {
+    char fill = '.';
+    in >> text >> fill;
+    std::string rec = Filled(text, fill);
+    return std::to_string(cmd == "put" ? IdxWrite(task, file, rec.data()) : IdxRewrite(task, file, rec.data()));
+  }
+  if (cmd == "get") {
+    in >> text;
+    std::string rec = Filled(text, '?');
+    return ReadAnswer(IdxRead(task, file, rec.data()), rec, false);
+  }
+  if (cmd == "nextget") {
+    std::string rec(kRecLen, '\0');
+    return ReadAnswer(IdxReadNext(task, file, rec.data()), rec, true);
   }
   if (cmd == "start") {
     int32_t k = 0;
