@@ -79,8 +79,9 @@ void NormalizeKeyInPlace(char* bytes, size_t n, uint8_t kind);
 // (or is refused): the change must then not be made, since other processes
 // may trust the mark.
 bool StepIndexGeneration(cIdxIdKey& id);
-// Local mode: whether the file's modify flag is known to be 0 without a
-// read (this task cleared it and the generation has not moved since).
+// Whether the file's modify flag is known to be 0 without a read. Local
+// mode: this task cleared it and the generation has not moved since.
+// Network mode: this transaction read it 0 under the writer's lock it holds.
 bool IndexFlagKnownClear(cIdxIdKey& id);
 // After this task cleared the flag: remembers it for IndexFlagKnownClear.
 void NoteIndexFlagCleared(cIdxIdKey& id);
@@ -341,6 +342,8 @@ class IdxFile : public AbstractIdxFile {
   bool FRaiseMode = true;
   int FTransactionDepth = 0;
   bool FTableLocked = false;
+  // Network mode: this opening holds the writer's lock on the header.
+  bool FNetWriteLocked = false;
   // The lock-table value this opening's slot holds while FTableLocked.
   int32_t FTableKey = 0;
   bool FStartingExclusive = false;

@@ -84,7 +84,8 @@ bool StepIndexGeneration(cIdxIdKey& id) {
 }
 
 bool IndexFlagKnownClear(cIdxIdKey& id) {
-  if (NetworkIsInstalled() || !id.FFlagClearKnown || !id.FGenMark.IsOpen()) return false;
+  if (NetworkIsInstalled()) return id.FFlagClearUnderLock;
+  if (!id.FFlagClearKnown || !id.FGenMark.IsOpen()) return false;
   return id.FGenMark.Load() == id.FFlagClearGen;
 }
 
@@ -201,6 +202,8 @@ bool IdxFile::LockForTransaction(bool write) {
     // the only bytes of an index file that anyone locks: no probe is needed
     // before this transaction's reads and writes.
     MulHoldUnchecked(FFile, true);
+    FNetWriteLocked = write;
+    FIdentity->FFlagClearUnderLock = false;
     return true;
   }
   // Reads take the table too, so that a reader never sees a half-written tree.
@@ -227,6 +230,8 @@ void IdxFile::UnlockTransaction(bool write, IdxFile* other) {
   } else {
     MulHoldUnchecked(FFile, false);
     FLocking.Unlock();
+    FNetWriteLocked = false;
+    if (FIdentity != nullptr) FIdentity->FFlagClearUnderLock = false;
   }
 }
 
@@ -242,8 +247,18 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   // this transaction's writes step that one too.
   cGenerationMark* mark = FTableLocked ? NamedGenerationMark(id) : nullptr;
   if (mark == nullptr) {
+    // Network mode: the counter read under the lock unchanged and the flag
+    // clear, nobody else began or finished a change since this task's last
+    // transaction (a writer that died in one left the flag set; one put
+    // back restored the sizes the change began with), so the data file's
+    // size this task learned still holds, as the cached pages do.
+    const bool may_keep = NetworkIsInstalled() && FLocking.Held() && id.HeaderLoaded() && !id.FHeaderReadUnlocked;
+    const int32_t data_size = id.FDataSize;
+    const uint64_t reloads = id.FReloads;
     ForgetWhatTheMarkVouchedFor(id);
-    return ReloadIfCounterChanged(other);
+    if (!ReloadIfCounterChanged(other)) return false;
+    if (may_keep && id.FReloads == reloads && !id.FlagOnDisk()) id.FDataSize = data_size;
+    return true;
   }
   // Local mode: every writer steps the file's generation before it sets the
   // modify flag and before it writes the header, under the slot this
@@ -283,6 +298,9 @@ bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
   uint8_t bytes[idx::kHeaderCopySize + 1];
   ++id.FCounterReads;
   if (!ReadAt(idx::kCounterOffset, bytes, sizeof bytes)) return false;
+  // Under the writer's lock (network mode) the flag read now stays as it is
+  // until the lock goes: this transaction's change need not read it again.
+  id.FFlagClearUnderLock = FNetWriteLocked && bytes[idx::kHeaderCopySize] == 0;
   ModifyCounter counter;
   counter.Load(bytes);
   // Unchanged counter: nobody else finished a write, so the file did not

@@ -190,7 +190,8 @@ bool cIdxIdKey::BeginModification(bool replacing) {
   // The flag this task cleared at the end of its last write, with no change
   // announced since, is still 0: it is not read again. Any other writer
   // steps the generation before it sets the flag, a writer killed after
-  // that included, so then the flag is read as always.
+  // that included, so then the flag is read as always. In network mode: the
+  // flag this transaction read 0 with the counter, under the writer's lock.
   const bool known_clear = !replacing && IndexFlagKnownClear(*this);
   if (!known_clear && !io->ReadByteAt(idx::kModifyFlagOffset, &flag)) {
     FModifyState = kModifyRefused;
@@ -219,6 +220,7 @@ bool cIdxIdKey::BeginModification(bool replacing) {
     return false;
   }
   FFlagClearKnown = false;
+  FFlagClearUnderLock = false;
   // The flag is set with the change's first write, after its journal
   // (cIdxIdKeyJournal.cpp); a change that writes only the header writes
   // it in one write and needs neither.

@@ -187,6 +187,9 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // (a writer steps the generation before it sets the flag).
   bool FFlagClearKnown = false;
   uint64_t FFlagClearGen = 0;
+  // Network mode: the flag was read 0 under the writer's lock this task
+  // holds now, which keeps every other writer out until it goes.
+  bool FFlagClearUnderLock = false;
   // The transaction (TransactionSlotsTaken) in which the mark was last found
   // still the one of its name (a mark in /dev/shm can be removed).
   uint64_t FMarkNamedAt = 0;
