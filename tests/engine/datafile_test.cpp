@@ -445,6 +445,49 @@ TEST_F(DataFileTest, AWriterKilledAfterItsFirstDataWriteLeavesNothingThatMislead
   }
 }
 
+TEST_F(DataFileTest, InNetworkModeAWriterKilledInItsChangeMakesTheNextWriterLearnFlagAndSizeAgain) {
+  // A writer in network mode trusts the modify flag and the data file's
+  // size it read with an unchanged counter under its lock. Another program
+  // that died in its change left the counter as it was, but the flag set:
+  // the next write must put the file back and write at the size the file
+  // has then, not at the size it knew.
+  struct LocalModeAtTheEnd {
+    ~LocalModeAtTheEnd() { NetworkRecord::Instance().SetInstalled(false); }
+  } local_mode_at_the_end;
+  NetworkRecord::Instance().SetInstalled(true);
+  const struct {
+    const char* command;
+    size_t size_left;
+    size_t size_after;
+  } cases[] = {{"diemoving 7 BBBB22longer", 36, 20}, {"dierecreating 7", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    Create(path(), Definition('V', 20, {{4, 4, kaAlphaNumerisch}}));
+    auto f = Open(path());
+    Write(*f, VarRecord(20, "AAAA11"));
+    Write(*f, VarRecord(20, "BBBB22"));  // this task knows flag and size now
+    AsyncPeer peer(Helper("task_peer"));
+    ASSERT_EQ(peer.Ask("silent"), "OK");
+    ASSERT_EQ(peer.Ask("network 1"), "OK");
+    ASSERT_EQ(peer.Ask("register 7 " + path("LOCK.DAT")), "OK 0");
+    ASSERT_EQ(peer.Ask("open 7 " + path()), "OK");
+    EXPECT_EQ(peer.Ask(c.command), "") << "the peer ended";
+    peer.Kill();
+    ASSERT_EQ(qeltest::ReadFileBytes(path()).size(), c.size_left);
+    ASSERT_EQ(qeltest::ReadFileBytes(path("ADR.idx"))[idx::kModifyFlagOffset], 1);
+    std::string rec = VarRecord(20, "CCCC33");
+    int32_t position = -1;
+    EXPECT_TRUE(f->Write(rec.data(), &position)) << TakeWorkError(kTask);
+    EXPECT_EQ(position, static_cast<int32_t>(c.size_after));
+    EXPECT_EQ(qeltest::ReadFileBytes(path()).size(), c.size_after + 10);
+    EXPECT_EQ(qeltest::ReadFileBytes(path("ADR.idx"))[idx::kModifyFlagOffset], 0);
+    EXPECT_EQ(f->GetRecCount(), c.size_after == 0 ? 1 : 3);
+    f.reset();
+    IndexReport report = CheckIndexFile(path("ADR.idx"));
+    EXPECT_TRUE(report.ok()) << report.Summary();
+  }
+}
+
 TEST_F(DataFileTest, AWriteThatCannotAnnounceItselfWritesNothingAndTheNextOneGoesOn) {
   if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "shared memory does not lie in /dev/shm";
   Create(path(), TwoKeys());
