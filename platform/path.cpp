@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/process.h"
 #include "platform/root.h"
 #include "platform/unicode_case.h"
 #include "platform/utf8.h"
@@ -323,13 +324,9 @@ bool SetDriveMapping(const std::string& drive, const std::string& native_folder)
 }
 
 std::string ProgramFilePath() {
-  char buffer[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) {
-    SetLastErrorFromErrno(errno);
-    return std::string();
-  }
-  return std::string(buffer, static_cast<size_t>(n));
+  std::string path;
+  ProcessFullName(::getpid(), &path);
+  return path;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/module.h"
@@ -451,6 +452,12 @@ bool ProcessFullName(ProcessId process, std::string* full_name) {
     return false;
   }
   full_name->assign(target, static_cast<size_t>(n));
+  // A program file replaced or removed while the program runs (an update
+  // renamed a new file over it) reads "<path> (deleted)": the kernel's mark,
+  // not part of the name the program was started by.
+  constexpr std::string_view kReplaced = " (deleted)";
+  if (full_name->ends_with(kReplaced) && ::access(full_name->c_str(), F_OK) != 0)
+    full_name->resize(full_name->size() - kReplaced.size());
   return true;
 }
 

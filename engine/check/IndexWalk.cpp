@@ -7,22 +7,13 @@
 #include <sstream>
 #include <utility>
 
+#include "engine/check/FileBytes.h"
+
 namespace idxcheck {
 
 namespace {
 
 constexpr int32_t kPage = 2048;
-
-int32_t I32(const std::string& b, size_t at) {
-  if (at + 4 > b.size()) return 0;
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
-  return static_cast<int32_t>(v);
-}
-int U16(const std::string& b, size_t at) {
-  if (at + 2 > b.size()) return 0;
-  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8;
-}
 
 class Checker {
  public:

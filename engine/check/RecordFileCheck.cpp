@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/text/case_map.h"
+#include "engine/check/FileBytes.h"
 #include "engine/check/IndexWalk.h"
 
 namespace idxcheck {
@@ -20,17 +21,6 @@ constexpr size_t kRecLen = 13, kMaxKeys = 17, kKeyTable = 18, kFileType = 750, k
 // Key kinds.
 constexpr uint8_t kNumeric = 0, kAlphaUpper = 2;
 constexpr char kIndexMagic[5] = {'\xFE', '\xFD', '\xFC', '\xFA', '\xF8'};
-
-int32_t I32(const std::string& b, size_t at) {
-  if (at + 4 > b.size()) return 0;
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
-  return static_cast<int32_t>(v);
-}
-int U16(const std::string& b, size_t at) {
-  if (at + 2 > b.size()) return 0;
-  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8;
-}
 
 bool ReadWhole(const std::string& path, std::string* bytes) {
   std::ifstream in(path, std::ios::binary);

@@ -416,45 +416,34 @@ TEST_F(HeldInPlaceItem, AFileLetGoDuringTheWaitIsChangedOnce) {
 TEST_F(HeldInPlaceItem, AFileTakenDuringTheRecordsIsWaitedForBeforeTheMoves) {
   std::unique_ptr<qeltest::PeerProcess> holder = Holder();
   const std::string script = Script(kShiftBig);
-  // At record 100 the other program opens BIG.DAT.
-  using ReWriteWriteFn = int32_t (*)(int32_t, int32_t, void*, int32_t*);
-  static ReWriteWriteFn s_original = nullptr;
-  static std::function<void()> s_atRecord100;
-  static int s_records = 0;
-  ReWriteWriteFn hook = [](int32_t task, int32_t file, void* buffer, int32_t* position) -> int32_t {
-    const int32_t result = s_original(task, file, buffer, position);
-    if (++s_records == 100 && s_atRecord100) s_atRecord100();
-    return result;
-  };
-  s_original = reinterpret_cast<ReWriteWriteFn>(engine_.ReplaceEntry("IdxReWriteWrite", reinterpret_cast<void*>(hook)));
-  s_atRecord100 = [&] { ASSERT_EQ(holder->Ask("hold " + Big()), "ok"); };
   {
-    SCOPED_TRACE("held on");
-    s_records = 0;
-    qeltest::ScopedTimeScale fast(0.001);
-    ExpectRefused([&] { Run(script); }, "Datei wird von einem anderen Programm benutzt: C:\\OFF\\BIG.DAT");
-    ASSERT_EQ(holder->Ask("release"), "ok");
-  }
-  {
-    SCOPED_TRACE("held for a moment");
-    Restore();
-    s_records = 0;
-    qeltest::ScopedTimeScale scaled(0.02);
-    std::thread release;
-    s_atRecord100 = [&] {
-      ASSERT_EQ(holder->Ask("hold " + Big()), "ok");
-      release = std::thread([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ASSERT_EQ(holder->Ask("release"), "ok");
+    // At record 100 the other program opens BIG.DAT.
+    patchtest::RecordRewriteHook at100(engine_, 100);
+    {
+      SCOPED_TRACE("held on");
+      at100.Reset([&] { ASSERT_EQ(holder->Ask("hold " + Big()), "ok"); });
+      qeltest::ScopedTimeScale fast(0.001);
+      ExpectRefused([&] { Run(script); }, "Datei wird von einem anderen Programm benutzt: C:\\OFF\\BIG.DAT");
+      ASSERT_EQ(holder->Ask("release"), "ok");
+    }
+    {
+      SCOPED_TRACE("held for a moment");
+      Restore();
+      qeltest::ScopedTimeScale scaled(0.02);
+      std::thread release;
+      at100.Reset([&] {
+        ASSERT_EQ(holder->Ask("hold " + Big()), "ok");
+        release = std::thread([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          ASSERT_EQ(holder->Ask("release"), "ok");
+        });
       });
-    };
-    EXPECT_NO_THROW(Run(script));
-    if (release.joinable()) release.join();
-    ExpectChangedOnce();
-    EXPECT_TRUE(inst_.FailureLines().empty());
+      EXPECT_NO_THROW(Run(script));
+      if (release.joinable()) release.join();
+      ExpectChangedOnce();
+      EXPECT_TRUE(inst_.FailureLines().empty());
+    }
   }
-  s_atRecord100 = nullptr;
-  engine_.ReplaceEntry("IdxReWriteWrite", reinterpret_cast<void*>(s_original));
   {
     SCOPED_TRACE("taken as the moves begin");
     Restore();

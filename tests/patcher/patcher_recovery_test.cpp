@@ -578,16 +578,7 @@ class PatchSwappedCopy : public PatchPlantedNotes {
 // nobody swapping, changes every record once.
 TEST_F(PatchSwappedCopy, ACopySwappedForALinkIsNeverMovedIn) {
   if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and /usr/bin/setpriv to act as another user";
-  using ReWriteWriteFn = int32_t (*)(int32_t, int32_t, void*, int32_t*);
-  static ReWriteWriteFn s_original = nullptr;
-  static std::function<void()> s_atRecord10;
-  static int s_records = 0;
-  ReWriteWriteFn hook = [](int32_t task, int32_t file, void* buffer, int32_t* position) -> int32_t {
-    const int32_t result = s_original(task, file, buffer, position);
-    if (++s_records == 10 && s_atRecord10) s_atRecord10();
-    return result;
-  };
-  s_original = reinterpret_cast<ReWriteWriteFn>(engine_.ReplaceEntry("IdxReWriteWrite", reinterpret_cast<void*>(hook)));
+  patchtest::RecordRewriteHook at10(engine_, 10);
   const struct {
     const char* when;
     std::string why;
@@ -599,11 +590,10 @@ TEST_F(PatchSwappedCopy, ACopySwappedForALinkIsNeverMovedIn) {
     SCOPED_TRACE(c.when);
     Prepare();
     const std::map<std::string, std::string> before = Snapshot(inst_.OnC("OFF"));
-    s_records = 0;
-    s_atRecord10 = nullptr;
+    at10.Reset(nullptr);
     ReplacementNote::WriteObserver previous;
     if (c.why.rfind("Kopie", 0) == 0)
-      s_atRecord10 = [&] { SwapTheCopy(); };
+      at10.Reset([&] { SwapTheCopy(); });
     else
       previous = ReplacementNote::SetWriteObserver([&](int32_t write, bool inPlace) {
         if (write == 2 && !inPlace) SwapTheCopy();
@@ -621,13 +611,11 @@ TEST_F(PatchSwappedCopy, ACopySwappedForALinkIsNeverMovedIn) {
     EXPECT_FALSE(ItemDone());
     EXPECT_FALSE(inst_.FailureLines().empty()) << "the refusal is reported";
 
-    s_atRecord10 = nullptr;
+    at10.Reset(nullptr);
     EXPECT_NO_THROW(Run(script_));
     EXPECT_TRUE(ItemDone());
     EXPECT_TRUE(EveryRecordOnce());
   }
-  s_atRecord10 = nullptr;
-  engine_.ReplaceEntry("IdxReWriteWrite", reinterpret_cast<void*>(s_original));
 }
 
 // The other user waits for the copy to appear and renames a link over it

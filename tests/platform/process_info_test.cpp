@@ -2,6 +2,7 @@
 // permission of fetched programs.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,29 @@ TEST(ProcessInfo, TheListHoldsThisProcessAndItsProgramFile) {
   EXPECT_FALSE(platform::ProcessIsRunning(0));
   EXPECT_FALSE(platform::ProcessFullName(-5, &name));
   EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidParameter);
+}
+
+// A program whose file an update replaced while it runs keeps the name it
+// was started by (the kernel reads it back as "<path> (deleted)"), and is
+// found by that name.
+TEST(ProcessInfo, AProgramWhoseFileWasReplacedKeepsItsName) {
+  qeltest::TempDir dir;
+  const std::string program = dir.file("prog");
+  std::filesystem::copy_file("/bin/sleep", program);
+  platform::ProcessId child = 0;
+  ASSERT_TRUE(platform::StartProcess(program, {"30"}, "", &child));
+  std::filesystem::copy_file("/bin/sleep", dir.file("prog.new"));
+  std::filesystem::rename(dir.file("prog.new"), program);
+  std::string name;
+  EXPECT_TRUE(platform::ProcessFullName(child, &name));
+  EXPECT_EQ(name, program);
+  EXPECT_EQ(platform::ProcessIdByFullName(program), child);
+  std::filesystem::remove(program);
+  EXPECT_TRUE(platform::ProcessFullName(child, &name));
+  EXPECT_EQ(name, program) << "removed";
+  kill(child, SIGKILL);
+  uint32_t code = 0;
+  EXPECT_TRUE(platform::WaitForProcess(child, platform::kInfinite, &code));
 }
 
 TEST(ProcessInfo, AChildThatEndedIsNotRunningAndCannotBeFoundByName) {

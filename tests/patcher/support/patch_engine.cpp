@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 #include "core/text/codec.h"
 #include "dataset/engine/VornixEntries.h"
@@ -46,6 +47,40 @@ void* PatchEngine::ReplaceEntry(std::string_view name, void* address) {
   // The table gives up the library it holds: it takes a use of its own.
   vorx::ReplaceEntries(addresses, platform::LoadModule(path_));
   return old;
+}
+
+namespace {
+
+using ReWriteWriteFn = int32_t (*)(int32_t, int32_t, void*, int32_t*);
+ReWriteWriteFn g_rewrite_original = nullptr;
+std::function<void()> g_rewrite_action;
+int g_rewrite_at = 0;
+int g_rewrites = 0;
+
+int32_t CountingReWriteWrite(int32_t task, int32_t file, void* buffer, int32_t* position) {
+  const int32_t result = g_rewrite_original(task, file, buffer, position);
+  if (++g_rewrites == g_rewrite_at && g_rewrite_action) g_rewrite_action();
+  return result;
+}
+
+}  // namespace
+
+RecordRewriteHook::RecordRewriteHook(PatchEngine& engine, int n)
+    : engine_(engine),
+      original_(engine.ReplaceEntry("IdxReWriteWrite", reinterpret_cast<void*>(&CountingReWriteWrite))) {
+  g_rewrite_original = reinterpret_cast<ReWriteWriteFn>(original_);
+  g_rewrite_at = n;
+  Reset(nullptr);
+}
+
+RecordRewriteHook::~RecordRewriteHook() {
+  engine_.ReplaceEntry("IdxReWriteWrite", original_);
+  g_rewrite_action = nullptr;
+}
+
+void RecordRewriteHook::Reset(std::function<void()> action) {
+  g_rewrites = 0;
+  g_rewrite_action = std::move(action);
 }
 
 int32_t PatchEngine::CreateFile(const std::string& name, int32_t recLen, const std::string& keys, int32_t fileNo,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,24 @@ class PatchEngine {
   bool registered_ = false;
   bool ok_ = false;
   std::string error_;
+};
+
+// While it lives, the engine's IdxReWriteWrite of this process counts the
+// records it writes and calls the action once, after the n-th; Reset starts
+// the count anew with another action (none: nothing is called). One at a
+// time; the engine's own entry is put back at the end.
+class RecordRewriteHook {
+ public:
+  RecordRewriteHook(PatchEngine& engine, int n);
+  ~RecordRewriteHook();
+  RecordRewriteHook(const RecordRewriteHook&) = delete;
+  RecordRewriteHook& operator=(const RecordRewriteHook&) = delete;
+
+  void Reset(std::function<void()> action);
+
+ private:
+  PatchEngine& engine_;
+  void* original_;
 };
 
 }  // namespace patchtest

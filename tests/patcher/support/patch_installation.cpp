@@ -19,8 +19,8 @@ void PatchInstallation::Reload(const std::string& extraMainIni) {
   cNameServer::MakeCurrent(nullptr);
   inst_.MainIni(
       "[Login]\r\nUserKuerz=AB\r\nEXEPfad=C:\\PROG\r\nOffPfad=C:\\OFF\r\nAdrPfad=C:\\ADR\r\n"
-      "[TarifJahr]\r\nJahr1=21\r\nJahr2=22\r\n"
-      "[Network]\r\nLockFile=C:\\LOCK\\LOCK.DAT\r\n" +
+      "[Network]\r\nLockFile=C:\\LOCK\\LOCK.DAT\r\n"
+      "[TarifJahr]\r\nJahr1=21\r\nJahr2=22\r\n" +
       extraMainIni);
   inst_.UserIni("AB", "[Login]\r\nOffTarifJahr=22\r\n[AdrLogin]\r\nAdrDB=MAND1\r\n");
   qeltest::DatasetInstallation::Fresh();
