@@ -324,16 +324,6 @@ class HeldInPlaceItem : public InPlaceItem {
   }
   std::string Big() { return inst_.OnC("OFF/BIG.DAT"); }
 
-  // Counts of records changed once ("aabcdef") and otherwise.
-  struct Shifted {
-    int once = 0;
-    int other = 0;
-  };
-  Shifted CountShifted() {
-    Shifted counts;
-    for (const std::string& text : Texts("OFF/BIG.DAT", 10, 7)) (text == "aabcdef" ? counts.once : counts.other)++;
-    return counts;
-  }
   // Runs the script in this process; an exception fails the test with its
   // message.
   void RunExpectingNoException(const std::string& script) {

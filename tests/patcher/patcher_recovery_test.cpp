@@ -78,20 +78,7 @@ std::string Rebuild(const std::string& tempName = "") {
          tempName + "\r\nAction1=2\r\nAction2=4,1,1,10,11,4\r\n";
 }
 
-class PatchRecovery : public patchtest::PatchRunFixture {
- protected:
-  // How each record of BIG.DAT looks: counts of "aabcdef" (once) and of
-  // anything else.
-  struct Shifted {
-    int once = 0;
-    int other = 0;
-  };
-  Shifted CountShifted() {
-    Shifted counts;
-    for (const std::string& text : Texts("OFF/BIG.DAT", 10, 7)) (text == "aabcdef" ? counts.once : counts.other)++;
-    return counts;
-  }
-};
+class PatchRecovery : public patchtest::PatchRunFixture {};
 
 // ---- An item that changes its file in place, killed ---------------------------
 

@@ -12,6 +12,10 @@
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
+
+#include "platform/ui_hooks.h"
+#include "platform/utf8.h"
 
 extern char** environ;
 
@@ -141,6 +145,22 @@ void ServeCommands(const std::function<std::string(const std::string&)>& run) {
     std::cout << answer << std::endl;
   }
 }
+
+namespace {
+std::string g_message_box_texts;  // UTF-8
+}  // namespace
+
+void KeepMessageBoxTexts() {
+  platform::SetMessageBoxHandler([](const std::u16string& text, const std::u16string&, uint32_t flags) {
+    std::string message = platform::Utf16ToUtf8(text);
+    for (char& c : message)
+      if (c == '\n' || c == '\r') c = ' ';
+    g_message_box_texts += (g_message_box_texts.empty() ? "" : " | ") + message;
+    return platform::DefaultMessageBoxAnswer(flags);
+  });
+}
+
+std::string TakeMessageBoxTexts() { return std::exchange(g_message_box_texts, std::string()); }
 
 std::vector<std::string> SplitWords(const std::string& line) {
   std::vector<std::string> words;

@@ -53,6 +53,12 @@ class PeerProcess {
 // the line "exit" or the end of the input.
 void ServeCommands(const std::function<std::string(const std::string&)>& run);
 
+// The peer's message boxes: from this call on each is answered at once with
+// its default answer and its text kept on one line (line breaks become
+// blanks, boxes joined by " | "), until TakeMessageBoxTexts hands them over.
+void KeepMessageBoxTexts();
+std::string TakeMessageBoxTexts();
+
 // Splits an answer line at blanks.
 std::vector<std::string> SplitWords(const std::string& line);
 

@@ -23,14 +23,11 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
-#include <utility>
 
 #include "engine/api/vornix32.h"
 #include "engine/locking/LockTable.h"
 #include "engine/locking/cLockArray.h"
 #include "platform/module.h"
-#include "platform/ui_hooks.h"
-#include "platform/utf8.h"
 #include "tests/engine/support/engine_session.h"
 #include "tests/engine/support/peer_settings.h"
 #include "tests/testsupport/peer_process.h"
@@ -39,7 +36,6 @@ namespace {
 
 enginetest::EngineApi g_api;
 bool g_linked = true;
-std::string g_messages;  // UTF-8
 
 std::string Record(const std::string& key) {
   std::string rec(16, '.');
@@ -68,7 +64,7 @@ std::string Run(const std::string& line) {
   }
   if (g_linked) {
     if (enginetest::RunSettingCommand(cmd, in)) return "OK";
-    if (cmd == "message") return std::exchange(g_messages, std::string());
+    if (cmd == "message") return qeltest::TakeMessageBoxTexts();
     try {
       if (cmd == "holdmutex") {
         LockObject().Lock();
@@ -112,13 +108,7 @@ int main(int argc, char** argv) {
     g_linked = false;
   } else {
     BindLinkedEngine();
-    platform::SetMessageBoxHandler([](const std::u16string& text, const std::u16string&, uint32_t flags) {
-      std::string message = platform::Utf16ToUtf8(text);
-      for (char& c : message)
-        if (c == '\n' || c == '\r') c = ' ';
-      g_messages += (g_messages.empty() ? "" : " | ") + message;
-      return platform::DefaultMessageBoxAnswer(flags);
-    });
+    qeltest::KeepMessageBoxTexts();
   }
   qeltest::ServeCommands(Run);
   return 0;

@@ -30,17 +30,12 @@
 #include <cstring>
 #include <sstream>
 #include <string>
-#include <utility>
 
 #include "engine/api/vornix32.h"
-#include "platform/ui_hooks.h"
-#include "platform/utf8.h"
 #include "tests/engine/support/peer_settings.h"
 #include "tests/testsupport/peer_process.h"
 
 namespace {
-
-std::string g_messages;  // the texts of the message boxes since the last "message", UTF-8
 
 std::string Record(const std::string& key) {
   std::string rec(16, '.');
@@ -88,7 +83,7 @@ std::string Run(const std::string& line) {
   in >> task;
   std::string answer;
   if (enginetest::RunTaskCommand(cmd, task, in, "SHARED", &answer)) return answer;
-  if (cmd == "message") return std::exchange(g_messages, std::string());
+  if (cmd == "message") return qeltest::TakeMessageBoxTexts();
   if (cmd == "apps") return std::to_string(GetAnzActiveApp(task));
   in >> file;
   if (cmd == "count") return std::to_string(IdxGetRecCount(task, file));
@@ -104,13 +99,7 @@ std::string Run(const std::string& line) {
 
 int main() {
   // Boxes are answered at once and their text kept (one line: the answer).
-  platform::SetMessageBoxHandler([](const std::u16string& text, const std::u16string&, uint32_t flags) {
-    std::string message = platform::Utf16ToUtf8(text);
-    for (char& c : message)
-      if (c == '\n' || c == '\r') c = ' ';
-    g_messages += (g_messages.empty() ? "" : " | ") + message;
-    return platform::DefaultMessageBoxAnswer(flags);
-  });
+  qeltest::KeepMessageBoxTexts();
   qeltest::ServeCommands(Run);
   return 0;
 }

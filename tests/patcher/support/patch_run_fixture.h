@@ -111,6 +111,18 @@ class PatchRunFixture : public ::testing::Test {
     return texts;
   }
 
+  // How the records of OFF/BIG.DAT (made by MakeBigFile) look after a shifting
+  // item: counts of "aabcdef" (changed once) and of anything else.
+  struct Shifted {
+    int once = 0;
+    int other = 0;
+  };
+  Shifted CountShifted() {
+    Shifted counts;
+    for (const std::string& text : Texts("OFF/BIG.DAT", 10, 7)) (text == "aabcdef" ? counts.once : counts.other)++;
+    return counts;
+  }
+
   // Writes the script to C:\PROG\<name> and answers its native path.
   std::string Script(const std::string& text, const std::string& name = "TEST.INI") {
     inst_.Write("PROG/" + name, text);
