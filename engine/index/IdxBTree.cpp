@@ -56,7 +56,6 @@ class EntryKey {
     if (c != 0) return c;
     return a.size_ < b.size_ ? -1 : (a.size_ > b.size_ ? 1 : 0);
   }
-  friend bool operator>=(const EntryKey& a, const EntryKey& b) { return Compare(a, b) >= 0; }
 
  private:
   size_t size_ = 0;
