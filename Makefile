@@ -53,16 +53,22 @@ fuzz: deps
 # checks into errors. The libraries link the sanitizers' shared runtime
 # (they are linked with -z defs) and find it by their run path. Leaks inside
 # Debian's own libraries are suppressed in scripts/sanitize.supp, never the
-# project's. One suite by hand: `make sanitize-env` prints the environment.
+# project's. The programs also keep libgomp loaded to their end (linked
+# whether used or not): Qt brings it in (through libb2) with the libraries a
+# program loads and unloads again, and the block its start-up allocates
+# would then be reported as lost, from a library already gone, which no
+# suppression can name. One suite by hand: `make sanitize-env` prints the
+# environment.
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -shared-libsan
 SANITIZE_RUNTIME = $(shell clang -print-resource-dir 2>/dev/null)/lib/linux
+SANITIZE_KEEP_LOADED = -Wl,--push-state,--no-as-needed,-lgomp,--pop-state
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitize.supp:print_suppressions=0
 
 sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-rpath,$(SANITIZE_RUNTIME)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-rpath,$(SANITIZE_RUNTIME) $(SANITIZE_KEEP_LOADED)" \
 	  -DCMAKE_SHARED_LINKER_FLAGS="-Wl,-rpath,$(SANITIZE_RUNTIME)" $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 1200

@@ -172,7 +172,7 @@ class TQELDatabase {
   bool getIsPrefetchImplemented();
 
  private:
-  friend class QELVornixsUnit;
+  friend struct QELVornixsUnit;
 
   // Raises the EVornixs "Das Attribut ..." text while connected.
   void CheckNotConnected() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/env.h"
 
@@ -10,14 +11,20 @@ namespace {
 
 constexpr int64_t kMebibyte = 1024 * 1024;
 
+// Made on first use, freed by FreeProcess (library unload) after the tasks,
+// whose caches leave it; never by a static destructor, which could run
+// before theirs.
+cCacheBudget* g_process = nullptr;
+
 }  // namespace
 
 cCacheBudget& cCacheBudget::Process() {
-  // Never freed: holders of task caches may leave it while the library unloads.
-  static cCacheBudget* budget =
-      new cCacheBudget(LimitFromSetting(platform::EnvironmentValue("QEL_ENGINE_CACHE_MB").c_str()));
-  return *budget;
+  if (g_process == nullptr)
+    g_process = new cCacheBudget(LimitFromSetting(platform::EnvironmentValue("QEL_ENGINE_CACHE_MB").c_str()));
+  return *g_process;
 }
+
+void cCacheBudget::FreeProcess() { delete std::exchange(g_process, nullptr); }
 
 int64_t cCacheBudget::LimitFromSetting(const char* text) {
   if (text == nullptr || *text == '\0' || std::strlen(text) > 6) return kDefaultMebibytes * kMebibyte;

@@ -40,6 +40,9 @@ class cCacheBudget {
 
   // The process's budget (made at the first use with the setting).
   static cCacheBudget& Process();
+  // Frees the process's budget (library unload, once the tasks and their
+  // caches are gone); a later use makes it anew.
+  static void FreeProcess();
   // The limit a setting's text gives: whole mebibytes 0..65536; anything
   // else (empty, not a number, out of range) gives the default.
   static int64_t LimitFromSetting(const char* text);

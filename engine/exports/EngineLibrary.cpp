@@ -6,6 +6,7 @@
 #include "engine/base/EngineLog.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/OnlyOneApp.h"
+#include "engine/cache/cCacheBudget.h"
 #include "engine/cache/cIdxCachePage.h"
 #include "engine/exports/FaultInjection.h"
 #include "engine/exports/cHandleList.h"
@@ -68,6 +69,7 @@ void EngineLibraryUnload() {
   } catch (const std::exception&) {
   }
   // What the files and tasks used, once they are gone.
+  cCacheBudget::FreeProcess();
   FreeLockObject();
   cIdxCachePagePool::Free();
   FreeMulDosTable();

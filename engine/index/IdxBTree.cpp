@@ -32,7 +32,6 @@ constexpr int64_t kAfterAll = INT64_MAX;   // gap bound: after every position of
 // The key bytes of an entry. Keys of up to kInline bytes (most keys) are
 // kept in the entry itself, so that decoding a page or copying its entries
 // does not take a heap block per entry; longer keys are kept in a string.
-// Compared byte by byte as unsigned values (as the strings were).
 class EntryKey {
  public:
   static constexpr size_t kInline = 32;
@@ -51,12 +50,6 @@ class EntryKey {
   const char* data() const { return size_ <= kInline ? inline_ : long_.data(); }
   size_t size() const { return size_; }
   operator AnsiString() const { return AnsiString(data(), size_); }  // NOLINT: the value as text
-  friend int Compare(const EntryKey& a, const EntryKey& b) {
-    int c = std::memcmp(a.data(), b.data(), std::min(a.size_, b.size_));
-    if (c != 0) return c;
-    return a.size_ < b.size_ ? -1 : (a.size_ > b.size_ ? 1 : 0);
-  }
-  friend bool operator>=(const EntryKey& a, const EntryKey& b) { return Compare(a, b) >= 0; }
 
  private:
   size_t size_ = 0;

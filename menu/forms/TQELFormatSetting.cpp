@@ -38,8 +38,10 @@ struct FormatSettingState {
     }
   }
   ~FormatSettingState() {
-    // The watcher goes with the application when that is gone first.
-    if (watcher != nullptr && QCoreApplication::instance() != nullptr) delete watcher.data();
+    // The watcher has no parent: the application, gone first at the
+    // program's end, does not take it along, so it goes here in any case
+    // (the guard knows when someone deleted it before).
+    delete watcher.data();
   }
 };
 

@@ -104,11 +104,11 @@ TEST_F(RealEngine, CreateDBMSAndSetNewFileNo) {
   CreateTestFile(u"C:\\DATEN\\ARTIKEL.DAT");  // connects on demand
   EXPECT_TRUE(Db().Connected());
   GetIdxDataRec header = Header(u"C:\\DATEN\\ARTIKEL.DAT");
-  EXPECT_EQ(header.RecLaenge, kRecordLength);
-  EXPECT_EQ(header.FileNo, kTestFileNumber);
+  EXPECT_EQ(int32_t{header.RecLaenge}, kRecordLength);
+  EXPECT_EQ(int32_t{header.FileNo}, kTestFileNumber);
 
   EXPECT_EQ(Db().SetNewFileNo(u"C:\\DATEN\\ARTIKEL.DAT", 815), 0);
-  EXPECT_EQ(Header(u"C:\\DATEN\\ARTIKEL.DAT").FileNo, 815);
+  EXPECT_EQ(int32_t{Header(u"C:\\DATEN\\ARTIKEL.DAT").FileNo}, 815);
   EXPECT_EQ(Db().SetNewFileNo(u"C:\\DATEN\\FEHLT.DAT", 815), -3);  // the open's result
   // No definition file: the engine's result.
   EXPECT_EQ(Db().CreateDBMS(u"C:\\DATEN\\OHNEDEF.DAT"), -4);
@@ -124,13 +124,13 @@ TEST_F(RealEngine, ReCreateDBMSEmptiesTheFileAndKeepsItsStructure) {
 
   Db().ReCreateDBMS(u"C:\\DATEN\\ARTIKEL.DAT");
   const GetIdxDataRec after = Header(u"C:\\DATEN\\ARTIKEL.DAT");
-  EXPECT_EQ(after.RecLaenge, before.RecLaenge);
+  EXPECT_EQ(int32_t{after.RecLaenge}, int32_t{before.RecLaenge});
   ASSERT_EQ(after.MaxKeys, before.MaxKeys);
-  EXPECT_EQ(after.KeyData[0].offset, before.KeyData[0].offset);
+  EXPECT_EQ(int32_t{after.KeyData[0].offset}, int32_t{before.KeyData[0].offset});
   EXPECT_EQ(after.KeyData[0].laenge, before.KeyData[0].laenge);
   EXPECT_EQ(after.KeyData[0].art, before.KeyData[0].art);
-  EXPECT_EQ(after.FileNo, 815);
-  EXPECT_EQ(after.FileVers, before.FileVers);
+  EXPECT_EQ(int32_t{after.FileNo}, 815);
+  EXPECT_EQ(int32_t{after.FileVers}, int32_t{before.FileVers});
   EXPECT_EQ(after.FileType, before.FileType);
   EXPECT_EQ(RecordCount(u"C:\\DATEN\\ARTIKEL.DAT"), 0);  // as documented: the records are gone
   EXPECT_FALSE(DefinitionFileLeft());

@@ -72,16 +72,16 @@ class DefFileEngine : public ::testing::Test {
 };
 
 void ExpectSameFile(const GetIdxDataRec& a, const GetIdxDataRec& b) {
-  EXPECT_EQ(a.RecLaenge, b.RecLaenge);
+  EXPECT_EQ(int32_t{a.RecLaenge}, int32_t{b.RecLaenge});
   ASSERT_EQ(a.MaxKeys, b.MaxKeys);
   for (int k = 0; k < a.MaxKeys; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(a.KeyData[k].offset, b.KeyData[k].offset);
+    EXPECT_EQ(int32_t{a.KeyData[k].offset}, int32_t{b.KeyData[k].offset});
     EXPECT_EQ(a.KeyData[k].laenge, b.KeyData[k].laenge);
     EXPECT_EQ(a.KeyData[k].art, b.KeyData[k].art);
   }
-  EXPECT_EQ(a.FileNo, b.FileNo);
-  EXPECT_EQ(a.FileVers, b.FileVers);
+  EXPECT_EQ(int32_t{a.FileNo}, int32_t{b.FileNo});
+  EXPECT_EQ(int32_t{a.FileVers}, int32_t{b.FileVers});
   EXPECT_EQ(a.FileType, b.FileType);
 }
 
@@ -96,7 +96,7 @@ TEST_F(DefFileEngine, TheEngineCreatesTheFileThatWasDefined) {
   EXPECT_EQ(def.FileName(), u"C:\\DATEN\\ARTIKEL.DEF");
 
   const GetIdxDataRec header = CreateAndReadHeader("C:\\Daten\\artikel.dat");
-  EXPECT_EQ(header.RecLaenge, 100);
+  EXPECT_EQ(int32_t{header.RecLaenge}, 100);
   ASSERT_EQ(header.MaxKeys, 3);
   const struct {
     uint16_t offset;
@@ -104,12 +104,12 @@ TEST_F(DefFileEngine, TheEngineCreatesTheFileThatWasDefined) {
   } keys[] = {{0, 8, 1}, {8, 30, 2}, {38, 4, 0}};
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(header.KeyData[k].offset, keys[k].offset);
+    EXPECT_EQ(int32_t{header.KeyData[k].offset}, keys[k].offset);
     EXPECT_EQ(header.KeyData[k].laenge, keys[k].length);
     EXPECT_EQ(header.KeyData[k].art, keys[k].kind);
   }
-  EXPECT_EQ(header.FileNo, 4711);
-  EXPECT_EQ(header.FileVers, 3);
+  EXPECT_EQ(int32_t{header.FileNo}, 4711);
+  EXPECT_EQ(int32_t{header.FileVers}, 3);
   EXPECT_EQ(header.FileType, 'I');
 
   // The header record as a definition (what the database component does to
@@ -125,12 +125,12 @@ TEST_F(DefFileEngine, VariableLengthFileWithOneKey) {
   def.SetKey(0, 4, 12, u"Textnummer", u'A');
   def.Save();
   const GetIdxDataRec header = CreateAndReadHeader("C:\\DATEN\\TEXTE.DAT");
-  EXPECT_EQ(header.RecLaenge, 2000);
+  EXPECT_EQ(int32_t{header.RecLaenge}, 2000);
   ASSERT_EQ(header.MaxKeys, 1);
-  EXPECT_EQ(header.KeyData[0].offset, 4);
+  EXPECT_EQ(int32_t{header.KeyData[0].offset}, 4);
   EXPECT_EQ(header.KeyData[0].laenge, 12);
   EXPECT_EQ(header.FileType, 'W');
-  EXPECT_EQ(header.FileNo, 12);
+  EXPECT_EQ(int32_t{header.FileNo}, 12);
 
   cQELDBDefFile again;
   again.UseHeaderRecord(header);

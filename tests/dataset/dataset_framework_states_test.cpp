@@ -316,8 +316,8 @@ TEST(DataSetStates, TemporaryStatesSendNoEvents) {
   MemoryDataSet ds(Defs());
   Fill(ds);
   ds.Open();
+  int stateChanges = 0;  // before the source, whose end still reports a change
   TDataSource source(&ds);
-  int stateChanges = 0;
   source.OnStateChange = [&](TDataSource&) { ++stateChanges; };
   {
     TempStateScope scope(ds, dsFilter);

@@ -190,7 +190,8 @@ TEST_F(MachineObjectPlacesTest, AnObjectOfMoreThanOneNameIsRefused) {
 // program still ends normally - its files, closed at its end, meet the
 // refused mark again. (The report's list was destroyed by the exit handlers
 // before that: every such program ended with SIGSEGV.) Run once as it is and
-// once under valgrind, which must find no invalid access.
+// once watched for invalid accesses (by the sanitizer the program was built
+// with, else by valgrind), which must find none.
 TEST_F(MachineObjectPlacesTest, AProgramWhoseObjectWasRefusedEndsNormally) {
   env_.UseFallBackFolder();
   ASSERT_NO_FATAL_FAILURE(FileWithOneRecord());
@@ -213,12 +214,12 @@ TEST_F(MachineObjectPlacesTest, AProgramWhoseObjectWasRefusedEndsNormally) {
   EXPECT_EQ(plain.exit_code, 0) << plain.output;
   EXPECT_NE(plain.output.find("\n-9\n"), std::string::npos) << "the write refused: " << plain.output;
 
-  if (::access("/usr/bin/valgrind", X_OK) != 0) {
-    std::printf("[  SKIPPED ] the run under valgrind: /usr/bin/valgrind is missing\n");
+  const std::string watched = qeltest::MemoryCheckedCommand(program, false);
+  if (watched.empty()) {
+    std::printf("[  SKIPPED ] the watched run: neither AddressSanitizer nor valgrind\n");
     return;
   }
-  const qeltest::ShellOutcome checked =
-      qeltest::RunShell(commands + "/usr/bin/valgrind -q --error-exitcode=99 " + program);
+  const qeltest::ShellOutcome checked = qeltest::RunShell(commands + watched);
   EXPECT_EQ(checked.exit_code, 0) << checked.output;
   EXPECT_EQ(checked.output.find("Invalid"), std::string::npos) << checked.output;
 }

@@ -25,6 +25,7 @@
 
 #include "tests/testsupport/other_user.h"
 #include "tests/testsupport/run_quiet.h"
+#include "tests/testsupport/sanitizer.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -35,6 +36,23 @@ const std::string kInstallSite = QEL_SOURCE_DIR "/scripts/install-site";
 constexpr uid_t kOutsider = 41731;  // a numeric user in no group of the installation
 
 std::string Quote(const std::string& word) { return qeltest::ShellQuote(word); }
+
+// Whether the dynamic section (readelf -d) has no run path but one folder
+// that holds the sanitizers' runtime (libclang_rt.asan-*.so).
+bool OnlyTheSanitizerRunPath(const std::string& dynamic) {
+  const std::string tag = "Library runpath: [";
+  const size_t at = dynamic.find(tag);
+  if (at == std::string::npos) return true;
+  if (dynamic.find(tag, at + 1) != std::string::npos) return false;
+  const size_t start = at + tag.size();
+  const size_t end = dynamic.find(']', start);
+  if (end == std::string::npos) return false;
+  const std::string folder = dynamic.substr(start, end - start);
+  if (folder.empty() || folder.find(':') != std::string::npos || !fs::is_directory(folder)) return false;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("libclang_rt.asan-", 0) == 0) return true;
+  return false;
+}
 
 // Removes the scratch groups and users of earlier runs whose process died
 // before it could (their names carry its process number).
@@ -224,7 +242,10 @@ TEST_F(InstallSite, OneCommandLaysOutTheInstallationWithItsRightsAndASecondRunCh
 
   // Every installed program and library: no run path (nothing is looked
   // for in the build tree or anywhere but the system's folders), and its
-  // debug information beside it under the name its debug link gives.
+  // debug information beside it under the name its debug link gives. The
+  // sanitize build links the sanitizers' shared runtime, found by a run
+  // path to the compiler's runtime folder: that one run path, and no other,
+  // is allowed there.
   int binaries = 0;
   for (const auto& entry : fs::recursive_directory_iterator(Prefix())) {
     if (!entry.is_regular_file() || entry.path().extension() == ".debug") continue;
@@ -233,7 +254,11 @@ TEST_F(InstallSite, OneCommandLaysOutTheInstallationWithItsRightsAndASecondRunCh
     ++binaries;
     const qeltest::ShellOutcome dynamic = qeltest::RunShell("readelf -d " + Quote(file));
     EXPECT_EQ(dynamic.output.find("RPATH"), std::string::npos) << file << "\n" << dynamic.output;
-    EXPECT_EQ(dynamic.output.find("RUNPATH"), std::string::npos) << file << "\n" << dynamic.output;
+    if (qeltest::kAddressSanitizer) {
+      EXPECT_TRUE(OnlyTheSanitizerRunPath(dynamic.output)) << file << "\n" << dynamic.output;
+    } else {
+      EXPECT_EQ(dynamic.output.find("RUNPATH"), std::string::npos) << file << "\n" << dynamic.output;
+    }
     const qeltest::ShellOutcome link = qeltest::RunShell("readelf --string-dump=.gnu_debuglink " + Quote(file));
     const std::string debug = entry.path().filename().string() + ".debug";
     EXPECT_NE(link.output.find("]  " + debug + "\n"), std::string::npos) << file << "\n" << link.output;

@@ -90,7 +90,7 @@ TEST_F(PatchEngineFile, CreateEngineFileMakesTheFileItsDefinitionDescribes) {
     GetIdxDataRec header{};
     ASSERT_EQ(recordfile::GetHeaderRecord(file.FileIdent(), &header), 0);
     EXPECT_EQ(header.MaxKeys, 2);
-    EXPECT_EQ(header.KeyData[1].offset, 10);
+    EXPECT_EQ(int32_t{header.KeyData[1].offset}, 10);
     EXPECT_EQ(header.KeyData[1].laenge, 4);
     EXPECT_EQ(header.KeyData[1].art, 0);
     EXPECT_EQ(header.FileType, static_cast<uint8_t>(k.letter));

@@ -72,8 +72,14 @@ TEST(ProcessInfo, AProgramWhoseFileWasReplacedKeepsItsName) {
 TEST(ProcessInfo, AChildThatEndedIsNotRunningAndCannotBeFoundByName) {
   qeltest::TempDir dir;
   setenv("QEL_RECORD_FILE", dir.file("record").c_str(), 1);
+  // A copy of the recorder of this test's own: other tests that run at the
+  // same time start the recorder too, and one of them still running would be
+  // found by the shared name.
+  const std::string recorder = dir.file("recorder");
+  std::filesystem::copy_file(kRecorder, recorder);
+  ASSERT_EQ(chmod(recorder.c_str(), 0755), 0);
   platform::ProcessId child = 0;
-  ASSERT_TRUE(platform::StartProcess(kRecorder, {}, "", &child));
+  ASSERT_TRUE(platform::StartProcess(recorder, {}, "", &child));
   // Ended but not waited for yet: a zombie counts as ended.
   ASSERT_TRUE(qeltest::FileAppearsWithin(dir.file("record"), 10000));
   for (int i = 0; i < 5000 && platform::ProcessIsRunning(child); ++i) usleep(1000);
@@ -82,7 +88,7 @@ TEST(ProcessInfo, AChildThatEndedIsNotRunningAndCannotBeFoundByName) {
   ASSERT_TRUE(platform::WaitForProcess(child, platform::kInfinite, &code));
   std::string name;
   EXPECT_FALSE(platform::ProcessFullName(child, &name));
-  EXPECT_EQ(platform::ProcessIdByFullName(kRecorder), 0);
+  EXPECT_EQ(platform::ProcessIdByFullName(recorder), 0);
   EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidParameter);
 }
 

@@ -1,7 +1,9 @@
 // Whether the program was built with AddressSanitizer (make sanitize), for
-// the few tests that must know: one whose bound the sanitizer's own memory
-// breaks, and one that looks for invalid accesses in a child program (found
-// by the sanitizer there, else by valgrind).
+// the few tests that must know: a bound the sanitizer's own memory breaks
+// (a peak of memory, a memory limit of a child), a run path the sanitize
+// build adds, and the children watched for invalid accesses (by the
+// sanitizer there, else by valgrind). clang defines no __SANITIZE_ADDRESS__
+// (g++ does): test this constant, not the macro.
 #pragma once
 
 namespace qeltest {

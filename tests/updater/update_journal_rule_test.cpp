@@ -18,6 +18,7 @@
 #include "platform/update_journal_reader.h"
 #include "tests/testsupport/other_user.h"
 #include "tests/testsupport/run_quiet.h"
+#include "tests/testsupport/sanitizer.h"
 #include "tests/testsupport/scoped_environment.h"
 #include "tests/testsupport/temp_dir.h"
 #include "tests/testsupport/zip_fixture.h"
@@ -120,10 +121,10 @@ class PlantedJournalTest : public ::testing::Test {
       ::alarm(120);  // far beyond a sound recovery: only ends one that hangs
       // Not under AddressSanitizer, whose shadow memory no such limit holds
       // (its own allocations then fail); the alarm bounds a hang there.
-#if !defined(__SANITIZE_ADDRESS__)
-      const rlimit memory{size_t{512} << 20, size_t{512} << 20};
-      ::setrlimit(RLIMIT_DATA, &memory);
-#endif
+      if (!qeltest::kAddressSanitizer) {
+        const rlimit memory{size_t{512} << 20, size_t{512} << 20};
+        ::setrlimit(RLIMIT_DATA, &memory);
+      }
       try {
         const platform::InterruptedUpdate done = platform::FinishInterruptedUpdate(tmp_, inst_, kMaxPackageBytes);
         const std::string answer = std::to_string(static_cast<int>(done.outcome)) + "\n" + done.message;

@@ -125,7 +125,13 @@ Variant MemoryDataSet::RowValue(int32_t RowIndex, int32_t Field) const {
                         FDefs.at(static_cast<size_t>(Field)));
 }
 
-int32_t& MemoryDataSet::IdOf(uint8_t* Buffer) const { return *reinterpret_cast<int32_t*>(Buffer + FInfoOffset + 1); }
+int32_t MemoryDataSet::IdOf(uint8_t* Buffer) const {
+  int32_t id = 0;
+  std::memcpy(&id, IdBytes(Buffer), sizeof id);
+  return id;
+}
+
+void MemoryDataSet::SetIdOf(uint8_t* Buffer, int32_t Id) const { std::memcpy(IdBytes(Buffer), &Id, sizeof Id); }
 
 int32_t MemoryDataSet::BufferId(int32_t Index) const {
   uint8_t* buffer = GetBuffer(Index);
@@ -161,7 +167,7 @@ void MemoryDataSet::InternalClose() { FOpen = false; }
 
 uint8_t* MemoryDataSet::AllocRecordBuffer() {
   auto* buffer = new uint8_t[static_cast<size_t>(FBufferSize)]();
-  IdOf(buffer) = -1;
+  SetIdOf(buffer, -1);
   return buffer;
 }
 
@@ -212,7 +218,7 @@ TGetResult MemoryDataSet::GetRecord(uint8_t* Buffer, TGetMode GetMode, bool DoCh
   }
   std::memcpy(Buffer, FRows[static_cast<size_t>(FCursor)].data.data(), static_cast<size_t>(FDataSize));
   Buffer[FInfoOffset] = bfCurrent;
-  IdOf(Buffer) = FRows[static_cast<size_t>(FCursor)].id;
+  SetIdOf(Buffer, FRows[static_cast<size_t>(FCursor)].id);
   return grOK;
 }
 
@@ -249,9 +255,9 @@ TBookmarkFlag MemoryDataSet::GetBookmarkFlag(uint8_t* Buffer) {
 
 void MemoryDataSet::SetBookmarkFlag(uint8_t* Buffer, TBookmarkFlag Value) { Buffer[FInfoOffset] = Value; }
 
-void MemoryDataSet::GetBookmarkData(uint8_t* Buffer, uint8_t* Data) { std::memcpy(Data, &IdOf(Buffer), 4); }
+void MemoryDataSet::GetBookmarkData(uint8_t* Buffer, uint8_t* Data) { std::memcpy(Data, IdBytes(Buffer), 4); }
 
-void MemoryDataSet::SetBookmarkData(uint8_t* Buffer, const uint8_t* Data) { std::memcpy(&IdOf(Buffer), Data, 4); }
+void MemoryDataSet::SetBookmarkData(uint8_t* Buffer, const uint8_t* Data) { std::memcpy(IdBytes(Buffer), Data, 4); }
 
 void MemoryDataSet::ClearCalcFields(uint8_t* Buffer) {
   std::memset(Buffer + FDataSize, 0, static_cast<size_t>(CalcFieldsSize()));
@@ -261,7 +267,7 @@ void MemoryDataSet::ClearCalcFields(uint8_t* Buffer) {
 
 void MemoryDataSet::InternalInitRecord(uint8_t* Buffer) {
   std::memset(Buffer, 0, static_cast<size_t>(FDataSize));
-  IdOf(Buffer) = -1;
+  SetIdOf(Buffer, -1);
 }
 
 void MemoryDataSet::InternalEdit() {

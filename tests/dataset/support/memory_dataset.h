@@ -103,7 +103,11 @@ class MemoryDataSet : public TDataSet {
   int32_t IndexOfId(int32_t Id) const;
   bool Accepts(int32_t Index);
   void Note(const std::string& text) { journal.push_back(text); }
-  int32_t& IdOf(uint8_t* Buffer) const;
+  // The row id kept in a record buffer after its info byte: not aligned,
+  // so read and written byte by byte.
+  uint8_t* IdBytes(uint8_t* Buffer) const { return Buffer + FInfoOffset + 1; }
+  int32_t IdOf(uint8_t* Buffer) const;
+  void SetIdOf(uint8_t* Buffer, int32_t Id) const;
 
   std::vector<TFieldDef> FDefs;
   std::vector<Row> FRows;

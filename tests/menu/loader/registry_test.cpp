@@ -47,7 +47,12 @@ class FakeLoader : public cDataLoader {
   Log* log_;
 };
 
-class RegistryTest : public LoaderTest {};
+class RegistryTest : public LoaderTest {
+ protected:
+  // What the fake loaders record: a member, so that it outlives the loaders
+  // still registered when the test ends (TearDown frees them).
+  FakeLoader::Log log_;
+};
 
 TEST_F(RegistryTest, RegistrationMakesTheConfiguredKindCurrent) {
   struct Case {
@@ -60,10 +65,9 @@ TEST_F(RegistryTest, RegistrationMakesTheConfiguredKindCurrent) {
     cDataLoader::freeDataLoaders();
     String value = c.fileSystem != nullptr ? c.fileSystem : u"";
     UseOptions(ProgDir(), c.fileSystem != nullptr ? &value : nullptr);
-    FakeLoader::Log log;
     // The start-up order of the menu: cached, direct, HTTPS, (checks), FTP.
     for (TDataLoaderTypes type : {dltFileCached, dltFileDirekt, dltHTTPS, dltFTP}) {
-      cDataLoader::registerDataLoader(new FakeLoader(type, &log));
+      cDataLoader::registerDataLoader(new FakeLoader(type, &log_));
     }
     ASSERT_NE(cDataLoader::getDataLoader(), nullptr);
     EXPECT_EQ(cDataLoader::getDataLoader()->FType, c.current);
@@ -93,31 +97,28 @@ TEST_F(RegistryTest, TheMenusLoadersFollowFileSystem) {
 }
 
 TEST_F(RegistryTest, WithoutALoaderOfTheConfiguredKindTheFirstStaysCurrent) {
-  FakeLoader::Log log;
   cDataLoader::registerDataLoader(nullptr);
   EXPECT_EQ(cDataLoader::getDataLoader(), nullptr);
-  cDataLoader::registerDataLoader(new FakeLoader(dltFileCached, &log));
-  cDataLoader::registerDataLoader(new FakeLoader(dltFileDirekt, &log));
+  cDataLoader::registerDataLoader(new FakeLoader(dltFileCached, &log_));
+  cDataLoader::registerDataLoader(new FakeLoader(dltFileDirekt, &log_));
   EXPECT_EQ(cDataLoader::getDataLoader()->FType, dltFileCached);
-  EXPECT_EQ(log.clones, 1);
+  EXPECT_EQ(log_.clones, 1);
 }
 
 TEST_F(RegistryTest, ReleaseFreesTheCurrentLoaderOnly) {
-  FakeLoader::Log log;
-  cDataLoader::registerDataLoader(new FakeLoader(dltHTTPS, &log));
+  cDataLoader::registerDataLoader(new FakeLoader(dltHTTPS, &log_));
   cDataLoader::releaseDataLoader();
   EXPECT_EQ(cDataLoader::getDataLoader(), nullptr);
-  EXPECT_EQ(log.freed, 1);
+  EXPECT_EQ(log_.freed, 1);
   EXPECT_EQ(cDataLoader::registeredLoaders().Count(), 1);
   cDataLoader::freeDataLoaders();
-  EXPECT_EQ(log.freed, 2);
+  EXPECT_EQ(log_.freed, 2);
 }
 
 TEST_F(RegistryTest, MappingOfNamesUnderTheProgramFolder) {
   ASSERT_TRUE(platform::SetDriveMapping("C", dir_.file("prog")));
   UseOptions(u"C:\\MENU");
-  FakeLoader::Log log;
-  cDataLoader::registerDataLoader(new FakeLoader(dltHTTPS, &log));
+  cDataLoader::registerDataLoader(new FakeLoader(dltHTTPS, &log_));
   cDataLoader* loader = cDataLoader::getDataLoader();
   EXPECT_EQ(loader->FRoot, u"C:\\MENU");
   struct Case {
@@ -133,12 +134,11 @@ TEST_F(RegistryTest, MappingOfNamesUnderTheProgramFolder) {
       {u"C:\\MEN", u"C:\\MEN"},
   };
   for (const Case& c : cases) EXPECT_EQ(loader->resolveFileName(c.name), c.local) << UnicodeToUtf8(c.name);
-  ASSERT_EQ(log.asked.size(), 2u);
+  ASSERT_EQ(log_.asked.size(), 2u);
 }
 
 TEST_F(RegistryTest, MappingUnderANativeProgramFolder) {
-  FakeLoader::Log log;
-  cDataLoader::registerDataLoader(new FakeLoader(dltHTTPS, &log));
+  cDataLoader::registerDataLoader(new FakeLoader(dltHTTPS, &log_));
   cDataLoader* loader = cDataLoader::getDataLoader();
   EXPECT_EQ(loader->resolveFileName(ProgDir() + u"/MENUDATA/QELFOLIO.TXT"), u"local:\\MENUDATA\\QELFOLIO.TXT");
   EXPECT_EQ(loader->resolveFileName(ProgDir() + u"2/X.TXT"), ProgDir() + u"2/X.TXT");
@@ -205,17 +205,16 @@ TEST_F(RegistryTest, LoadingAMissingFileRaises) {
 }
 
 TEST_F(RegistryTest, ReleaseDuringAFetchCancelsAndFreesTheLoaderAfterwards) {
-  FakeLoader::Log log;
-  cDataLoader::registerDataLoader(new FakeLoader(dltHTTPS, &log));
+  cDataLoader::registerDataLoader(new FakeLoader(dltHTTPS, &log_));
   cDataLoader* loader = cDataLoader::getDataLoader();
   // The window closes in the message pump of the transfer.
-  log.duringFetch = [&] {
+  log_.duringFetch = [&] {
     cDataLoader::releaseDataLoader();
-    EXPECT_EQ(log.cancels, 1);
-    EXPECT_EQ(log.freed, 0) << "freed while its fetch still runs";
+    EXPECT_EQ(log_.cancels, 1);
+    EXPECT_EQ(log_.freed, 0) << "freed while its fetch still runs";
   };
   EXPECT_EQ(loader->resolveFileName(ProgDir() + u"/A.TXT"), u"local:\\A.TXT");
-  EXPECT_EQ(log.freed, 1);
+  EXPECT_EQ(log_.freed, 1);
   EXPECT_EQ(cDataLoader::getDataLoader(), nullptr);
 }
 

@@ -15,6 +15,7 @@
 #include "menu/model/cMenuList.h"
 #include "tests/menu/model/support/menu_loader.h"
 #include "tests/testsupport/peak_memory.h"
+#include "tests/testsupport/sanitizer.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -441,6 +442,9 @@ TEST(MenuDescription, ALargeFileIsReadLineByLine) {
   ASSERT_EQ(list.Count(), kLines);
   EXPECT_EQ(list.GetItem(kLines - 1)->FId, kLines);
   EXPECT_EQ(list.GetItem(kLines - 1)->FdTxt, u"Eintrag");
+  if (qeltest::kAddressSanitizer)
+    GTEST_SKIP() << "the memory bound: AddressSanitizer keeps freed blocks in quarantine, so every line read "
+                    "stays in the peak";
   ASSERT_GE(grown, 0) << "the kernel tells no peak memory";
   EXPECT_LT(grown, fileSize / 4) << "bytes grown";
 }
