@@ -60,8 +60,6 @@ class cCacheBudget {
   void Leave(cCacheHolder* holder);
   // What all holders keep now.
   int64_t HeldBytes() const;
-  // Whether `bytes` more would still be within the limit.
-  bool Room(int64_t bytes) const { return HeldBytes() + bytes <= FLimit; }
   // Asks the holders to give back while more than the limit is held (see
   // above).
   void Balance();

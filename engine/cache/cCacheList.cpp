@@ -103,7 +103,9 @@ cUsedEleList::cUsedEleList(const std::vector<cCacheSeite*>& pages) : FPages(page
 cCacheList::cCacheList(int32_t max_pages) : FMaxPages(max_pages < 0 ? 0 : max_pages) {}
 
 cCacheList::~cCacheList() {
-  KeepWithin(nullptr);
+  // Every page goes below: the budget is left without a trim first.
+  if (FBudget != nullptr) FBudget->Leave(this);
+  FBudget = nullptr;
   WriteBackChanged();
   FChanged.clear();
   for (auto& [key, page] : FPages) page->FPinCount = 0;  // handles do not outlive the task's cache
