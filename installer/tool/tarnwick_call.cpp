@@ -4,6 +4,11 @@
 // (<prefix>/installer/tarnwick-call); the tests drive it too.
 //
 //   tarnwick-call /absolute/path/libTarnwick.so [/absolute/path/libMendra32.so ...] < calls
+//   tarnwick-call --help
+//
+// Exit code 0 at the end of the input, 1 when a library cannot be loaded, 2
+// for a wrong command line (no library, a name that is no absolute path, an
+// option); the texts for the administrator are German (kHelp).
 //
 // The libraries are loaded by absolute path (platform::LoadModule), in the
 // order given; a call goes to the first library that defines the export.
@@ -50,6 +55,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cmdline/ProgramHelp.h"
 #include "core/text/codec.h"
 #include "installer/api/tarnwick_exports.h"
 #include "patcher/api/mendra32_exports.h"
@@ -57,6 +63,27 @@
 #include "platform/win_error.h"
 
 namespace {
+
+constexpr const char* kHelp =
+    "Aufruf: tarnwick-call /Pfad/libTarnwick.so [/Pfad/libMendra32.so ...] < Aufrufe\n"
+    "Ruft die Funktionen der Installer-Bibliothek (und des Patchers) von Hand auf, eine\n"
+    "Zeile der Standardeingabe je Aufruf: der Name der Funktion, dann je Argument Art\n"
+    "und Wert (i32:<n>, u8:<n>, h:<n>, s8:<Text>, s16:<Text>; s8 oder s16 ohne \":\" ist\n"
+    "ein leerer Zeiger), z. B.\n"
+    "\n"
+    "  QELSetupInitializeExt u8:5 s8:22\n"
+    "  QELSetupGetBlDatDir\n"
+    "\n"
+    "Texte in UTF-8, \"%\" und zwei Hexadezimalziffern für ein Byte (%20 ein Leerzeichen).\n"
+    "Jede Zeile wird mit einer Zeile beantwortet: OK, OK <Ergebnis>, ERR <Grund> oder\n"
+    "EXC <Ausnahme>. \"boxes <Datei>\" schreibt die Meldungsfenster ab dann in die Datei;\n"
+    "\"exit\" oder das Ende der Eingabe beendet das Programm.\n"
+    "\n"
+    "  -h, --help   dieser Text\n"
+    "\n"
+    "Exit-Code: 0 Ende der Eingabe; 1 eine Bibliothek lässt sich nicht laden;\n"
+    "2 falscher Aufruf (keine Bibliothek, kein absoluter Pfad, unbekannte Option).\n";
+constexpr const char* kUsageHint = "tarnwick-call: Hilfe: tarnwick-call --help\n";
 
 std::vector<platform::ModuleHandle> g_libraries;
 
@@ -293,15 +320,22 @@ std::string Run(const std::string& input) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (PrintHelpWhenAsked(argc, argv, kHelp)) return 0;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '/') {
+      std::fprintf(stderr, "tarnwick-call: %s ist kein absoluter Pfad einer Bibliothek\n%s", argv[i], kUsageHint);
+      return 2;
+    }
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: tarnwick-call /absolute/path/libTarnwick.so [more libraries] < calls\n");
+    std::fprintf(stderr, "tarnwick-call: keine Bibliothek angegeben\n%s", kUsageHint);
     return 2;
   }
   for (int i = 1; i < argc; ++i) {
     platform::ModuleHandle library = platform::LoadModule(argv[i]);
     if (library == nullptr) {
-      std::fprintf(stderr, "tarnwick-call: cannot load %s (error %u)\n", argv[i], platform::GetLastError());
-      return 2;
+      std::fprintf(stderr, "tarnwick-call: kann %s nicht laden (Fehler %u)\n", argv[i], platform::GetLastError());
+      return 1;
     }
     g_libraries.push_back(library);
   }

@@ -62,12 +62,14 @@ cDataLoaderOptions::cDataLoaderOptions(const String& progDir, const String* file
   while (FProgDir.size() > 1 && (FProgDir.back() == u'\\' || FProgDir.back() == u'/')) FProgDir.pop_back();
   FMapRoot = FProgDir;
   FCacheDir = workFolder(FProgDir, u"SETUPCACHE");
-  FLoaderType = dltHTTPS;
-  if (fileSystem != nullptr) {
-    if (*fileSystem == u"local") FLoaderType = dltFileDirekt;
-    else if (*fileSystem == u"ftp") FLoaderType = dltFTP;
-  }
   readSettings();
+  // The command line's "fileSystem" decides; without one, the installation's
+  // setting in menu.ini (an installation with its menu description on the
+  // disk reads it in place).
+  const String chosen = fileSystem != nullptr ? *fileSystem : FFileSystemSetting;
+  FLoaderType = dltHTTPS;
+  if (chosen == u"local") FLoaderType = dltFileDirekt;
+  else if (chosen == u"ftp") FLoaderType = dltFTP;
   setRemoteDir();
 }
 
@@ -87,6 +89,7 @@ String cDataLoaderOptions::workFolder(const String& progDir, const String& name)
 void cDataLoaderOptions::readSettings() {
   TIniFile ini(JoinConfigPath(FProgDir, kSettingsFile));
   const String section = kSettingsSection;
+  FFileSystemSetting = ini.ReadString(section, u"FileSystem", u"");
   FHost = ini.ReadString(section, u"Host", kDefaultHost);
   FUser = ini.ReadString(section, u"User", u"qelsetups");
   FPort = ini.ReadInteger(section, u"Port", 21);

@@ -10,6 +10,8 @@
 // shown.
 //
 //   Key                  Default             Field
+//   FileSystem           (none: HTTPS)       FLoaderType when the command line
+//                                            has no "fileSystem" (same values)
 //   Host                 kDefaultHost        FHost (may carry ":port")
 //   User                 "qelsetups"         FUser
 //   PasswordFile         (none: built in)    FPassword
@@ -131,6 +133,8 @@ class cDataLoaderOptions {
   int64_t FMaxPackageBytes = int64_t{4096} << 20;
   // Why the password file could not be used ("" when it could, or none is set).
   String FPasswordError;
+  // [DataLoader] FileSystem of menu.ini ("" when not set).
+  String FFileSystemSetting;
 
  private:
   void readSettings();

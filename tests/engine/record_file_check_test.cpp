@@ -85,7 +85,7 @@ TEST_F(RecordFileCheckTest, WholeFilesOfEveryKindPass) {
     ASSERT_NO_FATAL_FAILURE(Delete(100));
     const qeltest::ShellOutcome run = Check(data());
     EXPECT_EQ(run.exit_code, 0) << run.output;
-    EXPECT_NE(run.output.find("298 Saetze"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("298 Sätze"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("in Ordnung"), std::string::npos) << run.output;
   }
 }
@@ -109,10 +109,10 @@ TEST_F(RecordFileCheckTest, KeysThatDisagreeAreNamed) {
          ASSERT_NE(ia->compare(idx::kPageSize, idx::kPageSize, ib, idx::kPageSize, idx::kPageSize), 0);
          ia->replace(idx::kPageSize, idx::kPageSize, ib, idx::kPageSize, idx::kPageSize);
        },
-       "Schluessel 2 weicht ab"},
+       "Schlüssel 2 weicht ab"},
       {"the keys written, the record of the data file lost",
        [](const std::string&, const std::string& db, std::string*, std::string* da) { *da = db; },
-       "Schluessel 1, 2 weichen ab"},
+       "Schlüssel 1, 2 weichen ab"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,7 +143,7 @@ TEST_F(RecordFileCheckTest, TheRecordLockFileIsWalkedAlone) {
     ASSERT_TRUE(locks.LockSatz(5, "KEY2")) << TakeWorkError(kTask + 1);
     const qeltest::ShellOutcome run = Check(env_.file("LOCK.DAT"));
     EXPECT_EQ(run.exit_code, 0) << run.output;
-    EXPECT_NE(run.output.find("Indexdatei ohne Datendatei, 2 Eintraege"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Indexdatei ohne Datendatei, 2 Einträge"), std::string::npos) << run.output;
   }
   std::string bytes = qeltest::ReadFileBytes(env_.file("LOCK.DAT"));
   bytes[idx::kPageSize + 6] ^= 0x7F;  // the first entry's key, now out of order or not
@@ -151,7 +151,7 @@ TEST_F(RecordFileCheckTest, TheRecordLockFileIsWalkedAlone) {
   qeltest::WriteFileBytes(env_.file("LOCK.DAT"), bytes);
   const qeltest::ShellOutcome run = Check(env_.file("LOCK.DAT"));
   EXPECT_EQ(run.exit_code, 1) << run.output;
-  EXPECT_NE(run.output.find("beschaedigt"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("beschädigt"), std::string::npos) << run.output;
 }
 
 TEST_F(RecordFileCheckTest, AFileThatCannotBeReadOrNoneNamedIsExitCodeTwo) {

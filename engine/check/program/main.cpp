@@ -11,18 +11,21 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: IdxCheck <data file> [<data file> ...]\n"
-    "Checks each record file (the data file \"<name>.DAT\" and its index \"<name>.IDX\"\n"
-    "beside it): every key's walk must lead to exactly the records of the data file.\n"
-    "An index file without a data file (the record lock file LOCK.DAT) is walked alone.\n"
-    "Run it while no program uses the files (after a restart of the machine, before\n"
-    "the programs start). It changes nothing.\n"
+    "Aufruf: IdxCheck <Datendatei> [<Datendatei> ...]\n"
+    "Prüft jede Datensatzdatei (die Datendatei \"<Name>.DAT\" und ihren Index \"<Name>.IDX\"\n"
+    "daneben): der Weg jedes Schlüssels muss genau zu den Sätzen der Datendatei führen.\n"
+    "Eine Indexdatei ohne Datendatei (die Sperrdatei LOCK.DAT) wird allein durchlaufen.\n"
+    "Aufrufen, während kein Programm die Dateien benutzt (nach einem Neustart des\n"
+    "Rechners, bevor die Programme starten). IdxCheck ändert nichts.\n"
     "\n"
-    "  -h, --help   this text\n"
+    "  -h, --help   dieser Text\n"
     "\n"
-    "Exit code: 0 every file whole; 1 a file whose keys disagree, whose index or\n"
-    "data file is damaged, or whose change is still to be put back (the next\n"
-    "program does it); 2 a file that cannot be read, or no file named.\n";
+    "Exit-Code: 0 jede Datei in Ordnung; 1 eine Datei, deren Schlüssel abweichen, deren\n"
+    "Index oder Datendatei beschädigt ist oder deren Änderung noch zurückzunehmen ist\n"
+    "(das nächste Programm tut es); 2 eine Datei, die sich nicht lesen lässt, keine Datei\n"
+    "angegeben oder eine unbekannte Option.\n";
+
+constexpr const char* kUsageHint = "IdxCheck: Hilfe: IdxCheck --help\n";
 
 // The index file beside the data file: its name with the extension "IDX",
 // found without regard to case as the engine finds it.
@@ -45,15 +48,15 @@ int Print(const std::string& data, const idxcheck::RecordFileReport& report) {
   if (report.unreadable) return 2;
   if (report.index_only)
     std::printf("%s: Indexdatei ohne Datendatei, %s\n", data.c_str(),
-                Plural(report.records, "Eintrag", "Eintraege").c_str());
+                Plural(report.records, "Eintrag", "Einträge").c_str());
   else
-    std::printf("%s: %s\n", data.c_str(), Plural(report.records, "Satz", "Saetze").c_str());
+    std::printf("%s: %s\n", data.c_str(), Plural(report.records, "Satz", "Sätze").c_str());
   std::string disagree;
   for (const idxcheck::KeyResult& k : report.keys) {
-    std::string line = "  Schluessel " + std::to_string(k.key) + ": " + Plural(k.entries, "Eintrag", "Eintraege");
-    if (k.missing != 0) line += ", " + Plural(k.missing, "Satz", "Saetze") + " ohne Eintrag";
-    if (k.stray != 0) line += ", " + Plural(k.stray, "Eintrag", "Eintraege") + " ohne Satz";
-    if (k.other_value != 0) line += ", " + Plural(k.other_value, "Eintrag", "Eintraege") + " mit anderem Wert";
+    std::string line = "  Schlüssel " + std::to_string(k.key) + ": " + Plural(k.entries, "Eintrag", "Einträge");
+    if (k.missing != 0) line += ", " + Plural(k.missing, "Satz", "Sätze") + " ohne Eintrag";
+    if (k.stray != 0) line += ", " + Plural(k.stray, "Eintrag", "Einträge") + " ohne Satz";
+    if (k.other_value != 0) line += ", " + Plural(k.other_value, "Eintrag", "Einträge") + " mit anderem Wert";
     if (!k.Agrees()) {
       line += " - weicht ab";
       disagree += (disagree.empty() ? "" : ", ") + std::to_string(k.key);
@@ -61,13 +64,13 @@ int Print(const std::string& data, const idxcheck::RecordFileReport& report) {
     std::printf("%s\n", line.c_str());
   }
   if (report.change_pending)
-    std::printf("%s: Aenderung nicht abgeschlossen; das naechste Programm nimmt sie aus dem Journal zurueck\n",
+    std::printf("%s: Änderung nicht abgeschlossen; das nächste Programm nimmt sie aus dem Journal zurück\n",
                 data.c_str());
   if (!disagree.empty())
-    std::printf("%s: Schluessel %s %s ab - bitte reorganisieren\n", data.c_str(), disagree.c_str(),
+    std::printf("%s: Schlüssel %s %s ab - bitte reorganisieren\n", data.c_str(), disagree.c_str(),
                 disagree.find(',') == std::string::npos ? "weicht" : "weichen");
   else if (!report.errors.empty())
-    std::printf("%s: beschaedigt - bitte reorganisieren\n", data.c_str());
+    std::printf("%s: beschädigt - bitte reorganisieren\n", data.c_str());
   else if (!report.change_pending)
     std::printf("%s: in Ordnung\n", data.c_str());
   return report.Whole() ? 0 : 1;
@@ -78,8 +81,16 @@ int Print(const std::string& data, const idxcheck::RecordFileReport& report) {
 int main(int argc, char** argv) {
   if (PrintHelpWhenAsked(argc, argv, kHelp)) return 0;
   if (argc < 2) {
-    std::fputs(kHelp, stderr);
+    std::fprintf(stderr, "IdxCheck: keine Datendatei angegeben\n%s", kUsageHint);
     return 2;
+  }
+  // A name starting with "-" is an option this program does not know (a
+  // file of that name: "./-name").
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') {
+      std::fprintf(stderr, "IdxCheck: unbekannte Option %s\n%s", argv[i], kUsageHint);
+      return 2;
+    }
   }
   int worst = 0;
   for (int i = 1; i < argc; ++i) {

@@ -32,6 +32,27 @@ TEST_F(OptionsTest, FileSystemParameterChoosesTheSourceKindAndItsRemoteFolder) {
   }
 }
 
+// menu.ini's [DataLoader] FileSystem chooses the source when the command
+// line names none; a "fileSystem" parameter still wins over it.
+TEST_F(OptionsTest, FileSystemSettingOfMenuIniChoosesTheSourceWithoutAParameter) {
+  struct Case {
+    const char* setting;
+    const char16_t* parameter;  // null: none
+    TDataLoaderTypes type;
+  };
+  const Case cases[] = {
+      {"FileSystem=local", nullptr, dltFileDirekt}, {"FileSystem=ftp", nullptr, dltFTP},
+      {"FileSystem=Local", nullptr, dltHTTPS},      {"FileSystem=local", u"https", dltHTTPS},
+      {"FileSystem=local", u"ftp", dltFTP},         {"FileSystem=ftp", u"local", dltFileDirekt},
+  };
+  for (const Case& c : cases) {
+    WriteSettings({c.setting});
+    String value = c.parameter != nullptr ? c.parameter : u"";
+    cDataLoaderOptions& options = UseOptions(ProgDir(), c.parameter != nullptr ? &value : nullptr);
+    EXPECT_EQ(options.FLoaderType, c.type) << c.setting << " " << (c.parameter ? UnicodeToUtf8(c.parameter) : "-");
+  }
+}
+
 TEST_F(OptionsTest, DefaultsWithoutSettings) {
   cDataLoaderOptions& options = cDataLoaderOptions::getInstance();
   EXPECT_EQ(options.FProgDir, ProgDir());
