@@ -322,6 +322,10 @@ std::string Run(const std::string& input) {
 int main(int argc, char** argv) {
   if (PrintHelpWhenAsked(argc, argv, kHelp)) return 0;
   for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') {
+      std::fprintf(stderr, "tarnwick-call: unbekannte Option %s\n%s", argv[i], kUsageHint);
+      return 2;
+    }
     if (argv[i][0] != '/') {
       std::fprintf(stderr, "tarnwick-call: %s ist kein absoluter Pfad einer Bibliothek\n%s", argv[i], kUsageHint);
       return 2;

@@ -1,6 +1,8 @@
 #include "platform/ipc/object_folder.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/win_error.h"
@@ -19,6 +22,36 @@ namespace {
 
 constexpr const char* kInstalledFolder = "/run/qelmont";
 constexpr const char* kSharedMemoryFolder = "/dev/shm";
+
+// The name of a user or group from the databases, else its number.
+std::string UserName(uid_t uid) {
+  passwd entry {};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
+  return std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+  group entry {};
+  group* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->gr_name;
+  return std::to_string(gid);
+}
+
+// Why this user may not use the folder, by name, and what the administrator
+// does about it: a user outside the installation's group is added to it,
+// and the group counts from the user's next login on.
+std::string NoRightsText(const struct stat& st) {
+  const std::string user = UserName(::geteuid());
+  const std::string owner = UserName(st.st_uid);
+  const std::string folderGroup = GroupName(st.st_gid);
+  return "keine Rechte darin (Rechte " + ModeText(st.st_mode) + ", Besitzer " + owner + ", Gruppe " + folderGroup +
+         "; Benutzer " + user + ", " + ProcessIdentityText() + "): nur " + owner + " und die Gruppe " + folderGroup +
+         " dürfen ihn benutzen. Abhilfe: der Administrator nimmt den Benutzer " + user + " in die Gruppe " +
+         folderGroup + " auf (usermod -aG " + folderGroup + " " + user + "); sie gilt ab der nächsten Anmeldung";
+}
 
 std::string WithoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -69,8 +102,7 @@ bool ObjectFolderUsable(std::string* cause) {
   } else if ((st.st_mode & S_IWOTH) != 0) {
     why = "alle Benutzer dürfen darin schreiben (Rechte " + ModeText(st.st_mode) + ")";
   } else if (::faccessat(AT_FDCWD, folder.path.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    why = "keine Rechte darin (Rechte " + ModeText(st.st_mode) + ", Besitzer " + std::to_string(st.st_uid) +
-          ", Gruppe " + std::to_string(st.st_gid) + "; " + ProcessIdentityText() + ")";
+    why = NoRightsText(st);
   }
   if (why.empty()) return true;
   if (cause != nullptr) *cause = why;

@@ -12,6 +12,7 @@
 // that every user may reach: a copy of the helper and the data folder lie
 // there, nothing of the build tree is run or read by them. Skipped with a
 // message where the test does not run as root or setpriv is missing.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,10 +274,15 @@ TEST_F(MachineObjectsUsersTest, AUserOutsideTheGroupDoesNotRegisterBesideTheObje
   qeltest::PeerProcess& outsider = StartAs(kOutsider, false);
   EXPECT_EQ(outsider.Ask("register 9 " + lock()), "-100");
   const std::string message = outsider.Ask("message");
-  EXPECT_NE(message.find("Objektordner " + objects_ + " nicht verwendbar: keine Rechte darin (Rechte 2770, Besitzer 0, "
-                         "Gruppe " + std::to_string(kGroup) + "; Prozess 65534"),
+  const group* named = ::getgrgid(kGroup);
+  const std::string groupName = named != nullptr ? named->gr_name : std::to_string(kGroup);
+  EXPECT_NE(message.find("Objektordner " + objects_ + " nicht verwendbar: keine Rechte darin (Rechte 2770, Besitzer root, "
+                         "Gruppe " + groupName + "; Benutzer "),
             std::string::npos)
       << message;
+  EXPECT_NE(message.find("Prozess 65534"), std::string::npos) << message;
+  EXPECT_NE(message.find("Abhilfe: der Administrator nimmt den Benutzer "), std::string::npos) << message;
+  EXPECT_NE(message.find("usermod -aG " + groupName + " "), std::string::npos) << message;
   EXPECT_EQ(outsider.Ask("quit 9"), "0");
 }
 
