@@ -62,7 +62,7 @@ TEST(OwnTools, HelpPrintsTheGermanUsageAndAWrongOptionEndsWithTwo) {
       EXPECT_NE(run.output.find("Exit-Code"), std::string::npos) << run.output;
     }
     const qeltest::ShellOutcome wrong =
-        qeltest::RunShell(env + qeltest::ShellCommand({tool.path, "--gibt-es-nicht"}) + " 2>&1 >/dev/null");
+        qeltest::RunShell(env + qeltest::ShellCommand({tool.path, "--gibt-es-nicht"}) + " 2>&1");
     EXPECT_EQ(wrong.exit_code, 2) << wrong.output;
     EXPECT_NE(wrong.output.find(tool.name + ": unbekannte Option --gibt-es-nicht"), std::string::npos) << wrong.output;
     EXPECT_NE(wrong.output.find(tool.name + " --help"), std::string::npos) << "says where the help is\n" << wrong.output;
