@@ -141,6 +141,23 @@ void cDataLoaderOptions::initStartParams(const std::vector<String>& arguments) {
                   : JoinConfigPath(JoinConfigPath(FProgDir, u"MENUDATA"), u"QELFOLIO.TXT");
 }
 
+String cDataLoaderOptions::sourceText() const {
+  const String settings = JoinConfigPath(FProgDir, kSettingsFile);
+  const String choice = u"Die Quelle wählt der Parameter fileSystem des Menüs, ohne ihn " + settings +
+                        u", Abschnitt [DataLoader], Schlüssel FileSystem (local: der Programmordner).";
+  switch (FLoaderType) {
+    case dltFileDirekt:
+    case dltFileCached:
+      return u"Quelle: der Programmordner " + FProgDir + u". " + choice;
+    case dltFTP:
+      return u"Quelle: FTP-Server " + FHost + u", Ordner " + FRemoteDir + u" (eingestellt in " + settings +
+             u", Abschnitt [DataLoader], Schlüssel Host und RemoteDirFTP). " + choice;
+    default:
+      return u"Quelle: HTTPS-Server " + FHost + u", Ordner " + FRemoteDir + u" (eingestellt in " + settings +
+             u", Abschnitt [DataLoader], Schlüssel Host und RemoteDirHTTPS). " + choice;
+  }
+}
+
 int64_t cDataLoaderOptions::fetchLimit(int32_t mode) const {
   return mode >= 0 && mode <= 3 ? FMaxListBytes : FMaxPackageBytes;
 }

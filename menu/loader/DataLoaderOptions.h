@@ -99,6 +99,11 @@ class cDataLoaderOptions {
   // for dltHTTPS, unchanged otherwise.
   void setRemoteDir();
 
+  // Which source the files come from and where that is set, in German, for
+  // a message about a load that failed: "Quelle: HTTPS-Server <host>,
+  // Ordner <folder> (eingestellt in <prog>/menu.ini, ...)".
+  String sourceText() const;
+
   // The transfer client's settings (CA file, proxy, time-outs, FTP account;
   // no size limit).
   platform::TransferSettings transferSettings() const;

@@ -213,8 +213,13 @@ void TFrmFolio::AfterConstruction() {
   try {
     Create();
   } catch (const std::exception& e) {
-    platform::MessageBox(HandleOf(this), Utf8ToUnicode(e.what()), kErrorCaption,
-                         platform::kMbOk | platform::kMbIconInformation);
+    // Said once: the suggestions, which would load the same menu again,
+    // are not offered.
+    FMenuLoadFailed = true;
+    platform::MessageBox(HandleOf(this),
+                         u"Das Menü konnte nicht geladen werden.\n" + cDataLoaderOptions::getInstance().sourceText() +
+                             u"\n\nEinzelheiten: " + Utf8ToUnicode(e.what()),
+                         kErrorCaption, platform::kMbOk | platform::kMbIconInformation);
   }
   FitExpertCheckBox();
 }
@@ -481,7 +486,7 @@ void TFrmFolio::paintEvent(QPaintEvent* Event) {
 
 void TFrmFolio::TimerFired() {
   Timer1->stop();
-  if (FSuggestionsShown) return;  // once, however often the timer was started
+  if (FSuggestionsShown || FMenuLoadFailed) return;  // once, however often the timer was started
   FSuggestionsShown = true;
   TFrmSetupVorschlaege::showDialog(this);
 }

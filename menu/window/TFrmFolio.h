@@ -41,7 +41,9 @@
 // loader is never freed in the middle of a download.
 //
 // Creation errors show their text in a box captioned
-// "QEL-Folio-Menüprogramm" and the window stays. A move to a screen of
+// "QEL-Folio-Menüprogramm", after a German line that names the menu's
+// source and where it is set, and the window stays; the suggestions (which
+// would load the menu again and fail again) are then not offered. A move to a screen of
 // another scale draws the logo and sets every button slot's image again at
 // the new scale.
 // A 250 ms timer, started at the creation and again at the first paint,
@@ -169,6 +171,7 @@ class TFrmFolio : public TQELPUrForm {
 
   cSVGIconImageCollection* FLogo = nullptr;  // owned by the window
   bool FSuggestionsShown = false;
+  bool FMenuLoadFailed = false;  // the creation's error was shown
   bool FTransferRunning = false;
   bool FCloseAfterTransfer = false;
   std::unique_ptr<TQELImportHandlerLoaderBar> FBarAdapter;

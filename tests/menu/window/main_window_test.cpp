@@ -162,13 +162,25 @@ TEST_F(MainWindowTest, TheCaptionCarriesTheVersionWithTwoNumbers) {
   EXPECT_EQ(Open()->Caption(), u"FTP-Setup [1.0]");
 }
 
-TEST_F(MainWindowTest, AnUnreadableMenuFileIsReportedAndTheWindowStays) {
+// Reported once, in German, with the source that failed and where it is
+// set; the suggestions' timer does not load (and report) it again.
+TEST_F(MainWindowTest, AnUnreadableMenuFileIsReportedOnceAndTheWindowStays) {
   TFrmFolio* w = Open();
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].caption, u"QEL-Folio-Menüprogramm");
   EXPECT_EQ(boxes_.boxes[0].flags, platform::kMbOk | platform::kMbIconInformation);
+  const std::string text = UnicodeToUtf8(boxes_.boxes[0].text);
+  EXPECT_EQ(text.rfind("Das Menü konnte nicht geladen werden.\nQuelle: ", 0), 0u) << text;
+  EXPECT_NE(text.find("menu.ini, Abschnitt [DataLoader], Schlüssel FileSystem"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n\nEinzelheiten: "), std::string::npos) << text;
   EXPECT_NE(w, nullptr);
   EXPECT_TRUE(w->PanButtons->isHidden());
+  // The first paint starts the suggestions' 250 ms timer again.
+  w->show();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 800) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(boxes_.boxes.size(), 1u);
 }
 
 TEST_F(MainWindowTest, ParentsOpenALevelAndEscapeGoesBackThenCloses) {
