@@ -45,7 +45,7 @@
 //     separators, which a reader that drops empty lines (CSV files, and
 //     tab-stop files without UseEveryLine) would lose. Such a line is
 //     written with an enclosed empty first field ("";; for three fields;
-//     "";  for one field of a CSV file that is not ExcelCompatible, whose
+//     ""; for one field of a CSV file that is not ExcelCompatible, whose
 //     reader unquotes a line enclosed whole), which reads back as that
 //     record. Where the reader does not unquote the first field
 //     (EraseAnfuehrungsChar off in a CSV file) or the qualifier is the
