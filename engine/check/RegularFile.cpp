@@ -35,7 +35,7 @@ FileRead Failed(const std::string& why) {
 
 FileRead ReadRegularFile(const std::string& path, std::string* bytes) {
   bytes->clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT) {

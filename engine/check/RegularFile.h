@@ -2,8 +2,9 @@
 // stands at a record file's name in a folder others may write cannot make
 // the check hang or read without end. The name is opened without following
 // a symbolic link as its last part and without blocking (a FIFO or device
-// opens at once), then judged by what was opened: only a regular file is
-// read, and no more than the size it had when opened.
+// opens at once, a terminal does not become the controlling one), then
+// judged by what was opened: only a regular file is read, and no more than
+// the size it had when opened.
 #pragma once
 
 #include <string>
