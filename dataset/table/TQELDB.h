@@ -242,6 +242,8 @@ class TQELDB {
   // that exists); the engine's report "File ist zerstört! Bitte
   // reorganisieren!" when the record file's index is marked damaged (the
   // engine refuses every change then); else "Schreiben fehlgeschlagen".
+  // The same for a rewrite in place that the engine refused although its
+  // record is there (below).
   const String& WriteRefusal() const { return FWriteRefusal; }
   // Rewrites Buffer, whose bookmark (at BookmarkOfs) holds the key 1 it was
   // read with. Unchanged key 1: rewrite (current when it passes the record
@@ -251,7 +253,9 @@ class TQELDB {
   // FreeLock. A rewrite of the current record that keeps key 1, its bytes
   // of key AktKey (when given) and its engine position leaves the engine
   // cursor where it was: a forward or backward walk goes on from it without
-  // starting again.
+  // starting again. The engine answers every failed rewrite -5; one whose
+  // record is there (a read-only file, a file marked damaged) was refused as
+  // a write is and answers -9 with its WriteRefusal.
   int32_t ReWrite(int32_t BookmarkOfs, uint8_t* Buffer, bool FreeLock, int32_t AktKey = 0);
   // The last ReWrite kept key 1 and made the record current (it passed the
   // record filter).
@@ -432,6 +436,9 @@ class TQELDB {
   int32_t WriteRecord(uint8_t* Buffer, bool withRewrite, bool numberAutoInc);
   // Finds why the engine refused the write of Record (WriteRefusal).
   String RefusalOf(const uint8_t* Record);
+  // Whether the record with the main key of Record is in the file (read on
+  // the second handle).
+  bool MainKeyThere(const uint8_t* Record);
   int32_t WriteOnce(uint8_t* Buffer, bool withRewrite, int32_t& Position);
   void NumberAutoIncFields(uint8_t* Buffer);
   // The buffer to hand the engine: Buffer, or its packed form in Packed.

@@ -55,16 +55,26 @@ bool IndexMarkedDamaged(const String& dataFile) {
   return set;
 }
 
+// Why the engine refused a change of the record file whose record is not
+// the cause (WriteRefusal).
+String RefusalText(const String& dataFile) {
+  if (IndexMarkedDamaged(dataFile)) return u"File ist zerst\u00F6rt! Bitte reorganisieren!";
+  return u"Schreiben fehlgeschlagen";
+}
+
 }  // namespace
 
-String TQELDB::RefusalOf(const uint8_t* Record) {
-  // A main key that is there: the engine's usual -9.
+bool TQELDB::MainKeyThere(const uint8_t* Record) {
   std::vector<uint8_t> probe(static_cast<size_t>(IdxDta.RecLaenge) + 16, 0);
   std::memcpy(probe.data(), Record, static_cast<size_t>(IdxDta.RecLaenge));
   OpenHlpFile();
-  if (vorx::IdxRead(FhVornixs, FHlpFile, probe.data()) == 0) return String();
-  if (IndexMarkedDamaged(FDBName)) return u"File ist zerst\u00F6rt! Bitte reorganisieren!";
-  return u"Schreiben fehlgeschlagen";
+  return vorx::IdxRead(FhVornixs, FHlpFile, probe.data()) == 0;
+}
+
+String TQELDB::RefusalOf(const uint8_t* Record) {
+  // A main key that is there: the engine's usual -9.
+  if (MainKeyThere(Record)) return String();
+  return RefusalText(FDBName);
 }
 
 // Every auto-increment field of Buffer gets the value of the last record by
@@ -145,6 +155,12 @@ int32_t TQELDB::ReWrite(int32_t BookmarkOfs, uint8_t* Buffer, bool FreeLock, int
       position = -1;
       return vorx::IdxRewriteExt(FhVornixs, hFile, record, &position);
     });
+    FWriteRefusal = String();
+    if (result == idxResNotFound && MainKeyThere(record)) {
+      // The record is there: the engine refused to change it.
+      FWriteRefusal = RefusalText(FDBName);
+      result = idxResWriteFailed;
+    }
     if (result == 0) {
       if (RecordPassesFilter(Buffer)) {
         std::memcpy(AktRecord_.data(), Buffer, AktRecord_.size());

@@ -39,7 +39,9 @@
 // record whose main key is not in the file is no key that exists: it is
 // raised as "DBFehler : -9 bei <why> [<file name>]", why being the engine's
 // report "File ist zerstört! Bitte reorganisieren!" when the file's index is
-// marked damaged, else "Schreiben fehlgeschlagen" (TQELDB::WriteRefusal). Layout properties (folder
+// marked damaged, else "Schreiben fehlgeschlagen" (TQELDB::WriteRefusal); so
+// is a rewrite of a post that the engine refused while its record is there
+// (a read-only file). Layout properties (folder
 // kind, table name, abbreviation, compression, header file, field overhead,
 // attribute expansion, open medium, read-only) raise -1 "Property kann nicht
 // gesetzt werden wenn DB offen ist !" while open.

@@ -27,7 +27,9 @@ QEL_CSV_EXCEPTION(ECSVKeyNoFound);
 // "Key <n>already exists".
 QEL_CSV_EXCEPTION(ECSVKeyExists);
 // "Feld <name> kann nicht gespeichert werden: <Zeilenumbruch | Trennzeichen
-// | Textkennung am Anfang> im Wert": a value the file cannot hold as written.
+// | Textkennung am Anfang> im Wert": a value the file cannot hold as written;
+// "Satz <n> kann nicht gespeichert werden: alle Werte leer": a record of
+// empty values the file cannot hold.
 QEL_CSV_EXCEPTION(ECSVFieldNotWritable);
 
 #undef QEL_CSV_EXCEPTION

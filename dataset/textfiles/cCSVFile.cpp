@@ -2,6 +2,7 @@
 
 #include "core/streams/cPersistentStreamer.h"
 #include "core/strings/Tokens.h"
+#include "dataset/textfiles/ECSVException.h"
 
 cCSVFile::cCSVFile() { FAddTextKennung = atkIfNeeded; }
 
@@ -81,7 +82,26 @@ void cCSVFile::WriteLine(TStream& stream, int32_t idx, const String& line) {
       CheckFieldText(titles, FFields->GetField(i)->Name(), FFields->GetField(i)->Name());
       AddQualifiedText(titles, FFields->GetField(i)->Name());
     }
+    if (LostOnLoad(titles)) titles = EnclosedEmptyTitles();
     cTextFieldFile::WriteLine(stream, -1, titles);
   }
   cTextFieldFile::WriteLine(stream, idx, line);
+}
+
+String cCSVFile::WrittenEmptyLine(const String& line) const {
+  String written = cTextFieldFile::WrittenEmptyLine(line);
+  if (!FExcelCompatible && line.empty() && !written.empty()) written += FSeperator;
+  return written;
+}
+
+String cCSVFile::EnclosedEmptyTitles() const {
+  const char16_t q = FTextKennung;
+  if (!FExcelCompatible || q == u' ' || q == FSeperator || q == u'\r' || q == u'\n')
+    throw ECSVFieldNotWritable(u"Titelzeile kann nicht gespeichert werden: alle Titel leer");
+  String line;
+  for (int32_t i = 0; i < FFields->Count(); ++i) {
+    if (i > 0) line += FSeperator;
+    line += String(2, q);
+  }
+  return line;
 }

@@ -38,8 +38,18 @@ class cCSVFile : public cTextFieldFile {
   void ReadField(const String& text, int32_t& pos, cCSVField* field) override;
   // The title line before line 0.
   void WriteLine(TStream& stream, int32_t idx, const String& line) override;
+  // Not ExcelCompatible, a line of just the enclosed empty field ("") would
+  // be unquoted whole on load: a separator goes behind it.
+  String WrittenEmptyLine(const String& line) const override;
 
  private:
+  // The title line when every title is empty: each title enclosed (""),
+  // so that the line is neither dropped nor cut at its trailing
+  // separators. Raises ECSVFieldNotWritable "Titelzeile kann nicht
+  // gespeichert werden: alle Titel leer" where the title reader does not
+  // unquote (not ExcelCompatible) or the qualifier is unfit.
+  String EnclosedEmptyTitles() const;
+
   bool FHasHeader = false;
   bool FExcelCompatible = true;
 };

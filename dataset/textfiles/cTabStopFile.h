@@ -30,6 +30,8 @@ class cTabStopFile : public cTextFieldFile {
   void SetupParser(cParser& parser) const override;
   // The parser ends the line at a CR LF even inside a qualified field.
   bool QualifiedCrLfEndsLine() const override { return true; }
+  // Fields are read with quoting always on.
+  bool UnquotesFields() const override { return true; }
 
  private:
   void SetDefaults();

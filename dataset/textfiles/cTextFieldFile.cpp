@@ -323,7 +323,10 @@ bool cTextFieldFile::ReadsBackAtLineStart(const String& text) const {
 
 void cTextFieldFile::AddField(String& line, int32_t Idx, const cCSVField* field) const {
   if (Idx > 0) line += FSeperator;
-  const String text = field->AsString();
+  String text = field->AsString();
+  // The reader turns each CR LF into LF: a CR LF the value holds goes in as
+  // CR CR LF and comes back as CR LF.
+  if (ReplaceCrLfWithLf() && text.find(u"\r\n") != String::npos) text = ReplaceAllStr(text, u"\r\n", u"\r\r\n");
   CheckFieldText(line, text, field->Name());
   AddQualifiedText(line, text);
 }
@@ -354,9 +357,26 @@ String cTextFieldFile::BuildLine(const cCSVFields* fields) const {
 
 // ---------------------------------------------------------------- current record
 
+bool cTextFieldFile::LostOnLoad(const String& line) const {
+  return FFields->Count() > 0 && !FUseEveryLine && TrimCharRight(line, FSeperator).empty();
+}
+
+String cTextFieldFile::WrittenEmptyLine(const String& line) const {
+  const char16_t q = FTextKennung;
+  if (!UnquotesFields() || q == u' ' || q == FSeperator || q == kCr || q == kLf) return String();
+  return String(2, q) + line;
+}
+
+void cTextFieldFile::CheckLineKept(int32_t idx, const String& line) const {
+  if (!LostOnLoad(line) || !WrittenEmptyLine(line).empty()) return;
+  throw ECSVFieldNotWritable(u"Satz " + IntToString(idx) + u" kann nicht gespeichert werden: alle Werte leer");
+}
+
 void cTextFieldFile::Post() {
   if (!HasCurrentRecord() || !FFields->IsChanged()) return;
-  FDaten->SetString(FRecNo, BuildLine(FFields.get()));
+  const String line = BuildLine(FFields.get());
+  CheckLineKept(FRecNo, line);
+  FDaten->SetString(FRecNo, line);
   FFields->SetChanged(false);
   FFileIsChanged = true;
 }
@@ -451,7 +471,7 @@ void cTextFieldFile::WriteText(TStream& stream, const String& text) {
 }
 
 void cTextFieldFile::WriteLine(TStream& stream, int32_t, const String& line) {
-  WriteText(stream, line);
+  WriteText(stream, LostOnLoad(line) ? WrittenEmptyLine(line) : line);
   WriteText(stream, u"\r\n");
 }
 
@@ -477,7 +497,10 @@ void cTextFieldFile::CheckLineReadsWhole(int32_t idx, const String& line) {
 void cTextFieldFile::SaveAsEncodedStream(TStream& outStream, const TEncoding* Encoding, bool saveAlways) {
   Post();
   if (!saveAlways && !FFileIsChanged) return;
-  for (int32_t i = 0; i < FDaten->Count(); ++i) CheckLineReadsWhole(i, FDaten->GetString(i));
+  for (int32_t i = 0; i < FDaten->Count(); ++i) {
+    CheckLineReadsWhole(i, FDaten->GetString(i));
+    CheckLineKept(i, FDaten->GetString(i));
+  }
   TMemoryStream text;
   for (int32_t i = 0; i < FDaten->Count(); ++i) WriteLine(text, i, FDaten->GetString(i));
   const TEncoding* encoding = Encoding != nullptr ? Encoding : FTextFileEncoding->DefaultEncoding();

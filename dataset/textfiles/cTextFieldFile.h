@@ -41,6 +41,23 @@
 //     title); trailing separators are removed from each line and empty lines
 //     are dropped. Tab-stop files keep every line as it is; surplus columns
 //     create fields "Spalte-<n>".
+//   - A record whose values are all empty is a line of nothing but
+//     separators, which a reader that drops empty lines (CSV files, and
+//     tab-stop files without UseEveryLine) would lose. Such a line is
+//     written with an enclosed empty first field ("";; for three fields;
+//     ""; for one field of a CSV file that is not ExcelCompatible, whose
+//     reader unquotes a line enclosed whole), which reads back as that
+//     record. Where the reader does not unquote the first field
+//     (EraseAnfuehrungsChar off in a CSV file) or the qualifier is the
+//     blank, the separator, CR or LF, the record cannot be written: it is
+//     refused when posted and by a save (ECSVFieldNotWritable "Satz <n> kann
+//     nicht gespeichert werden: alle Werte leer", n counting from 0). A CSV
+//     file whose titles are all empty writes each title enclosed; where its
+//     title reader does not unquote (not ExcelCompatible) the save is
+//     refused ("Titelzeile kann nicht gespeichert werden: alle Titel leer").
+//   - With ReplaceCrLfWithLf (the reader turns each CR LF of a value into
+//     LF), a CR LF that a value holds (a CR directly before a line break) is
+//     written as CR CR LF, so that it reads back as CR LF.
 //
 // Saving replaces the file atomically (a temporary file in the same folder
 // renamed over it, platform::ReplaceFileAtomically): a save that fails
@@ -156,7 +173,8 @@ class cTextFieldFile {
 
   // Post the current record, if any changed field asks for it. A value
   // the file cannot hold (see above) raises ECSVFieldNotWritable naming its
-  // field; the line and the fields stay as they were.
+  // field, a record of empty values the file cannot hold naming the record;
+  // the line and the fields stay as they were.
   void Post();
 
   // InsertRecord(InsPos, [empty text]).
@@ -281,7 +299,8 @@ class cTextFieldFile {
   virtual void PrepareFieldIndex(cCSVFields* fields, const String& text, int32_t& pos, int32_t idx);
   // Reads the field at pos of text into field.
   virtual void ReadField(const String& text, int32_t& pos, cCSVField* field) = 0;
-  // Writes the line's UTF-16 code units and CR LF into the working stream.
+  // Writes the line's UTF-16 code units and CR LF into the working stream
+  // (a line LostOnLoad as WrittenEmptyLine gives it).
   virtual void WriteLine(TStream& stream, int32_t idx, const String& line);
   virtual void AfterParse() {}
   virtual void BeforeParse(cCSVFields* fields, String& text);
@@ -307,6 +326,19 @@ class cTextFieldFile {
   // Whether a CR LF inside a qualified field ends the line when the file is
   // read (tab-stop files).
   virtual bool QualifiedCrLfEndsLine() const { return false; }
+  // Whether the reader unquotes a field that begins with the qualifier.
+  virtual bool UnquotesFields() const { return FEraseAnfuehrungsChar; }
+  // Whether the load would lose the line of a record (fields are defined,
+  // and nothing is left of it once trailing separators are removed, unless
+  // UseEveryLine).
+  bool LostOnLoad(const String& line) const;
+  // The line of empty values `line` (LostOnLoad) as written so that it
+  // reads back as a record: an enclosed empty first field before it; the
+  // empty text when the file's settings cannot express it.
+  virtual String WrittenEmptyLine(const String& line) const;
+  // Raises ECSVFieldNotWritable naming the record idx when the line would
+  // be lost on load and cannot be written otherwise.
+  void CheckLineKept(int32_t idx, const String& line) const;
 
   // Parses a line into a field set (BeforeParse, values emptied, ReadField
   // per field while the text lasts, AfterParse).

@@ -1,13 +1,13 @@
 #include "engine/check/IndexWalk.h"
 
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <utility>
 
 #include "engine/check/FileBytes.h"
+#include "engine/check/RegularFile.h"
 
 namespace idxcheck {
 
@@ -222,15 +222,14 @@ std::string IndexReport::Summary() const {
 }
 
 IndexReport CheckIndexFile(const std::string& path) {
-  IndexReport report;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    report.errors.push_back("nicht lesbar: " + path);
+  std::string bytes;
+  const FileRead read = ReadRegularFile(path, &bytes);
+  if (!read.ok) {
+    IndexReport report;
+    report.errors.push_back("nicht lesbar: " + path + " (" + read.why + ")");
     return report;
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return CheckIndexBytes(bytes.str());
+  return CheckIndexBytes(std::move(bytes));
 }
 
 IndexReport CheckIndexBytes(std::string bytes) {

@@ -42,7 +42,7 @@ struct IndexReport {
   std::string Summary() const;
 };
 
-// The file at the native path.
+// The file at the native path (a regular file only, engine/check/RegularFile.h).
 IndexReport CheckIndexFile(const std::string& path);
 // The bytes of an index file.
 IndexReport CheckIndexBytes(std::string bytes);

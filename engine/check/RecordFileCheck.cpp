@@ -1,14 +1,13 @@
 #include "engine/check/RecordFileCheck.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
 #include "core/text/case_map.h"
 #include "engine/check/FileBytes.h"
 #include "engine/check/IndexWalk.h"
+#include "engine/check/RegularFile.h"
 
 namespace idxcheck {
 
@@ -21,13 +20,6 @@ constexpr size_t kRecLen = 13, kMaxKeys = 17, kKeyTable = 18, kFileType = 750, k
 // Key kinds.
 constexpr uint8_t kNumeric = 0, kAlphaUpper = 2;
 constexpr char kIndexMagic[5] = {'\xFE', '\xFD', '\xFC', '\xFA', '\xF8'};
-
-bool ReadWhole(const std::string& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 struct Key {
   int offset = 0;
@@ -88,18 +80,19 @@ bool RecordFileReport::Whole() const {
 RecordFileReport CheckRecordFile(const std::string& data_path, const std::string& index_path) {
   RecordFileReport report;
   std::string index, data;
-  if (!ReadWhole(data_path, &data)) {
-    report.errors.push_back("Datendatei nicht lesbar: " + data_path);
+  const FileRead data_read = ReadRegularFile(data_path, &data);
+  if (!data_read.ok) {
+    report.errors.push_back("Datendatei nicht lesbar: " + data_path + " (" + data_read.why + ")");
     report.unreadable = true;
     return report;
   }
-  const bool index_there = ReadWhole(index_path, &index);
-  if (!index_there && data.compare(0, sizeof kIndexMagic, kIndexMagic, sizeof kIndexMagic) == 0) {
+  const FileRead index_read = ReadRegularFile(index_path, &index);
+  if (index_read.missing && data.compare(0, sizeof kIndexMagic, kIndexMagic, sizeof kIndexMagic) == 0) {
     // An index file of its own (the record lock file).
     report.index_only = true;
     index.swap(data);
-  } else if (!index_there) {
-    report.errors.push_back("Indexdatei nicht lesbar: " + index_path);
+  } else if (!index_read.ok) {
+    report.errors.push_back("Indexdatei nicht lesbar: " + index_path + " (" + index_read.why + ")");
     report.unreadable = true;
     return report;
   }

@@ -48,7 +48,8 @@ struct KeyResult {
 };
 
 struct RecordFileReport {
-  // A file cannot be read (named in errors).
+  // A file cannot be read (named in errors): missing, or not a regular
+  // file (a link, FIFO, device or folder is never read).
   bool unreadable = false;
   // The index or the data file is damaged (or cannot be read).
   std::vector<std::string> errors;

@@ -4,7 +4,11 @@
 // (TQELBlobStream).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
 #include "dataset/errors/TQELDataSetException.h"
@@ -477,6 +481,45 @@ TEST_F(QELBlobSharing, AWriterKilledHalfWayLeavesNoStreamThatReadsAsAWholeOne) {
     }
     EXPECT_EQ(ReadChecked(t, c.owner), c.version + 3);
   }
+}
+
+// A stream written into a file this program may not write (mode 0444; root
+// runs the other process without its right to override modes) is refused
+// as every other write there is, -9 "Schreiben fehlgeschlagen", not as a
+// record that is missing (-5); the stream stays as it was.
+TEST_F(QELBlobSharing, AStreamWrittenIntoAReadOnlyFileIsRefusedAsAWrite) {
+  TQELTable& t = Blobs();
+  Write(t, 1, BlobVersionBytes(1), false, 1);  // four parts, which the next write rewrites
+  t.Close();
+  for (const auto& entry : std::filesystem::directory_iterator(inst_.OnC("DATEN"))) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "BLOBBIN.DAT" || name == "BLOBBIN.IDX")
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::others_read);
+  }
+  const std::string program = std::string(QEL_TEST_HELPER_DIR) + "/qeldataset_peer";
+  std::unique_ptr<PeerProcess> peer;
+  if (::geteuid() == 0) {
+    if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no /usr/bin/setpriv";
+    peer = std::make_unique<PeerProcess>("/usr/bin/setpriv",
+                                         std::vector<std::string>{"--bounding-set", "-dac_override", program});
+  } else {
+    peer = std::make_unique<PeerProcess>(program);
+  }
+  ASSERT_EQ(peer->Ask("load " + vornixtest::RealEngineFile()), "ok");
+  ASSERT_EQ(peer->Ask("open C:\\DATEN\\BLOBBIN 1"), "ok");
+  const std::string answer = peer->Ask("blobwrite 1 2 2");
+  EXPECT_EQ(answer.rfind("EXC ", 0), 0u) << answer;
+  EXPECT_NE(answer.find("-9"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Schreiben fehlgeschlagen"), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("-5"), std::string::npos) << answer;
+  peer.reset();
+  t.Open();
+  int32_t version = 0;
+  EXPECT_EQ(Read(t, 1, false, &version), BlobVersionBytes(1));
+  EXPECT_EQ(version, 1);
 }
 
 }  // namespace

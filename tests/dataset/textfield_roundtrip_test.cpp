@@ -9,6 +9,7 @@
 
 #include "core/text/codec.h"
 #include "dataset/textfiles/ECSVException.h"
+#include "dataset/textfiles/cCSVFile.h"
 #include "dataset/textfiles/cTextFieldFile.h"
 #include "tests/testsupport/temp_dir.h"
 
@@ -113,6 +114,7 @@ const char* const kValues[] = {
     "S",  "xS",  "Sx",  "SS",  "xSy",  " S",                        // the separator
     "Q",  "xQ",  "Qx",  "QQ",  "xQy",  "QxQ",                       // the qualifier
     "\r", "x\r", "\rx", "\n", "x\n",  "\nx", "\r\n", "x\r\ny",      // line breaks
+    "\r\r\n", "x\r\r\ny", "x\r\r\r\n", "\n\r\r\n",                 // a CR before a line break
     "SQ", "QS",  "QSQ", "xSQ", "xSQQ", "SQx", "Q S", "xS\n", "S\rQ",  // together
     "x;y\tz", "M\xC3\xBCllerS", "",
 };
@@ -255,6 +257,157 @@ TEST(TextFieldRoundTrip, AFirstTitleEndingWithTheSeparatorIsRefusedBySave) {
     EXPECT_EQ(again->RecordCount(), 1);
     EXPECT_EQ(Values(*again, 0), (std::vector<std::string>{"x", "1", "y", "z"}));
   }
+}
+
+// A record whose values are all empty is a line of nothing but separators,
+// which a reader that drops empty lines (CSV files, tab-stop files without
+// UseEveryLine) would lose, and every record behind it would move up one.
+// Such records, emptied and posted or appended and never filled, stand at
+// the start, between others and at the end of a file of each setting; the
+// file is saved and read back whole.
+TEST(TextFieldRoundTrip, RecordsOfEmptyValuesReadBackInTheirPlace) {
+  const struct {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    TAddTextKennung mode;
+    bool excelCompatible;
+    bool useEveryLine;
+  } settings[] = {
+      {"CSV, enclosed when needed", "a.csv", kCsv.bytes, atkIfNeeded, true, false},
+      {"CSV, every field enclosed", "a.csv", kCsv.bytes, atkAlways, true, false},
+      {"CSV, never enclosed", "a.csv", kCsv.bytes, atkNo, true, false},
+      {"CSV, not Excel compatible", "a.csv", kCsv.bytes, atkIfNeeded, false, false},
+      {"CSV of one column", "a.csv", "A\r\nx\r\n", atkIfNeeded, true, false},
+      {"CSV of one column, not Excel compatible", "a.csv", "A\r\nx\r\n", atkIfNeeded, false, false},
+      {"tab-stop, every line", "a.txt", kTab.bytes, atkNo, true, true},
+      {"tab-stop, empty lines dropped", "a.txt", kTab.bytes, atkNo, true, false},
+      {"tab-stop, empty lines dropped, enclosed", "a.txt", kTab.bytes, atkAlways, true, false},
+  };
+  // Each record: how it is made, its values (as many as the file has
+  // columns) and what they read back as (trailing blanks removed).
+  enum Made { kEmptied, kAppended, kSet };
+  const struct {
+    Made made;
+    std::vector<std::string> values;
+  } records[] = {
+      {kAppended, {}},          {kSet, {" ", " ", " "}}, {kEmptied, {}}, {kEmptied, {}},
+      {kSet, {"", "", "x"}},    {kSet, {"x", "", ""}},   {kEmptied, {}}, {kAppended, {}},
+  };
+  qeltest::TempDir dir;
+  for (const auto& setting : settings) {
+    SCOPED_TRACE(setting.what);
+    const std::string path = dir.file(setting.name);
+    qeltest::WriteFileBytes(path, setting.bytes);
+    // Writer and reader with the setting's way of reading lines.
+    auto open = [&] {
+      std::unique_ptr<cTextFieldFile> f = cTextFieldFile::GetInstance(U16(path));
+      f->SetUseEveryLine(setting.useEveryLine);
+      if (auto* csv = dynamic_cast<cCSVFile*>(f.get())) csv->SetExcelCompatible(setting.excelCompatible);
+      f->SetFileName(U16(path));
+      return f;
+    };
+    auto file = open();
+    file->SetAddTextKennung(setting.mode);
+    const size_t columns = static_cast<size_t>(file->Fields()->Count());
+    auto setValues = [&](const std::vector<std::string>& values) {
+      for (size_t c = 0; c < columns; ++c)
+        file->Fields()->GetField(static_cast<int32_t>(c))->SetAsString(c < values.size() ? U16(values[c]) : u"");
+    };
+    // The file's own record emptied: an empty record at the start.
+    setValues({});
+    std::vector<std::vector<std::string>> expected = {std::vector<std::string>(columns)};
+    for (const auto& record : records) {
+      file->Append();
+      if (record.made == kEmptied) {
+        setValues({"a", "b", "c"});
+        file->Post();
+        setValues({});
+      } else if (record.made == kSet) {
+        setValues(record.values);
+      }
+      std::vector<std::string> read(columns);
+      for (size_t c = 0; c < columns && c < record.values.size(); ++c) read[c] = record.values[c] == " " ? "" : record.values[c];
+      expected.push_back(read);
+    }
+    file->Save();
+    auto again = open();
+    std::vector<std::vector<std::string>> read;
+    for (int32_t i = 0; i < again->RecordCount(); ++i) {
+      read.push_back(Values(*again, i));
+      read.back().resize(columns);  // a tab-stop record has no fields past its last value
+    }
+    EXPECT_EQ(read, expected) << Visible(qeltest::ReadFileBytes(path));
+  }
+}
+
+// As other programs see it: an empty record is written with an enclosed
+// empty first field (a record emptied, one appended and never filled).
+TEST(TextFieldRoundTrip, AnEmptyRecordIsWrittenWithAnEnclosedEmptyFirstField) {
+  qeltest::TempDir dir;
+  const std::string path = dir.file("a.csv");
+  qeltest::WriteFileBytes(path, "A;B;C\r\nx;y;z\r\n");
+  auto file = LoadFile(path);
+  file->SetFields({String(), String(), String()});
+  file->Append();
+  file->Save();
+  EXPECT_EQ(qeltest::ReadFileBytes(path), "A;B;C\r\n\"\";;\r\n\"\"\r\n");
+}
+
+// Where the reader does not unquote a field (EraseAnfuehrungsChar off, as a
+// CSV file's separator changed to "," leaves it) no line of empty values
+// reads back: such a record is refused when posted, naming the record, and
+// a save refuses one that was never posted; the file stays as it was. A
+// record of blanks still reads back.
+TEST(TextFieldRoundTrip, AnEmptyRecordTheFileCannotHoldIsRefusedNamingTheRecord) {
+  qeltest::TempDir dir;
+  const std::string path = dir.file(kCsv.name);
+  qeltest::WriteFileBytes(path, kCsv.bytes);
+  auto file = LoadFile(path);
+  file->SetEraseAnfuehrungsChar(false);
+  file->AppendRecord(TVarRecArray{String(u"a"), String(u"b"), String(u"c")});
+  file->SetFields({String(), String(), String()});
+  try {
+    file->Post();
+    FAIL() << "posted";
+  } catch (const ECSVFieldNotWritable& e) {
+    EXPECT_STREQ(e.what(), "Satz 1 kann nicht gespeichert werden: alle Werte leer");
+  }
+  EXPECT_EQ(U8(file->Daten()->GetString(1)), "a;b;c");
+  EXPECT_THROW(file->Save(), ECSVFieldNotWritable);
+  EXPECT_EQ(qeltest::ReadFileBytes(path), kCsv.bytes);
+  file->Delete();
+
+  file->Append();  // never filled
+  try {
+    file->Save();
+    FAIL() << "saved " << Visible(qeltest::ReadFileBytes(path));
+  } catch (const ECSVFieldNotWritable& e) {
+    EXPECT_STREQ(e.what(), "Satz 1 kann nicht gespeichert werden: alle Werte leer");
+  }
+  EXPECT_EQ(qeltest::ReadFileBytes(path), kCsv.bytes);
+
+  file->SetFields({String(u" "), String(u" "), String(u" ")});
+  file->Save();
+  auto again = LoadFile(path);
+  ASSERT_EQ(again->RecordCount(), 2);
+  EXPECT_EQ(Values(*again, 1), (std::vector<std::string>{"", "", ""}));
+}
+
+// The title line of a CSV file whose titles are all empty: dropped, the
+// first record would become the titles.
+TEST(TextFieldRoundTrip, EmptyTitlesReadBackAsTitles) {
+  qeltest::TempDir dir;
+  const std::string path = dir.file("neu.csv");
+  cCSVFile file(true);
+  file.Fields()->Add(u"", csvdtString, -1, false, -1);
+  file.Fields()->Add(u"", csvdtString, -1, false, -1);
+  file.AppendRecord(TVarRecArray{String(u"1"), String(u"2")});
+  file.SaveAs(U16(path), false);
+  auto again = LoadFile(path);
+  EXPECT_EQ(again->Fields()->Count(), 2);
+  ASSERT_EQ(again->RecordCount(), 1);
+  EXPECT_EQ(Values(*again, 0), (std::vector<std::string>{"1", "2"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // file lost while the keys name it) is named with the key that disagrees,
 // and the exit code says so.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "tests/engine/support/engine_env.h"
 #include "tests/testsupport/other_user.h"
 #include "tests/testsupport/run_quiet.h"
+#include "tests/testsupport/sanitizer.h"
 #include "tests/testsupport/temp_dir.h"
 
 using namespace enginetest;
@@ -65,6 +67,13 @@ class RecordFileCheckTest : public ::testing::Test {
     ASSERT_TRUE(f.Open(Utf8ToAnsi(data()))) << TakeWorkError(kTask);
     std::string rec = Rec(Data(i));
     ASSERT_TRUE(f.Delete(rec.data())) << TakeWorkError(kTask);
+  }
+  // The record of key 1 in these data bytes rewritten with them.
+  void ReWrite(const std::string& d) {
+    DataFile f(&cache_, nullptr);
+    ASSERT_TRUE(f.Open(Utf8ToAnsi(data()))) << TakeWorkError(kTask);
+    std::string rec = Rec(d);
+    ASSERT_TRUE(f.ReWrite(rec.data(), false, nullptr)) << TakeWorkError(kTask);
   }
   // The command on the data file: its exit code and what it printed.
   qeltest::ShellOutcome Check(const std::string& file) {
@@ -128,6 +137,114 @@ TEST_F(RecordFileCheckTest, KeysThatDisagreeAreNamed) {
     const qeltest::ShellOutcome run = Check(data());
     EXPECT_EQ(run.exit_code, 1) << run.output;
     EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("in Ordnung"), std::string::npos) << run.output;
+  }
+}
+
+// A change to a record that is there before and after: when one of its
+// writes is lost, every key's walk still leads to each record once; only
+// the value of the entry against its record's bytes tells.
+TEST_F(RecordFileCheckTest, AnEntryWhoseValueIsNotItsRecordsIsNamed) {
+  // Record 123 ("0123CD") changed: key 2 made "XY", or only bytes behind
+  // its keys, or deleted.
+  enum Change { kRewriteKey2, kRewriteNoKey, kDelete };
+  struct Case {
+    const char* what;
+    char kind;
+    Change change;
+    bool data_lost;     // else the index's writes are lost
+    const char* named;  // "" when the files still agree
+  };
+  const Case cases[] = {
+      {"a rewrite that changed key 2, its record's write lost", 'I', kRewriteKey2, true, "2 weicht ab"},
+      {"the same in a file of variable records", 'V', kRewriteKey2, true, "2 weicht ab"},
+      {"a rewrite that changed key 2, the keys' writes lost", 'I', kRewriteKey2, false, "2 weicht ab"},
+      {"a delete, the keys' writes lost", 'I', kDelete, false, "1, 2 weichen ab"},
+      {"a rewrite behind the keys, its record's write lost", 'I', kRewriteNoKey, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Make(c.kind));
+    ASSERT_NO_FATAL_FAILURE(Write(0, 300));
+    const std::string index_before = qeltest::ReadFileBytes(index()), data_before = qeltest::ReadFileBytes(data());
+    if (c.change == kDelete)
+      ASSERT_NO_FATAL_FAILURE(Delete(123));
+    else
+      ASSERT_NO_FATAL_FAILURE(ReWrite(c.change == kRewriteKey2 ? "0123XY" : "0123CDzz"));
+    ASSERT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], 0);
+    if (c.data_lost)
+      qeltest::WriteFileBytes(data(), data_before);
+    else
+      qeltest::WriteFileBytes(index(), index_before);
+    const qeltest::ShellOutcome run = Check(data());
+    if (*c.named == '\0') {
+      EXPECT_EQ(run.exit_code, 0) << run.output;
+      continue;
+    }
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("mit anderem Wert"), std::string::npos) << run.output;
+  }
+}
+
+// IdxCheck is run by root over folders that others may write: what stands
+// at a data or index file's name is read only when it is a regular file,
+// and no further than its size. A FIFO, a link (to /dev/zero, or to a whole
+// record file elsewhere) or a folder there is named, exit code 2, at once
+// (a run is bounded in time and, but under AddressSanitizer, in memory).
+TEST_F(RecordFileCheckTest, OnlyRegularFilesAreReadAndNothingElseHoldsTheCheck) {
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  ASSERT_NO_FATAL_FAILURE(Write(0, 10));
+  namespace fs = std::filesystem;
+  enum Planted { kFifo, kLinkToZero, kLinkToWholeFile, kFolder };
+  const struct {
+    const char* what;
+    bool at_index;
+    Planted planted;
+    const char* why;
+  } cases[] = {
+      {"a FIFO as the data file", false, kFifo, "(eine FIFO)"},
+      {"a link to /dev/zero as the data file", false, kLinkToZero, "(eine symbolische Verknüpfung)"},
+      {"a link to a whole record file as the data file", false, kLinkToWholeFile,
+       "(eine symbolische Verknüpfung)"},
+      {"a folder as the data file", false, kFolder, "(ein Ordner)"},
+      {"a FIFO as the index", true, kFifo, "(eine FIFO)"},
+      {"a link to /dev/zero as the index", true, kLinkToZero, "(eine symbolische Verknüpfung)"},
+      {"a folder as the index", true, kFolder, "(ein Ordner)"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = env_.file("case" + std::to_string(++n));
+    fs::create_directory(folder);
+    const fs::path data_file = folder / "KUNDEN.DAT", index_file = folder / "KUNDEN.idx";
+    fs::copy_file(data(), data_file);
+    fs::copy_file(index(), index_file);
+    const fs::path& planted = c.at_index ? index_file : data_file;
+    fs::remove(planted);
+    switch (c.planted) {
+      case kFifo:
+        ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+        break;
+      case kLinkToZero:
+        fs::create_symlink("/dev/zero", planted);
+        break;
+      case kLinkToWholeFile:
+        fs::create_symlink(c.at_index ? index() : data(), planted);
+        break;
+      case kFolder:
+        fs::create_directory(planted);
+        break;
+    }
+    std::string command = "exec timeout 20 " + qeltest::ShellCommand({std::string(QEL_BUILD_DIR) + "/program/IdxCheck",
+                                                                      data_file.string()});
+    if (!qeltest::kAddressSanitizer) command = "ulimit -d 524288; " + command;
+    const qeltest::ShellOutcome run = qeltest::RunShell(command);
+    EXPECT_EQ(run.exit_code, 2) << run.output;
+    EXPECT_NE(run.output.find(std::string(c.at_index ? "Indexdatei" : "Datendatei") + " nicht lesbar: " +
+                              planted.string() + " " + c.why),
+              std::string::npos)
+        << run.output;
     EXPECT_EQ(run.output.find("in Ordnung"), std::string::npos) << run.output;
   }
 }
