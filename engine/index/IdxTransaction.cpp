@@ -187,6 +187,22 @@ void IdxFile::RefuseChangedLayout(int32_t function) {
   SetFileError(FTask, FileName(), false, kWeLayoutChanged, function);
 }
 
+bool IdxFile::StillNamed() {
+  platform::FileRights rights;
+  // A handle that cannot be asked is no sign of a lost name: the write goes
+  // on and meets any failure of the handle itself.
+  if (!MulFileRights(FFile, &rights) || rights.links > 0) return true;
+  if (!FNameLossReported) {
+    FNameLossReported = true;
+    ShowError(Log(),
+              "Die Datei wurde ersetzt oder gel\xF6scht, w\xE4hrend sie ge\xF6" "ffnet war; die \xC4nderung wurde "
+              "nicht geschrieben. Bitte neu \xF6" "ffnen - " + FileName(),
+              FileName());
+  }
+  SetFileError(FTask, FileName(), false, kWeFileUnnamed, kFnIdxTransaction);
+  return false;
+}
+
 // ---- locks ----
 
 bool IdxFile::LockForTransaction(bool write) {
@@ -420,6 +436,10 @@ void IdxFile::EndTransaction(bool write, bool flush, cTransActionData& t, IdxFil
   // The operation's own error is kept aside: what this end sets is its own.
   ErrorPair saved = GetErrorPair(FTask);
   SetErrorSilently(FTask, 0, 0);
+  // A change refused at its first write because the file lost its name:
+  // nothing of it was written, and its end writes nothing either (no header
+  // with the counter's step into the unnamed file).
+  if (write && !t.FAborted && saved.code == kWeFileUnnamed) t.SetAborted(true);
   FRaiseMode = false;
   if (t.FHoldsWriteBack) {
     FCache->List().HoldWriteBack(false);
