@@ -14,6 +14,7 @@
 #include "engine/keys/KeyHelpers.h"
 #include "engine/locking/cLockArray.h"
 #include "engine/net/NetworkRecord.h"
+#include "platform/ipc/file_identity.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -192,6 +193,10 @@ bool IdxFile::StillNamed() {
   // A handle that cannot be asked is no sign of a lost name: the write goes
   // on and meets any failure of the handle itself.
   if (!MulFileRights(FFile, &rights) || rights.links > 0) return true;
+  // No links: the name is asked too (only now), so that a file system that
+  // counts no links does not have every change refused.
+  platform::FileIdentity named;
+  if (platform::GetFileIdentity(AnsiToUtf8(MulFileName(FFile)), &named) && named == FIdentity->FileId()) return true;
   if (!FNameLossReported) {
     FNameLossReported = true;
     ShowError(Log(),

@@ -21,7 +21,8 @@ namespace {
 // One program with one task, the file open.
 class Program {
  public:
-  Program(const std::string& lock_file, int task, bool network) : peer_(Helper("record_peer")), task_(std::to_string(task)) {
+  Program(const std::string& lock_file, int task, bool network)
+      : peer_(Helper("record_peer")), task_(std::to_string(task)) {
     EXPECT_EQ(peer_.Ask("silent"), "OK");
     EXPECT_EQ(peer_.Ask(network ? "network 1" : "network 0"), "OK");
     EXPECT_EQ(peer_.Ask("register " + task_ + " " + lock_file), "0");
@@ -47,8 +48,8 @@ std::string Key(int i) { return "K000000" + std::to_string(i); }
 struct MoveCase {
   const char* what;
   bool forwards;
-  int moved;              // the record the writer makes longer than its slot
-  const char* rest;       // the walk after it: "<key>/<length>" each
+  int moved;         // the record the writer makes longer than its slot
+  const char* rest;  // the walk after it: "<key>/<length>" each
 };
 
 // The reader stands on K0000005 (having read K0000001.. or K0000009.. up to
