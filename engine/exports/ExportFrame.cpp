@@ -98,9 +98,10 @@ void Need(const void* pointer, const char* what) {
 
 int32_t Translate(int32_t code, std::initializer_list<std::pair<int32_t, int32_t>> pairs, int32_t other, bool failed) {
   if (code == 0) return failed ? other : idxResOk;
-  // An opening whose file was replaced by one of another layout: whatever
-  // the call, the file must be opened again.
-  if (code == kWeLayoutChanged) return idxResOpenFailed;
+  // An opening whose file was replaced by one of another layout, or whose
+  // file lost its name (renamed over, removed): whatever the call, the file
+  // must be opened again.
+  if (code == kWeLayoutChanged || code == kWeFileUnnamed) return idxResOpenFailed;
   for (const auto& [work_error, result] : pairs)
     if (work_error == code) return result;
   return other;

@@ -1251,6 +1251,15 @@ class IdxCursorOps {
           OnValuePos(c, path, c.value, v);
           return true;
         }
+      // Key 1 holds each value once: the value the cursor stood on has been
+      // answered, wherever its record lies now (a variable-length record
+      // that grew beyond its slot moved to the end of the data file). The
+      // cursor stands on it again, so the step goes to its neighbour, not
+      // back to the same value at its new position.
+      if (c.key == 1 && !positions.empty()) {
+        OnValuePos(c, path, c.value, positions.front());
+        return true;
+      }
     }
     c.on_record = false;
     c.gap_bound = c.position;

@@ -131,6 +131,13 @@ class IdxFile : public AbstractIdxFile {
   // Work error 41 (function), and the first time for this opening a message
   // that the file must be opened again.
   void RefuseChangedLayout(int32_t function);
+  // Whether the file this opening has open still has a name: one renamed
+  // over (a restore by rename) or removed while open lives on unnamed, and
+  // what is written into it no other program finds. When not, work error 43
+  // and, the first time for this opening, a message that the file must be
+  // opened again. One system call (fstat of the handle); asked once per
+  // writing transaction, at its first write (cIdxIdKey::BeginModification).
+  bool StillNamed();
   // Whether this opening holds the transaction lock (slot or region lock),
   // or its identity is held exclusively: no other writer can change the
   // file meanwhile.
@@ -357,6 +364,8 @@ class IdxFile : public AbstractIdxFile {
   int32_t FLayoutVersion = 0;
   // The refusal of a changed layout was reported.
   bool FLayoutReported = false;
+  // The refusal of a file that lost its name was reported (StillNamed).
+  bool FNameLossReported = false;
   idxjournal::Writer* FKeptJournal = nullptr;
 };
 

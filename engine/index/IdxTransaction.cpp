@@ -14,6 +14,7 @@
 #include "engine/keys/KeyHelpers.h"
 #include "engine/locking/cLockArray.h"
 #include "engine/net/NetworkRecord.h"
+#include "platform/ipc/file_identity.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -185,6 +186,26 @@ void IdxFile::RefuseChangedLayout(int32_t function) {
               FileName());
   }
   SetFileError(FTask, FileName(), false, kWeLayoutChanged, function);
+}
+
+bool IdxFile::StillNamed() {
+  platform::FileRights rights;
+  // A handle that cannot be asked is no sign of a lost name: the write goes
+  // on and meets any failure of the handle itself.
+  if (!MulFileRights(FFile, &rights) || rights.links > 0) return true;
+  // No links: the name is asked too (only now), so that a file system that
+  // counts no links does not have every change refused.
+  platform::FileIdentity named;
+  if (platform::GetFileIdentity(AnsiToUtf8(MulFileName(FFile)), &named) && named == FIdentity->FileId()) return true;
+  if (!FNameLossReported) {
+    FNameLossReported = true;
+    ShowError(Log(),
+              "Die Datei wurde ersetzt oder gel\xF6scht, w\xE4hrend sie ge\xF6" "ffnet war; die \xC4nderung wurde "
+              "nicht geschrieben. Bitte neu \xF6" "ffnen - " + FileName(),
+              FileName());
+  }
+  SetFileError(FTask, FileName(), false, kWeFileUnnamed, kFnIdxTransaction);
+  return false;
 }
 
 // ---- locks ----
@@ -420,6 +441,10 @@ void IdxFile::EndTransaction(bool write, bool flush, cTransActionData& t, IdxFil
   // The operation's own error is kept aside: what this end sets is its own.
   ErrorPair saved = GetErrorPair(FTask);
   SetErrorSilently(FTask, 0, 0);
+  // A change refused at its first write because the file lost its name:
+  // nothing of it was written, and its end writes nothing either (no header
+  // with the counter's step into the unnamed file).
+  if (write && !t.FAborted && saved.code == kWeFileUnnamed) t.SetAborted(true);
   FRaiseMode = false;
   if (t.FHoldsWriteBack) {
     FCache->List().HoldWriteBack(false);

@@ -186,6 +186,13 @@ bool cIdxIdKey::BeginModification(bool replacing) {
     return false;
   }
   IdxFile* io = IoFile(true);
+  // The file renamed over or removed while open: nothing of the change may
+  // go into it, where no other program would find it.
+  if (!io->StillNamed()) {
+    FModifyState = kModifyRefused;
+    FRefusal = GetErrorPair(Task());
+    return false;
+  }
   uint8_t flag = 0;
   // The flag this task cleared at the end of its last write, with no change
   // announced since, is still 0: it is not read again. Any other writer

@@ -25,7 +25,7 @@
 
 #include "core/text/text.h"
 
-// Work errors with a text (1..30), and those without (33..42).
+// Work errors with a text (1..30), and those without (33..43).
 enum WorkError : int32_t {
   kWeNone = 0,
   kWeUnknownHandle = 1,
@@ -70,6 +70,7 @@ enum WorkError : int32_t {
   kWeTransactionFailed = 40,
   kWeLayoutChanged = 41,  // the file was replaced by one of another layout: open it again
   kWeObjectPlace = 42,    // other programs of the file keep its machine-wide objects in another place
+  kWeFileUnnamed = 43,    // the open file was renamed over or removed: open it again
 };
 
 struct ErrorPair {

@@ -242,6 +242,42 @@ TEST_P(KilledChangeTest, TheNextProgramFindsTheChangeWholeOrAbsentAndGoesOn) {
   }
 }
 
+// The next program is a fresh one that only reads, through the exports:
+// its first read, whatever kind, puts the change back (the flag clear
+// before it ever writes).
+TEST_P(KilledChangeTest, AFreshProgramsFirstReadPutsTheChangeBack) {
+  ModeGuard mode(Network());
+  for (const char* read : {"read", "count", "walk"}) {
+    for (const KillCase& c : Cases()) {
+      if (c.after != "before" || std::string(c.point) == "journal written") continue;
+      SCOPED_TRACE(std::string(read) + ", " + c.what);
+      std::filesystem::remove(data());
+      std::filesystem::remove(index());
+      std::filesystem::remove(journal());
+      ASSERT_NO_FATAL_FAILURE(Make(c.kind));
+      ASSERT_NO_FATAL_FAILURE(Apply(c.setup));
+      const std::string before = Files();
+      {
+        auto peer = Peer();
+        KilledAt(*peer, c.point, c.n, c.command.substr(0, c.command.find(' ')) + " " + std::to_string(kPeerTask) +
+                                           c.command.substr(c.command.find(' ')));
+      }
+      ASSERT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], 1);
+      AsyncPeer fresh(Helper("record_peer"));
+      ASSERT_EQ(fresh.Ask("silent"), "OK");
+      ASSERT_EQ(fresh.Ask(std::string("network ") + (Network() ? "1" : "0")), "OK");
+      ASSERT_EQ(fresh.Ask("register 9 " + env_.file("LOCK.DAT")), "0");
+      const std::string file = fresh.Ask("open 9 " + data());
+      ASSERT_GT(std::stoi(file), 0) << file;
+      const std::string args = std::string(read) == "read" ? " " + c.key : std::string(read) == "walk" ? " 1" : "";
+      fresh.Ask(std::string(read) + " 9 " + file + args);
+      EXPECT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], 0) << "put back by the read";
+      EXPECT_TRUE(Unchanged(before));
+      fresh.Ask("quit 9");
+    }
+  }
+}
+
 // A re-creation empties the data file: it cannot be undone, so the next
 // program finishes it.
 TEST_P(KilledChangeTest, AReCreationKilledHalfWayIsFinished) {
@@ -379,6 +415,62 @@ TEST_P(DyingWriterTest, TheNextWriteAnsweredZeroLeavesTheFlagClearAndTheKilledCh
     ++whole;
   }
   EXPECT_EQ(whole, kRounds);
+}
+
+// The same, but the next program cannot put the killed change back when it
+// comes (its journal is away for the moment): its call fails, and it writes
+// nothing over the change, not even the header that ends its own
+// transaction (a header written with the flag cleared would make the change
+// look finished and its journal no longer the file's). Once the journal is
+// back, the next program puts the change back.
+TEST_P(DyingWriterTest, ACallThatCannotPutTheKilledChangeBackWritesNothingOverIt) {
+  ModeGuard mode(Network());
+  struct Stop {
+    const char* point;
+    const char* change;  // the dying writer's (task 7)
+    const char* key;     // the record it changes
+    const char* after;   // that record's data once put back ("": absent)
+  };
+  const Stop stops[] = {
+      {"flag set", "write 7 DDDD44", "DDDD", ""},
+      {"record written", "rewrite 7 CCCC99", "CCCC", "CCCC33"},
+      {"page written", "delete 7 BBBB22", "BBBB", "BBBB22"},
+  };
+  const std::string away = journal() + ".away";
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(std::string(stop.point) + ", " + stop.change);
+    for (const std::string& f : {data(), index(), journal(), away}) std::filesystem::remove(f);
+    ASSERT_NO_FATAL_FAILURE(Make('I'));
+    ASSERT_NO_FATAL_FAILURE(Apply(kThree));
+    const std::string before = Files();
+    auto next = std::make_unique<AsyncPeer>(Helper("task_peer"));
+    ASSERT_EQ(next->Ask("silent"), "OK");
+    ASSERT_EQ(next->Ask(std::string("network ") + (Network() ? "1" : "0")), "OK");
+    ASSERT_EQ(next->Ask("register 8 " + env_.file("LOCK.DAT")), "OK 0");
+    ASSERT_EQ(next->Ask("open 8 " + data()), "OK");
+    auto dying = Peer();
+    ASSERT_EQ(dying->Ask(std::string("stopat 7 ") + stop.point + " 1"), "OK");
+    dying->Send(stop.change);
+    ASSERT_TRUE(Stopped(dying->pid()));
+    const std::string stopped = Files();
+    std::filesystem::rename(journal(), away);
+    // A call that fails before it changes anything: its transaction's end
+    // still steps the counter and would write the header.
+    next->Send("delete 8 ZZZZ99");
+    ::kill(dying->pid(), SIGKILL);
+    EXPECT_NE(next->Receive(), "OK") << "no such record";
+    EXPECT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], 1) << "the killed change's flag stays";
+    EXPECT_TRUE(Unchanged(stopped)) << "nothing written over the killed change";
+    dying->Kill();
+    next.reset();
+    std::filesystem::rename(away, journal());
+    auto f = Open();
+    EXPECT_EQ(Stored(*f, stop.key), *stop.after == '\0' ? "" : FixRec(stop.after)) << "put back";
+    f.reset();
+    EXPECT_TRUE(Unchanged(before)) << "the files as before the killed change";
+    const idxcheck::RecordFileReport check = idxcheck::CheckRecordFile(data(), index());
+    EXPECT_TRUE(check.Whole()) << "keys and records agree";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DyingWriterTest, ::testing::Values(false, true),

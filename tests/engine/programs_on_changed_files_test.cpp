@@ -327,6 +327,53 @@ TEST_F(ProgramsOnChangedFilesTest, AProgramWhoseFileWasReplacedByOneOfAnotherRec
   }
 }
 
+// ---- a file renamed over while a program has it open ----
+
+// A restore by rename while program A has the file open: A's handles stay
+// on the old files, which no longer have a name. A's next write is refused
+// (-3, nothing written into the unnamed file, where nobody would find it);
+// opened again, A writes into the restored file. Also when the old files
+// were removed instead.
+TEST_F(ProgramsOnChangedFilesTest, AWriteIntoAFileRenamedOverIsRefusedUntilTheProgramOpensItAgain) {
+  struct Road {
+    const char* name;
+    bool network;
+    bool restored;  // false: the files removed (and made anew empty by B)
+  };
+  for (const Road road : {Road{"local mode, restored", false, true}, Road{"network mode, restored", true, true},
+                          Road{"local mode, removed", false, false}, Road{"network mode, removed", true, false}}) {
+    SCOPED_TRACE(road.name);
+    std::unique_ptr<Program> a = FirstProgramOnNewFile(5, road.network);
+    const std::string backup = folder() + "/backup";
+    std::filesystem::create_directories(backup);
+    std::filesystem::copy_file(data(), backup + "/T.DAT", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(index(), backup + "/T.idx", std::filesystem::copy_options::overwrite_existing);
+    WriteKeys(*a, 6, 8);
+    int expected = 5;
+    if (road.restored) {
+      std::filesystem::rename(backup + "/T.idx", index());
+      std::filesystem::rename(backup + "/T.DAT", data());
+    } else {
+      std::filesystem::remove(index());
+      std::filesystem::remove(data());
+      std::unique_ptr<Program> b = NewProgram(2, road.network);
+      ASSERT_EQ(b->Create(data()), "0");
+      expected = 0;
+    }
+    EXPECT_EQ(a->On("write", Key(9)), "-3") << "refused: the file A has open lost its name";
+    EXPECT_EQ(a->On("delete", Key(2)), "-3");
+    EXPECT_EQ(a->Close(), "0");
+    a->Open(data());
+    EXPECT_EQ(a->On("count"), std::to_string(expected)) << "opened again: the file of the name";
+    EXPECT_EQ(a->On("write", Key(9)), "0");
+    if (road.restored) {
+      EndAndExpectFileHolds({&a}, 6, 1, 9);
+    } else {
+      EndAndExpectFileHolds({&a}, 1, 9, 9);
+    }
+  }
+}
+
 // A handle closed for the moment and opened again on the file as it was
 // costs no more than the open: the task keeps its cache and its mark.
 TEST(ReopenedIndexFileTest, AHandleOpenedAgainOnTheUnchangedFileKeepsWhatTheTaskKnew) {

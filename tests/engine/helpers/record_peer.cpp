@@ -29,6 +29,15 @@
 //   nextget <task> <file>          IdxReadNext: "<result> <key 1> <byte after
 //                                  the keys>"
 //   reclen <task> <file>           IdxGetRecLength
+//   vput <task> <file> <key> <n>   IdxWrite of a variable-length record of
+//   vrewrite <task> <file> <key> <n>  n bytes (key 1 bytes 4..11, key 2
+//                                  12..15, the same 8 characters, first 4),
+//                                  IdxRewrite of it
+//   vstart <task> <file> <mode> <key>  a start on key 1 of such records:
+//                                  mode ge (IdxStartGroeGleich) or gt
+//                                  (IdxStartGroesser)
+//   vnext <task> <file>            IdxReadNext: "<result> <key 1> <length>"
+//   vprev <task> <file>            IdxReadPrev: the same
 //   setfileno <task> <file> <n>    IdxSetFileNoAsLongInt
 //   guarded <task> <file> <read|write> <key> <length>
 //                                  IdxRead or IdxWrite through a buffer of
@@ -95,6 +104,25 @@ std::string Guarded(int32_t task, int32_t file, const std::string& op, const std
   return std::to_string(result) + (kept ? " kept" : " overrun");
 }
 
+// A variable-length record of `length` bytes: its used length, key 1 (8
+// characters) at 4, key 2 (their first four) at 12.
+std::string VarRecord(const std::string& key, int32_t length) {
+  std::string rec(kRecLen, '\0');
+  rec.replace(4, 8, (key + "        ").substr(0, 8));
+  rec.replace(12, 4, rec.substr(4, 4));
+  std::fill(rec.begin() + 16, rec.begin() + length, 'v');
+  rec[0] = static_cast<char>(length & 0xFF);
+  rec[1] = static_cast<char>(length >> 8);
+  return rec;
+}
+
+// "<result> <key 1> <length>" of a read of a variable-length record.
+std::string VarAnswer(int32_t result, const std::string& rec) {
+  if (result != 0) return std::to_string(result) + " - -";
+  const int length = static_cast<unsigned char>(rec[0]) | static_cast<unsigned char>(rec[1]) << 8;
+  return "0 " + rec.substr(4, 8) + " " + std::to_string(length);
+}
+
 std::string Walk(int32_t task, int32_t file, int32_t key) {
   std::string rec(kRecLen, '\0');
   const int32_t start = IdxStartGroeGleich(task, file, rec.data(), key);
@@ -157,6 +185,23 @@ std::string Run(const std::string& line) {
     std::string rec(kRecLen, '\0');
     const int32_t result = IdxReadNext(task, file, rec.data());
     return std::to_string(result) + " " + (result == 0 ? rec.substr(0, 4) : "-");
+  }
+  if (cmd == "vput" || cmd == "vrewrite") {
+    int32_t length = 0;
+    in >> text >> length;
+    std::string rec = VarRecord(text, length);
+    return std::to_string(cmd == "vput" ? IdxWrite(task, file, rec.data()) : IdxRewrite(task, file, rec.data()));
+  }
+  if (cmd == "vstart") {
+    std::string mode;
+    in >> mode >> text;
+    std::string rec = VarRecord(text, 16);
+    return std::to_string(mode == "gt" ? IdxStartGroesser(task, file, rec.data(), 1)
+                                       : IdxStartGroeGleich(task, file, rec.data(), 1));
+  }
+  if (cmd == "vnext" || cmd == "vprev") {
+    std::string rec(kRecLen, '\0');
+    return VarAnswer(cmd == "vnext" ? IdxReadNext(task, file, rec.data()) : IdxReadPrev(task, file, rec.data()), rec);
   }
   if (cmd == "reclen") return std::to_string(IdxGetRecLength(task, file));
   if (cmd == "writemany") {
