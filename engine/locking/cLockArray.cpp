@@ -296,7 +296,7 @@ int cMapLockArray::ClearHolds(int index, int32_t owner) {
   return cleared;
 }
 
-cMapLockArray::Take cMapLockArray::TryTake(int32_t key, bool exclusive, int* index) {
+cMapLockArray::Take cMapLockArray::TryTake(int32_t key, bool exclusive, int* index, bool claims) {
   int k = Find(key);
   if (k < 0) {
     k = Find(0);
@@ -310,14 +310,17 @@ cMapLockArray::Take cMapLockArray::TryTake(int32_t key, bool exclusive, int* ind
   const int32_t readers = At(e + kReadersWord).load();
   const int32_t waiting = At(e + kWaitingWord).load();
   if (exclusive) {
-    if (writer == 0 && readers == 0 && (waiting == 0 || waiting == FOwnerId)) {
+    // A free entry goes to the writer that asks first, waiting or not: a
+    // hand-over to a sleeping waiter would leave the file idle until it
+    // wakes. The waiting writer keeps holding off readers meanwhile.
+    if (writer == 0 && readers == 0) {
       At(e + kWriterWord).store(FOwnerId);
       if (waiting == FOwnerId) At(e + kWaitingWord).store(0);
       FExclusive[k] = true;
       return Take::kTaken;
     }
     // The first writer waiting holds off the readers that come after it.
-    if (waiting == 0) At(e + kWaitingWord).store(FOwnerId);
+    if (waiting == 0 && claims) At(e + kWaitingWord).store(FOwnerId);
     return Take::kBusy;
   }
   // A reader this table already has in the entry is never held off by a
@@ -406,14 +409,14 @@ bool TakeEntry(cMapLockArray& table, int64_t instance, int32_t key, bool exclusi
   const uint32_t start = EngineTickCount();
   bool taken = false;
   try {
-    while (!taken) {
+    for (bool first = true; !taken; first = false) {
       int k = -1;
       cMapLockArray::Take got;
       int32_t changes = 0;
       {
         TableGuard guard(table);
-        got = table.TryTake(key, exclusive, &k);
-        if (got == cMapLockArray::Take::kFull && table.ReclaimDead() > 0) got = table.TryTake(key, exclusive, &k);
+        got = table.TryTake(key, exclusive, &k, !first);
+        if (got == cMapLockArray::Take::kFull && table.ReclaimDead() > 0) got = table.TryTake(key, exclusive, &k, !first);
         if (got == cMapLockArray::Take::kBusy) changes = table.Changes(k);
       }
       if (got == cMapLockArray::Take::kTaken) {
@@ -430,7 +433,9 @@ bool TakeEntry(cMapLockArray& table, int64_t instance, int32_t key, bool exclusi
       // Busy: sleep until a holder leaves. A holder that died never leaves:
       // look at the marks now and then.
       bool dead = false;
-      for (int polls = 0; table.Changes(k) == changes && polls < kMaxPolls && TicksSince(start) <= kTableLockTimeout;
+      // The first wait is one poll: a writer then claims its preference.
+      const int max_polls = first && exclusive ? 1 : kMaxPolls;
+      for (int polls = 0; table.Changes(k) == changes && polls < max_polls && TicksSince(start) <= kTableLockTimeout;
            ++polls) {
         if (polls % kLivenessCheckEvery == kLivenessCheckEvery - 1 && !table.AllAlive(k)) {
           dead = true;

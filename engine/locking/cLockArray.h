@@ -8,7 +8,10 @@
 // waits for it. Readers share an entry while no change runs; a change holds
 // it alone and waits until the readers in it have left. A writer that waits
 // holds off readers that come after it (writer preference), so a stream of
-// readers cannot starve it. At most 20 files are held at once.
+// readers cannot starve it; among writers, a free entry goes to the one that
+// asks first. A writer claims that preference only once it has waited about
+// a millisecond: a short wait lets the readers that are running go on, which
+// is cheaper than putting them to sleep. At most 20 files are held at once.
 //
 // Table layout, version 2 (kTableBytes bytes, little-endian int32 words;
 // fresh memory is zero):
@@ -158,9 +161,9 @@ class cMapLockArray : public cLockArray {
 
   // Under the mutex: tries to take the file's entry, shared or alone. The
   // entry (found or made) in *index, also when busy; kFull when the file has
-  // none and none is free. A writer that finds it busy becomes the waiting
-  // writer when there is none, which holds off new readers.
-  Take TryTake(int32_t key, bool exclusive, int* index);
+  // none and none is free. A writer that finds it busy and `claims` becomes
+  // the waiting writer when there is none, which holds off new readers.
+  Take TryTake(int32_t key, bool exclusive, int* index, bool claims = true);
   // Under the mutex: gives back one hold of this table on entry `index` (the
   // exclusive one when it has it); false when it has none there.
   bool Release(int index);
