@@ -147,6 +147,24 @@ class EngineStore : public RecordStore {
     return true;
   }
 
+  bool Attach(const std::string& folder, std::string& error) override {
+    api_.IdxVorxSetDoMsgBoxLogSilent(1);
+    std::string lock = folder + "/VORNIXS.LCK";
+    int32_t rc = api_.InitIdxForProcess(kTask, lock.c_str(), network_ ? 1 : 0);
+    if (rc != idxResOk) {
+      error = "InitIdxForProcess answered " + std::to_string(rc);
+      return false;
+    }
+    registered_ = true;
+    std::string data = folder + "/RECORDS.DAT";
+    file_ = api_.IdxOpen(kTask, data.c_str());
+    if (file_ <= 0) {
+      error = "IdxOpen answered " + std::to_string(file_);
+      return false;
+    }
+    return true;
+  }
+
   void Close() override {
     if (file_ > 0) api_.IdxClose(kTask, file_);
     file_ = 0;

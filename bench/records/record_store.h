@@ -28,6 +28,14 @@ class RecordStore {
 
   // Creates the store's files in `folder`: false with a reason in `error`.
   virtual bool Open(const std::string& folder, std::string& error) = 0;
+  // Opens the store another process made in `folder` with Open, to use it
+  // beside that process and others (the multi-process run): false with a
+  // reason when the system cannot.
+  virtual bool Attach(const std::string& folder, std::string& error) {
+    (void)folder;
+    error = "this store cannot be shared";
+    return false;
+  }
   virtual void Close() = 0;
 
   // Group operations into transactions where the system has them (SQLite,

@@ -45,6 +45,23 @@ class SqliteStore : public RecordStore {
                  "CREATE UNIQUE INDEX records_k ON records(k);"
                  "CREATE INDEX records_s ON records(s);";
     if (!Exec(setup, error)) return false;
+    return PrepareAll(error);
+  }
+
+  // Beside other processes: WAL (kept in the file), synchronous off, and a
+  // busy time-out so that a writer waits for another instead of failing.
+  bool Attach(const std::string& folder, std::string& error) override {
+    std::string path = folder + "/records.sqlite";
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      error = db_ ? sqlite3_errmsg(db_) : "sqlite3_open_v2 failed";
+      return false;
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;", error)) return false;
+    return PrepareAll(error);
+  }
+
+  bool PrepareAll(std::string& error) {
     return Prepare(&insert_, "INSERT INTO records(k, s, v) VALUES(?1, ?2, ?3)", error) &&
            Prepare(&read_, "SELECT k, s, v FROM records WHERE k = ?1", error) &&
            Prepare(&rewrite_, "UPDATE records SET s = ?2, v = ?3 WHERE k = ?1", error) &&

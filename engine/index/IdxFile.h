@@ -332,6 +332,9 @@ class IdxFile : public AbstractIdxFile {
   // network mode takes the writer's lock for it, and its own again after.
   // False only when the locks could not be had again.
   bool PutBackAtStart(bool write, IdxFile* other);
+  // The same for a reader that shares the file's slot (local mode): the
+  // slot is taken alone for the put-back, then shared again.
+  bool PutBackUnderSharedSlot(IdxFile* other);
   // Whether the journal's author could have written the files it would
   // restore (idxjournal::WrittenByAWriterOf); false with the reason.
   bool JournalByAWriter(const platform::SideFile& journal, DosFileVar* data, AnsiString* why);
@@ -353,6 +356,8 @@ class IdxFile : public AbstractIdxFile {
   bool FNetWriteLocked = false;
   // The lock-table value this opening's slot holds while FTableLocked.
   int32_t FTableKey = 0;
+  // Whether that hold is shared with other readers (a read transaction).
+  bool FTableShared = false;
   bool FStartingExclusive = false;
   // Write transactions of this file that hold the cache's write-back.
   int FWriteBackHolds = 0;

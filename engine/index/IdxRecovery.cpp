@@ -142,7 +142,38 @@ bool IdxFile::PutBackUnfinishedChange() {
   return true;
 }
 
+bool IdxFile::PutBackUnderSharedSlot(IdxFile* other) {
+  // A reader in local mode shares the file's slot with other readers: it
+  // takes the slot alone for the moment, and shared again after.
+  const int32_t key = FTableKey;
+  ReleaseTransactionSlot(FTask, key);
+  FTableLocked = false;
+  FTableShared = false;
+  const bool upgraded = TakeTransactionSlot(FTask, key, false);
+  if (upgraded) {
+    FTableLocked = true;
+    // Another may have put it back meanwhile.
+    if (ReloadIfCounterChanged(other) && FIdentity->FlagOnDisk()) PutBackUnfinishedChange();
+    SetErrorSilently(FTask, 0, 0);
+    ReleaseTransactionSlot(FTask, key);
+    FTableLocked = false;
+  }
+  ErrorPair pair = GetErrorPair(FTask);
+  if (!TakeTransactionSlot(FTask, key, true)) {
+    if (pair.code == 0) SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxTransaction);
+    return false;
+  }
+  FTableLocked = true;
+  FTableShared = true;
+  if (!upgraded) {
+    if (pair.code != 0) SetErrorPair(FTask, pair);
+    return false;
+  }
+  return ReloadIfChanged(other);
+}
+
 bool IdxFile::PutBackAtStart(bool write, IdxFile* other) {
+  if (FTableLocked && FTableShared) return PutBackUnderSharedSlot(other);
   if (!NetworkIsInstalled() || write || !FLocking.Held()) {
     // The lock held excludes every writer: a failure only leaves the file
     // as it is (a change will then be refused with report 107).

@@ -227,16 +227,20 @@ bool IdxFile::LockForTransaction(bool write) {
     FIdentity->FFlagClearUnderLock = false;
     return true;
   }
-  // Reads take the table too, so that a reader never sees a half-written tree.
-  // The slot names the file by its identity, not by its number, which a
-  // program may change while others hold the file open.
+  // Reads take the table too, so that a reader never sees a half-written
+  // tree: shared with other readers, while a change holds the file alone.
+  // An exclusive hold stays alone even for reading (its caller may rely on
+  // nobody else in the file). The slot names the file by its identity, not
+  // by its number, which a program may change while others hold it open.
   const int32_t key = FIdentity->LockKey();
-  if (!TakeTransactionSlot(FTask, key)) {
+  const bool shared = !write && !FStartingExclusive;
+  if (!TakeTransactionSlot(FTask, key, shared)) {
     SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxTransaction);
     return false;
   }
   FTableLocked = true;
   FTableKey = key;
+  FTableShared = shared;
   return true;
 }
 
@@ -247,8 +251,9 @@ void IdxFile::UnlockTransaction(bool write, IdxFile* other) {
       if (other != nullptr) other->DropDataCache();
     }
     FTableLocked = false;
+    FTableShared = false;
     ReleaseTransactionSlot(FTask, FTableKey);
-  } else {
+  } else if (NetworkIsInstalled()) {
     MulHoldUnchecked(FFile, false);
     FLocking.Unlock();
     FNetWriteLocked = false;

@@ -77,12 +77,12 @@ cMapLockArray& LockObject() {
   return *g_table;
 }
 
-bool TakeTransactionSlot(int64_t instance, int32_t key) {
+bool TakeTransactionSlot(int64_t instance, int32_t key, bool shared) {
   const uint32_t start = EngineTickCount();
   for (;;) {
     cMapLockArray& table = LockObject();
     const bool first = !table.HoldsSlots();
-    if (!TableLock(table, instance, key)) return false;
+    if (!(shared ? TableLockShared(table, instance, key) : TableLock(table, instance, key))) return false;
     ++g_taken;
     // A slot on a table the process already holds slots on stays there; the
     // first one is looked at (in the objects folder without a system call).

@@ -39,10 +39,11 @@ class cMapLockArray;
 // The process's lock table (opened on first use).
 cMapLockArray& LockObject();
 
-// Takes the transaction slot of the key (TableLock on the process's table),
-// as described above; false when it could not be had within the table's
-// wait (the caller sets work error 16).
-bool TakeTransactionSlot(int64_t instance, int32_t key);
+// Takes the transaction slot of the key (TableLock on the process's table,
+// TableLockShared for a read that shares the file with other readers), as
+// described above; false when it could not be had within the table's wait
+// (the caller sets work error 16).
+bool TakeTransactionSlot(int64_t instance, int32_t key, bool shared = false);
 // Gives the slot back (TableUnlock on the table it was taken on).
 void ReleaseTransactionSlot(int64_t instance, int32_t key);
 // How many slots this process has taken so far (a number that changes with

@@ -79,49 +79,94 @@ int cLockArray::Find(int32_t value) {
 
 // ---- cMapLockArray ----
 
-static_assert(3 * cLockArray::kSlots * sizeof(int32_t) <= cMapLockArray::kMutexOffset);
+namespace {
+
+// The words of an entry (see the header).
+constexpr int kKeyWord = 0;
+constexpr int kWriterWord = 1;
+constexpr int kReadersWord = 2;
+constexpr int kWaitingWord = 3;
+constexpr int kChangesWord = 4;
+constexpr int kSleepersWord = 5;
+constexpr int kFirstReaderWord = 8;
+// The words of the earlier layout: its slots, sleepers and owners.
+constexpr uint32_t kEarlierSlots = 0;
+constexpr uint32_t kEarlierSleepers = 80;
+constexpr uint32_t kEarlierOwners = 160;
+
+std::atomic_ref<int32_t> At(int32_t* word) { return std::atomic_ref<int32_t>(*word); }
+
+}  // namespace
+
+static_assert(kFirstReaderWord + cMapLockArray::kReaderPlaces <= cMapLockArray::kEntryWords);
+static_assert(cMapLockArray::kVersionOffset >= 3 * cLockArray::kSlots * sizeof(int32_t));
+static_assert(cMapLockArray::kTableBytes <= cMapLockArray::kProcessMarkBase);
 
 cMapLockArray::cMapLockArray(const AnsiString& name, const platform::MachineObjectScope& scope)
     : FMap(-1, kTableBytes, name, scope, /*keep_descriptor=*/true), FMutex(name, FMap.Memory(), kMutexOffset) {
   FMutex.FDefaultWait = kTableMutexWait;
-  if (!FMarks.OpenOn(FMap.Memory()) || !TakeProcessMark())
+  if (!FMarks.OpenOn(FMap.Memory()))
+    throw EFileMap(AnsiToUnicode("Error " + std::to_string(platform::GetLastError()) + " on Create Map " + name +
+                                 " Handle:0"));
+  TableGuard guard(*this);
+  CheckLayout(name);
+  if (!TakeProcessMark())
     throw EFileMap(AnsiToUnicode("Error " + std::to_string(platform::GetLastError()) + " on Create Map " + name +
                                  " Handle:0"));
 }
 
+void cMapLockArray::CheckLayout(const AnsiString& name) {
+  // Held before anything is looked at: from now on a program of the earlier
+  // layout finds the retired slots alive and takes none.
+  const bool fenced = FMarks.HoldShared(1, kSlots);
+  const uint32_t version = static_cast<uint32_t>(At(Word(kVersionOffset)).load());
+  bool retired = true;
+  for (int k = 1; k <= kSlots; ++k)
+    if (At(Word(kEarlierSlots + 4 * (k - 1))).load() != kRetiredSlot) retired = false;
+  if (fenced && version == kLayoutVersion && retired) return;
+  if (fenced && !FMarks.AnyHeldElsewhere(kProcessMarkBase, kProcessMarks)) {
+    // Nobody else uses the table: it is made over into this layout.
+    for (uint32_t offset = kEntriesOffset; offset < kTableBytes; offset += 4) At(Word(offset)).store(0);
+    for (int k = 1; k <= kSlots; ++k) {
+      At(Word(kEarlierOwners + 4 * (k - 1))).store(0);
+      At(Word(kEarlierSleepers + 4 * (k - 1))).store(0);
+      At(Word(kEarlierSlots + 4 * (k - 1))).store(kRetiredSlot);
+    }
+    At(Word(kVersionOffset)).store(static_cast<int32_t>(kLayoutVersion));
+    return;
+  }
+  const uint32_t theirs = version == kLayoutVersion || version == 0 ? 1 : version;
+  throw cLockLayoutExcept(AnsiToUnicode(
+      "Die Sperrtabelle " + name + " wird von Programmen mit einer anderen Version der Satzverwaltung benutzt (Aufbau " +
+      std::to_string(theirs) + ", dieses Programm: Aufbau " + std::to_string(kLayoutVersion) +
+      "); bitte alle Programme dieser Daten beenden und neu starten"));
+}
+
 bool cMapLockArray::TakeProcessMark() {
-  TableGuard guard(*this);
   const int64_t mark = FMarks.TakeAny(kProcessMarkBase, kProcessMarks);
   if (mark < 0) return false;
   FOwnerId = static_cast<int32_t>(mark - kProcessMarkBase + 1);
   // Whoever held this mark before has gone: what it still holds is free.
-  std::array<bool, kSlots + 1> cleared{};
-  for (int k = 1; k <= kSlots; ++k) {
-    if (Get(k) != 0 && std::atomic_ref<int32_t>(*Owner(k)).load() == FOwnerId) {
-      Set(k, 0);
-      cleared[k] = true;
-    }
-  }
-  guard.Unlock();
   for (int k = 1; k <= kSlots; ++k)
-    if (cleared[k]) WakeWaiters(k);
+    if (ClearHolds(k, FOwnerId) > 0) WakeWaiters(k);
   return true;
 }
 
 cMapLockArray::~cMapLockArray() {
-  // Slots this table still holds are freed (its mark goes with the file).
+  // Holds this table still has are given back (its mark goes with the file).
   try {
     if (FMutex.Wait(kTableMutexWait)) {
-      std::array<bool, kSlots + 1> cleared{};
+      std::array<bool, kSlots + 1> released{};
       for (int k = 1; k <= kSlots; ++k) {
-        if (FOurs[k] != 0 && Get(k) == FOurs[k]) {
-          ClearSlot(k);
-          cleared[k] = true;
+        while (Release(k)) released[k] = true;
+        if (At(Entry(k) + kWaitingWord).load() == FOwnerId) {
+          StopWaiting(k);
+          released[k] = true;
         }
       }
       FMutex.Release();
       for (int k = 1; k <= kSlots; ++k)
-        if (cleared[k]) WakeWaiters(k);
+        if (released[k]) WakeWaiters(k);
     }
   } catch (...) {
   }
@@ -132,103 +177,217 @@ void cMapLockArray::CheckIndex(int index) const {
     throw EListError(AnsiToUnicode("Lock table index out of range: " + std::to_string(index)));
 }
 
-int32_t* cMapLockArray::Slot(int index) const { return static_cast<int32_t*>(FMap.View()) + (index - 1); }
-int32_t* cMapLockArray::Sleepers(int index) const {
-  return static_cast<int32_t*>(FMap.View()) + kSlots + (index - 1);
+int32_t* cMapLockArray::Word(uint32_t offset) const {
+  return reinterpret_cast<int32_t*>(static_cast<char*>(FMap.View()) + offset);
 }
-int32_t* cMapLockArray::Owner(int index) const {
-  return static_cast<int32_t*>(FMap.View()) + 2 * kSlots + (index - 1);
+
+int32_t* cMapLockArray::Entry(int index) const {
+  return Word(kEntriesOffset + static_cast<uint32_t>(index - 1) * kEntryWords * 4);
 }
 
 int32_t cMapLockArray::Get(int index) {
   CheckIndex(index);
-  return std::atomic_ref<int32_t>(*Slot(index)).load();
+  return At(Entry(index) + kKeyWord).load();
 }
 
 void cMapLockArray::Set(int index, int32_t value) {
   CheckIndex(index);
-  std::atomic_ref<int32_t>(*Slot(index)).store(value);
-}
-
-void cMapLockArray::WakeWaiters(int index) const {
-  CheckIndex(index);
-  // The slot was cleared before (sequentially consistent): a sleeper that
-  // counted itself later sees the cleared slot and does not sleep.
-  if (std::atomic_ref<int32_t>(*Sleepers(index)).load() > 0) platform::WakeAllWaiting(Slot(index));
+  At(Entry(index) + kKeyWord).store(value);
 }
 
 int32_t cMapLockArray::Poll(int index) const {
   CheckIndex(index);
-  return std::atomic_ref<int32_t>(*Slot(index)).load();
+  return At(Entry(index) + kKeyWord).load();
+}
+
+int32_t cMapLockArray::Changes(int index) const {
+  CheckIndex(index);
+  return At(Entry(index) + kChangesWord).load();
+}
+
+void cMapLockArray::WaitForChange(int index, int32_t changes) const {
+  CheckIndex(index);
+  int32_t* word = Entry(index) + kChangesWord;
+  std::atomic_ref<int32_t> sleepers(Entry(index)[kSleepersWord]);
+  sleepers.fetch_add(1);
+  platform::WaitWhileEqual(word, changes, kPollSleepMicroseconds);
+  sleepers.fetch_sub(1);
+}
+
+void cMapLockArray::WakeWaiters(int index) const {
+  CheckIndex(index);
+  // The change count was stepped before (sequentially consistent): a
+  // sleeper that counted itself later sees the new count and does not sleep.
+  if (At(Entry(index) + kSleepersWord).load() > 0) platform::WakeAllWaiting(Entry(index) + kChangesWord);
 }
 
 void cMapLockArray::WaitWhileHolding(int index, int32_t value) const {
-  CheckIndex(index);
-  std::atomic_ref<int32_t> sleepers(*Sleepers(index));
-  sleepers.fetch_add(1);
-  platform::WaitWhileEqual(Slot(index), value, kPollSleepMicroseconds);
-  sleepers.fetch_sub(1);
+  const int32_t changes = Changes(index);
+  if (Poll(index) == value) WaitForChange(index, changes);
+}
+
+bool cMapLockArray::OwnerAlive(int32_t owner) const {
+  if (owner <= 0) return false;
+  if (owner == FOwnerId) return true;
+  return FMarks.HeldElsewhere(kProcessMarkBase + static_cast<uint32_t>(owner - 1));
 }
 
 bool cMapLockArray::HolderAlive(int index) const {
   CheckIndex(index);
-  if (FOurs[index] != 0) return true;
-  const int32_t owner = std::atomic_ref<int32_t>(*Owner(index)).load();
-  if (owner <= 0) return FMarks.HeldElsewhere(static_cast<uint32_t>(index));
-  if (owner == FOwnerId) return false;  // ours, but this table did not add it: left by a dead holder of our mark
-  return FMarks.HeldElsewhere(kProcessMarkBase + static_cast<uint32_t>(owner - 1));
+  int32_t* e = Entry(index);
+  if (FExclusive[index] || FShared[index] > 0) return true;
+  if (OwnerAlive(At(e + kWriterWord).load())) return true;
+  for (uint32_t p = 0; p < kReaderPlaces; ++p)
+    if (OwnerAlive(At(e + kFirstReaderWord + p).load())) return true;
+  return false;
+}
+
+bool cMapLockArray::AllAlive(int index) const {
+  CheckIndex(index);
+  int32_t* e = Entry(index);
+  for (int word : {kWriterWord, kWaitingWord}) {
+    const int32_t owner = At(e + word).load();
+    if (owner != 0 && !OwnerAlive(owner)) return false;
+  }
+  for (uint32_t p = 0; p < kReaderPlaces; ++p) {
+    const int32_t owner = At(e + kFirstReaderWord + p).load();
+    if (owner != 0 && !OwnerAlive(owner)) return false;
+  }
+  return true;
 }
 
 bool cMapLockArray::HoldsSlots() const {
   for (int k = 1; k <= kSlots; ++k)
-    if (FOurs[k] != 0) return true;
+    if (FExclusive[k] || FShared[k] > 0) return true;
   return false;
 }
 
-void cMapLockArray::ClearSlot(int index) {
-  Set(index, 0);
-  FOurs[index] = 0;
+void cMapLockArray::FreeIfEmpty(int index) {
+  int32_t* e = Entry(index);
+  if (At(e + kWriterWord).load() == 0 && At(e + kReadersWord).load() <= 0 && At(e + kWaitingWord).load() == 0) {
+    At(e + kReadersWord).store(0);
+    for (uint32_t p = 0; p < kReaderPlaces; ++p) At(e + kFirstReaderWord + p).store(0);
+    At(e + kKeyWord).store(0);
+  }
+}
+
+int cMapLockArray::ClearHolds(int index, int32_t owner) {
+  int32_t* e = Entry(index);
+  if (At(e + kKeyWord).load() == 0) return 0;
+  auto gone = [&](int32_t o) { return o != 0 && (owner != 0 ? o == owner : !OwnerAlive(o)); };
+  int cleared = 0;
+  for (int word : {kWriterWord, kWaitingWord}) {
+    if (gone(At(e + word).load())) {
+      At(e + word).store(0);
+      ++cleared;
+    }
+  }
+  for (uint32_t p = 0; p < kReaderPlaces; ++p) {
+    if (gone(At(e + kFirstReaderWord + p).load())) {
+      At(e + kFirstReaderWord + p).store(0);
+      At(e + kReadersWord).fetch_sub(1);
+      ++cleared;
+    }
+  }
+  if (cleared > 0) {
+    At(e + kChangesWord).fetch_add(1);
+    FreeIfEmpty(index);
+  }
+  return cleared;
+}
+
+cMapLockArray::Take cMapLockArray::TryTake(int32_t key, bool exclusive, int* index, bool claims) {
+  int k = Find(key);
+  if (k < 0) {
+    k = Find(0);
+    *index = k;
+    if (k < 0) return Take::kFull;
+    At(Entry(k) + kKeyWord).store(key);
+  }
+  *index = k;
+  int32_t* e = Entry(k);
+  const int32_t writer = At(e + kWriterWord).load();
+  const int32_t readers = At(e + kReadersWord).load();
+  const int32_t waiting = At(e + kWaitingWord).load();
+  if (exclusive) {
+    // A free entry goes to the writer that asks first, waiting or not: a
+    // hand-over to a sleeping waiter would leave the file idle until it
+    // wakes. The waiting writer keeps holding off readers meanwhile.
+    if (writer == 0 && readers == 0) {
+      At(e + kWriterWord).store(FOwnerId);
+      if (waiting == FOwnerId) At(e + kWaitingWord).store(0);
+      FExclusive[k] = true;
+      return Take::kTaken;
+    }
+    // The first writer waiting holds off the readers that come after it.
+    if (waiting == 0 && claims) At(e + kWaitingWord).store(FOwnerId);
+    return Take::kBusy;
+  }
+  // A reader this table already has in the entry is never held off by a
+  // waiting writer (that writer waits for it).
+  if (writer != 0 || (waiting != 0 && FShared[k] == 0)) return Take::kBusy;
+  for (uint32_t p = 0; p < kReaderPlaces; ++p) {
+    if (At(e + kFirstReaderWord + p).load() != 0) continue;
+    At(e + kFirstReaderWord + p).store(FOwnerId);
+    At(e + kReadersWord).fetch_add(1);
+    ++FShared[k];
+    return Take::kTaken;
+  }
+  return Take::kBusy;  // every place of a reader taken: wait for one to leave
+}
+
+bool cMapLockArray::Release(int index) {
+  CheckIndex(index);
+  int32_t* e = Entry(index);
+  if (FExclusive[index]) {
+    FExclusive[index] = false;
+    if (At(e + kWriterWord).load() == FOwnerId) At(e + kWriterWord).store(0);
+  } else if (FShared[index] > 0) {
+    --FShared[index];
+    for (uint32_t p = 0; p < kReaderPlaces; ++p) {
+      if (At(e + kFirstReaderWord + p).load() != FOwnerId) continue;
+      At(e + kFirstReaderWord + p).store(0);
+      At(e + kReadersWord).fetch_sub(1);
+      break;
+    }
+  } else {
+    return false;
+  }
+  At(e + kChangesWord).fetch_add(1);
+  FreeIfEmpty(index);
+  return true;
+}
+
+void cMapLockArray::StopWaiting(int index) {
+  CheckIndex(index);
+  int32_t* e = Entry(index);
+  if (At(e + kWaitingWord).load() != FOwnerId) return;
+  At(e + kWaitingWord).store(0);
+  At(e + kChangesWord).fetch_add(1);
+  FreeIfEmpty(index);
 }
 
 bool cMapLockArray::Add(int32_t value) {
-  for (int k = 1; k <= kSlots; ++k) {
-    if (Get(k) != 0) continue;
-    // The owner first: whoever sees the value also sees a live holder.
-    std::atomic_ref<int32_t>(*Owner(k)).store(FOwnerId);
-    FOurs[k] = value;
-    Set(k, value);
-    return true;
-  }
-  return false;
+  int k = -1;
+  const Take got = TryTake(value, true, &k);
+  if (got == Take::kBusy) StopWaiting(k);
+  return got == Take::kTaken;
 }
 
 bool cMapLockArray::Remove(int32_t value) {
-  int k = Find(value);
-  if (k >= 0) {
-    ClearSlot(k);
-    return true;
-  }
-  // Not in the table (freed by someone else): forget it.
-  for (int j = 1; j <= kSlots; ++j)
-    if (FOurs[j] == value) FOurs[j] = 0;
-  return false;
+  const int k = Find(value);
+  return k >= 0 && FExclusive[k] && Release(k);
 }
 
 int cMapLockArray::ReclaimDead() {
   int freed = 0;
-  for (int k = 1; k <= kSlots; ++k) {
-    if (Get(k) != 0 && !HolderAlive(k)) {
-      Set(k, 0);
-      ++freed;
-    }
-  }
+  for (int k = 1; k <= kSlots; ++k) freed += ClearHolds(k, 0);
   return freed;
 }
 
 bool cMapLockArray::Renumber(int32_t old_value, int32_t new_value) {
   int k = Find(old_value);
   if (k < 0) return false;
-  if (FOurs[k] == old_value) FOurs[k] = new_value;
   Set(k, new_value);
   return true;
 }
@@ -243,53 +402,76 @@ void cMapLockArray::Unlock() { FMutex.Release(); }
 
 void PumpMessages() { platform::ProcessMessages(); }
 
-bool TableLock(cMapLockArray& table, int64_t instance, int32_t key) {
+namespace {
+
+// Takes the key's entry, alone or shared, as TableLock describes.
+bool TakeEntry(cMapLockArray& table, int64_t instance, int32_t key, bool exclusive) {
   const uint32_t start = EngineTickCount();
   bool taken = false;
   try {
-    do {
-      bool may_be_free = false;
+    for (bool first = true; !taken; first = false) {
+      int k = -1;
+      cMapLockArray::Take got;
+      int32_t changes = 0;
       {
         TableGuard guard(table);
-        int k = table.Find(key);
-        if (k >= 0 && !table.HolderAlive(k)) {
-          table.ReclaimDead();
-          k = table.Find(key);
-        }
-        if (k >= 0) {
-          // Held: poll the slot without the mutex until it changes.
-          guard.Unlock();
-          int polls = 0;
-          while (table.Poll(k) == key && polls < kMaxPolls && TicksSince(start) <= kTableLockTimeout) {
-            // A holder that died never clears its slot: look at its mark now and then.
-            if (polls % kLivenessCheckEvery == kLivenessCheckEvery - 1 && !table.HolderAlive(k)) break;
-            PumpMessages();
-            table.WaitWhileHolding(k, key);
-            ++polls;
-          }
-          may_be_free = table.Poll(k) != key || !table.HolderAlive(k);
-          guard.Relock();
-          if (may_be_free && table.Find(key) >= 0) table.ReclaimDead();
-        } else {
-          may_be_free = true;
-        }
-        if (may_be_free && table.Find(key) < 0) {
-          taken = table.Add(key);
-          if (!taken && table.ReclaimDead() > 0) taken = table.Add(key);
-        }
+        got = table.TryTake(key, exclusive, &k, !first);
+        if (got == cMapLockArray::Take::kFull && table.ReclaimDead() > 0) got = table.TryTake(key, exclusive, &k, !first);
+        if (got == cMapLockArray::Take::kBusy) changes = table.Changes(k);
       }
-      if (!taken && !may_be_free) continue;  // the poll ended on time or poll count: check the clock
-      if (!taken) {
-        // All slots taken by other files: wait a moment before trying again.
+      if (got == cMapLockArray::Take::kTaken) {
+        taken = true;
+        break;
+      }
+      if (TicksSince(start) > kTableLockTimeout) break;
+      if (got == cMapLockArray::Take::kFull) {
+        // All entries taken by other files: wait a moment before trying again.
         PumpMessages();
         platform::PauseBetweenAttempts();
+        continue;
       }
-    } while (!taken && TicksSince(start) <= kTableLockTimeout);
+      // Busy: sleep until a holder leaves. A holder that died never leaves:
+      // look at the marks now and then.
+      bool dead = false;
+      // The first wait is one poll: a writer then claims its preference.
+      const int max_polls = first && exclusive ? 1 : kMaxPolls;
+      for (int polls = 0; table.Changes(k) == changes && polls < max_polls && TicksSince(start) <= kTableLockTimeout;
+           ++polls) {
+        if (polls % kLivenessCheckEvery == kLivenessCheckEvery - 1 && !table.AllAlive(k)) {
+          dead = true;
+          break;
+        }
+        PumpMessages();
+        table.WaitForChange(k, changes);
+      }
+      if (dead) {
+        TableGuard guard(table);
+        table.ReclaimDead();
+      }
+    }
+    if (!taken && exclusive) {
+      // Given up: new readers are no longer held off for this writer.
+      int k = -1;
+      {
+        TableGuard guard(table);
+        k = table.Find(key);
+        if (k >= 0) table.StopWaiting(k);
+      }
+      if (k >= 0) table.WakeWaiters(k);
+    }
   } catch (const Exception& e) {
     ReportWithPlace(Log(), InstanceText(e, instance, key), "LockFile");
     throw;
   }
   return taken;
+}
+
+}  // namespace
+
+bool TableLock(cMapLockArray& table, int64_t instance, int32_t key) { return TakeEntry(table, instance, key, true); }
+
+bool TableLockShared(cMapLockArray& table, int64_t instance, int32_t key) {
+  return TakeEntry(table, instance, key, false);
 }
 
 void TableUnlock(cMapLockArray& table, int64_t instance, int32_t key) {
@@ -298,9 +480,12 @@ void TableUnlock(cMapLockArray& table, int64_t instance, int32_t key) {
     {
       TableGuard guard(table);
       index = table.Find(key);
-      if (!table.Remove(key)) ReportWithPlace(Log(), "UnlockHandle not found", "UnlockFile");
+      if (index < 0 || !table.Release(index)) {
+        ReportWithPlace(Log(), "UnlockHandle not found", "UnlockFile");
+        index = -1;
+      }
     }
-    // Woken after the mutex is free again, so that the waiter can take it at once.
+    // Woken after the mutex is free again, so that a waiter can take it at once.
     if (index > 0) table.WakeWaiters(index);
   } catch (const Exception& e) {
     ReportWithPlace(Log(), InstanceText(e, instance, key), "Unlock");

@@ -1,21 +1,36 @@
 // The machine-wide lock table of index-file transactions.
 //
 // Without the network flag, processes of one machine keep their transactions
-// on an index file apart through a table of 20 int32 slots in the shared
-// memory "QELMap_QELVornixsLock", guarded by the mutex "Mut_QELVornixsLock"
-// that lives in the same memory: a transaction takes a slot holding the
-// file's key (its device and inode, engine/locking/TransactionLockKey.h),
-// and every other transaction on that file (of any process or task) waits
-// until the slot is free again.
+// on an index file apart through a table in the shared memory
+// "QELMap_QELVornixsLock", guarded by the mutex "Mut_QELVornixsLock" that
+// lives in the same memory. A file (named by its key: its device and inode,
+// engine/locking/TransactionLockKey.h) has an entry while anyone holds or
+// waits for it. Readers share an entry while no change runs; a change holds
+// it alone and waits until the readers in it have left. A writer that waits
+// holds off readers that come after it (writer preference), so a stream of
+// readers cannot starve it; among writers, a free entry goes to the one that
+// asks first. A writer claims that preference only once it has waited about
+// a millisecond: a short wait lets the readers that are running go on, which
+// is cheaper than putting them to sleep. At most 20 files are held at once.
 //
-// Table layout (kTableBytes = 320 bytes, little-endian): slot k (k = 1..20)
-// is the int32 at byte 4 * (k - 1); 0 = free. After the slots, at byte
-// 80 + 4 * (k - 1), the number of processes sleeping on slot k
-// (WaitWhileHolding), so that a release wakes sleepers only when there are
-// any. At byte 160 + 4 * (k - 1) the owner of slot k: 1 + the number of its
-// holder's process mark (below), 0 when the holder keeps a mark of the slot
-// itself. At byte 256 (kMutexOffset) the mutex (platform NamedMutex::OpenIn,
-// 64 bytes). Fresh memory is zero.
+// Table layout, version 2 (kTableBytes bytes, little-endian int32 words;
+// fresh memory is zero):
+//   0..79     the 20 slots of the earlier layout (version 1), each holding
+//             kRetiredSlot, with owner words (160..239) 0 and sleeper words
+//             (80..159) 0: see "Programs of the earlier layout" below
+//   240       the layout version (2; 0 in a table of the earlier layout)
+//   256..319  the mutex (platform NamedMutex::OpenIn, 64 bytes)
+//   320 + 128 * (k - 1), entry k = 1..20, 32 words:
+//     +0  key of the file, 0 = free entry
+//     +1  writer: 1 + the process mark of the exclusive holder, 0 none
+//     +2  number of shared holders
+//     +3  waiting writer: 1 + the process mark of the first writer waiting
+//         (it holds off new readers), 0 none
+//     +4  change count, stepped at every release (what waiters sleep on)
+//     +5  number of processes sleeping on the change count, so that a
+//         release wakes sleepers only when there are any
+//     +8 .. +31  the shared holders: 1 + their process marks (0 = free place)
+// Everything but the sleepers is written under the mutex.
 //
 // The table carries the scope of the record lock file of the process's tasks
 // (platform/ipc/named_object.h: a namespace made of the lock file's device
@@ -23,17 +38,32 @@
 // meets the same table, whatever its platform root, and the installation's
 // group may use it.
 //
-// So that a process that dies holding a slot does not block that file for
+// So that a process that dies holding an entry does not block that file for
 // good (the memory outlives its processes), each table holds a liveness mark
 // of its own for its whole life (platform LivenessMarks on the table's own
 // file: byte kProcessMarkBase + m, the first free m from a start made of the
-// process id), and writes 1 + m as the owner of every slot it takes, before
-// the slot, under the mutex. A slot whose owner's mark nobody holds belongs
-// to a dead process and is reclaimed under the mutex. A mark is taken only
-// when its last holder has gone (ended or died): the slots still naming it
-// are a dead holder's, and the new holder frees them before it takes any
-// slot. So a transaction costs no system call for the mark. A slot whose
-// owner is 0 falls back to the mark of the slot itself (byte k).
+// process id), and writes 1 + m for every hold it takes (as writer, shared
+// holder or waiting writer), under the mutex. A hold whose owner's mark
+// nobody holds belongs to a dead process and is cleared under the mutex by
+// the next program that waits for the file (it looks now and then while it
+// waits) or finds the table full. A mark is taken only when its last holder
+// has gone (ended or died): the holds still naming it are a dead holder's,
+// and the new holder clears them before it takes any. So a transaction
+// costs no system call for the mark; and a transaction nobody waits for
+// costs the mutex twice and no futex call.
+//
+// Programs of the earlier layout (version 1: one slot per file, held alone
+// by readers and writers alike, the owner words and the marks as above) may
+// still run when a program of this layout starts (an upgrade while programs
+// run). The two never mix: a program of this layout holds marks 1..20 of
+// the table's file shared for its whole life and fills the earlier slots
+// with kRetiredSlot (owner 0: alive while mark k is held), so a program of
+// the earlier layout finds no free slot while one of this layout runs, and
+// its transactions fail after its wait. A program of this layout that opens
+// a table some other program uses while the version is not 2 or the slots
+// are not all retired (one of the earlier layout has used it since)
+// refuses the table with a message (cLockLayoutExcept). A table nobody else
+// uses is made over into this layout.
 //
 // Slots, mutex and marks are one object, made and removed together: in
 // /dev/shm, where the table can be removed while programs map it
@@ -60,6 +90,13 @@ class cLockMutexExcept : public Exception {
   const char* ClassName() const override { return "cLockMutexExcept"; }
 };
 
+// A table of another layout version is in use (the message says which).
+class cLockLayoutExcept : public EFileMap {
+ public:
+  using EFileMap::EFileMap;
+  const char* ClassName() const override { return "cLockLayoutExcept"; }
+};
+
 // A table of 20 int32 slots (1..20); 0 marks a free slot and is never stored.
 class cLockArray {
  public:
@@ -81,25 +118,40 @@ class cLockArray {
 };
 
 // The lock table in shared memory. One per process (see engine/locking/LockTable.h).
+// Its slots are the entries above (Get, Set and Find see their keys).
 class cMapLockArray : public cLockArray {
  public:
   // Where the process marks start in the table's file, and how many there are.
   static constexpr uint32_t kProcessMarkBase = 4096;
   static constexpr uint32_t kProcessMarks = 1u << 22;
   // The table's bytes and where its mutex lies in them.
+  static constexpr uint32_t kLayoutVersion = 2;
+  static constexpr uint32_t kVersionOffset = 240;
   static constexpr uint32_t kMutexOffset = 256;
-  static constexpr uint32_t kTableBytes = kMutexOffset + platform::NamedMutex::kBlockSize;
+  static constexpr uint32_t kEntriesOffset = kMutexOffset + platform::NamedMutex::kBlockSize;
+  static constexpr uint32_t kEntryWords = 32;
+  static constexpr uint32_t kReaderPlaces = 24;
+  static constexpr uint32_t kTableBytes = kEntriesOffset + kSlots * kEntryWords * 4;
+  // What the slots of the earlier layout hold while programs of this one run.
+  static constexpr int32_t kRetiredSlot = -1;
+
+  // What an attempt to take a hold found.
+  enum class Take { kTaken, kBusy, kFull };
 
   // Maps the table with its mutex and marks in the scope (raises EFileMap or
-  // EMutexExcept when it cannot).
+  // EMutexExcept when it cannot, cLockLayoutExcept when programs of another
+  // layout use it).
   explicit cMapLockArray(const AnsiString& name = "QELVornixsLock",
                          const platform::MachineObjectScope& scope = platform::DefaultObjectScope());
   ~cMapLockArray() override;
 
-  // Index 1..20, else EListError.
+  // Index 1..20, else EListError: the key of entry `index`.
   int32_t Get(int index) override;
   void Set(int index, int32_t value) override;
+  // Under the mutex: takes the file's entry alone, when nobody holds it
+  // (the earlier interface: one holder per file).
   bool Add(int32_t value) override;
+  // Under the mutex: gives back this table's exclusive hold of the file.
   bool Remove(int32_t value) override;
   // Waits for the mutex while its holder lives, at most the table's
   // dead-lock time-out (60000 ms); raises cLockMutexExcept "Cannot Lock
@@ -107,23 +159,45 @@ class cMapLockArray : public cLockArray {
   void Lock() override;
   void Unlock() override;
 
-  // Without the mutex: the slot read atomically.
+  // Under the mutex: tries to take the file's entry, shared or alone. The
+  // entry (found or made) in *index, also when busy; kFull when the file has
+  // none and none is free. A writer that finds it busy and `claims` becomes
+  // the waiting writer when there is none, which holds off new readers.
+  Take TryTake(int32_t key, bool exclusive, int* index, bool claims = true);
+  // Under the mutex: gives back one hold of this table on entry `index` (the
+  // exclusive one when it has it); false when it has none there.
+  bool Release(int index);
+  // Under the mutex: this table stops waiting as a writer for entry `index`.
+  void StopWaiting(int index);
+  // Whether this table holds entry `index` alone / shared (its own count).
+  bool HoldsExclusive(int index) const { return FExclusive[index]; }
+  int HoldsShared(int index) const { return FShared[index]; }
+
+  // Without the mutex: the entry's key read atomically.
   int32_t Poll(int index) const;
-  // Without the mutex: sleeps (about a millisecond at most) while slot
-  // `index` still holds `value`, waking as soon as it is cleared.
-  void WaitWhileHolding(int index, int32_t value) const;
-  // Wakes the processes sleeping in WaitWhileHolding on slot `index`.
+  // Without the mutex: the entry's change count (stepped at every release).
+  int32_t Changes(int index) const;
+  // Without the mutex: sleeps (about a millisecond at most) while the
+  // change count of entry `index` is still `changes`.
+  void WaitForChange(int index, int32_t changes) const;
+  // Wakes the processes sleeping in WaitForChange on entry `index`.
   void WakeWaiters(int index) const;
-  // Whether the holder of a non-zero slot is alive: this table added it, or
-  // another process keeps its mark. Without the mutex only a hint.
+  // Without the mutex: sleeps while entry `index` still holds `value`.
+  void WaitWhileHolding(int index, int32_t value) const;
+  // Whether a holder of the non-free entry (writer or shared) is alive:
+  // this table, or another process keeps its mark. Without the mutex only
+  // a hint.
   bool HolderAlive(int index) const;
-  // Under the mutex: frees every slot whose holder died; answers how many.
+  // Whether every owner named in entry `index` (holders and the waiting
+  // writer) is alive (a hint without the mutex).
+  bool AllAlive(int index) const;
+  // Under the mutex: clears every hold whose holder died; answers how many.
   int ReclaimDead();
-  // Under the mutex: the slot holding old_value gets new_value.
+  // Under the mutex: the entry holding old_value gets new_value.
   bool Renumber(int32_t old_value, int32_t new_value);
   // The mutex (for tests and diagnostics).
   cMutex& Mutex() { return FMutex; }
-  // Whether this table holds a slot now (one it added and has not freed).
+  // Whether this table holds an entry now (one it took and has not given back).
   bool HoldsSlots() const;
   // Whether the table mapped is still the one of its name, which every
   // program that opens the table meets: false once it was removed from
@@ -132,38 +206,47 @@ class cMapLockArray : public cLockArray {
   bool StillNamed() const { return FMap.StillNamed(); }
 
  private:
-  int32_t* Slot(int index) const;
-  int32_t* Sleepers(int index) const;
-  int32_t* Owner(int index) const;
-  // Takes this table's process mark and frees the slots a dead holder of
+  int32_t* Word(uint32_t offset) const;
+  int32_t* Entry(int index) const;
+  // Under the mutex: makes the table one of this layout, joins it, or
+  // raises cLockLayoutExcept.
+  void CheckLayout(const AnsiString& name);
+  // Takes this table's process mark and clears the holds a dead holder of
   // that mark left (under the mutex); false when no mark could be had.
   bool TakeProcessMark();
+  bool OwnerAlive(int32_t owner) const;
+  // Under the mutex: clears the holds of `owner` (or of every dead owner,
+  // owner 0) in entry `index`; answers how many; frees an empty entry.
+  int ClearHolds(int index, int32_t owner);
+  void FreeIfEmpty(int index);
   void CheckIndex(int index) const;
-  void ClearSlot(int index);
 
   cFileMap FMap;
   cMutex FMutex;
   platform::LivenessMarks FMarks;
   // 1 + the number of this table's process mark (0: none).
   int32_t FOwnerId = 0;
-  // The value each slot held when this table added it (0: not ours).
-  std::array<int32_t, kSlots + 1> FOurs{};
+  // This table's holds per entry: alone, and how many shared.
+  std::array<bool, kSlots + 1> FExclusive{};
+  std::array<int, kSlots + 1> FShared{};
 };
 
-// Waits until no slot holds the file's key (its device and inode,
-// engine/locking/TransactionLockKey.h) and takes one for it: the protocol of
-// index-file transactions without the network flag. Polls the held slot
-// without the mutex, pumping the host's messages, and gives up 60000 ms
-// (scaled clock) after the first attempt. A slot of a dead holder is
-// reclaimed at once. An exception is reported with its message,
-// " Instance : ", the instance, " FileNo   : " and the key (place
-// "LockFile") and raised again.
+// Waits until nobody holds the file's key (its device and inode,
+// engine/locking/TransactionLockKey.h) and takes its entry alone: the
+// protocol of changes without the network flag. Waits without the mutex,
+// pumping the host's messages, and gives up 60000 ms (scaled clock) after
+// the first attempt. Holds of dead holders are cleared. An exception is
+// reported with its message, " Instance : ", the instance, " FileNo   : "
+// and the key (place "LockFile") and raised again.
 bool TableLock(cMapLockArray& table, int64_t instance, int32_t key);
-// Frees the slot of the key; a missing entry is reported
-// "UnlockHandle not found" (place "UnlockFile"). Exceptions as TableLock's,
-// place "Unlock".
+// The same for a read: waits while a change runs or a writer waits, then
+// shares the entry with the other readers.
+bool TableLockShared(cMapLockArray& table, int64_t instance, int32_t key);
+// Gives back this table's hold of the key (alone, else one shared); a
+// missing one is reported "UnlockHandle not found" (place "UnlockFile").
+// Exceptions as TableLock's, place "Unlock".
 void TableUnlock(cMapLockArray& table, int64_t instance, int32_t key);
-// The slot holding old_number gets new_number.
+// The entry holding old_number gets new_number.
 void TableRenumber(cMapLockArray& table, int32_t old_number, int32_t new_number);
 
 // Dispatches the host's pending window messages (the wait of TableLock).

@@ -607,6 +607,23 @@ bool LivenessMarks::HeldElsewhere(uint32_t index) const {
   return probe.l_type != F_UNLCK;
 }
 
+bool LivenessMarks::HoldShared(uint32_t first, uint32_t count) {
+  if (fd_ < 0) return false;
+  struct flock lock = ByteLock(F_RDLCK, static_cast<off_t>(first));
+  lock.l_len = static_cast<off_t>(count);
+  if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return true;
+  SetLastErrorFromErrno(errno);
+  return false;
+}
+
+bool LivenessMarks::AnyHeldElsewhere(uint32_t first, uint32_t count) const {
+  if (fd_ < 0) return false;
+  struct flock probe = ByteLock(F_WRLCK, static_cast<off_t>(first));
+  probe.l_len = static_cast<off_t>(count);
+  if (::fcntl(fd_, F_OFD_GETLK, &probe) != 0) return true;  // cannot tell: assume held
+  return probe.l_type != F_UNLCK;
+}
+
 void PauseAfterFailedAttempt(uint32_t attempt) {
   constexpr uint32_t kYieldingAttempts = 32;
   if (attempt < kYieldingAttempts) Sleep(0);

@@ -206,6 +206,12 @@ class LivenessMarks {
   int64_t TakeAny(uint32_t first, uint32_t count);
   // Whether another open mark file (any process) holds mark `index`.
   bool HeldElsewhere(uint32_t index) const;
+  // Holds marks first .. first + count - 1 shared with others (each is then
+  // held elsewhere for every other open mark file) until Close; false (the
+  // platform's error) when another holds one of them alone.
+  bool HoldShared(uint32_t first, uint32_t count);
+  // Whether another open mark file holds any mark of first .. first + count - 1.
+  bool AnyHeldElsewhere(uint32_t first, uint32_t count) const;
 
  private:
   int fd_ = -1;

@@ -8,11 +8,14 @@
 //   mullock <var> <start> <len> s|x         mulunlock <var> <start> <len>
 //   lock <var> s|x        unlock <var>      netread <var> s|x
 //   tablelock <n>         tableunlock <n>   (the process's lock table)
+//   tablelockshared <n>   (a reader's hold)  sharedloop <n> <ms> -> OK <reads>
 //   mutexwait <name> <ms> -> OK (holds the named mutex) | FAIL
 //   exit
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "engine/io/FileErrors.h"
 #include "engine/io/MulDosFile.h"
@@ -47,7 +50,7 @@ std::string Run(const std::string& line) {
   in >> cmd;
   int v = 0;
   if (enginetest::RunSettingCommand(cmd, in)) return "OK";
-  if (cmd == "tablelock" || cmd == "tableunlock") {
+  if (cmd == "tablelock" || cmd == "tableunlock" || cmd == "tablelockshared") {
     int32_t number = 0;
     in >> number;
     if (!g_table) g_table = std::make_unique<cMapLockArray>();
@@ -55,7 +58,25 @@ std::string Run(const std::string& line) {
       TableUnlock(*g_table, 1, number);
       return "OK";
     }
+    if (cmd == "tablelockshared") return TableLockShared(*g_table, 1, number) ? "OK" : "FAIL";
     return TableLock(*g_table, 1, number) ? "OK" : "FAIL";
+  }
+  if (cmd == "sharedloop") {
+    // Reads of <number> for <ms> real milliseconds, each held about a
+    // millisecond: "OK <reads>", or "FAIL" at the first hold not had.
+    int32_t number = 0;
+    int ms = 0;
+    in >> number >> ms;
+    if (!g_table) g_table = std::make_unique<cMapLockArray>();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    int reads = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      if (!TableLockShared(*g_table, 1, number)) return "FAIL";
+      std::this_thread::sleep_for(std::chrono::microseconds(1000));
+      TableUnlock(*g_table, 1, number);
+      ++reads;
+    }
+    return "OK " + std::to_string(reads);
   }
   if (cmd == "mutexwait") {
     std::string name;

@@ -50,8 +50,24 @@
 //   hold <task> <file>             IdxDangerLockFileExclusiv for writing ("-1": held)
 //   release <task> <file>          IdxDangerUnLockFileExclusiv ("0")
 //   quit <task>                    QuitIdxForProcess
+//   rewriteloop <task> <file> <key> <n> <mark>
+//                                  n rewrites of the record of <key> in
+//                                  versions 1..n (Versioned); after each
+//                                  one acknowledged, its version is written
+//                                  to the file <mark>: "0" or the failure
+//   readloop <task> <file> <key> <ms> <mark> <records>
+//                                  for <ms> real milliseconds: the version
+//                                  in <mark>, then IdxRead of <key> and the
+//                                  count of key 2 (IdxGetRecCountInRange):
+//                                  "<reads> <faults> <first fault>", a
+//                                  fault being a failed call, a record not
+//                                  whole, older than the version read
+//                                  before the call, or a count other than
+//                                  <records>
 //   scale <s>    silent    network 0|1    exit
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -136,6 +152,74 @@ std::string Walk(int32_t task, int32_t file, int32_t key) {
   return std::to_string(n) + " " + first + ".." + last;
 }
 
+// The record of `key` in `version`: key 2 the version's last four digits,
+// every later byte the version's eight digits in turn.
+std::string Versioned(const std::string& key, int version) {
+  std::string rec = Record(key);
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%08d", version);
+  rec.replace(4, 4, std::string(digits + 4, 4));
+  for (size_t i = 8; i < rec.size(); ++i) rec[i] = digits[(i - 8) % 8];
+  return rec;
+}
+
+// The version of a record of `length` bytes read for `key` (-1: not whole).
+int VersionOf(const std::string& key, const std::string& rec, int32_t length) {
+  const int version = std::atoi(rec.substr(8, 8).c_str());
+  const size_t n = static_cast<size_t>(std::clamp<int32_t>(length, 16, kRecLen));
+  return rec.compare(0, n, Versioned(key, version), 0, n) == 0 ? version : -1;
+}
+
+void WriteMark(const std::string& mark, int version) {
+  if (std::FILE* f = std::fopen(mark.c_str(), "r+b")) {
+    std::fprintf(f, "%08d", version);
+    std::fclose(f);
+  }
+}
+
+int ReadMark(const std::string& mark) {
+  char text[9] = {};
+  if (std::FILE* f = std::fopen(mark.c_str(), "rb")) {
+    if (std::fread(text, 1, 8, f) != 8) text[0] = 0;
+    std::fclose(f);
+  }
+  return std::atoi(text);
+}
+
+std::string RewriteLoop(int32_t task, int32_t file, const std::string& key, int n, const std::string& mark) {
+  for (int v = 1; v <= n; ++v) {
+    std::string rec = Versioned(key, v);
+    const int32_t result = IdxRewrite(task, file, rec.data());
+    if (result != 0) return std::to_string(result) + " at " + std::to_string(v);
+    WriteMark(mark, v);
+  }
+  return "0";
+}
+
+std::string ReadLoop(int32_t task, int32_t file, const std::string& key, int ms, const std::string& mark,
+                     int records) {
+  const int32_t length = IdxGetRecLength(task, file);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  int reads = 0, faults = 0;
+  std::string first = "-";
+  while (std::chrono::steady_clock::now() < end) {
+    const int before = ReadMark(mark);
+    std::string rec = Record(key);
+    const int32_t result = IdxRead(task, file, rec.data());
+    const int version = result == 0 ? VersionOf(key, rec, length) : -1;
+    std::string low(kRecLen, '\0'), high(4, '\xFF');
+    const int32_t count = IdxGetRecCountInRange(task, file, 2, low.data(), high.data());
+    ++reads;
+    std::string fault;
+    if (result != 0) fault = "read:" + std::to_string(result);
+    else if (version < 0) fault = "notwhole";
+    else if (version < before) fault = "old:" + std::to_string(version) + "<" + std::to_string(before);
+    else if (count != records) fault = "count:" + std::to_string(count);
+    if (!fault.empty() && faults++ == 0) first = fault;
+  }
+  return std::to_string(reads) + " " + std::to_string(faults) + " " + first;
+}
+
 std::string Run(const std::string& line) {
   std::istringstream in(line);
   std::string cmd;
@@ -202,6 +286,13 @@ std::string Run(const std::string& line) {
   if (cmd == "vnext" || cmd == "vprev") {
     std::string rec(kRecLen, '\0');
     return VarAnswer(cmd == "vnext" ? IdxReadNext(task, file, rec.data()) : IdxReadPrev(task, file, rec.data()), rec);
+  }
+  if (cmd == "rewriteloop" || cmd == "readloop") {
+    int n = 0, records = 0;
+    std::string mark;
+    in >> text >> n >> mark >> records;
+    if (cmd == "rewriteloop") return RewriteLoop(task, file, text, n, mark);
+    return ReadLoop(task, file, text, n, mark, records);
   }
   if (cmd == "reclen") return std::to_string(IdxGetRecLength(task, file));
   if (cmd == "writemany") {
