@@ -1,4 +1,4 @@
-// The installation README.md gives: scripts/install-site, run as root,
+// The installation docs/ADMIN.md gives: scripts/install-site, run as root,
 // here into scratch folders (program folder, data folder, machine folder,
 // objects folder, tmpfiles and profile folders) for a scratch group and a
 // scratch user the test makes and removes, never the machine's own. Then
@@ -133,7 +133,7 @@ class InstallSite : public ::testing::Test {
   std::string Tmpfiles() const { return scratch_.file("tmpfiles.d"); }
   std::string Profile() const { return scratch_.file("profile.d"); }
 
-  // README's command, with the scratch folders, group and user.
+  // The manual's command, with the scratch folders, group and user.
   qeltest::ShellOutcome Install() const {
     return qeltest::RunShell(qeltest::ShellCommand(
         {kInstallSite, "--build", QEL_BUILD_DIR, "--prefix", Prefix(), "--group", group_, "--data", Data(),
@@ -310,7 +310,7 @@ TEST_F(InstallSite, AMemberOfTheGroupWorksWithTheInstallationAUserOutsideIsRefus
   EXPECT_NE(member.output.find("tarnwick-call: OK 1 OK " + Data() + " \n"), std::string::npos) << member.output;
 
   // The user outside the group reaches neither the data folder nor the
-  // objects folder: the engine refuses the task with the message README
+  // objects folder: the engine refuses the task with the message docs/ADMIN.md
   // names, the proxy finds no engine; the menu still reads its program
   // folder.
   const qeltest::ShellOutcome outsider = RunPrograms({kOutsider, kOutsider, {}}, outsider_home_);
