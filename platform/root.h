@@ -5,7 +5,7 @@
 // machine folder, /etc/qelmont by default: every user's programs and a setup
 // run as root meet the same settings there. The installation's
 // administrators make it writable by root and the installation's group
-// (README.md, "Where the configuration lives").
+// (docs/ADMIN.md, "Where the configuration lives").
 //
 // Per-user data (the current user's hive) lies in the user folder,
 // $XDG_CONFIG_HOME/qelmont, else ~/.config/qelmont (the home folder from

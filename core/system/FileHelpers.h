@@ -46,7 +46,7 @@ bool FileOrDirExists(const String& name);
 
 // Reconnects the lost network drive of the path's drive letter. Drive
 // letters here are folders of the drive table (mounted file systems, see
-// README), with no connection of their own to restore: always false.
+// docs/ADMIN.md), with no connection of their own to restore: always false.
 bool ReconnectNetworkDrive(const String& path);
 
 // The existence tests, repeated once when ReconnectNetworkDrive succeeds.

@@ -3,7 +3,7 @@
 // cache folder, and the two positional values of the menu's command line.
 //
 // The server settings come from the section [DataLoader] of "menu.ini" in the
-// program folder (README.md lists the keys); a missing key keeps the default
+// program folder (docs/ADMIN.md lists the keys); a missing key keeps the default
 // below. The FTP password is never written in that file: the key
 // "PasswordFile" names a file that holds it, which must belong to the user and
 // be readable by nobody else (mode 600). The password is never logged or

@@ -2,7 +2,7 @@
 //
 // The objects folder, "/run/qelmont", is a folder on a memory file system
 // that the installation has made at every start of the machine (a
-// systemd-tmpfiles entry, README.md: mode 2770, root and the installation's
+// systemd-tmpfiles entry, docs/ADMIN.md: mode 2770, root and the installation's
 // group). There each object is a regular file that every program maps:
 // systemd-logind's RemoveIPC, which clears a user's objects in /dev/shm, does
 // not look there, and users outside the group cannot make, change or remove

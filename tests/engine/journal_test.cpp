@@ -934,7 +934,7 @@ std::string JournalFor(const std::string& index_bytes, int32_t data_size,
   return head + body;
 }
 
-// The data folder as README's installation makes it: the group's, setgid,
+// The data folder as the installation makes it (docs/ADMIN.md): the group's, setgid,
 // writable by the group (2775); the files the owner's (root's here), 0644.
 // A member of the group may write the folder, so he may remove and make
 // files in it, but he may not write the files.

@@ -295,7 +295,7 @@ TEST_F(MachineObjectPlacesTest, AllProgramsOfAFileKeepItsObjectsInOnePlace) {
   }
 }
 
-// The README's `chgrp -R` of a data folder that programs used before: the
+// The administrator's manual's `chgrp -R` of a data folder that programs used before: the
 // objects of its files keep the old group, which the programs of the new
 // group cannot even open. One that no program uses any more is made anew
 // for the file's group, and the program works; while a program of the old

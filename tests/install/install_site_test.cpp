@@ -1,4 +1,4 @@
-// The installation README.md gives: scripts/install-site, run as root,
+// The installation docs/ADMIN.md gives: scripts/install-site, run as root,
 // here into scratch folders (program folder, data folder, machine folder,
 // objects folder, tmpfiles and profile folders) for a scratch group and a
 // scratch user the test makes and removes, never the machine's own. Then
@@ -136,7 +136,7 @@ class InstallSite : public ::testing::Test {
   std::string Profile() const { return scratch_.file("profile.d"); }
   std::string Debug() const { return scratch_.file("debug"); }
 
-  // README's command, with the scratch folders, group and users, the
+  // The manual's command, with the scratch folders, group and users, the
   // tariff year 24, and more options; `wrap` goes in front of it.
   qeltest::ShellOutcome Install(const std::vector<std::string>& more = {}, const std::string& wrap = "") const {
     std::vector<std::string> argv = {
@@ -359,7 +359,7 @@ TEST_F(InstallSite, AMemberOfTheGroupWorksWithTheInstallationAUserOutsideIsRefus
       << member.output;
 
   // The user outside the group reaches neither the data folder nor the
-  // objects folder: the engine refuses the task with the message README
+  // objects folder: the engine refuses the task with the message docs/ADMIN.md
   // names, the proxy finds no engine; the menu still reads its program
   // folder.
   const qeltest::ShellOutcome outsider = RunPrograms({kOutsider, kOutsider, {}}, outsider_home_);

@@ -1,4 +1,4 @@
-// News files as the news window reads them: the encodings README names for
+// News files as the news window reads them: the encodings docs/ADMIN.md names for
 // them, and the news the demo lays out (scripts/run-demo, run on a build
 // folder of the test's own whose programs are this build's).
 #include <gtest/gtest.h>

@@ -1,0 +1,333 @@
+#!/usr/bin/env python3
+"""Checks the order in which the source folders may include each other.
+
+Reads every #include (and every forward declaration of a class) in the
+source folders and reports each one that breaks the house's order, which
+docs/ARCHITECTURE.md ("Layers") states:
+
+  - operating-system and library headers (POSIX, Linux, curl, libzip,
+    OpenSSL, xxHash, xcb, ...) only in platform/;
+  - Qt only in platform/qt/, the form toolkit and the window folders named
+    in QT_FOLDERS;
+  - the layers platform < core < engine < proxy, dataset < the form toolkit
+    < the programs (menu, installer, patcher, updater), which include
+    nothing of each other but the C interface headers (*/api/); above the
+    engine only its C interface header reaches it;
+  - inside the engine, the folders in ENGINE_ORDER, and inside the patcher
+    those in PATCHER_ORDER: a folder includes only folders below it.
+
+Usage: include_order.py <source root>. Exit status 0 when every include is
+in order, 1 with one line per fault otherwise. The faults known today are
+listed in KNOWN_EXCEPTIONS, each with the reason it is still there; an
+entry that no longer occurs is a fault too, so the list only shrinks.
+"""
+
+import os
+import re
+import sys
+
+SOURCE_FOLDERS = ["platform", "core", "engine", "proxy", "dataset", "menu", "installer", "patcher", "updater"]
+
+# Rank of each layer; a layer includes only lower ranks (and itself).
+# proxy and dataset share a rank and include nothing of each other.
+LAYER_RANK = {
+    "platform": 0,
+    "core": 1,
+    "engine": 2,
+    "proxy": 3,
+    "dataset": 3,
+    "toolkit": 4,
+    "menu": 5,
+    "installer": 5,
+    "patcher": 5,
+    "updater": 5,
+}
+
+# The form toolkit: a library of its own (qel_forms) that the menu and the
+# patcher link; it still lives inside menu/.
+TOOLKIT = "menu/forms"
+
+# The C interface headers of the engine, the installer and the patcher (with
+# the lists of their export names): plain C, including nothing of the house
+# but each other's own header; anything above core may include them.
+API_HEADERS = {
+    "engine/api/vornix32.h": "engine",
+    "engine/api/export.h": "engine",
+    "installer/api/tarnwick.h": "installer",
+    "installer/api/tarnwick_exports.h": "installer",
+    "patcher/api/mendra32.h": "patcher",
+    "patcher/api/mendra32_exports.h": "patcher",
+}
+
+# Folders that may include Qt besides platform/qt and the toolkit: windows,
+# dialogs and the programs' Qt start-up.
+QT_FOLDERS = [
+    "platform/qt",
+    TOOLKIT,
+    "menu/program",  # the menu's main(): the QApplication
+    "menu/window",  # the main window
+    "menu/ui",  # button images, icons, the news window
+    "menu/tariff",  # the tariff year dialog
+    "menu/translate",  # translation of a window's texts
+    "installer/progress",  # the installer library's progress window
+    "patcher/progress",  # the patcher's progress window
+]
+
+# The engine's folders from the bottom up; a folder includes only folders
+# of a lower rank (same rank: neither includes the other).
+ENGINE_ORDER = {
+    "base": 0,
+    "containers": 0,
+    "keys": 0,
+    "io": 1,
+    "cache": 1,
+    "net": 1,
+    "locking": 2,
+    "index": 3,
+    "filters": 4,
+    "data": 5,
+    "linked": 6,
+    "tasks": 6,
+    "exports": 7,
+    "api": 7,  # the binder of the exports' table, beside the C interface header
+    "library": 8,
+    "check": 9,
+}
+
+# The patcher's folders from the bottom up: the script parser and its types
+# at the bottom, the run above the files it works on, the exports on top.
+PATCHER_ORDER = {
+    "report": 0,
+    "script": 1,
+    "records": 2,
+    "bookkeeping": 3,
+    "files": 4,
+    "worker": 5,
+    "fields": 6,
+    "temp": 7,
+    "actions": 8,
+    "progress": 9,
+    "exports": 10,
+    "library": 11,
+}
+
+# Known faults, (including file, included file): each still there because a
+# move is pending. Remove an entry when its move lands; the check reports an
+# entry that no longer occurs.
+KNOWN_EXCEPTIONS = {
+    # The engine's C interface header lives inside the engine (engine/api/);
+    # the engine binding of core/ needs its types. Pending: the C interface
+    # headers in one top-level include folder.
+    ("core/binding/EngineEntries.h", "engine/api/vornix32.h"),
+    ("core/binding/FileUse.h", "engine/api/vornix32.h"),
+    # The lock's transaction holds the data file's page cache aside, a class
+    # of the index. Pending: the parked cache moved where locking may see it.
+    ("engine/locking/cTransActionData.h", "engine/index/cDtaFileCache.h"),
+    # The form toolkit lives inside menu/, so the patcher's progress window
+    # reaches into the menu's folder for it, and the toolkit's adapter for the
+    # data loader's progress reaches the loader beside it. Pending: the
+    # toolkit in a top-level folder of its own.
+    ("patcher/progress/TFrmPatchProgress.cpp", "menu/forms/TQELImportHandler.h"),
+    ("patcher/progress/TFrmPatchProgress.h", "menu/forms/TQELImportHandler.h"),
+    ("menu/forms/DataLoaderProgressAdapters.h", "menu/loader/DataLoaderViewProgress.h"),
+    # OS calls made outside the platform layer. Pending: the updater's and
+    # the loader's file checks behind platform/ functions.
+    ("menu/loader/DataLoaderOptions.cpp", "<errno.h>"),
+    ("menu/loader/DataLoaderOptions.cpp", "<unistd.h>"),
+    ("updater/UpdateItemTarget.cpp", "<sys/stat.h>"),
+    # The patch run (the patch and item classes, the filter's run) lives in
+    # script/ beside the parser. Pending: the run in a folder of its own.
+    ("patcher/script/cQELPatch.cpp", "patcher/temp/cPatchTempFiles.h"),
+    ("patcher/script/cQELPatch.cpp", "patcher/worker/PatchProgress.h"),
+    ("patcher/script/cQELPatchFilter.cpp", "patcher/worker/cPatchFileWorker.h"),
+    ("patcher/script/cQELPatchItem.cpp", "patcher/actions/cQELPACreateTmpFile.h"),
+    ("patcher/script/cQELPatchItem.cpp", "patcher/bookkeeping/cPatchInfo.h"),
+    ("patcher/script/cQELPatchItem.cpp", "patcher/bookkeeping/cPatchItemClaim.h"),
+    ("patcher/script/cQELPatchItem.cpp", "patcher/files/cPatchFile.h"),
+    ("patcher/script/cQELPatchItem.cpp", "patcher/temp/InPlaceCopy.h"),
+    ("patcher/script/cQELPatchItem.cpp", "patcher/temp/LeftReplacements.h"),
+    ("patcher/script/cQELPatchItem.cpp", "patcher/worker/PatchProgress.h"),
+    ("patcher/script/cQELPatchItem.cpp", "patcher/worker/cPatchFileWorker.h"),
+    ("patcher/script/cQELPatchItem.h", "patcher/actions/cQELPatchAction.h"),
+    ("patcher/script/cQELPatchFilter.h", "patcher/worker/cPatchFileWorker.h"),
+    ("patcher/script/cQELPatchItem.h", "patcher/worker/cPatchFileWorker.h"),
+    # The replacements a killed run left (LeftReplacements) live in temp/
+    # with the crash-safe replacement, which works on the patch files; the
+    # files and the existing-files bookkeeping read them. Pending: the
+    # replacement folder named for what it is, the left replacements beside
+    # the bookkeeping.
+    ("patcher/files/cPatchFile.cpp", "patcher/temp/LeftReplacements.h"),
+    ("patcher/files/cPatchFileNames.cpp", "patcher/temp/LeftReplacements.h"),
+    ("patcher/bookkeeping/cQELExistingFiles.cpp", "patcher/temp/LeftReplacements.h"),
+}
+
+# Headers of the C and C++ standard libraries and of the compiler, allowed
+# everywhere.
+C_HEADERS = set(
+    "assert.h complex.h ctype.h errno.h fenv.h float.h inttypes.h iso646.h limits.h locale.h math.h setjmp.h "
+    "signal.h stdalign.h stdarg.h stdatomic.h stdbool.h stddef.h stdint.h stdio.h stdlib.h stdnoreturn.h "
+    "string.h tgmath.h threads.h time.h uchar.h wchar.h wctype.h cxxabi.h".split())
+# C headers whose use above the platform layer is an OS call all the same.
+OS_C_HEADERS = {"errno.h", "signal.h"}
+
+INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+FORWARD_RE = re.compile(r"^\s*(?:class|struct)\s+(\w+)\s*;")
+DEFINITION_RE = re.compile(r"^\s*(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(?:\w+\s+)*?(\w+)\s*(?:final\s*)?(?::[^:]|\{|$)")
+
+
+def header_kind(name):
+    """'qt', 'os' or 'std' for the name inside an #include <...>."""
+    if re.match(r"^Q[A-Za-z]+$", name) or name.startswith("Qt") or name == "qdrawutil.h":
+        return "qt"
+    if name in OS_C_HEADERS:
+        return "os"
+    if name in C_HEADERS or ("." not in name and "/" not in name):
+        return "std"
+    return "os"
+
+
+def in_folder(path, folder):
+    return path == folder or path.startswith(folder + "/")
+
+
+def unit_of(path):
+    """(layer, inner folder) of a path below the source root."""
+    if path in API_HEADERS:
+        return ("api", API_HEADERS[path])
+    if in_folder(path, TOOLKIT):
+        return ("toolkit", "")
+    parts = path.split("/")
+    inner = parts[1] if len(parts) > 2 else ""
+    return (parts[0], inner)
+
+
+def include_fault(source, target):
+    """Why the file `source` may not include the project file `target`, or None."""
+    (s_layer, s_inner), (t_layer, t_inner) = unit_of(source), unit_of(target)
+    if t_layer == "api":
+        if s_layer == "api":
+            return None if s_inner == t_inner else "one library's C interface header includes another's"
+        if s_layer in ("platform", "core"):
+            return "%s/ includes a C interface header of a layer above it" % s_layer
+        return None
+    if s_layer == "api":
+        return "a C interface header includes the house's code"
+    if t_layer == "toolkit" and s_layer not in ("menu", "toolkit"):
+        return "%s reaches into menu/ for the form toolkit" % s_layer
+    if s_layer != t_layer:
+        if t_layer == "engine":
+            return "%s reaches the engine other than through its C interface header" % s_layer
+        if LAYER_RANK[t_layer] >= LAYER_RANK[s_layer]:
+            return "%s includes %s, not below it" % (s_layer, t_layer)
+        return None
+    order = {"engine": ENGINE_ORDER, "patcher": PATCHER_ORDER}.get(s_layer)
+    if order and s_inner != t_inner and s_inner in order and t_inner in order:
+        if order[t_inner] >= order[s_inner]:
+            return "%s/%s includes %s/%s, not below it" % (s_layer, s_inner, t_layer, t_inner)
+    return None
+
+
+def system_fault(source, name):
+    """Why the file `source` may not include the system header <name>, or None."""
+    kind = header_kind(name)
+    if kind == "os" and not in_folder(source, "platform"):
+        return "an operating-system or library header outside platform/"
+    if kind == "qt" and not any(in_folder(source, f) for f in QT_FOLDERS):
+        return "a Qt header outside platform/qt, the toolkit and the window folders"
+    return None
+
+
+def source_files(root):
+    for top in SOURCE_FOLDERS:
+        for folder, _, names in os.walk(os.path.join(root, top)):
+            for name in sorted(names):
+                if name.endswith((".h", ".hpp", ".c", ".cpp")):
+                    yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
+
+
+def read_lines(root, path):
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+        return f.read().splitlines()
+
+
+def class_definitions(root, files):
+    """Class name -> the one header that defines it (names defined in more
+    than one header are left out: a forward declaration cannot say which)."""
+    defined = {}
+    for path in files:
+        if not path.endswith((".h", ".hpp")):
+            continue
+        for line in read_lines(root, path):
+            if FORWARD_RE.match(line):
+                continue
+            m = DEFINITION_RE.match(line)
+            if m:
+                defined.setdefault(m.group(1), set()).add(path)
+    return {name: paths.pop() for name, paths in defined.items() if len(paths) == 1}
+
+
+def resolve(root, source, name):
+    """The project file an #include "name" in `source` means, or None."""
+    if os.path.isfile(os.path.join(root, name)) and name.split("/")[0] in SOURCE_FOLDERS:
+        return name
+    beside = os.path.normpath(os.path.join(os.path.dirname(source), name)).replace(os.sep, "/")
+    if os.path.isfile(os.path.join(root, beside)):
+        return beside
+    return None
+
+
+def faults(root):
+    """Every include out of order: a list of (source, target, reason)."""
+    files = list(source_files(root))
+    definitions = class_definitions(root, files)
+    found = []
+    for source in files:
+        for line in read_lines(root, source):
+            m = INCLUDE_RE.match(line)
+            if m:
+                bracket, name = m.groups()
+                if bracket == "<":
+                    why = system_fault(source, name)
+                    if why:
+                        found.append((source, "<%s>" % name, why))
+                    continue
+                target = resolve(root, source, name)
+                why = target and include_fault(source, target)
+                if why:
+                    found.append((source, target, why))
+                continue
+            m = FORWARD_RE.match(line)
+            if m and m.group(1) in definitions:
+                target = definitions[m.group(1)]
+                why = include_fault(source, target)
+                if why:
+                    found.append((source, target, "class %s declared: %s" % (m.group(1), why)))
+    return found
+
+
+def check(root, exceptions):
+    """The report's lines: faults not excepted, and exceptions that no longer occur."""
+    found = faults(root)
+    lines = ["%s: %s: %s" % f for f in found if (f[0], f[1]) not in exceptions]
+    occurring = {(f[0], f[1]) for f in found}
+    for source, target in sorted(exceptions - occurring):
+        lines.append("%s: %s: listed as a known exception but no longer occurs; remove it from the list"
+                     % (source, target))
+    return lines
+
+
+def main(argv):
+    if len(argv) != 2:
+        print("usage: include_order.py <source root>", file=sys.stderr)
+        return 2
+    lines = check(argv[1], KNOWN_EXCEPTIONS)
+    for line in lines:
+        print(line)
+    if lines:
+        print("%d include(s) out of order; docs/ARCHITECTURE.md (\"Layers\") gives the order." % len(lines))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
