@@ -559,6 +559,30 @@ int DeleteProbeAt(int dir, const std::string& name) {
   return fd;
 }
 
+uint32_t RightsOfAccess(uint32_t access, bool delete_on_close) {
+  return RightsOf(access) | (delete_on_close ? static_cast<uint32_t>(kRightDelete) : 0u);
+}
+
+uint32_t TakeShareOf(int fd, bool readable, bool writable, uint32_t rights, uint32_t share_mode) {
+  // The guard descriptor, when one is needed, reopens this very file.
+  return AcquireShare(fd, readable, writable, "/proc/self/fd/" + std::to_string(fd), rights,
+                      SharedRightsOf(share_mode));
+}
+
+uint32_t TruncateAsCreate(int fd, bool writable) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return MapErrno(errno);
+  const uint64_t clamped = ClampLength(0, static_cast<uint64_t>(st.st_size));
+  if (clamped > 0 && OtherHolds(fd, F_WRLCK, 0, clamped)) return kErrorLockViolation;
+  if (!writable) return kErrorAccessDenied;
+  return ::ftruncate(fd, 0) == 0 ? 0u : MapErrno(errno);
+}
+
+FileHandle AdoptOpenedFile(int fd, const std::string& native, uint32_t rights, bool readable, bool writable,
+                           bool delete_on_close) {
+  return AdoptDescriptor(fd, native, rights, readable, writable, delete_on_close);
+}
+
 namespace {
 
 // The parts of `path` below the folder `base` (both resolved; *native_base
@@ -984,9 +1008,13 @@ bool GetFileSize(FileHandle handle, int64_t* size) {
 }
 
 bool GetFileRights(FileHandle handle, FileRights* rights) {
-  struct stat st;
-  if (!StatHandle(handle, &st)) return false;
-  *rights = FileRightsOf(st);
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  if (!FileRightsOfDescriptor(entry->fd, rights)) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
   return true;
 }
 

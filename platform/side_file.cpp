@@ -82,10 +82,9 @@ bool PresenceHeldElsewhere(int fd) {
 // made and keeps open: a plain file of one name, whose owner may write the
 // file beside and which lets nobody else write it who may not.
 bool ShareableWriterFile(int fd, const FileRights& beside) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
-  const FileRights found = FileRightsOf(st);
-  return found.regular && found.links == 1 && UserMayWrite(found.owner, beside) && WritersAmong(found, beside) &&
+  FileRights found;
+  if (!FileRightsOfDescriptor(fd, &found)) return false;
+  return found.regular && found.links == 1 && !found.extended_acl && !beside.extended_acl && UserMayWrite(found.owner, beside) && WritersAmong(found, beside) &&
          PresenceHeldElsewhere(fd);
 }
 
@@ -213,12 +212,10 @@ bool SideFile::FinishRemoval(Removal* removal, bool go) {
 }
 
 bool SideFile::Rights(FileRights* rights) const {
-  struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+  if (fd_ < 0 || !FileRightsOfDescriptor(fd_, rights)) {
     SetLastError(fd_ < 0 ? kErrorInvalidHandle : kErrorAccessDenied);
     return false;
   }
-  *rights = FileRightsOf(st);
   return true;
 }
 
