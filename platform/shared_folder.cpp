@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -207,12 +209,28 @@ bool LinkTrusted(const struct stat& folder, const struct stat& link) {
 
 // ---- Root's steps ----------------------------------------------------------
 
-FolderStep::FolderStep(const SharedFolder& folder) {
-  if (!folder.Shared() || ::geteuid() != 0) return;
+bool FolderShared(const struct stat& folder) {
+  return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (::geteuid() == 0 && folder.st_uid != 0);
+}
+
+FolderStep::FolderStep(const SharedFolder& folder) { Enter(folder.Shared(), folder.Group(), folder.Native()); }
+
+FolderStep::FolderStep(int folder_fd, const std::string& native) {
+  struct stat st;
+  if (::fstat(folder_fd, &st) != 0) {
+    allowed_ = false;
+    SetLastErrorFromErrno(errno);
+    return;
+  }
+  Enter(FolderShared(st), st.st_gid, native);
+}
+
+void FolderStep::Enter(bool shared, uint32_t folder_group, const std::string& native) {
+  if (!shared || ::geteuid() != 0) return;
   SiteUser user;
   std::string why;
   if (FindSiteUser(&user, &why)) {
-    const uint32_t group = folder.Group() != 0 ? folder.Group() : user.gid;
+    const uint32_t group = folder_group != 0 ? folder_group : user.gid;
     if (group != static_cast<uint32_t>(-1)) {
       const int n = ::getgroups(0, nullptr);
       std::vector<gid_t> groups(static_cast<size_t>(n > 0 ? n : 0));
@@ -233,7 +251,7 @@ FolderStep::FolderStep(const SharedFolder& folder) {
     }
   }
   allowed_ = false;
-  SayRefusal(folder.Native(), why);
+  SayRefusal(native, why);
   SetLastError(kErrorAccessDenied);
 }
 
@@ -281,7 +299,7 @@ bool SharedFolder::Open(const std::string& folder) {
   owner_ = st.st_uid;
   group_ = st.st_gid;
   mode_ = st.st_mode;
-  shared_ = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (::geteuid() == 0 && st.st_uid != 0);
+  shared_ = FolderShared(st);
   return true;
 }
 
@@ -487,7 +505,7 @@ FileHandle SharedFolder::OpenFile(const std::string& path, uint32_t access, uint
   return handle;
 }
 
-int SharedFolder::OpenDescriptor(const std::string& path, int flags, mode_t mode) {
+int SharedFolder::OpenDescriptor(const std::string& path, int flags, uint32_t mode) {
   std::string entry;
   if (!EntryOf(path, &entry)) return -1;
   FolderStep step(*this);
@@ -504,6 +522,39 @@ int SharedFolder::OpenDescriptor(const std::string& path, int flags, mode_t mode
   const int fd = OpenLookedUp(path_fd, st, flags, writes);
   ::close(path_fd);
   return fd;
+}
+
+std::string SharedFolder::CreateUniqueFile(const std::string& prefix, uint32_t mode) {
+  if (fd_ < 0 || prefix.find('/') != std::string::npos) {
+    SetLastError(fd_ < 0 ? kErrorInvalidHandle : kErrorInvalidName);
+    return "";
+  }
+  FolderStep step(*this);
+  if (!step.Allowed()) return "";
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  uint64_t seed = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(&seed);
+  struct timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  seed ^= static_cast<uint64_t>(now.tv_nsec) << 20 ^ static_cast<uint64_t>(now.tv_sec);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string name = prefix;
+    for (int i = 0; i < 6; ++i) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      name += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
+    }
+    name += ".tmp";
+    const int fd = ::openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0) {
+      ::close(fd);
+      return native_ + "/" + name;
+    }
+    if (errno != EEXIST) {
+      SetLastError(OpenFailure(errno, true));
+      return "";
+    }
+  }
+  SetLastError(kErrorFileExists);
+  return "";
 }
 
 bool SharedFolder::CopyFile(const std::string& from, const std::string& to, FileIdentity* made) {

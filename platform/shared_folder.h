@@ -61,7 +61,6 @@
 // is used by one thread at a time.
 #pragma once
 
-#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -121,7 +120,12 @@ class SharedFolder {
   // (less the umask); without, as OpenFile opens an existing file (trusted
   // links only, regular files only, and with O_WRONLY/O_RDWR/O_TRUNC only
   // a file of one name). Answers -1 with the last error set.
-  int OpenDescriptor(const std::string& path, int flags, mode_t mode = 0600);
+  int OpenDescriptor(const std::string& path, int flags, uint32_t mode = 0600);
+
+  // Makes a new, empty, uniquely named file "<prefix>XXXXXX.tmp" in the
+  // folder exclusively with `mode` (less the umask) and answers its native
+  // path; empty (last error set) on failure. Not held open.
+  std::string CreateUniqueFile(const std::string& prefix, uint32_t mode);
 
   // Copies the regular file `from` (a link, FIFO or device fails with
   // 1920) into the new file `to` (80 when a name is there). The source is
@@ -186,6 +190,9 @@ class SharedFolder {
 class FolderStep {
  public:
   explicit FolderStep(const SharedFolder& folder);
+  // The same for a folder open on a descriptor of the caller's (`native`
+  // its path, for the refusal's message).
+  FolderStep(int folder_fd, const std::string& native);
   ~FolderStep();
   FolderStep(const FolderStep&) = delete;
   FolderStep& operator=(const FolderStep&) = delete;
@@ -197,7 +204,12 @@ class FolderStep {
   uint32_t old_fsuid_ = 0;
   uint32_t old_fsgid_ = 0;
   std::string old_groups_;  // the thread's supplementary groups (gid_t[])
+
+  void Enter(bool shared, uint32_t group, const std::string& native);
 };
+
+// Whether a folder (its stat) is shared as SharedFolder::Shared tells.
+bool FolderShared(const struct stat& folder);
 
 // Opens the file `path` in its folder as SharedFolder::OpenFile does (the
 // folder opened for this one call): what the record engine opens and makes.
