@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <set>
@@ -17,6 +18,7 @@
 
 #include "platform/file_growth.h"
 #include "platform/file_share_probe.h"
+#include "platform/owned_descriptor.h"
 #include "platform/path.h"
 #include "platform/root.h"
 #include "platform/site_user.h"
@@ -26,21 +28,6 @@
 namespace platform {
 
 namespace {
-
-// A descriptor closed at the end of its scope, the last error kept.
-struct ScopedFd {
-  int fd = -1;
-  ScopedFd() = default;
-  explicit ScopedFd(int d) : fd(d) {}
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  ~ScopedFd() {
-    if (fd < 0) return;
-    const uint32_t err = GetLastError();
-    ::close(fd);
-    SetLastError(err);
-  }
-};
 
 // Whether the stat result is the regular file of that identity with a
 // single name.
@@ -225,43 +212,101 @@ FolderStep::FolderStep(int folder_fd, const std::string& native) {
   Enter(FolderShared(st), st.st_gid, native);
 }
 
+namespace {
+
+// Root's own credentials on this thread, kept by the outermost step that
+// switched them: a step in a folder that is not shared, taken inside
+// another's (the recovery of an update in the menu's folder while the
+// journal's folder is shared), takes root's rights back for its duration.
+struct RootCredentials {
+  int depth = 0;
+  uint32_t fsuid = 0;
+  uint32_t fsgid = 0;
+  std::vector<gid_t> groups;
+};
+thread_local RootCredentials t_root;
+
+// The calling thread's credentials for files (the raw calls answer the
+// current value when given an invalid one).
+uint32_t CurrentFsuid() { return static_cast<uint32_t>(::syscall(SYS_setfsuid, -1)); }
+uint32_t CurrentFsgid() { return static_cast<uint32_t>(::syscall(SYS_setfsgid, -1)); }
+
+bool ThreadGroups(std::vector<gid_t>* groups) {
+  const int n = ::getgroups(0, nullptr);
+  if (n < 0) return false;
+  groups->resize(static_cast<size_t>(n));
+  return ::getgroups(n, groups->data()) == n;
+}
+
+// Sets the thread's credentials for files: raw system calls, since the C
+// library's wrappers would change every thread of the process.
+bool SetThreadCredentials(uint32_t fsuid, uint32_t fsgid, const std::vector<gid_t>& groups) {
+  // With root's file-system user first (its capabilities allow the rest),
+  // then the groups, then the user.
+  ::syscall(SYS_setfsuid, 0);
+  if (::syscall(SYS_setgroups, groups.size(), groups.data()) != 0) return false;
+  ::syscall(SYS_setfsgid, fsgid);
+  ::syscall(SYS_setfsuid, fsuid);
+  return CurrentFsuid() == fsuid && CurrentFsgid() == fsgid;
+}
+
+}  // namespace
+
 void FolderStep::Enter(bool shared, uint32_t folder_group, const std::string& native) {
-  if (!shared || ::geteuid() != 0) return;
-  SiteUser user;
-  std::string why;
-  if (FindSiteUser(&user, &why)) {
-    const uint32_t group = folder_group != 0 ? folder_group : user.gid;
-    if (group != static_cast<uint32_t>(-1)) {
-      const int n = ::getgroups(0, nullptr);
-      std::vector<gid_t> groups(static_cast<size_t>(n > 0 ? n : 0));
-      if (n >= 0 && ::getgroups(n, groups.data()) == n) {
-        old_groups_.assign(reinterpret_cast<const char*>(groups.data()), groups.size() * sizeof(gid_t));
-        // Raw system calls: the C library's wrappers would change every
-        // thread of the process.
-        if (::syscall(SYS_setgroups, 0, nullptr) == 0) {
-          old_fsgid_ = static_cast<uint32_t>(::syscall(SYS_setfsgid, group));
-          old_fsuid_ = static_cast<uint32_t>(::syscall(SYS_setfsuid, user.uid));
-          switched_ = true;
-          return;
-        }
-      }
-      why = "die Rechte ließen sich nicht wechseln";
-    } else {
-      why = "der Benutzer hat keine Gruppe";
-    }
+  if (::geteuid() != 0) return;
+  if (!shared && t_root.depth == 0) return;  // root's own rights already
+  std::vector<gid_t> now;
+  if (!ThreadGroups(&now)) {
+    allowed_ = false;
+    SayRefusal(native, "die Rechte ließen sich nicht wechseln");
+    SetLastError(kErrorAccessDenied);
+    return;
   }
-  allowed_ = false;
-  SayRefusal(native, why);
-  SetLastError(kErrorAccessDenied);
+  uint32_t fsuid = 0, fsgid = 0;
+  std::vector<gid_t> groups;
+  if (shared) {
+    SiteUser user;
+    std::string why;
+    if (!FindSiteUser(&user, &why)) {
+      allowed_ = false;
+      SayRefusal(native, why);
+      SetLastError(kErrorAccessDenied);
+      return;
+    }
+    fsuid = user.uid;
+    // The folder's group; for a folder of root's group (one everybody may
+    // write), the user's own.
+    fsgid = folder_group != 0 ? folder_group : user.gid;
+  } else {
+    fsuid = t_root.fsuid;
+    fsgid = t_root.fsgid;
+    groups = t_root.groups;
+  }
+  old_fsuid_ = CurrentFsuid();
+  old_fsgid_ = CurrentFsgid();
+  old_groups_.assign(reinterpret_cast<const char*>(now.data()), now.size() * sizeof(gid_t));
+  if (t_root.depth == 0) {
+    t_root.fsuid = old_fsuid_;
+    t_root.fsgid = old_fsgid_;
+    t_root.groups = now;
+  }
+  ++t_root.depth;
+  switched_ = true;
+  if (!SetThreadCredentials(fsuid, fsgid, groups)) {
+    allowed_ = false;
+    SayRefusal(native, "die Rechte ließen sich nicht wechseln");
+    SetLastError(kErrorAccessDenied);
+  }
 }
 
 FolderStep::~FolderStep() {
   if (!switched_) return;
   const uint32_t err = GetLastError();
   const int saved_errno = errno;
-  ::syscall(SYS_setfsuid, old_fsuid_);
-  ::syscall(SYS_setfsgid, old_fsgid_);
-  ::syscall(SYS_setgroups, old_groups_.size() / sizeof(gid_t), reinterpret_cast<const gid_t*>(old_groups_.data()));
+  std::vector<gid_t> groups(old_groups_.size() / sizeof(gid_t));
+  if (!groups.empty()) std::memcpy(groups.data(), old_groups_.data(), old_groups_.size());
+  SetThreadCredentials(old_fsuid_, old_fsgid_, groups);
+  --t_root.depth;
   errno = saved_errno;
   SetLastError(err);
 }
@@ -561,12 +606,12 @@ bool SharedFolder::CopyFile(const std::string& from, const std::string& to, File
   std::string source_entry, target_entry;
   if (!EntryOf(from, &source_entry) || !EntryOf(to, &target_entry)) return false;
   struct stat st;
-  ScopedFd source, target;
+  OwnedDescriptor source, target;
   {
     FolderStep step(*this);
     if (!step.Allowed()) return false;
-    ScopedFd looked(LookUpEntry(source_entry, &st));
-    if (looked.fd < 0) {
+    OwnedDescriptor looked(LookUpEntry(source_entry, &st));
+    if (looked.get() < 0) {
       const uint32_t err = GetLastError();
       SetLastError(err == kErrorStoppedOnSymlink ? kErrorCantAccessFile : err);
       return false;
@@ -575,26 +620,26 @@ bool SharedFolder::CopyFile(const std::string& from, const std::string& to, File
       SetLastError(kErrorCantAccessFile);
       return false;
     }
-    source.fd = Reopen(looked.fd, O_RDONLY);
-    if (source.fd < 0) {
+    source.Reset(Reopen(looked.get(), O_RDONLY));
+    if (source.get() < 0) {
       SetLastErrorFromErrno(errno);
       return false;
     }
     // Nobody but this user can open the copy while it is written.
-    target.fd = ::openat(fd_, target_entry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                         0600);
-    if (target.fd < 0) {
+    target.Reset(::openat(fd_, target_entry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                          0600));
+    if (target.get() < 0) {
       SetLastError(errno == EEXIST ? kErrorFileExists : MapErrno(errno));
       return false;
     }
   }
   struct stat made_st;
-  if (::fstat(target.fd, &made_st) != 0) {
+  if (::fstat(target.get(), &made_st) != 0) {
     SetLastErrorFromErrno(errno);
     return false;
   }
   *made = FileIdentityOf(made_st);
-  if (CopyContent(source.fd, target.fd) && TakeAttributes(target.fd, st)) return true;
+  if (CopyContent(source.get(), target.get()) && TakeAttributes(target.get(), st)) return true;
   SetLastErrorFromErrno(errno);
   // Removed again while the name is still the copy's.
   FolderStep step(*this);
@@ -618,7 +663,7 @@ bool SharedFolder::Move(const std::string& from, const std::string& to, const Fi
   }
   const int probe_fd = S_ISREG(st.st_mode) ? DeleteProbeAt(fd_, source) : -1;
   if (probe_fd == -2) return false;
-  ScopedFd probe(probe_fd);
+  OwnedDescriptor probe(probe_fd);
   int err = 0;
   if (::renameat2(fd_, source.c_str(), fd_, target.c_str(), RENAME_NOREPLACE) != 0) {
     err = errno;
@@ -663,7 +708,7 @@ bool SharedFolder::Remove(const std::string& path, const FileIdentity* expected)
   }
   const int probe_fd = S_ISREG(st.st_mode) ? DeleteProbeAt(fd_, entry) : -1;
   if (probe_fd == -2) return false;
-  ScopedFd probe(probe_fd);
+  OwnedDescriptor probe(probe_fd);
   if (::unlinkat(fd_, entry.c_str(), 0) != 0) {
     SetLastError(errno == ENOENT ? kErrorFileNotFound : MapErrno(errno));
     return false;

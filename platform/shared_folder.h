@@ -186,7 +186,9 @@ class SharedFolder {
 // folder's group's, on this thread, until the object ends; else nothing
 // changes. Allowed() is false (with 5 as the last error, and the line on
 // stderr) when root may not step there. Made around each open, create,
-// move, removal or recovery step, never around a read or write.
+// move, removal or recovery step, never around a read or write. Steps may
+// nest: one in a folder that is not shared, inside a step in a shared one,
+// has root's own rights for its duration.
 class FolderStep {
  public:
   explicit FolderStep(const SharedFolder& folder);

@@ -87,6 +87,7 @@ bool FindSiteUser(SiteUser* user, std::string* why) {
   SiteUser result;
   if (value.find_first_not_of("0123456789") == std::string::npos && value.size() <= 9) {
     result.uid = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+    result.gid = result.uid;
     if (::getpwuid_r(result.uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
       result.gid = pw.pw_gid;
   } else if (::getpwnam_r(value.c_str(), &pw, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {

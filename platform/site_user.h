@@ -23,9 +23,9 @@ namespace platform {
 
 struct SiteUser {
   uint32_t uid = 0;
-  // Its primary group from the user database; -1 when the user has no
-  // entry there (a numeric user).
-  uint32_t gid = static_cast<uint32_t>(-1);
+  // Its primary group from the user database; a user the database does not
+  // know (a numeric user) has the group of its own number.
+  uint32_t gid = 0;
 };
 
 // The setting file's name in the machine folder.
