@@ -190,6 +190,12 @@ void SayRefusal(const std::string& folder, const std::string& why) {
 
 }  // namespace
 
+bool EntryIsFile(int folder_fd, const std::string& name, int fd) {
+  struct stat by_name, by_fd;
+  return ::fstatat(folder_fd, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &by_fd) == 0 &&
+         FileIdentityOf(by_name) == FileIdentityOf(by_fd);
+}
+
 bool LinkTrusted(const struct stat& folder, const struct stat& link) {
   return link.st_uid == 0 || link.st_uid == folder.st_uid || (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
