@@ -7,6 +7,7 @@
 // as it is. A change whose put-back fails is never answered from, and
 // nothing is written over it.
 #include <gtest/gtest.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@
 #include "tests/engine/support/engine_env.h"
 #include "tests/engine/support/index_checker.h"
 #include "tests/testsupport/other_user.h"
+#include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"
 
 using namespace enginetest;
@@ -908,6 +910,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, RefusedJournalTest, ::testing::Values(false, tru
 
 constexpr uid_t kPlanter = 41561;
 constexpr gid_t kFolderGroup = 41570;
+// The installation's user: root's programs take its rights in the folder.
+constexpr uid_t kSiteOwner = 41562;
 
 // A journal as engine/index/IdxJournal.h describes it, for the index header
 // as the file holds it now: what anyone who may read the files can make
@@ -935,7 +939,9 @@ std::string JournalFor(const std::string& index_bytes, int32_t data_size,
 }
 
 // The data folder as the installation makes it (docs/ADMIN.md): the group's, setgid,
-// writable by the group (2775); the files the owner's (root's here), 0644.
+// writable by the group (2775); the files the owner's, 0644 (made by root's
+// programs, so the installation user's: root's steps in the folder take
+// its rights).
 // A member of the group may write the folder, so he may remove and make
 // files in it, but he may not write the files.
 class PlantedJournalTest : public RefusedJournalTest {
@@ -946,6 +952,7 @@ class PlantedJournalTest : public RefusedJournalTest {
     const std::string folder = env_.dir().path();
     ASSERT_EQ(::chown(folder.c_str(), 0, kFolderGroup), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+    site_ = std::make_unique<qeltest::ScopedSiteUser>(kSiteOwner);
     old_umask_ = ::umask(022);
   }
   void TearDown() override {
@@ -960,6 +967,15 @@ class PlantedJournalTest : public RefusedJournalTest {
     return qeltest::RunScriptAs({kPlanter, kPlanter, {kFolderGroup}},
                                 "PLANTED='" + planted + "'\n" + script, env_.dir().path());
   }
+  // Gives a named user (not the planter) write through an access control
+  // list; the group's bits become its mask (rw). False where the file
+  // system keeps no lists.
+  static bool GiveNamedUserWrite(const std::string& path) {
+    acl_t acl = ::acl_from_text("u::rw-,u:41563:rw-,g::r--,m::rw-,o::r--");
+    const bool set = acl != nullptr && ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+    if (acl != nullptr) ::acl_free(acl);
+    return set;
+  }
   // Owner and mode of the file under the name.
   static std::pair<uid_t, mode_t> OwnerAndMode(const std::string& path) {
     struct stat st {};
@@ -968,6 +984,7 @@ class PlantedJournalTest : public RefusedJournalTest {
   }
 
   qeltest::ScratchFolder scratch_;
+  std::unique_ptr<qeltest::ScopedSiteUser> site_;
   mode_t old_umask_ = static_cast<mode_t>(-1);
 };
 
@@ -982,6 +999,10 @@ TEST_P(PlantedJournalTest, AJournalOfSomeoneWhoMayNotWriteTheFilesIsRefused) {
     // The planted entries, from the index file as it is.
     std::vector<std::tuple<uint8_t, int32_t, std::string>> (*entries)(const std::string& index_bytes);
     const char* script;
+    // The files' rights given by an access control list: a named user may
+    // write them, so the group's bits show the list's mask (write), while
+    // the group itself (the planter's) may only read.
+    bool acl = false;
   };
   const Case cases[] = {
       {"a data entry: record BBBB made to read PLANTED",
@@ -1000,12 +1021,21 @@ TEST_P(PlantedJournalTest, AJournalOfSomeoneWhoMayNotWriteTheFilesIsRefused) {
          return std::vector<std::tuple<uint8_t, int32_t, std::string>>{{3, 16, "BBBB22PLANTED-X!"}};
        },
        "rm -f ART.JNL && cp \"$PLANTED\" MINE.JNL && ln MINE.JNL ART.JNL"},
+      {"files whose access control list lets a named user write them",
+       [](const std::string&) {
+         return std::vector<std::tuple<uint8_t, int32_t, std::string>>{{3, 16, "BBBB22PLANTED-X!"}};
+       },
+       "rm -f ART.JNL && cp \"$PLANTED\" ART.JNL", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const char* name : {"ART.DAT", "ART.idx", "ART.JNL", "MINE.JNL"}) std::filesystem::remove(env_.file(name));
     ASSERT_NO_FATAL_FAILURE(KilledAfterFlag());
-    ASSERT_EQ(OwnerAndMode(index()), std::make_pair(uid_t{0}, mode_t{0644}));
+    ASSERT_EQ(OwnerAndMode(index()), std::make_pair(kSiteOwner, mode_t{0644}));
+    if (c.acl && !(GiveNamedUserWrite(index()) && GiveNamedUserWrite(data()))) {
+      std::printf("[ SKIPPED  ] the file system keeps no access control lists\n");
+      continue;
+    }
     const std::string index_bytes = qeltest::ReadFileBytes(index());
     const qeltest::ShellOutcome planted = Plant(JournalFor(index_bytes, -1, c.entries(index_bytes)), c.script);
     ASSERT_EQ(planted.exit_code, 0) << planted.output;
@@ -1045,7 +1075,7 @@ TEST_P(PlantedJournalTest, AFilePlantedUnderTheJournalsNameIsNotWrittenInto) {
     auto peer = Peer();
     KilledAt(*peer, "record written", 1, "write " + std::to_string(kPeerTask) + " DDDD44");
   }
-  EXPECT_EQ(OwnerAndMode(journal()), std::make_pair(uid_t{0}, mode_t{0644})) << "the owner's own journal";
+  EXPECT_EQ(OwnerAndMode(journal()), std::make_pair(kSiteOwner, mode_t{0644})) << "the owner's own journal";
   // The planter writes his journal into the file under the name, in place.
   const std::string index_bytes = qeltest::ReadFileBytes(index());
   Plant(JournalFor(index_bytes, -1, {{3, 16, "BBBB22PLANTED-X!"}}), "cat \"$PLANTED\" > ART.JNL");
@@ -1070,7 +1100,7 @@ TEST_P(PlantedJournalTest, TheRecordLockFilesJournalAlike) {
   {
     auto peer = Peer();
     ASSERT_EQ(peer->Ask("lockrec " + std::to_string(kPeerTask) + " AAAA"), "OK");
-    EXPECT_EQ(OwnerAndMode(lock_journal).first, uid_t{0}) << "the lock file's own journal";
+    EXPECT_EQ(OwnerAndMode(lock_journal).first, kSiteOwner) << "the lock file's own journal";
     EXPECT_EQ(OwnerAndMode(lock_journal).second & 0022, mode_t{0});
     KilledAt(*peer, "page written", 1, "lockrec " + std::to_string(kPeerTask) + " BBBB");
   }

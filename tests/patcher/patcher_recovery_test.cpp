@@ -33,6 +33,7 @@
 #include "platform/process.h"
 #include "tests/patcher/support/patch_run_fixture.h"
 #include "tests/testsupport/other_user.h"
+#include "tests/testsupport/site_user.h"
 #include "tests/testsupport/peer_process.h"
 #include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
@@ -315,6 +316,10 @@ class PatchPlantedNotes : public PatchRecovery {
  protected:
   void SetUp() override {
     PatchRecovery::SetUp();
+    // Root's run takes the installation user's rights in the data folder
+    // every user may write: here the other user's, so that nothing but the
+    // rules stops it.
+    site_ = std::make_unique<qeltest::ScopedSiteUser>(kOtherUser.uid);
     ::chmod(inst_.OnC("").c_str(), 0755);
     ::chmod(inst_.OnC("PROG").c_str(), 0755);
     inst_.Write("PROG/VORNIX.DLL", "the engine");
@@ -380,6 +385,7 @@ class PatchPlantedNotes : public PatchRecovery {
 
   qeltest::ScratchFolder scratch_;
   std::string script_;
+  std::unique_ptr<qeltest::ScopedSiteUser> site_;
 };
 
 TEST_F(PatchPlantedNotes, ANoteThatBreaksTheRulesIsSetAsideAndNothingItNamesIsTouched) {
