@@ -59,8 +59,9 @@ TEST(JournalWritersTest, TheJournalsWriterIsJudgedAgainstBothFiles) {
     EXPECT_EQ(idxjournal::WrittenByAWriterOf(c.journal, {c.index, c.data}, &why), c.trusted) << why;
     if (!c.trusted) {
       EXPECT_FALSE(why.empty());
-      if (c.journal.extended_acl || c.index.extended_acl || c.data.extended_acl)
+      if (c.journal.extended_acl || c.index.extended_acl || c.data.extended_acl) {
         EXPECT_NE(why.find("ACL"), AnsiString::npos) << why;
+      }
     }
   }
 }
