@@ -120,6 +120,7 @@
 #include <mutex>
 
 #include "platform/ipc/file_identity.h"
+#include "platform/owned_descriptor.h"
 #include "platform/local_time.h"
 #include "platform/path.h"
 #include "platform/unicode_case.h"
@@ -559,6 +560,30 @@ int DeleteProbeAt(int dir, const std::string& name) {
   return fd;
 }
 
+uint32_t RightsOfAccess(uint32_t access, bool delete_on_close) {
+  return RightsOf(access) | (delete_on_close ? static_cast<uint32_t>(kRightDelete) : 0u);
+}
+
+uint32_t TakeShareOf(int fd, bool readable, bool writable, uint32_t rights, uint32_t share_mode) {
+  // The guard descriptor, when one is needed, reopens this very file.
+  return AcquireShare(fd, readable, writable, "/proc/self/fd/" + std::to_string(fd), rights,
+                      SharedRightsOf(share_mode));
+}
+
+uint32_t TruncateAsCreate(int fd, bool writable) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return MapErrno(errno);
+  const uint64_t clamped = ClampLength(0, static_cast<uint64_t>(st.st_size));
+  if (clamped > 0 && OtherHolds(fd, F_WRLCK, 0, clamped)) return kErrorLockViolation;
+  if (!writable) return kErrorAccessDenied;
+  return ::ftruncate(fd, 0) == 0 ? 0u : MapErrno(errno);
+}
+
+FileHandle AdoptOpenedFile(int fd, const std::string& native, uint32_t rights, bool readable, bool writable,
+                           bool delete_on_close) {
+  return AdoptDescriptor(fd, native, rights, readable, writable, delete_on_close);
+}
+
 namespace {
 
 // The parts of `path` below the folder `base` (both resolved; *native_base
@@ -984,9 +1009,13 @@ bool GetFileSize(FileHandle handle, int64_t* size) {
 }
 
 bool GetFileRights(FileHandle handle, FileRights* rights) {
-  struct stat st;
-  if (!StatHandle(handle, &st)) return false;
-  *rights = FileRightsOf(st);
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) return false;
+  std::lock_guard<std::mutex> lock(entry->mutex);
+  if (!FileRightsOfDescriptor(entry->fd, rights)) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
   return true;
 }
 
@@ -1184,14 +1213,6 @@ bool RemoveDirectoryBelow(const std::string& base, const std::string& path) {
 
 namespace {
 
-// Closes a descriptor at the end of its scope.
-struct DescriptorCloser {
-  int fd;
-  ~DescriptorCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // Whether a copy may replace the entry `name` of the open folder `dir`: a
 // folder or a read-only regular file may not (5), nor one that another
 // handle holds (32); a link or any other entry is replaced itself. For a
@@ -1295,23 +1316,23 @@ bool CopyIntoFolder(FileHandle src, int dir, const std::string& name) {
   }
   int probe_fd = -1;
   if (!MayReplaceAt(dir, name, &probe_fd)) return false;
-  DescriptorCloser probe{probe_fd};
+  OwnedDescriptor probe(probe_fd);
   std::string temp;
-  DescriptorCloser out{CreateTempAt(dir, name, &temp)};
-  if (out.fd < 0) return false;
+  OwnedDescriptor out(CreateTempAt(dir, name, &temp));
+  if (out.get() < 0) return false;
   // Rights and times through the descriptor: the permission bits only, so a
   // copy made by root never becomes a set-id program of the source's author.
   const struct timespec times[2] = {src_st.st_atim, src_st.st_mtim};
   // (No flush to disk: a copy costs what CopyFile costs, and a crash leaves
   // at worst what an interrupted CopyFile leaves.)
-  bool ok = CopyContent(src, out.fd);
-  if (ok && (::fchmod(out.fd, src_st.st_mode & 0777) != 0 || ::futimens(out.fd, times) != 0)) {
+  bool ok = CopyContent(src, out.get());
+  if (ok && (::fchmod(out.get(), src_st.st_mode & 0777) != 0 || ::futimens(out.get(), times) != 0)) {
     SetLastErrorFromErrno(errno);
     ok = false;
   }
   // Only the file made here is moved in: a temporary that someone swapped
   // meanwhile is refused (and left to them).
-  if (ok && !IsEntryOf(dir, temp, out.fd)) {
+  if (ok && !IsEntryOf(dir, temp, out.get())) {
     SetLastError(kErrorCantAccessFile);
     return false;
   }
@@ -1321,7 +1342,7 @@ bool CopyIntoFolder(FileHandle src, int dir, const std::string& name) {
   }
   if (!ok) {
     const uint32_t err = GetLastError();
-    if (IsEntryOf(dir, temp, out.fd)) ::unlinkat(dir, temp.c_str(), 0);
+    if (IsEntryOf(dir, temp, out.get())) ::unlinkat(dir, temp.c_str(), 0);
     SetLastError(err);
     return false;
   }
@@ -1332,12 +1353,12 @@ bool CopyIntoFolder(FileHandle src, int dir, const std::string& name) {
 
 bool CopyFileBelow(const std::string& from, const std::string& base, const std::string& to) {
   std::string name;
-  DescriptorCloser dir{OpenParentBelow(base, to, &name)};
-  if (dir.fd < 0) return false;
+  OwnedDescriptor dir(OpenParentBelow(base, to, &name));
+  if (dir.get() < 0) return false;
   // The source is read as CopyFile reads it (sharing reading and writing).
   FileHandle src = CreateFile(from, kGenericRead, kFileShareRead | kFileShareWrite, kOpenExisting, kFileAttributeNormal);
   if (src == kInvalidFileHandle) return false;
-  const bool ok = CopyIntoFolder(src, dir.fd, name);
+  const bool ok = CopyIntoFolder(src, dir.get(), name);
   const uint32_t err = GetLastError();
   CloseHandle(src);
   if (!ok) SetLastError(err);
@@ -1348,8 +1369,8 @@ bool ForceDirectoriesBelow(const std::string& base, const std::string& path) {
   std::string native_base;
   std::vector<std::string> parts;
   if (!PartsBelow(base, path, &native_base, &parts)) return false;
-  DescriptorCloser dir{OpenFoldersBelow(native_base, parts, parts.size(), /*create=*/true)};
-  return dir.fd >= 0;
+  OwnedDescriptor dir(OpenFoldersBelow(native_base, parts, parts.size(), /*create=*/true));
+  return dir.get() >= 0;
 }
 
 bool MoveFile(const std::string& from, const std::string& to) {

@@ -1,5 +1,6 @@
 #include "platform/file_rights.h"
 
+#include <acl/libacl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -49,6 +50,16 @@ FileRights FileRightsOf(const struct stat& st) {
   r.links = st.st_nlink;
   r.regular = S_ISREG(st.st_mode);
   return r;
+}
+
+bool FileRightsOfDescriptor(int fd, FileRights* rights) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  *rights = FileRightsOf(st);
+  // 1: entries beyond owner, group and others; -1 where the file system
+  // keeps no lists (then there is none).
+  rights->extended_acl = ::acl_extended_fd(fd) == 1;
+  return true;
 }
 
 bool UserMayWrite(uint32_t user, const FileRights& file) {

@@ -8,9 +8,11 @@
 // system tells of both files (owner, group, mode, links) through handles
 // already open, never through a name that could be swapped meanwhile.
 //
-// Only the permission bits count: access control lists are not consulted
-// (the installation's folders and files use none), and root may write
-// everything.
+// The permission bits count, and root may write everything. A file with an
+// extended access control list (a named user or group given rights, the
+// group's bits then only the list's mask) cannot be judged by its bits:
+// such a file is marked (extended_acl), and whoever asks these questions
+// to trust a file refuses it, naming the list.
 #pragma once
 
 #include <cstdint>
@@ -27,16 +29,22 @@ struct FileRights {
   uint32_t mode = 0;   // the permission bits (07777)
   uint64_t links = 0;  // the number of names the file has
   bool regular = false;
+  bool extended_acl = false;  // an access control list beyond the bits
 };
 
 // The rights of the file a handle has open: false (6) for a bad handle
 // (implemented in platform/file.cpp).
 bool GetFileRights(FileHandle handle, FileRights* rights);
 
-// The rights a stat result describes.
+// The rights a stat result describes (extended_acl not looked at).
 FileRights FileRightsOf(const struct stat& st);
 
-// Whether the user may write a file of these rights: root always; its
+// The rights of the file open on the descriptor, its access control list
+// included: false (errno set) when it cannot be told.
+bool FileRightsOfDescriptor(int fd, FileRights* rights);
+
+// Whether the user may write a file of these rights (its bits: callers
+// refuse a file with an extended access control list first): root always; its
 // owner by the owner's bits; a member of its group by the group's bits;
 // anyone else by the others' bits. Membership of a user other than the
 // calling process's is looked up in the user and group databases; a user

@@ -1,38 +1,33 @@
 #include "platform/shared_folder.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/file_growth.h"
 #include "platform/file_share_probe.h"
+#include "platform/owned_descriptor.h"
 #include "platform/path.h"
+#include "platform/root.h"
+#include "platform/site_user.h"
 #include "platform/staged_file.h"
 #include "platform/win_error.h"
 
 namespace platform {
 
 namespace {
-
-// A descriptor closed at the end of its scope, the last error kept.
-struct Descriptor {
-  int fd = -1;
-  Descriptor() = default;
-  explicit Descriptor(int d) : fd(d) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd < 0) return;
-    const uint32_t err = GetLastError();
-    ::close(fd);
-    SetLastError(err);
-  }
-};
 
 // Whether the stat result is the regular file of that identity with a
 // single name.
@@ -73,18 +68,250 @@ bool CopyContent(int from, int to) {
 }
 
 // Gives the file open on `fd` what the source `st` has: owner and group
-// (as far as this user may, else the group alone), permission bits and
-// times.
+// (as far as this user may, else the group alone), permission bits without
+// set-user-ID, set-group-ID and sticky bits, and times.
 bool TakeAttributes(int fd, const struct stat& st) {
   if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
     const int given = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
     (void)given;  // not in that group: the copy keeps this user's
   }
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  return ::fchmod(fd, st.st_mode & 07777) == 0 && ::futimens(fd, times) == 0;
+  return ::fchmod(fd, st.st_mode & 0777) == 0 && ::futimens(fd, times) == 0;
+}
+
+// The last error of a failed open (2 for a missing file, 3 for a missing
+// folder on the way).
+uint32_t OpenFailure(int err, bool last) {
+  if (err == ENOENT) return last ? kErrorFileNotFound : kErrorPathNotFound;
+  if (err == ENOTDIR) return kErrorPathNotFound;
+  if (err == ELOOP) return kErrorStoppedOnSymlink;
+  return MapErrno(err);
+}
+
+std::vector<std::string> PartsOf(const std::string& path) {
+  std::vector<std::string> parts;
+  for (size_t pos = 0; pos < path.size();) {
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    if (end > pos && path.compare(pos, end - pos, ".") != 0) parts.push_back(path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return parts;
+}
+
+// The text of the link open by path on `fd`.
+bool LinkText(int fd, std::string* text) {
+  std::vector<char> buffer(4096);
+  const ssize_t n = ::readlinkat(fd, "", buffer.data(), buffer.size());
+  if (n < 0 || static_cast<size_t>(n) >= buffer.size()) return false;
+  text->assign(buffer.data(), static_cast<size_t>(n));
+  return true;
+}
+
+// Walks `path` one part at a time, from "/" when it is absolute, else from
+// the folder `start` (an open folder, not taken over), each part opened by
+// path without following a link; a link is followed only when trusted
+// (LinkTrusted), at most `*links_left` of them. Answers an O_PATH
+// descriptor of what `path` names and its stat, or -1 with the last error
+// set (681 for a link not trusted).
+int Walk(int start, const std::string& path, int* links_left, struct stat* st) {
+  int dir = path.empty() || path[0] != '/' ? ::fcntl(start, F_DUPFD_CLOEXEC, 0)
+                                           : ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat dir_st;
+  if (dir < 0 || ::fstat(dir, &dir_st) != 0) {
+    SetLastErrorFromErrno(errno);
+    if (dir >= 0) ::close(dir);
+    return -1;
+  }
+  const std::vector<std::string> parts = PartsOf(path);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    const int fd = ::openat(dir, parts[i].c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat fst;
+    if (fd < 0 || ::fstat(fd, &fst) != 0) {
+      SetLastError(OpenFailure(errno, last));
+      if (fd >= 0) ::close(fd);
+      ::close(dir);
+      return -1;
+    }
+    if (S_ISLNK(fst.st_mode)) {
+      std::string target;
+      const bool follow = LinkTrusted(dir_st, fst) && --*links_left >= 0 && LinkText(fd, &target);
+      ::close(fd);
+      if (!follow) {
+        ::close(dir);
+        SetLastError(kErrorStoppedOnSymlink);
+        return -1;
+      }
+      for (size_t j = i + 1; j < parts.size(); ++j) target += "/" + parts[j];
+      const int result = Walk(dir, target, links_left, st);
+      ::close(dir);
+      return result;
+    }
+    ::close(dir);
+    if (last) {
+      *st = fst;
+      return fd;
+    }
+    if (!S_ISDIR(fst.st_mode)) {
+      ::close(fd);
+      SetLastError(kErrorPathNotFound);
+      return -1;
+    }
+    dir = fd;
+    dir_st = fst;
+  }
+  *st = dir_st;
+  return dir;
+}
+
+constexpr int kMaxLinks = 40;
+
+// Opens the file open by path on `path_fd` again for reading and/or
+// writing (through /proc/self/fd: the very file looked at, never what the
+// name names by now). Answers the descriptor or -1 with errno set.
+int Reopen(int path_fd, int flags) {
+  const std::string self = "/proc/self/fd/" + std::to_string(path_fd);
+  return ::open(self.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+}
+
+// The refusal of root's steps in a shared folder, once per folder.
+void SayRefusal(const std::string& folder, const std::string& why) {
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!said.insert(folder).second) return;
+  std::fprintf(stderr,
+               "Der Ordner „%s“ ist für andere Benutzer beschreibbar; root arbeitet dort nur mit den Rechten "
+               "des Benutzers der Installation (%s). Bitte in „%s/%s“ eine Zeile „user=<Benutzer>“ eintragen "
+               "(die Datei gehört root, Modus 0644; install-site richtet das ein).\n",
+               folder.c_str(), why.c_str(), PlatformRoot().c_str(), kSiteUserFile);
 }
 
 }  // namespace
+
+bool LinkTrusted(const struct stat& folder, const struct stat& link) {
+  return link.st_uid == 0 || link.st_uid == folder.st_uid || (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// ---- Root's steps ----------------------------------------------------------
+
+bool FolderShared(const struct stat& folder) {
+  return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (::geteuid() == 0 && folder.st_uid != 0);
+}
+
+FolderStep::FolderStep(const SharedFolder& folder) { Enter(folder.Shared(), folder.Group(), folder.Native()); }
+
+FolderStep::FolderStep(int folder_fd, const std::string& native) {
+  struct stat st;
+  if (::fstat(folder_fd, &st) != 0) {
+    allowed_ = false;
+    SetLastErrorFromErrno(errno);
+    return;
+  }
+  Enter(FolderShared(st), st.st_gid, native);
+}
+
+namespace {
+
+// Root's own credentials on this thread, kept by the outermost step that
+// switched them: a step in a folder that is not shared, taken inside
+// another's (the recovery of an update in the menu's folder while the
+// journal's folder is shared), takes root's rights back for its duration.
+struct RootCredentials {
+  int depth = 0;
+  uint32_t fsuid = 0;
+  uint32_t fsgid = 0;
+  std::vector<gid_t> groups;
+};
+thread_local RootCredentials t_root;
+
+// The calling thread's credentials for files (the raw calls answer the
+// current value when given an invalid one).
+uint32_t CurrentFsuid() { return static_cast<uint32_t>(::syscall(SYS_setfsuid, -1)); }
+uint32_t CurrentFsgid() { return static_cast<uint32_t>(::syscall(SYS_setfsgid, -1)); }
+
+bool ThreadGroups(std::vector<gid_t>* groups) {
+  const int n = ::getgroups(0, nullptr);
+  if (n < 0) return false;
+  groups->resize(static_cast<size_t>(n));
+  return ::getgroups(n, groups->data()) == n;
+}
+
+// Sets the thread's credentials for files: raw system calls, since the C
+// library's wrappers would change every thread of the process.
+bool SetThreadCredentials(uint32_t fsuid, uint32_t fsgid, const std::vector<gid_t>& groups) {
+  // With root's file-system user first (its capabilities allow the rest),
+  // then the groups, then the user.
+  ::syscall(SYS_setfsuid, 0);
+  if (::syscall(SYS_setgroups, groups.size(), groups.data()) != 0) return false;
+  ::syscall(SYS_setfsgid, fsgid);
+  ::syscall(SYS_setfsuid, fsuid);
+  return CurrentFsuid() == fsuid && CurrentFsgid() == fsgid;
+}
+
+}  // namespace
+
+void FolderStep::Enter(bool shared, uint32_t folder_group, const std::string& native) {
+  if (::geteuid() != 0) return;
+  if (!shared && t_root.depth == 0) return;  // root's own rights already
+  std::vector<gid_t> now;
+  if (!ThreadGroups(&now)) {
+    allowed_ = false;
+    SayRefusal(native, "die Rechte ließen sich nicht wechseln");
+    SetLastError(kErrorAccessDenied);
+    return;
+  }
+  uint32_t fsuid = 0, fsgid = 0;
+  std::vector<gid_t> groups;
+  if (shared) {
+    SiteUser user;
+    std::string why;
+    if (!FindSiteUser(&user, &why)) {
+      allowed_ = false;
+      SayRefusal(native, why);
+      SetLastError(kErrorAccessDenied);
+      return;
+    }
+    fsuid = user.uid;
+    // The folder's group; for a folder of root's group (one everybody may
+    // write), the user's own.
+    fsgid = folder_group != 0 ? folder_group : user.gid;
+  } else {
+    fsuid = t_root.fsuid;
+    fsgid = t_root.fsgid;
+    groups = t_root.groups;
+  }
+  old_fsuid_ = CurrentFsuid();
+  old_fsgid_ = CurrentFsgid();
+  old_groups_.assign(reinterpret_cast<const char*>(now.data()), now.size() * sizeof(gid_t));
+  if (t_root.depth == 0) {
+    t_root.fsuid = old_fsuid_;
+    t_root.fsgid = old_fsgid_;
+    t_root.groups = now;
+  }
+  ++t_root.depth;
+  switched_ = true;
+  if (!SetThreadCredentials(fsuid, fsgid, groups)) {
+    allowed_ = false;
+    SayRefusal(native, "die Rechte ließen sich nicht wechseln");
+    SetLastError(kErrorAccessDenied);
+  }
+}
+
+FolderStep::~FolderStep() {
+  if (!switched_) return;
+  const uint32_t err = GetLastError();
+  const int saved_errno = errno;
+  std::vector<gid_t> groups(old_groups_.size() / sizeof(gid_t));
+  if (!groups.empty()) std::memcpy(groups.data(), old_groups_.data(), old_groups_.size());
+  SetThreadCredentials(old_fsuid_, old_fsgid_, groups);
+  --t_root.depth;
+  errno = saved_errno;
+  SetLastError(err);
+}
+
+// ---- The folder -------------------------------------------------------------
 
 SharedFolder::~SharedFolder() {
   if (fd_ >= 0) ::close(fd_);
@@ -93,29 +320,43 @@ SharedFolder::~SharedFolder() {
 bool SharedFolder::Open(const std::string& folder) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  std::string resolved;
-  if (!ResolvePath(folder, &resolved)) return false;
-  // The folder as the installation names it, links on the way to it
-  // followed once (a link there is the administrator's: only who may write
-  // the folder's parent can put one); from here on nothing is followed.
-  char* real = ::realpath(resolved.c_str(), nullptr);
-  if (real == nullptr) {
-    SetLastError(errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : MapErrno(errno));
+  std::string native;
+  if (!ResolvePath(folder, &native)) return false;
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  if (native.empty() || native[0] != '/') {
+    SetLastError(kErrorBadPathName);
     return false;
   }
-  const std::string native = real;
-  ::free(real);
-  const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int links_left = kMaxLinks;
+  struct stat st;
+  const int fd = Walk(-1, native, &links_left, &st);
   if (fd < 0) {
-    const int err = errno;
-    SetLastError(err == ELOOP ? kErrorStoppedOnSymlink
-                 : err == ENOENT || err == ENOTDIR ? kErrorPathNotFound
-                                                   : MapErrno(err));
+    if (GetLastError() == kErrorFileNotFound) SetLastError(kErrorPathNotFound);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    SetLastError(kErrorPathNotFound);
     return false;
   }
   fd_ = fd;
   native_ = native;
+  owner_ = st.st_uid;
+  group_ = st.st_gid;
+  mode_ = st.st_mode;
+  shared_ = FolderShared(st);
   return true;
+}
+
+bool SharedFolder::OpenFolderOf(const std::string& path) {
+  std::string native;
+  if (!ResolvePath(path, &native)) return false;
+  const std::string folder = NativeFolderOf(native);
+  if (folder.empty() || NativeNameOf(native).empty()) {
+    SetLastError(kErrorBadPathName);
+    return false;
+  }
+  return Open(folder);
 }
 
 bool SharedFolder::EntryOf(const std::string& path, std::string* entry) const {
@@ -134,11 +375,33 @@ bool SharedFolder::EntryOf(const std::string& path, std::string* entry) const {
            FileIdentityOf(by_name) == FileIdentityOf(held);
   }
   *entry = NativeNameOf(native);
-  if (!here || entry->empty() || *entry == "." || *entry == "..") {
+  if (!here || entry->empty() || *entry == "." || *entry == ".." || entry->find('/') != std::string::npos) {
     SetLastError(kErrorBadPathName);
     return false;
   }
   return true;
+}
+
+int SharedFolder::LookUpEntry(const std::string& entry, struct stat* st) const {
+  const int fd = ::openat(fd_, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 || ::fstat(fd, st) != 0) {
+    SetLastError(OpenFailure(errno, true));
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  if (!S_ISLNK(st->st_mode)) return fd;
+  struct stat folder;
+  folder.st_uid = owner_;
+  folder.st_mode = mode_;
+  std::string target;
+  int links_left = kMaxLinks - 1;
+  const bool follow = LinkTrusted(folder, *st) && LinkText(fd, &target);
+  ::close(fd);
+  if (!follow) {
+    SetLastError(kErrorStoppedOnSymlink);
+    return -1;
+  }
+  return Walk(fd_, target, &links_left, st);
 }
 
 bool SharedFolder::EntryHolds(const std::string& entry, const FileIdentity& identity) const {
@@ -169,38 +432,217 @@ bool SharedFolder::Holds(const std::string& path, const FileIdentity& identity) 
   return EntryOf(path, &entry) && EntryHolds(entry, identity);
 }
 
+namespace {
+
+// Opens the existing regular file looked up on `path_fd` (stat `st`) for
+// the open(2) access `wanted`; a write to a file of several names, or
+// anything but a regular file, fails with 1920, a folder with 5.
+int OpenLookedUp(int path_fd, const struct stat& st, int wanted, bool writes) {
+  if (S_ISDIR(st.st_mode)) {
+    SetLastError(kErrorAccessDenied);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode) || (writes && st.st_nlink > 1)) {
+    SetLastError(kErrorCantAccessFile);
+    return -1;
+  }
+  const int fd = Reopen(path_fd, wanted);
+  if (fd < 0) SetLastError(OpenFailure(errno, true));
+  return fd;
+}
+
+bool SameFileAs(int fd, const struct stat& st) {
+  struct stat now;
+  return ::fstat(fd, &now) == 0 && FileIdentityOf(now) == FileIdentityOf(st);
+}
+
+}  // namespace
+
+FileHandle SharedFolder::OpenFile(const std::string& path, uint32_t access, uint32_t share_mode,
+                                  uint32_t disposition, uint32_t flags_and_attributes) {
+  const bool delete_on_close = (flags_and_attributes & kFileFlagDeleteOnClose) != 0;
+  const uint32_t rights = RightsOfAccess(access, delete_on_close);
+  const bool reads = (rights & 1u) != 0, writes = (rights & 2u) != 0;
+  if (disposition < kCreateNew || disposition > kTruncateExisting ||
+      (disposition == kTruncateExisting && !writes)) {
+    SetLastError(kErrorInvalidParameter);
+    return kInvalidFileHandle;
+  }
+  std::string entry;
+  if (!EntryOf(path, &entry)) return kInvalidFileHandle;
+  const bool may_create = disposition == kCreateNew || disposition == kCreateAlways || disposition == kOpenAlways;
+  const bool truncates = disposition == kCreateAlways || disposition == kTruncateExisting;
+  // Read-write where the file allows it (any kind of lock can be taken
+  // then), else what the rights need.
+  std::vector<int> modes{O_RDWR};
+  if (!(reads && writes)) modes.push_back(writes ? O_WRONLY : O_RDONLY);
+
+  int fd = -1;
+  bool created = false, readable = false, writable = false;
+  {
+    FolderStep step(*this);
+    if (!step.Allowed()) return kInvalidFileHandle;
+    for (int attempt = 0;; ++attempt) {
+      if (attempt == 100) {
+        SetLastError(kErrorSharingViolation);
+        return kInvalidFileHandle;
+      }
+      created = false;
+      struct stat st;
+      if (may_create) {
+        fd = ::openat(fd_, entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+          created = readable = writable = true;
+          if (::fstat(fd, &st) != 0) st = {};
+        } else if (errno != EEXIST) {
+          SetLastError(errno == ENOENT ? kErrorPathNotFound : OpenFailure(errno, true));
+          return kInvalidFileHandle;
+        } else if (disposition == kCreateNew) {
+          SetLastError(kErrorFileExists);
+          return kInvalidFileHandle;
+        }
+      }
+      if (!created) {
+        const int path_fd = LookUpEntry(entry, &st);
+        if (path_fd < 0) {
+          if (GetLastError() == kErrorFileNotFound && may_create) continue;  // removed in between
+          return kInvalidFileHandle;
+        }
+        for (int mode : modes) {
+          fd = OpenLookedUp(path_fd, st, mode, writes || truncates);
+          if (fd >= 0 || GetLastError() != kErrorAccessDenied || S_ISDIR(st.st_mode)) break;
+        }
+        ::close(path_fd);
+        if (fd < 0) return kInvalidFileHandle;
+        const int got = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+        readable = got != O_WRONLY;
+        writable = got != O_RDONLY;
+      }
+      const uint32_t error = TakeShareOf(fd, readable, writable, rights, share_mode);
+      if (error != 0) {
+        ::close(fd);  // drops the sentinels; nothing was truncated
+        SetLastError(error);
+        return kInvalidFileHandle;
+      }
+      // The name may have been given to another file meanwhile: then the
+      // open is repeated, as an open of Windows is one step.
+      struct stat now;
+      const int check = LookUpEntry(entry, &now);
+      const bool same = check >= 0 && SameFileAs(fd, now);
+      if (check >= 0) ::close(check);
+      if (same) break;
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if ((disposition == kCreateAlways && !created) || disposition == kTruncateExisting) {
+    const uint32_t error = TruncateAsCreate(fd, writable);
+    if (error != 0) {
+      ::close(fd);
+      SetLastError(error);
+      return kInvalidFileHandle;
+    }
+  }
+  const FileHandle handle = AdoptOpenedFile(fd, native_ + "/" + entry, rights, readable, writable, delete_on_close);
+  if (handle == kInvalidFileHandle) return handle;
+  const bool existed = !created && (disposition == kCreateAlways || disposition == kOpenAlways);
+  SetLastError(existed ? kErrorAlreadyExists : kErrorSuccess);
+  return handle;
+}
+
+int SharedFolder::OpenDescriptor(const std::string& path, int flags, uint32_t mode) {
+  std::string entry;
+  if (!EntryOf(path, &entry)) return -1;
+  FolderStep step(*this);
+  if (!step.Allowed()) return -1;
+  if ((flags & O_CREAT) != 0) {
+    const int fd = ::openat(fd_, entry.c_str(), flags | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) SetLastError(errno == EEXIST ? kErrorFileExists : OpenFailure(errno, true));
+    return fd;
+  }
+  struct stat st;
+  const int path_fd = LookUpEntry(entry, &st);
+  if (path_fd < 0) return -1;
+  const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC) != 0;
+  const int fd = OpenLookedUp(path_fd, st, flags, writes);
+  ::close(path_fd);
+  return fd;
+}
+
+std::string SharedFolder::CreateUniqueFile(const std::string& prefix, uint32_t mode) {
+  if (fd_ < 0 || prefix.find('/') != std::string::npos) {
+    SetLastError(fd_ < 0 ? kErrorInvalidHandle : kErrorInvalidName);
+    return "";
+  }
+  FolderStep step(*this);
+  if (!step.Allowed()) return "";
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  uint64_t seed = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(&seed);
+  struct timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  seed ^= static_cast<uint64_t>(now.tv_nsec) << 20 ^ static_cast<uint64_t>(now.tv_sec);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string name = prefix;
+    for (int i = 0; i < 6; ++i) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      name += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
+    }
+    name += ".tmp";
+    const int fd = ::openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0) {
+      ::close(fd);
+      return native_ + "/" + name;
+    }
+    if (errno != EEXIST) {
+      SetLastError(OpenFailure(errno, true));
+      return "";
+    }
+  }
+  SetLastError(kErrorFileExists);
+  return "";
+}
+
 bool SharedFolder::CopyFile(const std::string& from, const std::string& to, FileIdentity* made) {
   std::string source_entry, target_entry;
   if (!EntryOf(from, &source_entry) || !EntryOf(to, &target_entry)) return false;
-  Descriptor source(::openat(fd_, source_entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st;
-  if (source.fd < 0) {
-    const int err = errno;
-    SetLastError(err == ELOOP || err == ENXIO ? kErrorCantAccessFile
-                 : err == ENOENT              ? kErrorFileNotFound
-                                              : MapErrno(err));
-    return false;
-  }
-  if (::fstat(source.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    SetLastError(kErrorCantAccessFile);
-    return false;
-  }
-  // Nobody but this user can open the copy while it is written.
-  Descriptor target(
-      ::openat(fd_, target_entry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
-  if (target.fd < 0) {
-    SetLastError(errno == EEXIST ? kErrorFileExists : MapErrno(errno));
-    return false;
+  OwnedDescriptor source, target;
+  {
+    FolderStep step(*this);
+    if (!step.Allowed()) return false;
+    OwnedDescriptor looked(LookUpEntry(source_entry, &st));
+    if (looked.get() < 0) {
+      const uint32_t err = GetLastError();
+      SetLastError(err == kErrorStoppedOnSymlink ? kErrorCantAccessFile : err);
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      SetLastError(kErrorCantAccessFile);
+      return false;
+    }
+    source.Reset(Reopen(looked.get(), O_RDONLY));
+    if (source.get() < 0) {
+      SetLastErrorFromErrno(errno);
+      return false;
+    }
+    // Nobody but this user can open the copy while it is written.
+    target.Reset(::openat(fd_, target_entry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                          0600));
+    if (target.get() < 0) {
+      SetLastError(errno == EEXIST ? kErrorFileExists : MapErrno(errno));
+      return false;
+    }
   }
   struct stat made_st;
-  if (::fstat(target.fd, &made_st) != 0) {
+  if (::fstat(target.get(), &made_st) != 0) {
     SetLastErrorFromErrno(errno);
     return false;
   }
   *made = FileIdentityOf(made_st);
-  if (CopyContent(source.fd, target.fd) && TakeAttributes(target.fd, st)) return true;
+  if (CopyContent(source.get(), target.get()) && TakeAttributes(target.get(), st)) return true;
   SetLastErrorFromErrno(errno);
   // Removed again while the name is still the copy's.
+  FolderStep step(*this);
   if (EntryHolds(target_entry, *made)) ::unlinkat(fd_, target_entry.c_str(), 0);
   return false;
 }
@@ -208,18 +650,20 @@ bool SharedFolder::CopyFile(const std::string& from, const std::string& to, File
 bool SharedFolder::Move(const std::string& from, const std::string& to, const FileIdentity* expected) {
   std::string source, target;
   if (!EntryOf(from, &source) || !EntryOf(to, &target)) return false;
+  FolderStep step(*this);
+  if (!step.Allowed()) return false;
   struct stat st;
   if (::fstatat(fd_, source.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     SetLastError(errno == ENOENT ? kErrorFileNotFound : MapErrno(errno));
     return false;
   }
-  if (expected != nullptr && !IsOnly(st, *expected)) {
+  if ((expected != nullptr && !IsOnly(st, *expected)) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) {
     SetLastError(kErrorCantAccessFile);
     return false;
   }
   const int probe_fd = S_ISREG(st.st_mode) ? DeleteProbeAt(fd_, source) : -1;
   if (probe_fd == -2) return false;
-  Descriptor probe(probe_fd);
+  OwnedDescriptor probe(probe_fd);
   int err = 0;
   if (::renameat2(fd_, source.c_str(), fd_, target.c_str(), RENAME_NOREPLACE) != 0) {
     err = errno;
@@ -247,6 +691,8 @@ bool SharedFolder::Move(const std::string& from, const std::string& to, const Fi
 bool SharedFolder::Remove(const std::string& path, const FileIdentity* expected) {
   std::string entry;
   if (!EntryOf(path, &entry)) return false;
+  FolderStep step(*this);
+  if (!step.Allowed()) return false;
   struct stat st;
   if (::fstatat(fd_, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     SetLastError(errno == ENOENT ? kErrorFileNotFound : MapErrno(errno));
@@ -262,12 +708,19 @@ bool SharedFolder::Remove(const std::string& path, const FileIdentity* expected)
   }
   const int probe_fd = S_ISREG(st.st_mode) ? DeleteProbeAt(fd_, entry) : -1;
   if (probe_fd == -2) return false;
-  Descriptor probe(probe_fd);
+  OwnedDescriptor probe(probe_fd);
   if (::unlinkat(fd_, entry.c_str(), 0) != 0) {
     SetLastError(errno == ENOENT ? kErrorFileNotFound : MapErrno(errno));
     return false;
   }
   return true;
+}
+
+FileHandle OpenFileInFolder(const std::string& path, uint32_t access, uint32_t share_mode, uint32_t disposition,
+                            uint32_t flags_and_attributes) {
+  SharedFolder folder;
+  if (!folder.OpenFolderOf(path)) return kInvalidFileHandle;
+  return folder.OpenFile(path, access, share_mode, disposition, flags_and_attributes);
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/file_growth.h"
 #include "platform/ipc/named_object.h"
+#include "platform/shared_folder.h"
 #include "platform/win_error.h"
 
 namespace platform {
@@ -37,21 +38,23 @@ int LockPresence(int fd, short type) {
   }
 }
 
-// The folder of a native path, opened, and the last component's name. The
-// folder is the one the caller named (a link on its way is followed, as for
-// the file beside); everything below it is done relative to the descriptor,
-// so a name swapped meanwhile never leads out of it. -1 (errno set) when it
-// cannot be opened or the name is no file name.
+// The folder of a native path, opened by the folder toolkit's walk (a link
+// on its way followed only when trusted, platform/shared_folder.h), and the
+// last component's name. Everything below it is done relative to the
+// descriptor, so a name swapped meanwhile never leads out of it. -1 (last
+// error set) when it cannot be opened or the name is no file name.
 int OpenFolder(const std::string& native, std::string* name) {
   const size_t slash = native.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
   *name = slash == std::string::npos ? native : native.substr(slash + 1);
-  if (name->empty() || *name == "." || *name == "..") {
-    errno = EINVAL;
+  if (slash == std::string::npos || name->empty() || *name == "." || *name == "..") {
+    SetLastError(kErrorBadPathName);
     return -1;
   }
-  // O_PATH: the folder need not be readable (listing it is not needed).
-  return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  SharedFolder folder;
+  if (!folder.Open(slash == 0 ? "/" : native.substr(0, slash))) return -1;
+  const int fd = ::fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) SetLastErrorFromErrno(errno);
+  return fd;
 }
 
 // Whether the name in the folder still names the file open on the descriptor.
@@ -82,10 +85,9 @@ bool PresenceHeldElsewhere(int fd) {
 // made and keeps open: a plain file of one name, whose owner may write the
 // file beside and which lets nobody else write it who may not.
 bool ShareableWriterFile(int fd, const FileRights& beside) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
-  const FileRights found = FileRightsOf(st);
-  return found.regular && found.links == 1 && UserMayWrite(found.owner, beside) && WritersAmong(found, beside) &&
+  FileRights found;
+  if (!FileRightsOfDescriptor(fd, &found)) return false;
+  return found.regular && found.links == 1 && !found.extended_acl && !beside.extended_acl && UserMayWrite(found.owner, beside) && WritersAmong(found, beside) &&
          PresenceHeldElsewhere(fd);
 }
 
@@ -107,8 +109,11 @@ bool SideFile::OpenForWriting(const std::string& native, const FileRights& besid
   Close();
   std::string name;
   const int folder = OpenFolder(native, &name);
-  if (folder < 0) {
-    SetLastErrorFromErrno(errno);
+  if (folder < 0) return false;
+  // Root takes these steps with the rights of the folder's users only.
+  FolderStep step(folder, native);
+  if (!step.Allowed()) {
+    ::close(folder);
     return false;
   }
   // Held shared, and still under its name (a remover may have taken it
@@ -166,7 +171,16 @@ bool SideFile::OpenForWriting(const std::string& native, const FileRights& besid
 
 bool SideFile::OpenForReading(const std::string& native) {
   Close();
-  int fd = ::open(native.c_str(), O_RDONLY | kOpenFlags);
+  std::string name;
+  const int folder = OpenFolder(native, &name);
+  if (folder < 0) return false;
+  int fd = -1;
+  {
+    FolderStep step(folder, native);
+    fd = step.Allowed() ? ::openat(folder, name.c_str(), O_RDONLY | kOpenFlags) : -1;
+    if (!step.Allowed()) errno = EACCES;
+  }
+  ::close(folder);
   if (fd < 0) {
     SetLastErrorFromErrno(errno == ELOOP ? ENOENT : errno);
     return false;
@@ -183,7 +197,11 @@ bool SideFile::OpenForReading(const std::string& native) {
 bool SideFile::LockForRemoval(const std::string& native, Removal* removal) {
   removal->folder = OpenFolder(native, &removal->name);
   if (removal->folder < 0) return false;
-  removal->fd = ::openat(removal->folder, removal->name.c_str(), O_RDWR | kOpenFlags);
+  {
+    FolderStep step(removal->folder, native);
+    removal->fd = step.Allowed() ? ::openat(removal->folder, removal->name.c_str(), O_RDWR | kOpenFlags) : -1;
+    if (!step.Allowed()) errno = EACCES;
+  }
   if (removal->fd < 0) {
     const bool missing = errno == ENOENT;
     ::close(removal->folder);
@@ -204,8 +222,10 @@ bool SideFile::LockForRemoval(const std::string& native, Removal* removal) {
 bool SideFile::FinishRemoval(Removal* removal, bool go) {
   if (removal->fd < 0) return true;
   bool gone = false;
-  if (go && StillNamed(removal->folder, removal->name, removal->fd))
-    gone = ::unlinkat(removal->folder, removal->name.c_str(), 0) == 0;
+  if (go && StillNamed(removal->folder, removal->name, removal->fd)) {
+    FolderStep step(removal->folder, removal->name);
+    gone = step.Allowed() && ::unlinkat(removal->folder, removal->name.c_str(), 0) == 0;
+  }
   ::close(removal->fd);
   ::close(removal->folder);
   removal->fd = removal->folder = -1;
@@ -213,12 +233,10 @@ bool SideFile::FinishRemoval(Removal* removal, bool go) {
 }
 
 bool SideFile::Rights(FileRights* rights) const {
-  struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+  if (fd_ < 0 || !FileRightsOfDescriptor(fd_, rights)) {
     SetLastError(fd_ < 0 ? kErrorInvalidHandle : kErrorAccessDenied);
     return false;
   }
-  *rights = FileRightsOf(st);
   return true;
 }
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include "platform/abandoned_files.h"
+#include "platform/owned_descriptor.h"
+#include "platform/shared_folder.h"
 #include "platform/test_stop.h"
 #include "platform/update_journal.h"
 #include "platform/update_journal_reader.h"
@@ -22,24 +24,6 @@ bool IsAsideName(const std::string& name) {
   const std::string prefix = std::string(".") + UpdateJournal::kFileNameStart + ".";
   return name.size() == prefix.size() + kSuffixLength && name.compare(0, prefix.size(), prefix) == 0;
 }
-
-// A descriptor closed at the end of its scope.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { Reset(-1); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  void Reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
 
 // A handle of the file layer closed at the end of its scope.
 struct HandleCloser {
@@ -102,7 +86,7 @@ std::string JoinedPath(const std::string& folder, const std::vector<std::string>
 // below dest without following a link.
 enum class Walk { kOpened, kMissing, kLink, kFailed };
 
-Walk OpenItemFolder(int dest_fd, const std::vector<std::string>& parts, Descriptor* folder, int* error) {
+Walk OpenItemFolder(int dest_fd, const std::vector<std::string>& parts, OwnedDescriptor* folder, int* error) {
   folder->Reset(::fcntl(dest_fd, F_DUPFD_CLOEXEC, 0));
   if (folder->get() < 0) {
     *error = errno;
@@ -146,7 +130,7 @@ struct Finishing {
 // staged file a regular file or missing). Empty when it does, else why not.
 std::string CheckItemOnDisk(const Finishing& f, const UpdateJournalRecord& item) {
   if (f.dest_fd < 0) return std::string();
-  Descriptor folder;
+  OwnedDescriptor folder;
   int error = 0;
   const Walk walk = OpenItemFolder(f.dest_fd, item.parts, &folder, &error);
   const std::string where = "Zeile " + std::to_string(item.line) + ": ";
@@ -163,12 +147,16 @@ std::string CheckItemOnDisk(const Finishing& f, const UpdateJournalRecord& item)
 // does, inside the folder opened without links.
 void CommitItem(Finishing& f, const UpdateJournalRecord& item) {
   const std::string target = JoinedPath(f.dest, item.parts, item.parts.size());
-  Descriptor folder;
+  OwnedDescriptor folder;
   int error = 0;
   const Walk walk = OpenItemFolder(f.dest_fd, item.parts, &folder, &error);
   if (walk == Walk::kMissing) return;  // never staged
   const std::string cannot = target + " kann jetzt nicht ersetzt werden (";
   if (walk != Walk::kOpened) return f.Fail(cannot + ErrnoReason(error) + ")");
+  // The item's folder may be another's than the journal's: its steps take
+  // the rights it allows.
+  FolderStep step(folder.get(), target);
+  if (!step.Allowed()) return f.Fail(cannot + ErrnoReason(EACCES) + ")");
   const std::string staged = StagedName(item.parts, f.suffix);
   struct stat st;
   if (::fstatat(folder.get(), staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -196,13 +184,15 @@ void CommitItem(Finishing& f, const UpdateJournalRecord& item) {
 
 // Deletes the item's staged file (a regular file only).
 void UndoItem(Finishing& f, const UpdateJournalRecord& item) {
-  Descriptor folder;
+  OwnedDescriptor folder;
   int error = 0;
   const Walk walk = OpenItemFolder(f.dest_fd, item.parts, &folder, &error);
   const std::string staged = StagedName(item.parts, f.suffix);
   const std::string shown = JoinedPath(f.dest, item.parts, item.parts.size() - 1) + "/" + staged;
   if (walk == Walk::kMissing) return;
   if (walk != Walk::kOpened) return f.Fail(shown + " kann jetzt nicht gelöscht werden (" + ErrnoReason(error) + ")");
+  FolderStep step(folder.get(), shown);
+  if (!step.Allowed()) return f.Fail(shown + " kann jetzt nicht gelöscht werden (" + ErrnoReason(EACCES) + ")");
   struct stat st;
   if (::fstatat(folder.get(), staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
   if (::unlinkat(folder.get(), staged.c_str(), 0) != 0 && errno != ENOENT)
@@ -308,7 +298,7 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
   f.path = f.folder + "/" + f.name;
   // Every step on the folder's files goes through this descriptor (see the
   // header): the folder that holds it may be writable by other users.
-  Descriptor folder(::open(f.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  OwnedDescriptor folder(::open(f.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
   if (folder.get() < 0) {
     // A link (or no folder): nothing is done in it. A journal behind it is
@@ -320,6 +310,17 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
     return result;
   }
   f.folder_fd = folder.get();
+  // Root finishes the update with the rights of the folder's users only
+  // (platform/shared_folder.h); where it may not, nothing is done.
+  FolderStep step(f.folder_fd, f.folder);
+  if (!step.Allowed()) {
+    if (::fstatat(f.folder_fd, f.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return result;
+    result.outcome = InterruptedUpdate::Outcome::kPending;
+    result.message = "Das Update-Journal " + f.path + " wird nicht bearbeitet: root arbeitet im Ordner " + f.folder +
+                     " nur mit den Rechten des Benutzers der Installation, und der ist nicht eingerichtet. "
+                     "Nichts wurde geändert.";
+    return result;
+  }
   // Headers of runs killed before their journal appeared.
   DeleteAbandonedFiles(InFolder(f.folder_fd), IsAsideName);
   if (::fstatat(f.folder_fd, f.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return result;  // no journal
@@ -339,7 +340,7 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
   }
   // A missing dest holds no staged file; one that cannot be opened now
   // keeps the journal.
-  Descriptor dest(::open(f.dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  OwnedDescriptor dest(::open(f.dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   const int dest_error = dest.get() < 0 ? errno : 0;
   f.dest_fd = dest.get();
   std::string why = CheckJournal(f, journal.handle, rule);

@@ -22,6 +22,7 @@
 #include "engine/keys/KeyHelpers.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/shared_folder.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -31,7 +32,7 @@ namespace {
 // file, or one this process cannot read, counts as not open.)
 bool OpenElsewhere(const AnsiString& name) {
   const platform::FileHandle h =
-      platform::CreateFile(AnsiToUtf8(name), platform::kGenericRead, 0, platform::kOpenExisting, 0);
+      platform::OpenFileInFolder(AnsiToUtf8(name), platform::kGenericRead, 0, platform::kOpenExisting, 0);
   if (h != platform::kInvalidFileHandle) {
     platform::CloseHandle(h);
     return false;

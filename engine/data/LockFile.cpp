@@ -16,6 +16,7 @@
 #include "engine/io/FileErrors.h"
 #include "engine/keys/KeyHelpers.h"
 #include "platform/file.h"
+#include "platform/shared_folder.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -52,9 +53,9 @@ void LockFile::Register() {
   Unregister();
   // Held open for the task's life; a lock file this process may not read
   // is not held (its users are found by its ".ALK" only).
-  FHold = platform::CreateFile(AnsiToUtf8(FName), platform::kGenericRead,
-                               platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
-                               platform::kOpenExisting, 0);
+  FHold = platform::OpenFileInFolder(AnsiToUtf8(FName), platform::kGenericRead,
+                                     platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
+                                     platform::kOpenExisting, 0);
   if (!platform::GetFileIdentity(AnsiToUtf8(FName), &FIdentity)) return;
   if (g_lock_files == nullptr) g_lock_files = new std::map<platform::FileIdentity, int>();
   ++(*g_lock_files)[FIdentity];
@@ -93,23 +94,25 @@ AnsiString LockFile::LockKey(int32_t file_no, AnsiStringView key_text) {
 bool LockFile::CreateLockFile() {
   // Written under a name of its own and then renamed, which never replaces:
   // when another process made the lock file meanwhile, that one stays.
-  AnsiString dir;
-  engine_text::SplitFileName(FName, &dir, nullptr, nullptr);
-  std::string temp = platform::CreateUniqueSharedFile(AnsiToUtf8(dir), "QELLCK");
+  // The folder is the lock file's, others may write it: the temporary is
+  // made, moved and removed inside it (platform/shared_folder.h).
+  platform::SharedFolder folder;
+  std::string temp;
+  if (folder.OpenFolderOf(AnsiToUtf8(FName))) temp = folder.CreateUniqueFile("QELLCK", 0666);
   if (temp.empty()) {
     SetDosError(FTask, FName, false, platform::GetLastError(), kFnMulRewrite);
     return false;
   }
   const AnsiString temp_name = Utf8ToAnsi(temp);
   bool ok = IdxFile::Create(FTask, temp_name, LockKeys(), kLockKeyLength, 1, kLockFileNo, 1, 'I');
-  if (ok && !platform::MoveFile(temp, AnsiToUtf8(FName))) {
+  if (ok && !folder.Move(temp, AnsiToUtf8(FName))) {
     uint32_t error = platform::GetLastError();
     if (error != platform::kErrorAlreadyExists) {
       SetDosError(FTask, FName, false, error, kFnMulRewrite);
       ok = false;
     }
   }
-  platform::DeleteFile(temp);
+  folder.Remove(temp);
   return ok;
 }
 

@@ -73,7 +73,8 @@
 // file of one name; its owner must be one who could have written both
 // files it would restore (root, their owner, a member of their group where
 // they are group-writable), and its rights may let nobody write it who may
-// not write the index; its length is bounded by the files it would restore;
+// not write both (the index and the data file); a file with an extended
+// access control list is not judged and the journal refused; its length is bounded by the files it would restore;
 // both hashes, every kind, position and length are checked against the
 // files as they are now; entries may not overlap. A journal that fails any
 // check is refused whole and nothing is written.
@@ -186,7 +187,9 @@ bool Read(platform::SideFile& file, const Facts& facts, Plan* plan, AnsiString* 
 // Whether the journal's author could have written what it would restore:
 // its owner may write every one of the files (the index file and, where
 // there is one, the data file), its rights let nobody write it who may not
-// write the index, and it has one name. False with the reason otherwise.
+// write each of them, it has one name, and none of them carries an extended
+// access control list (rights the bits do not tell). False with the reason
+// otherwise.
 bool WrittenByAWriterOf(const platform::FileRights& journal, const std::vector<platform::FileRights>& files,
                         AnsiString* why);
 

@@ -3,6 +3,7 @@
 #include "core/text/codec.h"
 #include "engine/base/EngineLog.h"
 #include "engine/io/FileErrors.h"
+#include "platform/shared_folder.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -18,9 +19,9 @@ DosFile::~DosFile() {
 }
 
 bool DosFile::Create() {
-  FHandle = platform::CreateFile(AnsiToUtf8(FName), platform::kGenericRead | platform::kGenericWrite, 0,
-                                 platform::kCreateAlways,
-                                 platform::kFileFlagRandomAccess | platform::kFileAttributeNormal);
+  FHandle = platform::OpenFileInFolder(AnsiToUtf8(FName), platform::kGenericRead | platform::kGenericWrite, 0,
+                                       platform::kCreateAlways,
+                                       platform::kFileFlagRandomAccess | platform::kFileAttributeNormal);
   if (FHandle == platform::kInvalidFileHandle) {
     SetDosError(FTask, FName, false, platform::GetLastError(), kFnCreate);
     return false;
@@ -34,15 +35,16 @@ bool DosFile::Create() {
 bool DosFile::DoOpen(int32_t function) {
   const std::string native = AnsiToUtf8(FName);
   const uint32_t flags = platform::kFileFlagRandomAccess | platform::kFileAttributeNormal;
-  FHandle = platform::CreateFile(native, platform::kGenericRead | platform::kGenericWrite,
-                                 platform::kFileShareRead | platform::kFileShareWrite, platform::kOpenExisting, flags);
+  FHandle = platform::OpenFileInFolder(native, platform::kGenericRead | platform::kGenericWrite,
+                                       platform::kFileShareRead | platform::kFileShareWrite, platform::kOpenExisting,
+                                       flags);
   FReadOnly = false;
   // Only a file that may not be written is opened for reading instead: one
   // that another handle holds for a moment (a sharing violation) is not, or
   // this handle would deny writing to every other program while it is open.
   if (FHandle == platform::kInvalidFileHandle && platform::GetLastError() == platform::kErrorAccessDenied) {
-    FHandle = platform::CreateFile(native, platform::kGenericRead, platform::kFileShareRead, platform::kOpenExisting,
-                                   flags);
+    FHandle = platform::OpenFileInFolder(native, platform::kGenericRead, platform::kFileShareRead,
+                                         platform::kOpenExisting, flags);
     FReadOnly = FHandle != platform::kInvalidFileHandle;
   }
   if (FHandle == platform::kInvalidFileHandle) {

@@ -8,6 +8,14 @@
 // A failing call sets the task's work error (engine/io/FileErrors.h) mapped
 // from the Windows error, without showing it (close: shown).
 //
+// The file lies in a folder others may write (a data folder), so it is
+// opened and made through the folder toolkit (platform/shared_folder.h): a
+// link at its name that a member of the folder's group put there is never
+// followed, a FIFO or device never opened, a file with a second name never
+// written, and a program running as root takes the step with the rights of
+// the installation's user and the folder's group only. Reads and writes go
+// through the handle as before.
+//
 // The handle may be closed to make room for others while the DosFile stays;
 // the open-file table (engine/io/MulDosFile.h) reopens it on next use.
 #pragma once

@@ -39,6 +39,7 @@
 #include "tests/engine/support/engine_env.h"
 #include "tests/engine/support/index_checker.h"
 #include "tests/testsupport/other_user.h"
+#include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"
 
 using namespace enginetest;
@@ -816,6 +817,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, RefusedJournalTest, ::testing::Values(false, tru
 
 constexpr uid_t kPlanter = 41561;
 constexpr gid_t kFolderGroup = 41570;
+// The installation's user: root's programs take its rights in the folder.
+constexpr uid_t kSiteOwner = 41562;
 
 // A journal as engine/index/IdxJournal.h describes it, for the index header
 // as the file holds it now: what anyone who may read the files can make
@@ -843,7 +846,9 @@ std::string JournalFor(const std::string& index_bytes, int32_t data_size,
 }
 
 // The data folder as README's installation makes it: the group's, setgid,
-// writable by the group (2775); the files the owner's (root's here), 0644.
+// writable by the group (2775); the files the owner's, 0644 (made by root's
+// programs, so the installation user's: root's steps in the folder take
+// its rights).
 // A member of the group may write the folder, so he may remove and make
 // files in it, but he may not write the files.
 class PlantedJournalTest : public RefusedJournalTest {
@@ -854,6 +859,7 @@ class PlantedJournalTest : public RefusedJournalTest {
     const std::string folder = env_.dir().path();
     ASSERT_EQ(::chown(folder.c_str(), 0, kFolderGroup), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+    site_ = std::make_unique<qeltest::ScopedSiteUser>(kSiteOwner);
     old_umask_ = ::umask(022);
   }
   void TearDown() override {
@@ -876,6 +882,7 @@ class PlantedJournalTest : public RefusedJournalTest {
   }
 
   qeltest::ScratchFolder scratch_;
+  std::unique_ptr<qeltest::ScopedSiteUser> site_;
   mode_t old_umask_ = static_cast<mode_t>(-1);
 };
 
@@ -913,7 +920,7 @@ TEST_P(PlantedJournalTest, AJournalOfSomeoneWhoMayNotWriteTheFilesIsRefused) {
     SCOPED_TRACE(c.what);
     for (const char* name : {"ART.DAT", "ART.idx", "ART.JNL", "MINE.JNL"}) std::filesystem::remove(env_.file(name));
     ASSERT_NO_FATAL_FAILURE(KilledAfterFlag());
-    ASSERT_EQ(OwnerAndMode(index()), std::make_pair(uid_t{0}, mode_t{0644}));
+    ASSERT_EQ(OwnerAndMode(index()), std::make_pair(kSiteOwner, mode_t{0644}));
     const std::string index_bytes = qeltest::ReadFileBytes(index());
     const qeltest::ShellOutcome planted = Plant(JournalFor(index_bytes, -1, c.entries(index_bytes)), c.script);
     ASSERT_EQ(planted.exit_code, 0) << planted.output;
@@ -953,7 +960,7 @@ TEST_P(PlantedJournalTest, AFilePlantedUnderTheJournalsNameIsNotWrittenInto) {
     auto peer = Peer();
     KilledAt(*peer, "record written", 1, "write " + std::to_string(kPeerTask) + " DDDD44");
   }
-  EXPECT_EQ(OwnerAndMode(journal()), std::make_pair(uid_t{0}, mode_t{0644})) << "the owner's own journal";
+  EXPECT_EQ(OwnerAndMode(journal()), std::make_pair(kSiteOwner, mode_t{0644})) << "the owner's own journal";
   // The planter writes his journal into the file under the name, in place.
   const std::string index_bytes = qeltest::ReadFileBytes(index());
   Plant(JournalFor(index_bytes, -1, {{3, 16, "BBBB22PLANTED-X!"}}), "cat \"$PLANTED\" > ART.JNL");
@@ -978,7 +985,7 @@ TEST_P(PlantedJournalTest, TheRecordLockFilesJournalAlike) {
   {
     auto peer = Peer();
     ASSERT_EQ(peer->Ask("lockrec " + std::to_string(kPeerTask) + " AAAA"), "OK");
-    EXPECT_EQ(OwnerAndMode(lock_journal).first, uid_t{0}) << "the lock file's own journal";
+    EXPECT_EQ(OwnerAndMode(lock_journal).first, kSiteOwner) << "the lock file's own journal";
     EXPECT_EQ(OwnerAndMode(lock_journal).second & 0022, mode_t{0});
     KilledAt(*peer, "page written", 1, "lockrec " + std::to_string(kPeerTask) + " BBBB");
   }

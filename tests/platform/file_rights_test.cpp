@@ -3,9 +3,12 @@
 // journal beside an index file), and the mode a new file beside another
 // takes so that it grants nobody more.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/file.h"
@@ -99,3 +102,44 @@ TEST(FileRightsTest, TheRightsOfAnOpenHandle) {
 }
 
 }  // namespace
+
+// A file with an access control list beyond its bits (a named user given
+// write; the group's bits are then the list's mask) is told apart, so that
+// nobody judges it by its bits; a plain file and a list of the bits alone
+// are not.
+TEST(FileRightsTest, AnExtendedAccessControlListIsToldApart) {
+  qeltest::TempDir dir;
+  const std::string path = dir.file("T.idx");
+  qeltest::WriteFileBytes(path, "index");
+  ::chmod(path.c_str(), 0644);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  platform::FileRights rights;
+  ASSERT_TRUE(platform::FileRightsOfDescriptor(fd, &rights));
+  EXPECT_FALSE(rights.extended_acl);
+  EXPECT_EQ(rights.mode, 0644u);
+
+  const struct {
+    const char* text;
+    bool extended;
+  } lists[] = {
+      {"u::rw-,g::r--,o::r--", false},
+      {"u::rw-,u:41581:rw-,g::r--,m::rw-,o::r--", true},
+      {"u::rw-,g::r--,g:41590:rw-,m::rw-,o::---", true},
+  };
+  for (const auto& l : lists) {
+    SCOPED_TRACE(l.text);
+    acl_t acl = ::acl_from_text(l.text);
+    ASSERT_NE(acl, nullptr);
+    const int set = ::acl_set_fd(fd, acl);
+    ::acl_free(acl);
+    if (set != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) {
+      ::close(fd);
+      GTEST_SKIP() << "the file system keeps no access control lists";
+    }
+    ASSERT_EQ(set, 0);
+    ASSERT_TRUE(platform::FileRightsOfDescriptor(fd, &rights));
+    EXPECT_EQ(rights.extended_acl, l.extended);
+  }
+  ::close(fd);
+}
