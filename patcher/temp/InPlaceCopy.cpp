@@ -132,18 +132,15 @@ bool cPatchInPlaceCopy::waitUntilFree() {
 
 bool cPatchInPlaceCopy::makeCopy() {
   const String folder = ExtractFilePath(FOriginal);
-  FTemp = cPatchTempFiles::freeName(folder);
+  // Reserved first: its note is on disk before the copy is.
+  FTemp = cPatchTempFiles::getInstance()->reserveName(folder);
   if (FTemp.empty() || !FFolder.Open(UnicodeToUtf8(folder))) {
     const uint32_t error = platform::GetLastError();
-    FTemp.clear();
     refuse(u"Kopie kann nicht angelegt werden: " + FOriginal, error);
+    discard();
     return false;
   }
-  cPatchTempFiles* temps = cPatchTempFiles::getInstance();
-  // Registered first: its note is on disk before the copy is.
-  temps->registerFile(FTemp);
-  bool ok = temps->noteOf(FTemp) != nullptr;
-  ok = ok && FFolder.CopyFile(UnicodeToUtf8(SetFileExt(FOriginal, u"DAT")), UnicodeToUtf8(SetFileExt(FTemp, u"DAT")),
+  bool ok = FFolder.CopyFile(UnicodeToUtf8(SetFileExt(FOriginal, u"DAT")), UnicodeToUtf8(SetFileExt(FTemp, u"DAT")),
                               &FMadeDat);
   ok = ok && FFolder.CopyFile(UnicodeToUtf8(SetFileExt(FOriginal, u"idx")), UnicodeToUtf8(SetFileExt(FTemp, u"idx")),
                               &FMadeIdx);

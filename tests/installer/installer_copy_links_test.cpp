@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "tests/installer/support/installer_installation.h"
 #include "tests/testsupport/message_box_recorder.h"
 #include "tests/testsupport/other_user.h"
+#include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -28,12 +30,16 @@ using qeltest::ReadFileBytes;
 using qeltest::WriteFileBytes;
 
 constexpr uid_t kUser = 41331;
+constexpr uid_t kSiteUser = 41332;
 
 class CopyIntoSharedFolders : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and setpriv to plant links as another user";
     ASSERT_EQ(scratch_.Unreachable(), "");
+    // Root's steps in the folders every user may write take the
+    // installation user's rights.
+    site_ = std::make_unique<qeltest::ScopedSiteUser>(kSiteUser);
     // Drive C: is the scratch folder, which the other user can reach; the
     // data folder and the folder SHARED are writable by every user.
     ASSERT_TRUE(platform::SetDriveMapping("C", scratch_.path()));
@@ -97,6 +103,7 @@ class CopyIntoSharedFolders : public ::testing::Test {
   }
 
   qeltest::ScratchFolder scratch_;
+  std::unique_ptr<qeltest::ScopedSiteUser> site_;
   qeltest::InstallerInstallation inst_;
   qeltest::ScopedMessageBoxRecorder boxes_;
 };
@@ -154,10 +161,14 @@ TEST_F(CopyIntoSharedFolders, QELSetupCopyDBHeadersNeverFollowsALinkOutOfTheData
     const char* plant;
     const char16_t* failure;  // the start of the one box, or none
   } const cases[] = {
-      {"a link at NEWDBHDR\\A.DBH", "mkdir -p <d>/NEWDBHDR\nln -s <c>/outside/victim <d>/NEWDBHDR/A.DBH\n", nullptr},
+      {"a link at NEWDBHDR\\A.DBH", "ln -s <c>/outside/victim <d>/NEWDBHDR/A.DBH\n", nullptr},
       {"NEWDBHDR a link", "ln -s <c>/outside <d>/NEWDBHDR\n", u"Classname: cSetupCreateDir\r\nResult: 5\r\nLastErr: 681"},
-      {"a link at OFF\\22\\REPL.DBH", "mkdir -p <d>/OFF/22\nln -s <c>/outside/A.DBH <d>/OFF/22/REPL.DBH\n", nullptr},
+      {"a link at OFF\\22\\REPL.DBH", "ln -s <c>/outside/A.DBH <d>/OFF/22/REPL.DBH\n", nullptr},
       {"OFF a link", "ln -s <c>/outside <d>/OFF\n", u"Classname: cSetupCreateDir\r\nResult: 5\r\nLastErr: 681"},
+      // A folder the user made is his: root's copy into it takes the
+      // installation user's rights, which may not write there.
+      {"NEWDBHDR the user's own, a link in it", "mkdir -p <d>/NEWDBHDR\nln -s <c>/outside/victim <d>/NEWDBHDR/A.DBH\n",
+       u"Classname: cSetupCopyFile\r\nResult: 6\r\nLastErr: 5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,12 +183,22 @@ TEST_F(CopyIntoSharedFolders, QELSetupCopyDBHeadersNeverFollowsALinkOutOfTheData
     Source("DORNAKE/BLDAT/TMPTAJA@/OVERWRIT/REPL.DBH", "the setup's REPL.DBH", 0666);
     const fs::file_time_type headerDate = Date("DORNAKE/BLDAT/TMPDBHDR/A.DBH");
     const fs::file_time_type yearDate = Date("DORNAKE/BLDAT/TMPTAJA@/OVERWRIT/REPL.DBH");
+    if (c.failure == nullptr) {
+      // The destination folders the setup made before, writable by every
+      // user (a folder a user made himself is his: root's steps there take
+      // the installation user's rights, which may not write it).
+      for (const char* folder : {"DORNAKE/BLDAT/NEWDBHDR", "DORNAKE/BLDAT/OFF", "DORNAKE/BLDAT/OFF/22"}) {
+        fs::create_directories(OnC(folder));
+        ASSERT_EQ(::chmod(OnC(folder).c_str(), 0777), 0);
+      }
+    }
     std::string plant = c.plant;
     for (size_t at = plant.find("<d>"); at != std::string::npos; at = plant.find("<d>", at + 1))
       plant.replace(at, 3, "<c>/DORNAKE/BLDAT");
     Plant(plant);
 
-    EXPECT_EQ(QELSetupCopyDBHeaders(0), c.failure != nullptr ? 5 : 3);
+    const bool ownFolder = std::string(c.what).find("own") != std::string::npos;
+    EXPECT_EQ(QELSetupCopyDBHeaders(0), c.failure == nullptr ? 3 : ownFolder ? 6 : 5);
     ExpectOutsideUntouched();
     EXPECT_FALSE(fs::exists(OnC("DORNAKE/BLDAT/TMPDBHDR"))) << "the clean-up ran";
     EXPECT_FALSE(fs::exists(OnC("DORNAKE/BLDAT/TMPTAJA@"))) << "the clean-up ran";
@@ -211,8 +232,9 @@ TEST_F(CopyIntoSharedFolders, NoCopyReadsThroughALinkAmongItsSources) {
        {"NEWDBHDR/A.DBH"}},
       {"a link among the tariff-year headers", "ln -s <c>/outside/private/S.DBH <d>/TMPTAJA@/OVERWRIT/S.DBH\n", 1,
        {"NEWDBHDR/A.DBH", "OFF/22/REPL.DBH"}},
+      // (its failure skips the header copies queued behind it)
       {"a copy action's source folder that others may write", "ln -s <c>/outside/private/S.DBH <c>/SHARED/S.DBH\n",
-       1, {"NEWDBHDR/A.DBH"}},
+       1, {}},
   };
   fs::create_directories(OnC("outside/private"));
   WriteFileBytes(OnC("outside/private/S.DBH"), "root's secret");
@@ -241,7 +263,7 @@ TEST_F(CopyIntoSharedFolders, NoCopyReadsThroughALinkAmongItsSources) {
     Plant(plant);
 
     if (std::string(c.what).find("copy action") != std::string::npos) {
-      EXPECT_EQ(QELSetupAddCopyFileInDirAction(u"C:\\SHARED", 0, 0, 0, u"C:\\DORNAKE\\BLDAT\\NEWDBHDR", 1), 3);
+      EXPECT_EQ(QELSetupAddCopyFileInDirAction(u"C:\\SHARED", 0, 0, 0, u"C:\\DORNAKE\\BLDAT\\NEWDBHDR", 1), 2);
     }
     EXPECT_EQ(QELSetupCopyDBHeaders(0), 5) << "a refused source fails its copy";
     EXPECT_EQ(boxes_.boxes.size(), c.refused);

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -37,6 +38,7 @@
 #include "tests/testsupport/other_user.h"
 #include "tests/testsupport/peer_process.h"
 #include "tests/testsupport/run_quiet.h"
+#include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"
 #include "tests/testsupport/time_scale.h"
 
@@ -50,6 +52,9 @@ using patchtest::U16;
 using patchtest::U8;
 
 const qeltest::TestUser kOtherUser{41001, 41001, {}};
+// The installation's own user, whose rights root's runs take in a folder
+// others may write.
+constexpr uid_t kSiteUser = 41050;
 constexpr gid_t kInstallationGroup = 41100;
 
 // Every file of a folder with its bytes.
@@ -255,8 +260,10 @@ bool KillAtNumberedFile(const std::string& folder, platform::ProcessId process, 
   while (!killed && std::chrono::steady_clock::now() < end) {
     struct pollfd p = {watch, POLLIN, 0};
     if (::poll(&p, 1, 20) <= 0) {
-      uint32_t code = 0;
-      if (platform::WaitForProcess(process, 0, &code)) break;  // it ended first
+      // Ended first? (Looked at without reaping it: the caller waits.)
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(process), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+        break;
       continue;
     }
     const ssize_t n = ::read(watch, buffer, sizeof buffer);
@@ -385,6 +392,8 @@ class PatchPlantedNotes : public PatchRecovery {
  protected:
   void SetUp() override {
     PatchRecovery::SetUp();
+    // Root's steps in the data folder take the installation user's rights.
+    if (::geteuid() == 0) site_ = std::make_unique<qeltest::ScopedSiteUser>(kSiteUser);
     ::chmod(inst_.OnC("").c_str(), 0755);
     ::chmod(inst_.OnC("PROG").c_str(), 0755);
     inst_.Write("PROG/VORNIX.DLL", "the engine");
@@ -450,6 +459,7 @@ class PatchPlantedNotes : public PatchRecovery {
 
   qeltest::ScratchFolder scratch_;
   std::string script_;
+  std::unique_ptr<qeltest::ScopedSiteUser> site_;
 };
 
 TEST_F(PatchPlantedNotes, ANoteThatBreaksTheRulesIsSetAsideAndNothingItNamesIsTouched) {
@@ -889,6 +899,8 @@ TEST_F(PatchPlantedNames, LinksAtARebuildsTemporaryNamesLeadNowhere) {
 // under another owner, neither while the records are written nor after.
 TEST_F(PatchPlantedNames, TheCopyOfAnInPlaceItemNeverCarriesSetIdBits) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file another owner";
+  // The data folder and the file the installation group's.
+  ASSERT_EQ(::chown(inst_.OnC("OFF").c_str(), 0, kInstallationGroup), 0);
   for (const char* name : {"OFF/ART.DAT", "OFF/ART.idx"}) {
     ASSERT_EQ(::chown(inst_.OnC(name).c_str(), kOtherUser.uid, kInstallationGroup), 0);
     ASSERT_EQ(::chmod(inst_.OnC(name).c_str(), 06775), 0);
