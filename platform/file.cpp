@@ -1301,13 +1301,6 @@ bool CopyContent(FileHandle src, int fd) {
   }
 }
 
-// Whether the entry `name` of the open folder is the file open on fd.
-bool IsEntryOf(int dir, const std::string& name, int fd) {
-  struct stat by_name, by_fd;
-  return ::fstatat(dir, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &by_fd) == 0 &&
-         by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino;
-}
-
 // The copy of CopyFileBelow into the open folder `dir` under `name`.
 bool CopyIntoFolder(FileHandle src, int dir, const std::string& name) {
   struct stat src_st;
@@ -1334,7 +1327,7 @@ bool CopyIntoFolder(FileHandle src, int dir, const std::string& name) {
   }
   // Only the file made here is moved in: a temporary that someone swapped
   // meanwhile is refused (and left to them).
-  if (ok && !IsEntryOf(dir, temp, out.get())) {
+  if (ok && !EntryIsFile(dir, temp, out.get())) {
     SetLastError(kErrorCantAccessFile);
     return false;
   }
@@ -1344,7 +1337,7 @@ bool CopyIntoFolder(FileHandle src, int dir, const std::string& name) {
   }
   if (!ok) {
     const uint32_t err = GetLastError();
-    if (IsEntryOf(dir, temp, out.get())) ::unlinkat(dir, temp.c_str(), 0);
+    if (EntryIsFile(dir, temp, out.get())) ::unlinkat(dir, temp.c_str(), 0);
     SetLastError(err);
     return false;
   }

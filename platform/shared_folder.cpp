@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -190,6 +191,12 @@ void SayRefusal(const std::string& folder, const std::string& why) {
 
 }  // namespace
 
+bool EntryIsFile(int folder_fd, const std::string& name, int fd) {
+  struct stat by_name, by_fd;
+  return ::fstatat(folder_fd, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &by_fd) == 0 &&
+         FileIdentityOf(by_name) == FileIdentityOf(by_fd);
+}
+
 bool LinkTrusted(const struct stat& folder, const struct stat& link) {
   return link.st_uid == 0 || link.st_uid == folder.st_uid || (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
@@ -218,11 +225,20 @@ namespace {
 // switched them: a step in a folder that is not shared, taken inside
 // another's (the recovery of an update in the menu's folder while the
 // journal's folder is shared), takes root's rights back for its duration.
+// Plain data only: a thread-local with a destructor would keep a library
+// that holds this layer (the engine's) from being unloaded.
+constexpr int kMaxRootGroups = 256;
 struct RootCredentials {
-  int depth = 0;
-  uint32_t fsuid = 0;
-  uint32_t fsgid = 0;
-  std::vector<gid_t> groups;
+  int depth;
+  uint32_t fsuid;
+  uint32_t fsgid;
+  int group_count;
+  gid_t groups[kMaxRootGroups];
+  // The installation's user as the outermost step read it (with root's
+  // rights: a step inside might not read the setting).
+  bool site_known;
+  uint32_t site_uid;
+  uint32_t site_gid;
 };
 thread_local RootCredentials t_root;
 
@@ -267,11 +283,19 @@ void FolderStep::Enter(bool shared, uint32_t folder_group, const std::string& na
   if (shared) {
     SiteUser user;
     std::string why;
-    if (!FindSiteUser(&user, &why)) {
+    if (t_root.depth > 0 && t_root.site_known) {
+      user.uid = t_root.site_uid;
+      user.gid = t_root.site_gid;
+    } else if (!FindSiteUser(&user, &why)) {
       allowed_ = false;
       SayRefusal(native, why);
       SetLastError(kErrorAccessDenied);
       return;
+    }
+    if (t_root.depth == 0) {
+      t_root.site_known = true;
+      t_root.site_uid = user.uid;
+      t_root.site_gid = user.gid;
     }
     fsuid = user.uid;
     // The folder's group; for a folder of root's group (one everybody may
@@ -280,15 +304,22 @@ void FolderStep::Enter(bool shared, uint32_t folder_group, const std::string& na
   } else {
     fsuid = t_root.fsuid;
     fsgid = t_root.fsgid;
-    groups = t_root.groups;
+    groups.assign(t_root.groups, t_root.groups + t_root.group_count);
   }
   old_fsuid_ = CurrentFsuid();
   old_fsgid_ = CurrentFsgid();
   old_groups_.assign(reinterpret_cast<const char*>(now.data()), now.size() * sizeof(gid_t));
   if (t_root.depth == 0) {
+    if (now.size() > static_cast<size_t>(kMaxRootGroups)) {
+      allowed_ = false;
+      SayRefusal(native, "root ist in zu vielen Gruppen");
+      SetLastError(kErrorAccessDenied);
+      return;
+    }
     t_root.fsuid = old_fsuid_;
     t_root.fsgid = old_fsgid_;
-    t_root.groups = now;
+    t_root.group_count = static_cast<int>(now.size());
+    std::copy(now.begin(), now.end(), t_root.groups);
   }
   ++t_root.depth;
   switched_ = true;
@@ -306,7 +337,7 @@ FolderStep::~FolderStep() {
   std::vector<gid_t> groups(old_groups_.size() / sizeof(gid_t));
   if (!groups.empty()) std::memcpy(groups.data(), old_groups_.data(), old_groups_.size());
   SetThreadCredentials(old_fsuid_, old_fsgid_, groups);
-  --t_root.depth;
+  if (--t_root.depth == 0) t_root.site_known = false;
   errno = saved_errno;
   SetLastError(err);
 }

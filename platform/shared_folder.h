@@ -218,6 +218,12 @@ bool FolderShared(const struct stat& folder);
 FileHandle OpenFileInFolder(const std::string& path, uint32_t access, uint32_t share_mode, uint32_t disposition,
                             uint32_t flags_and_attributes);
 
+// Whether the entry `name` of the folder open on `folder_fd` (a link there
+// not followed) is the file open on `fd`: it was neither renamed away nor
+// replaced since. The one check of a name against an open file for code
+// that works in an open folder.
+bool EntryIsFile(int folder_fd, const std::string& name, int fd);
+
 // Whether a link (its stat `link`) found in the folder `folder` (its stat)
 // may be followed: owned by root or by the folder's owner, or in a folder
 // nobody but its owner may write.

@@ -57,13 +57,6 @@ int OpenFolder(const std::string& native, std::string* name) {
   return fd;
 }
 
-// Whether the name in the folder still names the file open on the descriptor.
-bool StillNamed(int folder, const std::string& name, int fd) {
-  struct stat by_name, by_fd;
-  return ::fstatat(folder, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &by_fd) == 0 &&
-         by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino;
-}
-
 // A regular file with no other name: the only kind ever used.
 bool PlainSingleFile(int fd) {
   struct stat st;
@@ -123,7 +116,7 @@ bool SideFile::OpenForWriting(const std::string& native, const FileRights& besid
   const uint64_t start = TickCount64();
   uint32_t attempt = 0;
   auto held = [&](int fd) {
-    if (LockPresence(fd, F_RDLCK) == 0 && StillNamed(folder, name, fd)) {
+    if (LockPresence(fd, F_RDLCK) == 0 && EntryIsFile(folder, name, fd)) {
       fd_ = fd;
       return true;
     }
@@ -222,7 +215,7 @@ bool SideFile::LockForRemoval(const std::string& native, Removal* removal) {
 bool SideFile::FinishRemoval(Removal* removal, bool go) {
   if (removal->fd < 0) return true;
   bool gone = false;
-  if (go && StillNamed(removal->folder, removal->name, removal->fd)) {
+  if (go && EntryIsFile(removal->folder, removal->name, removal->fd)) {
     FolderStep step(removal->folder, removal->name);
     gone = step.Allowed() && ::unlinkat(removal->folder, removal->name.c_str(), 0) == 0;
   }

@@ -21,7 +21,9 @@ constexpr off_t kMaxSettingSize = 4096;
 bool ReadTrusted(const std::string& path, std::string* text, std::string* why) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    *why = errno == ENOENT ? "die Datei fehlt" : "die Datei ist keine gewöhnliche Datei";
+    *why = errno == ENOENT  ? "die Datei fehlt"
+           : errno == EACCES ? "die Datei ist nicht lesbar"
+                             : "die Datei ist keine gewöhnliche Datei";
     return false;
   }
   struct stat st;

@@ -198,6 +198,9 @@ TEST_F(EngineFilesGuardTest, CreateRefusesFilesOtherProgramsHaveOpenOrAreRegiste
     EXPECT_EQ(IdxCreate(kTask, target.c_str()), idxResWriteFailed);
     EXPECT_TRUE(qeltest::ReadFileBytes(y_lock) == lock_bytes) << "Y's lock file is whole";
   }
+  // While the lock file has a second name nobody writes it (a name someone
+  // else may have made); once it is gone, Y goes on.
+  std::filesystem::remove(z + "/HARD.DAT");
 
   // Y goes on: a new program registers there and the other one still reads.
   qeltest::PeerProcess newcomer(Helper("shared_user_peer"));

@@ -7,6 +7,7 @@
 // as it is. A change whose put-back fails is never answered from, and
 // nothing is written over it.
 #include <gtest/gtest.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -874,6 +875,15 @@ class PlantedJournalTest : public RefusedJournalTest {
     return qeltest::RunScriptAs({kPlanter, kPlanter, {kFolderGroup}},
                                 "PLANTED='" + planted + "'\n" + script, env_.dir().path());
   }
+  // Gives a named user (not the planter) write through an access control
+  // list; the group's bits become its mask (rw). False where the file
+  // system keeps no lists.
+  static bool GiveNamedUserWrite(const std::string& path) {
+    acl_t acl = ::acl_from_text("u::rw-,u:41563:rw-,g::r--,m::rw-,o::r--");
+    const bool set = acl != nullptr && ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+    if (acl != nullptr) ::acl_free(acl);
+    return set;
+  }
   // Owner and mode of the file under the name.
   static std::pair<uid_t, mode_t> OwnerAndMode(const std::string& path) {
     struct stat st {};
@@ -897,6 +907,10 @@ TEST_P(PlantedJournalTest, AJournalOfSomeoneWhoMayNotWriteTheFilesIsRefused) {
     // The planted entries, from the index file as it is.
     std::vector<std::tuple<uint8_t, int32_t, std::string>> (*entries)(const std::string& index_bytes);
     const char* script;
+    // The files' rights given by an access control list: a named user may
+    // write them, so the group's bits show the list's mask (write), while
+    // the group itself (the planter's) may only read.
+    bool acl = false;
   };
   const Case cases[] = {
       {"a data entry: record BBBB made to read PLANTED",
@@ -915,12 +929,21 @@ TEST_P(PlantedJournalTest, AJournalOfSomeoneWhoMayNotWriteTheFilesIsRefused) {
          return std::vector<std::tuple<uint8_t, int32_t, std::string>>{{3, 16, "BBBB22PLANTED-X!"}};
        },
        "rm -f ART.JNL && cp \"$PLANTED\" MINE.JNL && ln MINE.JNL ART.JNL"},
+      {"files whose access control list lets a named user write them",
+       [](const std::string&) {
+         return std::vector<std::tuple<uint8_t, int32_t, std::string>>{{3, 16, "BBBB22PLANTED-X!"}};
+       },
+       "rm -f ART.JNL && cp \"$PLANTED\" ART.JNL", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const char* name : {"ART.DAT", "ART.idx", "ART.JNL", "MINE.JNL"}) std::filesystem::remove(env_.file(name));
     ASSERT_NO_FATAL_FAILURE(KilledAfterFlag());
     ASSERT_EQ(OwnerAndMode(index()), std::make_pair(kSiteOwner, mode_t{0644}));
+    if (c.acl && !(GiveNamedUserWrite(index()) && GiveNamedUserWrite(data()))) {
+      std::printf("[ SKIPPED  ] the file system keeps no access control lists\n");
+      continue;
+    }
     const std::string index_bytes = qeltest::ReadFileBytes(index());
     const qeltest::ShellOutcome planted = Plant(JournalFor(index_bytes, -1, c.entries(index_bytes)), c.script);
     ASSERT_EQ(planted.exit_code, 0) << planted.output;

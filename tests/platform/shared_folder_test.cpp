@@ -8,11 +8,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/file.h"
 #include "platform/shared_folder.h"
 #include "platform/win_error.h"
+#include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"
 
 using namespace platform;
@@ -62,7 +64,19 @@ TEST_F(SharedFolderTest, ACopyIsMadeExclusivelyWithTheSourcesAttributes) {
   EXPECT_EQ(made, FileIdentityOf(copy));
   EXPECT_TRUE(folder_.Holds(At("0.DAT"), made));
 
+  // A link another user of the folder put there (one of root or of the
+  // folder's owner would be followed).
   std::filesystem::create_symlink(outside_.file("elsewhere"), At("1.DAT"));
+  std::unique_ptr<qeltest::ScopedPlatformRoot> root;
+  std::unique_ptr<qeltest::ScopedSiteUser> site;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::lchown(At("1.DAT").c_str(), 41002, 41100), 0);
+    ASSERT_EQ(::chown(dir_.path().c_str(), 0, 41100), 0);
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 02770), 0);
+    root = std::make_unique<qeltest::ScopedPlatformRoot>();
+    site = std::make_unique<qeltest::ScopedSiteUser>(41001);
+    ASSERT_TRUE(folder_.Open(dir_.path()));
+  }
   ::mkfifo(At("fifo").c_str(), 0600);
   const struct stat before = Stat(outside_.file("elsewhere"));
   const struct {
@@ -77,6 +91,7 @@ TEST_F(SharedFolderTest, ACopyIsMadeExclusivelyWithTheSourcesAttributes) {
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    if (::geteuid() != 0 && std::string(c.from) == "1.DAT") continue;  // the user's own link
     EXPECT_FALSE(folder_.CopyFile(At(c.from), At(c.to), &made));
     EXPECT_EQ(GetLastError(), c.error);
   }

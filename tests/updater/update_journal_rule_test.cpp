@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/file.h"
@@ -20,6 +21,7 @@
 #include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/sanitizer.h"
 #include "tests/testsupport/scoped_environment.h"
+#include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"
 #include "tests/testsupport/zip_fixture.h"
 
@@ -60,6 +62,9 @@ class PlantedJournalTest : public ::testing::Test {
     ASSERT_EQ(::chmod(tmp_.c_str(), 0777), 0);
     ASSERT_EQ(::mkdir(out_.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(out_.c_str(), 01777), 0);
+    // Root's recovery takes the installation user's rights in "TMPUpdate":
+    // here the planting user's, so that nothing but the rule stops it.
+    site_ = std::make_unique<qeltest::ScopedSiteUser>(kUser);
     MakeFiles();
   }
 
@@ -180,6 +185,7 @@ class PlantedJournalTest : public ::testing::Test {
   std::string tmp_ = inst_ + "/TMPUpdate";
   std::string out_ = scratch_.file("out");
   std::string journal_ = tmp_ + "/" + platform::UpdateJournal::FileNameFor(inst_);
+  std::unique_ptr<qeltest::ScopedSiteUser> site_;
 };
 
 struct PlantCase {

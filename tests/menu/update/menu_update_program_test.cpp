@@ -23,6 +23,7 @@
 #include "tests/testsupport/message_box_recorder.h"
 #include "tests/testsupport/other_user.h"
 #include "tests/testsupport/run_quiet.h"
+#include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"
 #include "tests/testsupport/zip_fixture.h"
 
@@ -190,6 +191,9 @@ TEST(MenuUpdateProgram, AStartThatCannotMoveTheRunningMenuKeepsTheUpdateForTolva
 TEST(MenuUpdateProgram, AStartSetsAPlantedJournalAsideAndSaysSoOnce) {
   if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and setpriv to plant files as another user";
   qeltest::ScopedPlatformRoot root;
+  // Root's start takes the installation user's rights in "TMPUpdate": here
+  // the planting user's, so that nothing but the rule stops it.
+  qeltest::ScopedSiteUser site(41312);
   qeltest::ScratchFolder scratch;
   const std::string prog = scratch.file("prog");
   const std::string tmp = prog + "/TMPUpdate";
@@ -232,6 +236,11 @@ TEST(MenuUpdateProgram, AStartSetsAPlantedJournalAsideAndSaysSoOnce) {
 TEST(MenuUpdateProgram, AStartNeverActsInATMPUpdateSwappedForALink) {
   if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and setpriv to swap the folder as another user";
   qeltest::ScopedPlatformRoot root;
+  // Root's start takes the installation user's rights in the folders every
+  // user may write; the update's files are that user's.
+  constexpr uid_t kSite = 41314;
+  qeltest::ScopedSiteUser site(kSite);
+  auto Give = [](const std::string& path) { ASSERT_EQ(::chown(path.c_str(), kSite, kSite), 0) << path; };
   qeltest::ScratchFolder scratch;
   ASSERT_EQ(scratch.Unreachable(), "");
   const std::string prog = scratch.file("prog");
@@ -267,10 +276,14 @@ TEST(MenuUpdateProgram, AStartNeverActsInATMPUpdateSwappedForALink) {
       const std::string lib = "lib" + std::to_string(i) + ".so";
       qeltest::WriteFileBytes(prog + "/" + lib, "old");
       qeltest::WriteFileBytes(prog + "/." + lib + ".K7Q2ZX", "new");
+      Give(prog + "/" + lib);
+      Give(prog + "/." + lib + ".K7Q2ZX");
       journal += "item\t" + prog + "/" + lib + "\n";
     }
     qeltest::WriteFileBytes(tmp + "/" + journalName, journal + "commit\n");
     qeltest::WriteFileBytes(tmp + "/MENUUPD.ZIP", "the package");
+    Give(tmp + "/" + journalName);
+    Give(tmp + "/MENUUPD.ZIP");
     for (const std::string& name : {std::string("MENUUPD.ZIP"), journalName})
       qeltest::WriteFileBytes(roots + "/" + name, "root's " + name);
 
