@@ -924,13 +924,17 @@ TEST_F(PatchPlantedNames, TheCopyOfAnInPlaceItemNeverCarriesSetIdBits) {
   }
 }
 
-// The other user watches the folder and renames a link to root's file
-// over the copy at the first write into it, while its bytes are still
-// being written (a data file of 20 megabytes): the copy's rights and times go
-// to the copy made, through its descriptor, never to what its name shows.
-// The file the link names keeps its bytes, rights and times in every round.
+// The other user watches the folder and renames a link over the copy at
+// the first write into it, while its bytes are still being written (a data
+// file of 20 megabytes): the copy's rights and times go to the copy made,
+// through its descriptor, never to what its name shows. The link names a
+// file outside that the run's own rights could change (root takes the
+// installation user's rights in the data folder: a file of that user's),
+// which keeps its bytes, rights and times in every round.
 TEST_F(PatchPlantedNames, ACopySwappedWhileItIsWrittenChangesNothingOutside) {
   if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and /usr/bin/setpriv to act as another user";
+  ASSERT_EQ(::chown(secret_.c_str(), kSiteUser, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(::stat(secret_.c_str(), &secretBefore_), 0);
   // 20 megabytes of records.
   const std::string big = inst_.OnC("OFF/BIG.DAT");
   ASSERT_NO_FATAL_FAILURE(MakeBigFile(big, 50000, 400));
