@@ -17,12 +17,13 @@ namespace {
 constexpr uint32_t kPauseMs = 20;
 
 // 0 when nobody holds the file without delete sharing, so that it could
-// be moved now; else the error of the probe (32 while it is held).
+// be moved now; else the error of the probe (32 while it is held), opened
+// through its folder (a link of another user's, a FIFO: refused).
 uint32_t MoveProbe(const String& name) {
   const platform::FileHandle probe =
-      platform::CreateFile(UnicodeToUtf8(name), platform::kDeleteAccess,
-                           platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
-                           platform::kOpenExisting, platform::kFileFlagRegularFileOnly);
+      platform::OpenFileInFolder(UnicodeToUtf8(name), platform::kDeleteAccess,
+                                 platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
+                                 platform::kOpenExisting, platform::kFileFlagRegularFileOnly);
   if (probe == platform::kInvalidFileHandle) return platform::GetLastError();
   platform::CloseHandle(probe);
   return 0;

@@ -69,40 +69,10 @@ void KeepFileNumber(const String& patchName, const String& original, int32_t fil
 
 namespace {
 
-// A temporary file that can have no note (a name the script gave, or one
-// outside the original's folder) first moves to a free numbered name beside
-// the original, whose note is made before it. Answers the name the
-// replacement uses, or empty text after a reported failure (the file then
-// stays under its own name).
-String NumberedTemp(const String& patchName, const String& temp, const String& original) {
-  const String folder = ExtractFilePath(original);
-  if (NumberOfName(ExtractFileName(SetFileExt(temp, u"DAT")), u".DAT") >= 0 &&
-      platform::SameFile(UnicodeToUtf8(ExtractFilePath(temp)), UnicodeToUtf8(folder)))
-    return temp;
-  const String numbered = cPatchTempFiles::getInstance()->reserveName(folder);
-  const String text = u"rename-0: " + temp + u"=>" + numbered;
-  if (numbered.empty()) {
-    ShowPatchFailure(patchName, text, platform::GetLastError());
-    return String();
-  }
-  const String fromDat = SetFileExt(temp, u"DAT"), fromIdx = SetFileExt(temp, u"idx");
-  const String toDat = SetFileExt(numbered, u"DAT"), toIdx = SetFileExt(numbered, u"idx");
-  if (PatchMoveFile(fromDat, toDat)) {
-    if (PatchMoveFile(fromIdx, toIdx)) return numbered;
-    const uint32_t error = platform::GetLastError();
-    PatchMoveFile(toDat, fromDat);
-    platform::SetLastError(error);
-  }
-  const uint32_t error = platform::GetLastError();
-  cPatchTempFiles::getInstance()->eraseFile(numbered);
-  ShowPatchFailure(patchName, text, error);
-  return String();
-}
-
 // The files of a temporary file this run did not make itself (one the
 // script named, or one made before the run): as they lie when the
-// replacement begins, plain files of a single name each. False (1920)
-// otherwise.
+// replacement begins, plain files of a single name each, in its folder.
+// False (1920) otherwise.
 bool LookAtTemp(const String& temp, platform::SharedFolder& folder, platform::FileIdentity* dat,
                 platform::FileIdentity* idx) {
   for (const auto& [ext, identity] : {std::pair{u"DAT", dat}, std::pair{u"idx", idx}}) {
@@ -118,25 +88,57 @@ bool LookAtTemp(const String& temp, platform::SharedFolder& folder, platform::Fi
   return true;
 }
 
+// A temporary file that can have no note (a name the script gave, or one
+// outside the original's folder) first moves from its folder to a free
+// numbered name beside the original, whose note is made before it; only
+// its files as found move (their identities go with them).
+// Answers the name the replacement uses, or empty text after a reported
+// failure (the file then stays under its own name).
+String NumberedTemp(const String& patchName, const String& temp, const String& original,
+                    platform::SharedFolder& tempFolder, const MadeTempFile& files) {
+  if (NumberOfName(ExtractFileName(SetFileExt(temp, u"DAT")), u".DAT") >= 0 &&
+      platform::SameFile(UnicodeToUtf8(ExtractFilePath(temp)), UnicodeToUtf8(ExtractFilePath(original))))
+    return temp;
+  const String numbered = cPatchTempFiles::getInstance()->reserveName(ExtractFilePath(original));
+  const String text = u"rename-0: " + temp + u"=>" + numbered;
+  if (numbered.empty()) {
+    ShowPatchFailure(patchName, text, platform::GetLastError());
+    return String();
+  }
+  const String fromDat = SetFileExt(temp, u"DAT"), fromIdx = SetFileExt(temp, u"idx");
+  const String toDat = SetFileExt(numbered, u"DAT"), toIdx = SetFileExt(numbered, u"idx");
+  if (PatchMoveFileBetween(tempFolder, fromDat, files.folder, toDat, files.dat)) {
+    if (PatchMoveFileBetween(tempFolder, fromIdx, files.folder, toIdx, files.idx)) return numbered;
+    const uint32_t error = platform::GetLastError();
+    PatchMoveFileBetween(files.folder, toDat, tempFolder, fromDat, files.dat);
+    platform::SetLastError(error);
+  }
+  const uint32_t error = platform::GetLastError();
+  cPatchTempFiles::getInstance()->eraseFile(numbered);
+  ShowPatchFailure(patchName, text, error);
+  return String();
+}
+
 }  // namespace
 
 bool ReplaceByTempFile(const String& patchName, const String& original, const String& givenTemp, int32_t fileNo,
                        bool lastStep, const MadeTempFile* made) {
-  const String temp = NumberedTemp(patchName, givenTemp, original);
-  if (temp.empty()) return false;
   // Every move goes through the folder, and T moves in only as made (or,
   // for a file this run did not make, as it lies now).
-  platform::SharedFolder ownFolder;
+  platform::SharedFolder ownFolder, tempFolder;
   std::optional<MadeTempFile> looked;
   if (made == nullptr) {
     platform::FileIdentity dat, idx;
-    if (!ownFolder.Open(UnicodeToUtf8(ExtractFilePath(original))) || !LookAtTemp(temp, ownFolder, &dat, &idx)) {
-      ShowPatchFailure(patchName, u"rename-3 (DAT): " + temp + u"=>" + original, platform::GetLastError());
+    if (!ownFolder.Open(UnicodeToUtf8(ExtractFilePath(original))) ||
+        !tempFolder.OpenFolderOf(UnicodeToUtf8(givenTemp)) || !LookAtTemp(givenTemp, tempFolder, &dat, &idx)) {
+      ShowPatchFailure(patchName, u"rename-3 (DAT): " + givenTemp + u"=>" + original, platform::GetLastError());
       return false;
     }
     looked.emplace(MadeTempFile{ownFolder, dat, idx});
     made = &*looked;
   }
+  const String temp = NumberedTemp(patchName, givenTemp, original, tempFolder, *made);
+  if (temp.empty()) return false;
   const String backup = cPatchTempFiles::freeName(ExtractFilePath(temp));
   Log(false, u"Datei wird ersetzt",
       {TVarRec(u"O=" + original), TVarRec(u"T=" + temp), TVarRec(u"B=" + backup)});

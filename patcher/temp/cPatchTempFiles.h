@@ -7,7 +7,10 @@
 // script named as temporary file is never erased by the register.
 //
 // Erasing a name deletes its data file (extension "DAT") and its index
-// (extension "idx"); a missing file is no error. The run erases every
+// (extension "idx"), and for a name with a note (a reserved number) the
+// definition file the engine makes beside a new file ("DEF"); through the
+// name's folder, a link itself and never what it names; a missing file is
+// no error. The run erases every
 // registered file at its end (eraseAllFiles); files of a run that ended by
 // an exception stay registered until the module ends, when the register
 // erases what is left.
