@@ -191,6 +191,18 @@ void SayRefusal(const std::string& folder, const std::string& why) {
 
 }  // namespace
 
+int OpenFolderBelowNoLinks(int folder_fd, const std::vector<std::string>& parts, size_t count) {
+  int dir = ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
+  for (size_t i = 0; dir >= 0 && i < count && i < parts.size(); ++i) {
+    const int next = ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = errno;
+    ::close(dir);
+    errno = err;
+    dir = next;
+  }
+  return dir;
+}
+
 bool EntryIsFile(int folder_fd, const std::string& name, int fd) {
   struct stat by_name, by_fd;
   return ::fstatat(folder_fd, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &by_fd) == 0 &&

@@ -64,6 +64,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/ipc/file_identity.h"
@@ -217,6 +218,14 @@ bool FolderShared(const struct stat& folder);
 // folder opened for this one call): what the record engine opens and makes.
 FileHandle OpenFileInFolder(const std::string& path, uint32_t access, uint32_t share_mode, uint32_t disposition,
                             uint32_t flags_and_attributes);
+
+// Opens the folder the first `count` of `parts` name below the folder open
+// on `folder_fd`, one part at a time, following no link at all (for folders
+// whose every part must be the installation's own: an update's items).
+// Answers its descriptor (the caller closes it), or -1 with errno set:
+// ENOENT for a missing part, ELOOP for a link, ENOTDIR for a file where a
+// folder belongs.
+int OpenFolderBelowNoLinks(int folder_fd, const std::vector<std::string>& parts, size_t count);
 
 // Whether the entry `name` of the folder open on `folder_fd` (a link there
 // not followed) is the file open on `fd`: it was neither renamed away nor

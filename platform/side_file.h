@@ -8,10 +8,16 @@
 // with a second name, a file someone planted there to read or change what
 // is written into it later.
 //
+// Its folder is opened by the folder toolkit (platform/shared_folder.h):
+// a link on the way is followed only when trusted, and a program running
+// as root takes every step there (open, create, removal) with the rights
+// of the installation's user and the folder's group only.
+//
 // Writing: the file is written only when this program made it, or when
 // another writer of the file beside it made it and keeps it open now (a
 // file of one name whose owner may write that file, which grants writing to
-// nobody who may not, and whose presence byte below is held). Anything else
+// nobody who may not, with no extended access control list on either, and
+// whose presence byte below is held). Anything else
 // under the name is removed relative to a descriptor of the folder and a
 // new file made in its place with O_EXCL and O_NOFOLLOW; it takes the
 // permission bits of the file beside (read and write only) and its group,

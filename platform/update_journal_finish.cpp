@@ -87,22 +87,12 @@ std::string JoinedPath(const std::string& folder, const std::vector<std::string>
 enum class Walk { kOpened, kMissing, kLink, kFailed };
 
 Walk OpenItemFolder(int dest_fd, const std::vector<std::string>& parts, OwnedDescriptor* folder, int* error) {
-  folder->Reset(::fcntl(dest_fd, F_DUPFD_CLOEXEC, 0));
-  if (folder->get() < 0) {
-    *error = errno;
-    return Walk::kFailed;
-  }
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    const int next = ::openat(folder->get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) {
-      *error = errno;
-      if (errno == ENOENT) return Walk::kMissing;
-      if (errno == ELOOP || errno == ENOTDIR) return Walk::kLink;  // a link, or a file where a folder belongs
-      return Walk::kFailed;
-    }
-    folder->Reset(next);
-  }
-  return Walk::kOpened;
+  folder->Reset(OpenFolderBelowNoLinks(dest_fd, parts, parts.empty() ? 0 : parts.size() - 1));
+  if (folder->get() >= 0) return Walk::kOpened;
+  *error = errno;
+  if (errno == ENOENT) return Walk::kMissing;
+  if (errno == ELOOP || errno == ENOTDIR) return Walk::kLink;  // a link, or a file where a folder belongs
+  return Walk::kFailed;
 }
 
 std::string StagedName(const std::vector<std::string>& parts, const std::string& suffix) {

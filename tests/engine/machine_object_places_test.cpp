@@ -164,6 +164,16 @@ TEST_F(MachineObjectPlacesTest, AnObjectOfMoreThanOneNameIsRefused) {
 
     qeltest::PeerProcess& program = Program();
     const std::string registered = program.Ask("register 2 " + lock());
+    if (c.mark && c.data_file) {
+      // The data file itself has a second name now: it is not opened at all
+      // (a name someone else may have made is never written through).
+      ASSERT_EQ(registered, "0");
+      EXPECT_EQ(program.Ask("open 2 " + data()), "-3");
+      EXPECT_EQ(qeltest::ReadFileBytes(victim), before) << "nothing written into the linked file, nor grown";
+      peers_.clear();
+      for (const std::string& path : {object, data(), index(), lock()}) std::filesystem::remove(path);
+      continue;
+    }
     if (c.mark) {
       ASSERT_EQ(registered, "0");
       const std::string f = program.Ask("open 2 " + data());
