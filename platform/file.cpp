@@ -124,6 +124,7 @@
 #include "platform/local_time.h"
 #include "platform/path.h"
 #include "platform/shared_folder.h"
+#include "platform/staged_file.h"
 #include "platform/unicode_case.h"
 #include "platform/utf8.h"
 #include "platform/win_error.h"
@@ -1346,17 +1347,23 @@ bool CopyIntoFolder(FileHandle src, int dir, const std::string& name) {
 }  // namespace
 
 bool CopyFileBelow(const std::string& from, const std::string& base, const std::string& to) {
-  std::string name;
-  OwnedDescriptor dir(OpenParentBelow(base, to, &name));
-  if (dir.get() < 0) return false;
   // The source is read as CopyFile reads it (sharing reading and writing).
-  FileHandle src = CreateFile(from, kGenericRead, kFileShareRead | kFileShareWrite, kOpenExisting, kFileAttributeNormal);
+  FileHandle src =
+      OpenFileInFolder(from, kGenericRead, kFileShareRead | kFileShareWrite, kOpenExisting, kFileAttributeNormal);
   if (src == kInvalidFileHandle) return false;
-  const bool ok = CopyIntoFolder(src, dir.get(), name);
+  const bool ok = CopyOpenFileBelow(src, base, to);
   const uint32_t err = GetLastError();
   CloseHandle(src);
   if (!ok) SetLastError(err);
   return ok;
+}
+
+bool CopyOpenFileBelow(FileHandle from, const std::string& base, const std::string& to) {
+  std::string name, native;
+  OwnedDescriptor dir(OpenParentBelow(base, to, &name));
+  if (dir.get() < 0 || !ResolvePath(to, &native)) return false;
+  FolderStep step(dir.get(), NativeFolderOf(native));
+  return step.Allowed() && CopyIntoFolder(from, dir.get(), name);
 }
 
 bool ForceDirectoriesBelow(const std::string& base, const std::string& path) {

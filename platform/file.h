@@ -208,8 +208,15 @@ bool RemoveDirectoryBelow(const std::string& base, const std::string& path);
 // target that is a folder or read-only (no write permission bit) fails with
 // 5, also for root, one that another handle holds with 32, a temporary that
 // someone else swapped before the rename with 1920. Every failure leaves
-// the target as it was. The source is read as CopyFile reads it.
+// the target as it was. The source is read as CopyFile reads it, opened
+// through its folder (platform/shared_folder.h: a link that is not root's
+// or the folder owner's fails with 681, anything but a regular file with
+// 1920, without being opened). A program running as root takes the steps
+// in a target folder that others may write with the installation user's
+// rights (platform/shared_folder.h, FolderStep).
 bool CopyFileBelow(const std::string& from, const std::string& base, const std::string& to);
+// The same from a source the caller opened (for reading).
+bool CopyOpenFileBelow(FileHandle from, const std::string& base, const std::string& to);
 
 // ForceDirectories below `base`: each missing folder between `base` and
 // `path` is made inside the folder before it, and no link below `base` is

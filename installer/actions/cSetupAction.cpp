@@ -12,6 +12,7 @@
 #include "installer/frame/InstallerWindow.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/shared_folder.h"
 #include "platform/win_error.h"
 
 namespace tarnwick {
@@ -96,6 +97,22 @@ int cSetupCopyFile::compareWithTarget(const String& target, bool targetExists) c
 }
 
 TActionResult cSetupCopyFile::execute() {
+  // The source first, through its folder: a link a user of a folder others
+  // may write put among the sources, or a FIFO or device there, is refused
+  // before anything reads it (its version either).
+  const platform::FileHandle source =
+      platform::OpenFileInFolder(Native(FName), platform::kGenericRead,
+                                 platform::kFileShareRead | platform::kFileShareWrite, platform::kOpenExisting,
+                                 platform::kFileAttributeNormal);
+  if (source == platform::kInvalidFileHandle) return arFailed;
+  const TActionResult result = copyFrom(source);
+  const uint32_t error = platform::GetLastError();
+  platform::CloseHandle(source);
+  platform::SetLastError(error);
+  return result;
+}
+
+TActionResult cSetupCopyFile::copyFrom(platform::FileHandle source) {
   const String target = targetName();
   const bool targetExists = FileExistsReconnect(target);
   bool copy;
@@ -118,7 +135,7 @@ TActionResult cSetupCopyFile::execute() {
   // run compares the same dates; a target without write permission fails
   // with 5 (access denied). It never writes through a link (see the header).
   const String below = FBelow.empty() ? FDestDir : FBelow;
-  if (platform::CopyFileBelow(Native(FName), Native(below), Native(target))) return arSuccess;
+  if (platform::CopyOpenFileBelow(source, Native(below), Native(target))) return arSuccess;
   return platform::GetLastError() == platform::kErrorAccessDenied ? arFailedDestReadOnly : arFailed;
 }
 

@@ -18,13 +18,19 @@
 //                    FVersCompArt say so (SetupActionTypes.h); an existing
 //                    target is replaced; a read-only one (or a folder)
 //                    answers arFailedDestReadOnly
-// A copy never writes through a link, since the setup runs as root in
-// folders that users may write: the content goes into a new file beside the
-// target, which is renamed over it (platform::CopyFileBelow; a link at the
-// target is replaced, not followed), and no link is followed below FBelow,
-// the folder the copy was given (by default FDestDir itself; the header copy
-// gives the data folder): a link on the way fails the copy (681). A
-// cSetupCreateDir with FBelow makes its folders below it the same way.
+// A copy never reads or writes through a link a user planted, since the
+// setup runs as root in folders that users may write. The source is opened
+// first through its folder (platform/shared_folder.h): a link that is not
+// root's or the folder owner's fails the copy (681), a FIFO, device or
+// folder too (1920), before its version is read. The content goes into a
+// new file beside the target, which is renamed over it
+// (platform::CopyOpenFileBelow; a link at the target is replaced, not
+// followed), and no link is followed below FBelow, the folder the copy was
+// given (by default FDestDir itself; the header copy gives the data
+// folder): a link on the way fails the copy (681). In a target folder
+// others may write, root takes those steps with the installation user's
+// rights. A cSetupCreateDir with FBelow makes its folders below it the same
+// way.
 //
 // doAction runs the action; a failure shows a box owned by the installer's
 // window, with the information icon and the text
@@ -35,6 +41,7 @@
 
 #include "core/lists/cNamedList.h"
 #include "installer/actions/SetupActionTypes.h"
+#include "platform/file.h"
 
 namespace tarnwick {
 
@@ -114,6 +121,8 @@ class cSetupCopyFile : public cSetupAction {
  private:
   // The source against the existing target (1 when the target is missing).
   int compareWithTarget(const String& target, bool targetExists) const;
+  // The copy (when the comparison says so) from the source opened.
+  TActionResult copyFrom(platform::FileHandle source);
 
   uint8_t FCopyArt;
   uint8_t FVersCompArt;

@@ -3,6 +3,7 @@
 #include "core/logging/cScriboLogger.h"
 #include "core/strings/Conversions.h"
 #include "core/strings/Paths.h"
+#include "core/text/codec.h"
 #include "dataset/names/cNameServer.h"
 #include "patcher/files/cPatchFile.h"
 #include "patcher/records/DBMSClass.h"
@@ -13,6 +14,7 @@
 #include "patcher/temp/TempFileReplacement.h"
 #include "patcher/temp/cPatchTempFiles.h"
 #include "patcher/worker/cPatchFileWorker.h"
+#include "platform/shared_folder_own_file.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -56,20 +58,37 @@ bool cQELPACreateTmpFile::beforePatch(cPatchFileWorker& worker, bool& doThisPatc
   releaseTempFile();
 
   const String folder = ExtractFilePath(worker.inpFile()->makeFullFileName());
-  const String name =
-      FTempCreateName.empty() ? cPatchTempFiles::freeName(folder) : cNameServer::MakeName(folder, FTempCreateName);
-  const bool existed = !name.empty() && cPatchTempFiles::dataOrIndexExists(name);
-  // A new name is registered (with its note) before the file is made, so a
+  // A free name is reserved (its note made) before the file is made, so a
   // run killed while it makes or fills the file leaves its note.
-  if (!name.empty() && !existed) cPatchTempFiles::getInstance()->registerFile(name);
+  const String name = FTempCreateName.empty() ? cPatchTempFiles::getInstance()->reserveName(folder)
+                                              : cNameServer::MakeName(folder, FTempCreateName);
+  const bool existed = !FTempCreateName.empty() && cPatchTempFiles::dataOrIndexExists(name);
+  // A name the script gives is registered before the file is made when no
+  // file of it was there.
+  if (!FTempCreateName.empty() && !existed) cPatchTempFiles::getInstance()->registerFile(name);
+  const bool reserved = FTempCreateName.empty() && !name.empty();
   const bool created = !name.empty() && createTempFile(worker, name);
   if (created && existed) cPatchTempFiles::getInstance()->registerFile(name);
+  FMadeKnown = false;
+  if (reserved) {
+    // Under the name this run reserved only what it made counts; a
+    // creation that failed leaves nothing there that another put in.
+    const uint32_t error = platform::GetLastError();
+    const bool open = FFolder.Open(UnicodeToUtf8(folder));
+    if (created ? !open || !knowMadeFiles(name) : open && !madeFilesInPlace(name))
+      refuse(worker, name, created ? platform::GetLastError() : error);
+    platform::SetLastError(error);
+  }
 
   if (created) {
     FFirstPatch = true;
     FTempFileName = name;
     FTempFile = worker.inpFile()->getCloneWithName(ExtractFileName(name));
+    // The engine opens the file by its name: it must be the file made,
+    // before and after.
+    if (FMadeKnown && !madeFilesInPlace(name)) refuse(worker, name, platform::kErrorCantAccessFile);
     if (FTempFile == nullptr || !FTempFile->openWorkFile(worker.patchTestVal())) doThisPatch = false;
+    if (FMadeKnown && !madeFilesInPlace(name)) refuse(worker, name, platform::kErrorCantAccessFile);
     return result;
   }
   ShowPatchFailure(worker.patchTestVal(), String(kCreateFailed) + u" " + name, platform::GetLastError());
@@ -89,6 +108,38 @@ void cQELPACreateTmpFile::releaseTempFile() {
     if (FActionAfter != tfaaNone) cPatchTempFiles::getInstance()->eraseFile(name);
   }
   FTempFileName.clear();
+}
+
+bool cQELPACreateTmpFile::knowMadeFiles(const String& name) {
+  ReplacementNote* note = cPatchTempFiles::getInstance()->noteOf(name);
+  uint32_t owner = 0;
+  if (note == nullptr || !note->owner(&owner) ||
+      !platform::LookAtOwnFile(FFolder, UnicodeToUtf8(SetFileExt(name, u"DAT")), owner, &FMadeDat) ||
+      !platform::LookAtOwnFile(FFolder, UnicodeToUtf8(SetFileExt(name, u"idx")), owner, &FMadeIdx))
+    return false;
+  FMadeKnown = true;
+  return true;
+}
+
+bool cQELPACreateTmpFile::madeFilesInPlace(const String& name) const {
+  if (!FMadeKnown) {
+    // Nothing made: nothing may lie under the name either.
+    platform::SharedFolder::Look dat, idx;
+    return FFolder.LookAt(UnicodeToUtf8(SetFileExt(name, u"DAT")), &dat) &&
+           FFolder.LookAt(UnicodeToUtf8(SetFileExt(name, u"idx")), &idx) &&
+           dat.kind == platform::PathKind::kMissing && idx.kind == platform::PathKind::kMissing;
+  }
+  return FFolder.Holds(UnicodeToUtf8(SetFileExt(name, u"DAT")), FMadeDat) &&
+         FFolder.Holds(UnicodeToUtf8(SetFileExt(name, u"idx")), FMadeIdx);
+}
+
+void cQELPACreateTmpFile::refuse(cPatchFileWorker& worker, const String& name, uint32_t error) {
+  FTempFile.reset();
+  FTempFileName.clear();
+  FMadeKnown = false;
+  const String text = u"Temporäre Datei ist nicht die angelegte Datei: " + name;
+  ShowPatchFailure(worker.patchTestVal(), text, error);
+  throw EQELPatch(text);
 }
 
 bool cQELPACreateTmpFile::createTempFile(cPatchFileWorker& worker, const String& name) {
@@ -155,7 +206,9 @@ void cQELPACreateTmpFile::replaceInputFile(cPatchFileWorker& worker) {
   worker.inpFile()->freeDBFile();
   if (worker.outFile() != nullptr) worker.outFile()->freeDBFile();
   const bool lastStep = FLastReplacement && worker.isLastWorkFile();
-  ReplaceByTempFile(worker.patchTestVal(), original, FTempFileName, fileNo, lastStep);
+  const MadeTempFile made{FFolder, FMadeDat, FMadeIdx};
+  ReplaceByTempFile(worker.patchTestVal(), original, FTempFileName, fileNo, lastStep, FMadeKnown ? &made : nullptr);
+  FMadeKnown = false;
 }
 
 bool cQELPACreateTmpFile::cleanUpPatch(cPatchFileWorker& worker, bool failed) {

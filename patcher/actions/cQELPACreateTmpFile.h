@@ -28,6 +28,18 @@
 //                opened as a clone of the input; not created, the failure
 //                is reported ("Fehler beim Erzeugen der Temporären Datei
 //                <name>") and the records of the work file are skipped.
+//                A free numbered name is reserved with its note before the
+//                engine makes the file; right after, the data file and index
+//                under it must be plain files of a single name that belong
+//                to whom the note belongs (this run's files; a member of a
+//                shared folder cannot give his own to another user), and
+//                are known by their identity from then on: the engine opens
+//                the file only while its names still hold them, and the
+//                replacement moves in only those files. Something else
+//                under the reserved name (a link, a file another user put
+//                there) refuses the item: "Temporäre Datei ist nicht die
+//                angelegte Datei: <name>" is reported and ends the run, the
+//                item is not recorded and runs again at the next start.
 //   patchRecord  at the first record after a creation, with
 //                tfabSetAsDestFile, the temporary file takes the worker's
 //                output's place, so the following actions write into it.
@@ -54,6 +66,8 @@
 
 #include "core/text/text.h"
 #include "patcher/actions/cQELPatchAction.h"
+#include "platform/ipc/file_identity.h"
+#include "platform/shared_folder.h"
 
 class cPatchFile;
 
@@ -109,10 +123,22 @@ class cQELPACreateTmpFile : public cQELPatchAction {
   bool FSwapped = false;
   // Whether no later action of the item replaces its input.
   bool FLastReplacement = false;
+  // The current temporary file's folder and its files as made (when this
+  // run reserved its name), for the checks and moves above.
+  platform::SharedFolder FFolder;
+  platform::FileIdentity FMadeDat;
+  platform::FileIdentity FMadeIdx;
+  bool FMadeKnown = false;
 
  private:
   void releaseTempFile();
   bool createTempFile(cPatchFileWorker& worker, const String& name);
+  // Knows the files just made under the reserved name (above), FFolder
+  // open; false when they are not this run's.
+  bool knowMadeFiles(const String& name);
+  bool madeFilesInPlace(const String& name) const;
+  // Reports the refusal and ends the run with it.
+  [[noreturn]] void refuse(cPatchFileWorker& worker, const String& name, uint32_t error);
   void swapBack(cPatchFileWorker& worker);
   void replaceInputFile(cPatchFileWorker& worker);
 };

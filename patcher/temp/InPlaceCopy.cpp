@@ -17,12 +17,13 @@ namespace {
 constexpr uint32_t kPauseMs = 20;
 
 // 0 when nobody holds the file without delete sharing, so that it could
-// be moved now; else the error of the probe (32 while it is held).
+// be moved now; else the error of the probe (32 while it is held), opened
+// through its folder (a link of another user's, a FIFO: refused).
 uint32_t MoveProbe(const String& name) {
   const platform::FileHandle probe =
-      platform::CreateFile(UnicodeToUtf8(name), platform::kDeleteAccess,
-                           platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
-                           platform::kOpenExisting, platform::kFileFlagRegularFileOnly);
+      platform::OpenFileInFolder(UnicodeToUtf8(name), platform::kDeleteAccess,
+                                 platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
+                                 platform::kOpenExisting, platform::kFileFlagRegularFileOnly);
   if (probe == platform::kInvalidFileHandle) return platform::GetLastError();
   platform::CloseHandle(probe);
   return 0;
@@ -132,18 +133,15 @@ bool cPatchInPlaceCopy::waitUntilFree() {
 
 bool cPatchInPlaceCopy::makeCopy() {
   const String folder = ExtractFilePath(FOriginal);
-  FTemp = cPatchTempFiles::freeName(folder);
+  // Reserved first: its note is on disk before the copy is.
+  FTemp = cPatchTempFiles::getInstance()->reserveName(folder);
   if (FTemp.empty() || !FFolder.Open(UnicodeToUtf8(folder))) {
     const uint32_t error = platform::GetLastError();
-    FTemp.clear();
     refuse(u"Kopie kann nicht angelegt werden: " + FOriginal, error);
+    discard();
     return false;
   }
-  cPatchTempFiles* temps = cPatchTempFiles::getInstance();
-  // Registered first: its note is on disk before the copy is.
-  temps->registerFile(FTemp);
-  bool ok = temps->noteOf(FTemp) != nullptr;
-  ok = ok && FFolder.CopyFile(UnicodeToUtf8(SetFileExt(FOriginal, u"DAT")), UnicodeToUtf8(SetFileExt(FTemp, u"DAT")),
+  bool ok = FFolder.CopyFile(UnicodeToUtf8(SetFileExt(FOriginal, u"DAT")), UnicodeToUtf8(SetFileExt(FTemp, u"DAT")),
                               &FMadeDat);
   ok = ok && FFolder.CopyFile(UnicodeToUtf8(SetFileExt(FOriginal, u"idx")), UnicodeToUtf8(SetFileExt(FTemp, u"idx")),
                               &FMadeIdx);

@@ -9,8 +9,8 @@
 //   1. start, after the actions' beforePatch (so that save copies are made
 //      of the file under its own name): both work files are closed, and
 //      the file (data file and index) is copied to the first free numbered
-//      name beside it (cPatchTempFiles::freeName), registered first, so
-//      that its note (phase Filling) is on disk before the copy is: a run
+//      name beside it, reserved by its note (cPatchTempFiles::reserveName:
+//      phase Filling, on disk before the copy is made): a run
 //      killed from here until the moves leaves a note whose resolution
 //      deletes the copy, and the original is untouched. The copy takes
 //      the place of the input and of the output, each opened anew, so the
@@ -49,10 +49,12 @@
 // A data folder may be writable by every user: the copy is made, moved and
 // removed only through the folder's descriptor (platform/shared_folder.h),
 // created exclusively without following a link, its rights and times set
-// through its own descriptor, and known by its identity (device and inode,
-// a single name). Before the records and before each move it is checked
-// to be still the file made ("Kopie ist nicht mehr die angelegte Datei:
-// <copy>" otherwise).
+// through its own descriptor (never a set-id bit), and known by its
+// identity (device and inode, a single name). Before the engine opens it,
+// after that and before each move it is checked to be still the file made
+// ("Kopie ist nicht mehr die angelegte Datei: <copy>" otherwise); the
+// engine itself opens it through the folder, never through another user's
+// link ("Kopie kann nicht geöffnet werden: <copy>").
 #pragma once
 
 #include <cstdint>

@@ -157,6 +157,7 @@ bool TakeBack(const ReplacementNames& n, NoteFiles& files) {
   if (!ok || Exists(n.backupDat) || Exists(n.backupIdx)) return false;
   files.deleteIfThere(n.tempDat);
   files.deleteIfThere(n.tempIdx);
+  files.deleteIfThere(SetFileExt(n.tempDat, u"DEF"));
   return true;
 }
 
@@ -175,6 +176,8 @@ bool ResolveLeftNote(ReplacementNote& note, NoteFiles& files, const String& patc
   if (!n.moving) {
     files.deleteIfThere(n.tempDat);
     files.deleteIfThere(n.tempIdx);
+    // The definition file the engine makes (and removes) beside a new file.
+    files.deleteIfThere(SetFileExt(n.tempDat, u"DEF"));
   } else {
     resolved = NewFilesComplete(n) ? Finish(n, files, patchName) : TakeBack(n, files);
   }

@@ -5,8 +5,9 @@
 // this process nor another living run holds is taken over, checked and
 // resolved:
 //
-//   Filling  the temporary file may be incomplete: its data file and
-//            index are deleted.
+//   Filling  the temporary file may be incomplete (or not made yet: the
+//            note reserves its number): its data file, index and
+//            definition file ("<n>.DEF") are deleted.
 //   Moving   when the new files are complete (the temporary data file and
 //            index, each either still under T or moved to O while the
 //            original lies under B), the replacement is finished: the

@@ -3,6 +3,7 @@
 #include "core/text/codec.h"
 #include "platform/file.h"
 #include "platform/shared_folder.h"
+#include "platform/shared_folder_move_between.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -31,13 +32,16 @@ bool Seamed(Move move) {
 
 }  // namespace
 
-bool PatchMoveFile(const String& from, const String& to) {
-  return Seamed([&] { return platform::MoveFile(UnicodeToUtf8(from), UnicodeToUtf8(to)); });
-}
-
 bool PatchMoveFileIn(platform::SharedFolder& folder, const String& from, const String& to,
                      const platform::FileIdentity* expected) {
   return Seamed([&] { return folder.Move(UnicodeToUtf8(from), UnicodeToUtf8(to), expected); });
+}
+
+bool PatchMoveFileBetween(platform::SharedFolder& fromFolder, const String& from, platform::SharedFolder& toFolder,
+                          const String& to, const platform::FileIdentity& expected) {
+  return Seamed([&] {
+    return platform::MoveBetweenFolders(fromFolder, UnicodeToUtf8(from), toFolder, UnicodeToUtf8(to), expected);
+  });
 }
 
 PatchMoveFault SetPatchMoveFault(PatchMoveFault fault) {

@@ -1,13 +1,11 @@
-// The one move of the patcher's file replacement (platform::MoveFile: never
-// replaces a target, fails with 32 while another handle holds the source
-// without delete sharing, with 2 when it is missing). Every move of the
-// replacement and of its undo goes through here, so that tests can make
-// any one of them fail.
-//
-// A move inside a folder that other users may write goes through the
-// folder's descriptor (platform/shared_folder.h) and, for a file this run
-// made or checked, only moves that very file (its identity, a single
-// name; 1920 otherwise).
+// The one move of the patcher's file replacement: inside the folder of the
+// files, which other users may write, through its descriptor
+// (platform/shared_folder.h, SharedFolder::Move: never replaces a target,
+// fails with 32 while another handle holds the source without delete
+// sharing, with 2 when it is missing) and, for a file this run made or
+// checked, only that very file (its identity, a single name; 1920
+// otherwise). Every move of the replacement, of its undo and of a
+// recovery goes through here, so that tests can make any one of them fail.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +18,12 @@ namespace platform {
 class SharedFolder;
 }
 
-// Moves the file; false with the thread's last Windows error set when it
-// did not move.
-bool PatchMoveFile(const String& from, const String& to);
-// The same inside the open folder; with `expected` only that file.
+// Moves the file inside the open folder, with `expected` only that file;
+// false with the thread's last Windows error set when it did not move.
+// From the open folder `fromFolder` into the open folder `toFolder`
+// (platform/shared_folder_move_between.h), only the file `expected`.
+bool PatchMoveFileBetween(platform::SharedFolder& fromFolder, const String& from, platform::SharedFolder& toFolder,
+                          const String& to, const platform::FileIdentity& expected);
 bool PatchMoveFileIn(platform::SharedFolder& folder, const String& from, const String& to,
                      const platform::FileIdentity* expected = nullptr);
 

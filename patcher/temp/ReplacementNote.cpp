@@ -1,5 +1,7 @@
 #include "patcher/temp/ReplacementNote.h"
 
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,8 +9,11 @@
 #include "core/strings/Conversions.h"
 #include "core/strings/Paths.h"
 #include "core/text/codec.h"
+#include "platform/file_rights.h"
+#include "platform/file_stamp.h"
 #include "platform/path.h"
-#include "platform/staged_file.h"
+#include "platform/shared_folder.h"
+#include "platform/shared_folder_replace.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -30,10 +35,41 @@ void Observe(bool inPlace) {
   g_observer(g_writes, inPlace);
 }
 
-platform::FileHandle OpenRegular(const std::string& path) {
-  return platform::CreateFile(path, platform::kGenericRead | platform::kGenericWrite,
-                              platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
-                              platform::kOpenExisting, platform::kFileFlagRegularFileOnly);
+constexpr uint32_t kShareAll = platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete;
+
+// Opens an existing note through its folder: a link that is not the
+// administrator's, a FIFO, device or folder is refused without being
+// opened (681, 1920).
+platform::FileHandle OpenRegular(platform::SharedFolder& folder, const std::string& path) {
+  return folder.OpenFile(path, platform::kGenericRead | platform::kGenericWrite, kShareAll, platform::kOpenExisting,
+                         platform::kFileFlagRegularFileOnly);
+}
+
+// Makes a new version of a note beside it, "<start>XXXXXX.tmp", exclusively
+// through the folder, held open: answers its handle and name.
+platform::FileHandle CreateVersion(platform::SharedFolder& folder, const std::string& start, std::string* path) {
+  static constexpr char kLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint64_t bits = 0;
+    if (::getentropy(&bits, sizeof bits) != 0) bits = static_cast<uint64_t>(::getpid()) * 2654435761u + attempt;
+    *path = start;
+    for (int i = 0; i < 6; ++i, bits /= 36) *path += kLetters[bits % 36];
+    *path += ".tmp";
+    const platform::FileHandle handle = folder.OpenFile(*path, platform::kGenericRead | platform::kGenericWrite,
+                                                        kShareAll, platform::kCreateNew, 0);
+    if (handle != platform::kInvalidFileHandle) return handle;
+    const uint32_t error = platform::GetLastError();
+    if (error != platform::kErrorFileExists && error != platform::kErrorAlreadyExists) break;
+  }
+  return platform::kInvalidFileHandle;
+}
+
+// The identity of the file a handle holds.
+bool IdentityOf(platform::FileHandle handle, platform::FileIdentity* identity) {
+  platform::FileStamp stamp;
+  if (!platform::GetFileStamp(handle, &stamp)) return false;
+  *identity = stamp.identity;
+  return true;
 }
 
 // Writes the whole text at the start of the file and flushes it.
@@ -106,56 +142,65 @@ bool ReplacementNote::write(bool first) {
     platform::SetLastError(platform::kErrorInvalidName);
     return false;
   }
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::string staged =
-        platform::CreateUniqueSharedFile(UnicodeToUtf8(folder), "." + UnicodeToUtf8(leaf) + ".");
-    if (staged.empty()) return false;
-    const platform::FileHandle handle = OpenRegular(staged);
-    if (handle == platform::kInvalidFileHandle) {
-      if (platform::GetLastError() == platform::kErrorFileNotFound) continue;  // a cleaner took it
-      platform::DeleteFile(staged);
-      return false;
-    }
-    bool ok = platform::LockFile(handle, kLockOffset, 1, true) && WriteWhole(handle, text);
-    if (ok) Observe(false);
-    std::string native;
-    if (ok && first)
-      ok = platform::MoveFile(staged, UnicodeToUtf8(FNoteFile));  // never over a note that is there
-    else if (ok)
-      ok = platform::ResolvePath(UnicodeToUtf8(FNoteFile), &native) &&
-           platform::StagedFile::CommitFile(staged, native);
-    if (!ok) {
-      const uint32_t error = platform::GetLastError();
-      platform::CloseHandle(handle);
-      platform::DeleteFile(staged);
-      platform::SetLastError(error);
-      return false;
-    }
-    release();
-    FHandle = handle;
-    Observe(true);
-    return true;
+  platform::SharedFolder dir;
+  if (!dir.Open(UnicodeToUtf8(folder))) return false;
+  std::string staged;
+  const platform::FileHandle handle = CreateVersion(dir, dir.Native() + "/." + UnicodeToUtf8(leaf) + ".", &staged);
+  if (handle == platform::kInvalidFileHandle) return false;
+  platform::FileIdentity made;
+  bool ok = IdentityOf(handle, &made) && platform::LockFile(handle, kLockOffset, 1, true) && WriteWhole(handle, text);
+  if (ok) Observe(false);
+  // The version made here takes the note's name: the first never over a
+  // note that is there, later ones in place of the version before.
+  if (ok && first)
+    ok = dir.Move(staged, UnicodeToUtf8(FNoteFile), &made);
+  else if (ok)
+    ok = platform::ReplaceInFolder(dir, staged, UnicodeToUtf8(FNoteFile), made);
+  if (!ok) {
+    const uint32_t error = platform::GetLastError();
+    platform::CloseHandle(handle);
+    dir.Remove(staged, &made);
+    platform::SetLastError(error);
+    return false;
   }
-  return false;
+  release();
+  FHandle = handle;
+  FIdentity = made;
+  Observe(true);
+  return true;
 }
 
 void ReplacementNote::removeLeftVersions() const {
   const String folder = ExtractFilePath(FNoteFile);
   const std::string start = "." + UnicodeToUtf8(ExtractFileName(FNoteFile)) + ".";
   std::vector<platform::FindData> found;
-  if (folder.empty() || !platform::FindFiles(UnicodeToUtf8(folder) + start + "*.tmp", &found)) return;
+  platform::SharedFolder dir;
+  if (folder.empty() || !dir.Open(UnicodeToUtf8(folder)) ||
+      !platform::FindFiles(dir.Native() + "/" + start + "*.tmp", &found))
+    return;
   for (const platform::FindData& entry : found) {
     // Exactly the form of a staged version: the start, six letters or
     // digits, ".tmp".
     if (entry.name.size() != start.size() + 10 || entry.name.compare(0, start.size(), start) != 0) continue;
-    const std::string path = UnicodeToUtf8(folder) + entry.name;
-    if (platform::GetPathKind(path) == platform::PathKind::kRegularFile) platform::DeleteFile(path);
+    const std::string path = dir.Native() + "/" + entry.name;
+    platform::SharedFolder::Look look;
+    if (dir.LookAt(path, &look) && look.kind == platform::PathKind::kRegularFile) dir.Remove(path, &look.identity);
   }
 }
 
 void ReplacementNote::remove() {
-  if (held()) platform::DeleteFile(UnicodeToUtf8(FNoteFile));
+  platform::SharedFolder dir;
+  // Only the version this note holds goes, never what another put under
+  // its name.
+  if (held() && dir.OpenFolderOf(UnicodeToUtf8(FNoteFile))) dir.Remove(UnicodeToUtf8(FNoteFile), &FIdentity);
   release();
+}
+
+bool ReplacementNote::owner(uint32_t* owner) const {
+  platform::FileRights rights;
+  if (!held() || !platform::GetFileRights(FHandle, &rights)) return false;
+  *owner = rights.owner;
+  return true;
 }
 
 void ReplacementNote::release() {
@@ -171,19 +216,33 @@ ReplacementNote::Found ReplacementNote::takeOver(const String& noteFile) {
   const std::string path = UnicodeToUtf8(noteFile);
   const String folder = ExtractFilePath(noteFile);
   const String leaf = ExtractFileName(noteFile);
+  platform::SharedFolder dir;
+  if (!dir.OpenFolderOf(path)) return Found::kLeft;  // not ours to judge
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    FHandle = OpenRegular(path);
+    FHandle = OpenRegular(dir, path);
+    // A note of another user's run that this user may not write is taken
+    // over for reading, its lock shared (a living run's exclusive lock
+    // still keeps it away): it is resolved or set aside through the folder.
+    const bool readOnly = !held() && platform::GetLastError() == platform::kErrorAccessDenied;
+    if (readOnly)
+      FHandle = dir.OpenFile(path, platform::kGenericRead, kShareAll, platform::kOpenExisting,
+                             platform::kFileFlagRegularFileOnly);
     if (!held()) {
       const uint32_t error = platform::GetLastError();
       if (error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound) return Found::kGone;
-      if (error != platform::kErrorCantAccessFile) return Found::kLeft;  // not ours to judge
+      if (error != platform::kErrorCantAccessFile && error != platform::kErrorStoppedOnSymlink)
+        return Found::kLeft;  // not ours to judge
       FRefusal = u"keine gewöhnliche Datei (ein Verweis, eine FIFO oder ein Gerät)";
       return Found::kRefused;
+    }
+    if (!IdentityOf(FHandle, &FIdentity)) {
+      release();
+      return Found::kLeft;
     }
     // A note whose lock another handle holds belongs to a living run; one
     // that lost its name meanwhile was resolved by another run, or replaced
     // by a newer version (read that one).
-    const bool locked = platform::LockFile(FHandle, kLockOffset, 1, true);
+    const bool locked = platform::LockFile(FHandle, kLockOffset, 1, !readOnly);
     const uint32_t lockError = platform::GetLastError();
     if (!platform::IsFileOfHandle(path, FHandle)) {
       release();
@@ -215,16 +274,21 @@ ReplacementNote::Found ReplacementNote::takeOver(const String& noteFile) {
 
 String ReplacementNote::setAside() {
   const std::string from = UnicodeToUtf8(FNoteFile);
+  platform::SharedFolder dir;
+  if (!dir.OpenFolderOf(from)) {
+    release();
+    return String();
+  }
   for (int32_t k = 0; k < 10; ++k) {
     const String aside = FNoteFile + u".refused" + (k == 0 ? String() : IntToString(k));
-    if (platform::MoveFile(from, UnicodeToUtf8(aside))) {
+    if (dir.Move(from, UnicodeToUtf8(aside))) {
       release();
       return aside;
     }
     const uint32_t error = platform::GetLastError();
     if (error != platform::kErrorAlreadyExists && error != platform::kErrorFileExists) break;
   }
-  platform::DeleteFile(from);
+  dir.Remove(from);  // the entry itself (a link, never what it names)
   release();
   return String();
 }

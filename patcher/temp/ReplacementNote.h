@@ -18,16 +18,25 @@
 // A note is written whole or not at all: each version is written into a
 // new file beside it (".<n>.REPLACE.XXXXXX.tmp"), flushed, locked and then
 // renamed to the note's name (the first without replacing a note that is
-// there, later ones over the old version), so a reader meets one whole
-// version or none. The run that writes a note holds it open with an
+// there, later ones in place of the old version), so a reader meets one
+// whole version or none. Every step goes through the note's folder
+// (platform/shared_folder.h), which other users may write: a version is
+// made exclusively, never through a link, and only the very file made
+// takes the note's name (platform/shared_folder_replace.h); the note is
+// removed only while its name still holds the version this run wrote. The run that writes a note holds it open with an
 // exclusive lock of one byte far beyond its text until it removes it; the
 // lock goes with the process, so a note whose lock can be taken belongs to
 // a run that no longer lives. A phase is on disk before the step it
 // announces.
 //
+// A note another user's run wrote that this user may not write is taken
+// over for reading with a shared lock (a living run's exclusive lock keeps
+// it away all the same); its folder suffices to set it aside or remove it.
+//
 // A note found in a folder is read as untrusted input (takeOver): it is
-// opened without following a link and without waiting (a FIFO, device or
-// link is refused), read only up to kMaxReplacementNoteBytes, and its text
+// opened through its folder without waiting (a FIFO or device, and a link
+// that is not root's or the folder owner's, is refused), read only up to
+// kMaxReplacementNoteBytes, and its text
 // must pass ReadReplacementNote. A note that does not is set aside
 // (renamed to "<n>.REPLACE.refused", or ".refused1" ... when that is taken;
 // removed when none is free), and nothing it names is touched.
@@ -40,6 +49,7 @@
 #include "core/text/text.h"
 #include "patcher/temp/ReplacementNoteText.h"
 #include "platform/file.h"
+#include "platform/ipc/file_identity.h"
 
 class ReplacementNote {
  public:
@@ -68,6 +78,9 @@ class ReplacementNote {
   const ReplacementNames& names() const { return FNames; }
   const String& fileName() const { return FNoteFile; }
   bool held() const { return FHandle != platform::kInvalidFileHandle; }
+  // The owner of the held note's file: whom the files this run makes in
+  // the note's folder belong to. False when none is held.
+  bool owner(uint32_t* owner) const;
   // Deletes the note and lets it go.
   void remove();
 
@@ -103,6 +116,8 @@ class ReplacementNote {
   void removeLeftVersions() const;
 
   platform::FileHandle FHandle = platform::kInvalidFileHandle;
+  // The file the handle holds (its device and inode).
+  platform::FileIdentity FIdentity;
   String FNoteFile;
   ReplacementNames FNames;
   String FRefusal;

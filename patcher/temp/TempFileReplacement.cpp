@@ -1,6 +1,8 @@
 #include "patcher/temp/TempFileReplacement.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "core/logging/cScriboLogger.h"
 #include "core/strings/Conversions.h"
@@ -41,11 +43,11 @@ void Log(bool fatal, const String& message, std::vector<TVarRec> params) {
   }
 }
 
-// One move (through the folder of a temporary file this run made, and
-// then only of T's file as made); a failure is logged and its error kept.
+// One move through the folder (T's files only as made); a failure is
+// logged and its error kept.
 bool DoMove(const String& label, const String& from, const String& to, const platform::FileIdentity* expected,
-            const MadeTempFile* made, const String& original, const String& backup, uint32_t& lastError) {
-  if (made != nullptr ? PatchMoveFileIn(made->folder, from, to, expected) : PatchMoveFile(from, to)) return true;
+            const MadeTempFile& made, const String& original, const String& backup, uint32_t& lastError) {
+  if (PatchMoveFileIn(made.folder, from, to, expected)) return true;
   lastError = platform::GetLastError();
   Log(true, u"Fatal: RenameFile " + label + u" ", {TVarRec(original), TVarRec(backup)});
   return false;
@@ -67,29 +69,48 @@ void KeepFileNumber(const String& patchName, const String& original, int32_t fil
 
 namespace {
 
+// The files of a temporary file this run did not make itself (one the
+// script named, or one made before the run): as they lie when the
+// replacement begins, plain files of a single name each, in its folder.
+// False (1920) otherwise.
+bool LookAtTemp(const String& temp, platform::SharedFolder& folder, platform::FileIdentity* dat,
+                platform::FileIdentity* idx) {
+  for (const auto& [ext, identity] : {std::pair{u"DAT", dat}, std::pair{u"idx", idx}}) {
+    platform::SharedFolder::Look look;
+    if (!folder.LookAt(UnicodeToUtf8(SetFileExt(temp, ext)), &look)) return false;
+    if (look.kind != platform::PathKind::kRegularFile || look.links != 1) {
+      platform::SetLastError(look.kind == platform::PathKind::kMissing ? platform::kErrorFileNotFound
+                                                                       : platform::kErrorCantAccessFile);
+      return false;
+    }
+    *identity = look.identity;
+  }
+  return true;
+}
+
 // A temporary file that can have no note (a name the script gave, or one
-// outside the original's folder) first moves to a free numbered name beside
-// the original, whose note is made before it. Answers the name the
-// replacement uses, or empty text after a reported failure (the file then
-// stays under its own name).
-String NumberedTemp(const String& patchName, const String& temp, const String& original) {
-  const String folder = ExtractFilePath(original);
+// outside the original's folder) first moves from its folder to a free
+// numbered name beside the original, whose note is made before it; only
+// its files as found move (their identities go with them).
+// Answers the name the replacement uses, or empty text after a reported
+// failure (the file then stays under its own name).
+String NumberedTemp(const String& patchName, const String& temp, const String& original,
+                    platform::SharedFolder& tempFolder, const MadeTempFile& files) {
   if (NumberOfName(ExtractFileName(SetFileExt(temp, u"DAT")), u".DAT") >= 0 &&
-      platform::SameFile(UnicodeToUtf8(ExtractFilePath(temp)), UnicodeToUtf8(folder)))
+      platform::SameFile(UnicodeToUtf8(ExtractFilePath(temp)), UnicodeToUtf8(ExtractFilePath(original))))
     return temp;
-  const String numbered = cPatchTempFiles::freeName(folder);
+  const String numbered = cPatchTempFiles::getInstance()->reserveName(ExtractFilePath(original));
   const String text = u"rename-0: " + temp + u"=>" + numbered;
   if (numbered.empty()) {
     ShowPatchFailure(patchName, text, platform::GetLastError());
     return String();
   }
-  cPatchTempFiles::getInstance()->registerFile(numbered);
   const String fromDat = SetFileExt(temp, u"DAT"), fromIdx = SetFileExt(temp, u"idx");
   const String toDat = SetFileExt(numbered, u"DAT"), toIdx = SetFileExt(numbered, u"idx");
-  if (PatchMoveFile(fromDat, toDat)) {
-    if (PatchMoveFile(fromIdx, toIdx)) return numbered;
+  if (PatchMoveFileBetween(tempFolder, fromDat, files.folder, toDat, files.dat)) {
+    if (PatchMoveFileBetween(tempFolder, fromIdx, files.folder, toIdx, files.idx)) return numbered;
     const uint32_t error = platform::GetLastError();
-    PatchMoveFile(toDat, fromDat);
+    PatchMoveFileBetween(files.folder, toDat, tempFolder, fromDat, files.dat);
     platform::SetLastError(error);
   }
   const uint32_t error = platform::GetLastError();
@@ -102,7 +123,21 @@ String NumberedTemp(const String& patchName, const String& temp, const String& o
 
 bool ReplaceByTempFile(const String& patchName, const String& original, const String& givenTemp, int32_t fileNo,
                        bool lastStep, const MadeTempFile* made) {
-  const String temp = NumberedTemp(patchName, givenTemp, original);
+  // Every move goes through the folder, and T moves in only as made (or,
+  // for a file this run did not make, as it lies now).
+  platform::SharedFolder ownFolder, tempFolder;
+  std::optional<MadeTempFile> looked;
+  if (made == nullptr) {
+    platform::FileIdentity dat, idx;
+    if (!ownFolder.Open(UnicodeToUtf8(ExtractFilePath(original))) ||
+        !tempFolder.OpenFolderOf(UnicodeToUtf8(givenTemp)) || !LookAtTemp(givenTemp, tempFolder, &dat, &idx)) {
+      ShowPatchFailure(patchName, u"rename-3 (DAT): " + givenTemp + u"=>" + original, platform::GetLastError());
+      return false;
+    }
+    looked.emplace(MadeTempFile{ownFolder, dat, idx});
+    made = &*looked;
+  }
+  const String temp = NumberedTemp(patchName, givenTemp, original, tempFolder, *made);
   if (temp.empty()) return false;
   const String backup = cPatchTempFiles::freeName(ExtractFilePath(temp));
   Log(false, u"Datei wird ersetzt",
@@ -114,9 +149,9 @@ bool ReplaceByTempFile(const String& patchName, const String& original, const St
       {u"2", u"rename-2 (idx): " + original + u"=>" + backup, SetFileExt(original, u"idx"),
        SetFileExt(backup, u"idx"), u"2-Undo"},
       {u"3", u"rename-3 (DAT): " + temp + u"=>" + original, SetFileExt(temp, u"DAT"), SetFileExt(original, u"DAT"),
-       u"3-Undo", made != nullptr ? &made->dat : nullptr},
+       u"3-Undo", &made->dat},
       {u"4", u"rename-4 (idx): " + temp + u"=>" + original, SetFileExt(temp, u"idx"), SetFileExt(original, u"idx"),
-       String(), made != nullptr ? &made->idx : nullptr},
+       String(), &made->idx},
   }};
 
   if (backup.empty()) {
@@ -151,17 +186,13 @@ bool ReplaceByTempFile(const String& patchName, const String& original, const St
   size_t done = 0;
   while (done < moves.size()) {
     const Move& move = moves[done];
-    if (!DoMove(move.label, move.from, move.to, move.made, made, original, backup, lastError)) break;
+    if (!DoMove(move.label, move.from, move.to, move.made, *made, original, backup, lastError)) break;
     ++done;
   }
 
   if (done == moves.size()) {
-    for (const String& name : {SetFileExt(backup, u"DAT"), SetFileExt(backup, u"idx")}) {
-      if (made != nullptr)
-        made->folder.Remove(UnicodeToUtf8(name));
-      else
-        platform::DeleteFile(UnicodeToUtf8(name));
-    }
+    for (const String& name : {SetFileExt(backup, u"DAT"), SetFileExt(backup, u"idx")})
+      made->folder.Remove(UnicodeToUtf8(name));
     KeepFileNumber(patchName, original, fileNo);
     // Recorded before the note goes: a run killed after this point leaves
     // no item that would run again on the new file.
@@ -174,7 +205,7 @@ bool ReplaceByTempFile(const String& patchName, const String& original, const St
   bool undone = true;
   for (size_t i = done; i-- > 0;) {
     const Move& move = moves[i];
-    undone = DoMove(move.undoLabel, move.to, move.from, move.made, made, original, backup, lastError) && undone;
+    undone = DoMove(move.undoLabel, move.to, move.from, move.made, *made, original, backup, lastError) && undone;
   }
   // Undone whole, the originals are in place again and the temporary file
   // is only a temporary file; otherwise the note keeps announcing the moves

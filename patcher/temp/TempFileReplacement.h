@@ -4,9 +4,9 @@
 // free numbered name in T's folder (cPatchTempFiles::freeName); "X.ext" is
 // X with its extension replaced. Both files must be closed. Only a numbered
 // temporary file in O's folder has a note: one of another name (the
-// script's) or folder first moves to a free numbered name there, whose note
-// is made before ("rename-0: " T "=>" the new name reports a failure of
-// that, and the file keeps its name). Before the
+// script's) or folder first moves to a free numbered name there, reserved by its note
+// (cPatchTempFiles::reserveName; "rename-0: " T "=>" the new name reports a
+// failure of that, and the file keeps its name). Before the
 // first move the patch logger gets an info entry "Datei wird ersetzt" with
 // O, T and B as parameters, and T's note (patcher/temp/ReplacementNote.h,
 // the register's, or one made for the replacement) is set to the phase
@@ -44,15 +44,18 @@
 // the announcement is deleted and the note is back in the phase Filling;
 // otherwise the note keeps announcing the moves.
 //
-// Every move passes PatchMoveFile (patcher/temp/PatchFileMove.h).
-//
-// A temporary file this run made itself in O's folder (the copy of an
-// in-place item, patcher/temp/InPlaceCopy.h) comes with that folder, held
-// open, and the identities of T.DAT and T.idx as made: then every move and
-// the deletion of the backups go through the folder's descriptor, and T
-// moves in (or back, in an undo) only while it is still the file made,
-// with a single name. A stranger under T's name fails its move (1920),
-// and the moves before it are undone.
+// Every move passes PatchMoveFileIn (patcher/temp/PatchFileMove.h) on the
+// original's folder, which other users may write: relative to its
+// descriptor, and T's files move (in, to a number, or back in an undo)
+// only as the files they were. A temporary file this run made itself in
+// O's folder (the copy of an in-place item, patcher/temp/InPlaceCopy.h; a
+// rebuild's file under a number it reserved,
+// patcher/actions/cQELPACreateTmpFile.h) comes with that folder, held
+// open, and the identities of T.DAT and T.idx as made; any other (a name
+// the script gave) is looked at in its folder when the replacement begins
+// and must be plain files of a single name (else "rename-3 (DAT): " T "=>"
+// O is reported with 1920 and nothing moves). A stranger under T's name fails its move (1920), and the moves
+// before it are undone. The backups are removed through the folder.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,8 @@
 #include "dataset/names/cNameServer.h"
 #include "patcher/temp/LeftReplacements.h"
 #include "platform/file.h"
+#include "platform/shared_folder.h"
+#include "platform/win_error.h"
 
 namespace {
 
@@ -17,18 +19,18 @@ bool Exists(const String& name) {
   return platform::GetFileAttributes(UnicodeToUtf8(name), &attributes);
 }
 
-// Whether a new file of that name could be made: the probe is created
-// exclusively (shared for reading, deleted when closed) and closed at once.
-bool CanCreate(const String& name) {
-  const platform::FileHandle probe =
-      platform::CreateFile(UnicodeToUtf8(name), platform::kGenericRead, platform::kFileShareRead,
-                           platform::kCreateNew, platform::kFileFlagDeleteOnClose);
-  if (probe == platform::kInvalidFileHandle) return false;
-  platform::CloseHandle(probe);
-  return true;
+// Whether nothing at all is under the name (a link or FIFO is something).
+bool NothingAt(const platform::SharedFolder& folder, const String& name) {
+  platform::SharedFolder::Look look;
+  return folder.LookAt(UnicodeToUtf8(name), &look) && look.kind == platform::PathKind::kMissing;
 }
 
-void DeleteIfThere(const String& name) { platform::DeleteFile(UnicodeToUtf8(name)); }
+// Removes the entry itself, through its folder (a link, never what it
+// names); a missing one is no error.
+void RemoveIfThere(const String& name) {
+  platform::SharedFolder folder;
+  if (folder.Open(UnicodeToUtf8(ExtractFilePath(name)))) folder.Remove(UnicodeToUtf8(name));
+}
 
 }  // namespace
 
@@ -72,8 +74,9 @@ void cPatchTempFiles::eraseFiles(const String& name) {
     // the note stays for the next run.
     TakeBackReplacement(*note);
   } else {
-    DeleteIfThere(SetFileExt(name, u"DAT"));
-    DeleteIfThere(SetFileExt(name, u"idx"));
+    RemoveIfThere(SetFileExt(name, u"DAT"));
+    RemoveIfThere(SetFileExt(name, u"idx"));
+    if (note != nullptr) RemoveIfThere(SetFileExt(name, u"DEF"));  // a reserved number's
     if (note != nullptr) note->remove();
   }
   if (note != nullptr) FNotes.erase(found);
@@ -100,19 +103,38 @@ void cPatchTempFiles::eraseAllFiles() {
 
 String cPatchTempFiles::freeName(const String& folder) {
   static constexpr const char16_t* kExtensions[] = {u".idx", u".dat", u".def", u".IDX", u".DAT", u".DEF"};
+  platform::SharedFolder shared;
+  if (!shared.Open(UnicodeToUtf8(folder))) return String();
   for (int32_t i = 0; i < kMaxFreeNameNumber; ++i) {
     const String base = cNameServer::MakeName(folder, IntToString(i));
     // A name whose note is left stays with the run that wrote it.
-    bool free = !Exists(ReplacementNote::noteName(base + u".DAT"));
+    bool free = NothingAt(shared, ReplacementNote::noteName(base + u".DAT"));
     for (const char16_t* extension : kExtensions) {
       if (!free) break;
-      const String candidate = base + extension;
-      if (Exists(candidate) || !CanCreate(candidate)) {
-        free = false;
-        break;
-      }
+      free = NothingAt(shared, base + extension);
     }
     if (free) return base + u".DAT";
+  }
+  platform::SetLastError(platform::kErrorFileExists);
+  return String();
+}
+
+String cPatchTempFiles::reserveName(const String& folder) {
+  // Another run that found the same number free makes its note first: the
+  // next free number is tried then.
+  constexpr int kAttempts = 10;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const String name = freeName(folder);
+    if (name.empty()) return String();
+    auto note = std::make_unique<ReplacementNote>();
+    if (note->create(name)) {
+      const String key = LowerCase(SetFileExt(name, u"dat"));
+      FFileNames.push_back(key);
+      FNotes[key] = std::move(note);
+      return name;
+    }
+    const uint32_t error = platform::GetLastError();
+    if (error != platform::kErrorAlreadyExists && error != platform::kErrorFileExists) return String();
   }
   return String();
 }

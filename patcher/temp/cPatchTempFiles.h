@@ -7,7 +7,10 @@
 // script named as temporary file is never erased by the register.
 //
 // Erasing a name deletes its data file (extension "DAT") and its index
-// (extension "idx"); a missing file is no error. The run erases every
+// (extension "idx"), and for a name with a note (a reserved number) the
+// definition file the engine makes beside a new file ("DEF"); through the
+// name's folder, a link itself and never what it names; a missing file is
+// no error. The run erases every
 // registered file at its end (eraseAllFiles); files of a run that ended by
 // an exception stay registered until the module ends, when the register
 // erases what is left.
@@ -49,14 +52,23 @@ class cPatchTempFiles {
   bool holdsNote(const String& noteFile) const;
 
   // The first free numbered name in a folder: for i = 0, 1, 2 ... the names
-  // i.idx, i.dat, i.def, i.IDX, i.DAT, i.DEF are tested in this order; a
-  // name is taken when the file exists or cannot be created as a new file
-  // (the probe creates it exclusively, deleted on close, and closes it at
-  // once). The first i whose six names are all free gives folder\i.DAT.
-  // A folder where no name is free below kMaxFreeNameNumber (a folder that
-  // is missing or cannot be written) gives empty text.
+  // i.REPLACE (a note), i.idx, i.dat, i.def, i.IDX, i.DAT, i.DEF are looked
+  // at through the folder (a link not followed); a name is taken when
+  // anything is there (a file, a link, a FIFO). The first i whose names
+  // are all free gives folder\i.DAT. Nothing is made: a run killed here
+  // leaves nothing behind. A folder that is missing, or where no name is
+  // free below kMaxFreeNameNumber, gives empty text.
   static String freeName(const String& folder);
   static constexpr int32_t kMaxFreeNameNumber = 10000;
+
+  // Reserves a free numbered name in the folder for a temporary file of
+  // this run: its note (phase Filling) is made on disk before any file of
+  // that name, so that a run killed from here on leaves a note through
+  // which the next run removes whatever this one made under the name. A
+  // number another run reserved at the same moment is passed over. Answers
+  // the name (registered), or empty text with the thread's last error set
+  // when no note could be made.
+  String reserveName(const String& folder);
 
   // Whether the data file or the index of the name exists.
   static bool dataOrIndexExists(const String& name);

@@ -9,15 +9,18 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "installer/api/tarnwick.h"
+#include "core/text/codec.h"
 #include "platform/path.h"
 #include "tests/installer/support/installer_installation.h"
 #include "tests/testsupport/message_box_recorder.h"
 #include "tests/testsupport/other_user.h"
+#include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -27,12 +30,16 @@ using qeltest::ReadFileBytes;
 using qeltest::WriteFileBytes;
 
 constexpr uid_t kUser = 41331;
+constexpr uid_t kSiteUser = 41332;
 
 class CopyIntoSharedFolders : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and setpriv to plant links as another user";
     ASSERT_EQ(scratch_.Unreachable(), "");
+    // Root's steps in the folders every user may write take the
+    // installation user's rights.
+    site_ = std::make_unique<qeltest::ScopedSiteUser>(kSiteUser);
     // Drive C: is the scratch folder, which the other user can reach; the
     // data folder and the folder SHARED are writable by every user.
     ASSERT_TRUE(platform::SetDriveMapping("C", scratch_.path()));
@@ -96,6 +103,7 @@ class CopyIntoSharedFolders : public ::testing::Test {
   }
 
   qeltest::ScratchFolder scratch_;
+  std::unique_ptr<qeltest::ScopedSiteUser> site_;
   qeltest::InstallerInstallation inst_;
   qeltest::ScopedMessageBoxRecorder boxes_;
 };
@@ -153,10 +161,14 @@ TEST_F(CopyIntoSharedFolders, QELSetupCopyDBHeadersNeverFollowsALinkOutOfTheData
     const char* plant;
     const char16_t* failure;  // the start of the one box, or none
   } const cases[] = {
-      {"a link at NEWDBHDR\\A.DBH", "mkdir -p <d>/NEWDBHDR\nln -s <c>/outside/victim <d>/NEWDBHDR/A.DBH\n", nullptr},
+      {"a link at NEWDBHDR\\A.DBH", "ln -s <c>/outside/victim <d>/NEWDBHDR/A.DBH\n", nullptr},
       {"NEWDBHDR a link", "ln -s <c>/outside <d>/NEWDBHDR\n", u"Classname: cSetupCreateDir\r\nResult: 5\r\nLastErr: 681"},
-      {"a link at OFF\\22\\REPL.DBH", "mkdir -p <d>/OFF/22\nln -s <c>/outside/A.DBH <d>/OFF/22/REPL.DBH\n", nullptr},
+      {"a link at OFF\\22\\REPL.DBH", "ln -s <c>/outside/A.DBH <d>/OFF/22/REPL.DBH\n", nullptr},
       {"OFF a link", "ln -s <c>/outside <d>/OFF\n", u"Classname: cSetupCreateDir\r\nResult: 5\r\nLastErr: 681"},
+      // A folder the user made is his: root's copy into it takes the
+      // installation user's rights, which may not write there.
+      {"NEWDBHDR the user's own, a link in it", "mkdir -p <d>/NEWDBHDR\nln -s <c>/outside/victim <d>/NEWDBHDR/A.DBH\n",
+       u"Classname: cSetupCopyFile\r\nResult: 6\r\nLastErr: 5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,12 +183,22 @@ TEST_F(CopyIntoSharedFolders, QELSetupCopyDBHeadersNeverFollowsALinkOutOfTheData
     Source("DORNAKE/BLDAT/TMPTAJA@/OVERWRIT/REPL.DBH", "the setup's REPL.DBH", 0666);
     const fs::file_time_type headerDate = Date("DORNAKE/BLDAT/TMPDBHDR/A.DBH");
     const fs::file_time_type yearDate = Date("DORNAKE/BLDAT/TMPTAJA@/OVERWRIT/REPL.DBH");
+    if (c.failure == nullptr) {
+      // The destination folders the setup made before, writable by every
+      // user (a folder a user made himself is his: root's steps there take
+      // the installation user's rights, which may not write it).
+      for (const char* folder : {"DORNAKE/BLDAT/NEWDBHDR", "DORNAKE/BLDAT/OFF", "DORNAKE/BLDAT/OFF/22"}) {
+        fs::create_directories(OnC(folder));
+        ASSERT_EQ(::chmod(OnC(folder).c_str(), 0777), 0);
+      }
+    }
     std::string plant = c.plant;
     for (size_t at = plant.find("<d>"); at != std::string::npos; at = plant.find("<d>", at + 1))
       plant.replace(at, 3, "<c>/DORNAKE/BLDAT");
     Plant(plant);
 
-    EXPECT_EQ(QELSetupCopyDBHeaders(0), c.failure != nullptr ? 5 : 3);
+    const bool ownFolder = std::string(c.what).find("own") != std::string::npos;
+    EXPECT_EQ(QELSetupCopyDBHeaders(0), c.failure == nullptr ? 3 : ownFolder ? 6 : 5);
     ExpectOutsideUntouched();
     EXPECT_FALSE(fs::exists(OnC("DORNAKE/BLDAT/TMPDBHDR"))) << "the clean-up ran";
     EXPECT_FALSE(fs::exists(OnC("DORNAKE/BLDAT/TMPTAJA@"))) << "the clean-up ran";
@@ -187,6 +209,76 @@ TEST_F(CopyIntoSharedFolders, QELSetupCopyDBHeadersNeverFollowsALinkOutOfTheData
       EXPECT_TRUE(boxes_.boxes.empty());
       ExpectCopied("DORNAKE/BLDAT/NEWDBHDR/A.DBH", "the setup's A.DBH", 0666, headerDate);
       ExpectCopied("DORNAKE/BLDAT/OFF/22/REPL.DBH", "the setup's REPL.DBH", 0666, yearDate);
+    }
+  }
+}
+
+// The other user plants links among the sources of the setup's copies,
+// to root's files that only root may read (a folder of mode 0700 and a
+// file of mode 0600 in it): as TMPDBHDR itself, among its files, among the
+// tariff-year headers, and among the files of a folder every user may
+// write that a copy action copies. The setup never reads through them:
+// nothing of root's lands in the data folder, each refused source is a
+// box, and the setup's own files are still copied.
+TEST_F(CopyIntoSharedFolders, NoCopyReadsThroughALinkAmongItsSources) {
+  struct Case {
+    const char* what;
+    const char* plant;
+    size_t refused;  // boxes
+    std::vector<std::string> copied;  // below the data folder: the setup's own files
+  } const cases[] = {
+      {"TMPDBHDR a link", "rm -rf <d>/TMPDBHDR\nln -s <c>/outside/private <d>/TMPDBHDR\n", 1, {}},
+      {"a link among TMPDBHDR's files", "ln -s <c>/outside/private/S.DBH <d>/TMPDBHDR/S.DBH\n", 1,
+       {"NEWDBHDR/A.DBH"}},
+      {"a link among the tariff-year headers", "ln -s <c>/outside/private/S.DBH <d>/TMPTAJA@/OVERWRIT/S.DBH\n", 1,
+       {"NEWDBHDR/A.DBH", "OFF/22/REPL.DBH"}},
+      // (its failure skips the header copies queued behind it)
+      {"a copy action's source folder that others may write", "ln -s <c>/outside/private/S.DBH <c>/SHARED/S.DBH\n",
+       1, {}},
+  };
+  fs::create_directories(OnC("outside/private"));
+  WriteFileBytes(OnC("outside/private/S.DBH"), "root's secret");
+  ASSERT_EQ(::chmod(OnC("outside/private/S.DBH").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(OnC("outside/private").c_str(), 0700), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(OnC("DORNAKE/BLDAT"));
+    fs::remove_all(OnC("SHARED"));
+    for (const char* folder : {"DORNAKE/BLDAT", "SHARED"}) {
+      fs::create_directories(OnC(folder));
+      ASSERT_EQ(::chmod(OnC(folder).c_str(), 0777), 0);
+    }
+    qeltest::InstallerInstallation::Fresh();
+    boxes_.boxes.clear();
+    WriteFileBytes(OnC("DORNAKE/BLDAT/BLINIT.INI"),
+                   "[LOGIN]\r\nOffPfad=C:\\DORNAKE\\BLDAT\\OFF\r\n[TarifJahr]\r\n1=22\r\n");
+    Source("DORNAKE/BLDAT/TMPDBHDR/A.DBH", "the setup's A.DBH", 0644);
+    if (std::string(c.what).find("tariff") != std::string::npos)
+      Source("DORNAKE/BLDAT/TMPTAJA@/OVERWRIT/REPL.DBH", "the setup's REPL.DBH", 0644);
+    for (const char* folder : {"DORNAKE/BLDAT/TMPDBHDR", "DORNAKE/BLDAT/TMPTAJA@", "DORNAKE/BLDAT/TMPTAJA@/OVERWRIT"})
+      if (fs::exists(OnC(folder))) ASSERT_EQ(::chmod(OnC(folder).c_str(), 0777), 0);
+    std::string plant = c.plant;
+    for (size_t at = plant.find("<d>"); at != std::string::npos; at = plant.find("<d>", at + 1))
+      plant.replace(at, 3, "<c>/DORNAKE/BLDAT");
+    Plant(plant);
+
+    if (std::string(c.what).find("copy action") != std::string::npos) {
+      EXPECT_EQ(QELSetupAddCopyFileInDirAction(u"C:\\SHARED", 0, 0, 0, u"C:\\DORNAKE\\BLDAT\\NEWDBHDR", 1), 2);
+    }
+    EXPECT_EQ(QELSetupCopyDBHeaders(0), 5) << "a refused source fails its copy";
+    EXPECT_EQ(boxes_.boxes.size(), c.refused);
+    for (const auto& box : boxes_.boxes)
+      EXPECT_EQ(box.text.rfind(u"Classname: cSetupCopyFile\r\nResult: 5\r\n", 0), 0u) << UnicodeToUtf8(box.text);
+    EXPECT_EQ(ReadFileBytes(OnC("outside/private/S.DBH")), "root's secret");
+    // Nothing of root's anywhere below the data folder.
+    for (const auto& entry : fs::recursive_directory_iterator(OnC("DORNAKE/BLDAT"))) {
+      if (!fs::is_regular_file(fs::symlink_status(entry.path()))) continue;
+      EXPECT_NE(ReadFileBytes(entry.path().string()), "root's secret") << entry.path();
+    }
+    for (const std::string& file : c.copied) {
+      const std::string path = OnC("DORNAKE/BLDAT/" + file);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << file;
+      EXPECT_EQ(ReadFileBytes(path).rfind("the setup's ", 0), 0u) << file;
     }
   }
 }

@@ -11,7 +11,10 @@
 // the temporary folder that it can reach, never read from the build tree.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,9 +36,9 @@
 #include "platform/process.h"
 #include "tests/patcher/support/patch_run_fixture.h"
 #include "tests/testsupport/other_user.h"
-#include "tests/testsupport/site_user.h"
 #include "tests/testsupport/peer_process.h"
 #include "tests/testsupport/run_quiet.h"
+#include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"
 #include "tests/testsupport/time_scale.h"
 
@@ -49,6 +52,9 @@ using patchtest::U16;
 using patchtest::U8;
 
 const qeltest::TestUser kOtherUser{41001, 41001, {}};
+// The installation's own user, whose rights root's runs take in a folder
+// others may write.
+constexpr uid_t kSiteUser = 41050;
 constexpr gid_t kInstallationGroup = 41100;
 
 // Every file of a folder with its bytes.
@@ -241,6 +247,76 @@ TEST_F(PatchRecovery, ARebuildIntoANamedTemporaryFileKilledAtEveryMoveIsFinished
   }
 }
 
+// Kills the process at the k-th file made under a numbered name ("0.idx",
+// "1.DAT" ...) in the folder, the moment the kernel reports it (a thread
+// watching the folder with inotify); answers whether it was killed so.
+bool KillAtNumberedFile(const std::string& folder, platform::ProcessId process, int k) {
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) return false;
+  alignas(struct inotify_event) char buffer[8192];
+  int seen = 0;
+  bool killed = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!killed && std::chrono::steady_clock::now() < end) {
+    struct pollfd p = {watch, POLLIN, 0};
+    if (::poll(&p, 1, 20) <= 0) {
+      // Ended first? (Looked at without reaping it: the caller waits.)
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(process), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+        break;
+      continue;
+    }
+    const ssize_t n = ::read(watch, buffer, sizeof buffer);
+    for (ssize_t at = 0; n > 0 && at < n && !killed;) {
+      const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+      if (event->len > 0 && event->name[0] >= '0' && event->name[0] <= '9' && ++seen == k) {
+        platform::TerminateProcess(process);
+        killed = true;
+      }
+    }
+  }
+  ::close(watch);
+  return killed;
+}
+
+// Killed the moment it makes its first, second ... file under a numbered
+// name (a name it reserves for a copy, a temporary or a backup), an
+// in-place item and a rebuild, each followed by a whole run: whatever the
+// killed run had reserved or made in the data folder, the next run removes
+// (its note names it), and nothing else is left.
+TEST_F(PatchRecovery, AKilledRunLeavesNothingUnderANameItReservedThatTheNextRunKeeps) {
+  const std::string helper = std::string(QEL_TEST_HELPER_DIR) + "/patch_run_killed";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string script;
+    std::vector<std::string> files;
+  } items[] = {
+      {"an in-place item", [&] { MakeBigFile(inst_.OnC("OFF/BIG.DAT"), 300); }, Script(kShiftBig, "SHIFT.INI"),
+       {"BIG.DAT", "BIG.idx"}},
+      {"a rebuild", [&] { MakeFile("OFF/ADRESS.DAT", {"K001", "K002", "K003"}, 7); }, Script(Rebuild(), "REB.INI"),
+       {"ADRESS.DAT", "ADRESS.idx"}},
+  };
+  for (const auto& item : items) {
+    for (int k = 1; k <= 4; ++k) {
+      SCOPED_TRACE(std::string(item.what) + ", killed at numbered file " + std::to_string(k));
+      fs::remove_all(inst_.OnC("OFF"));
+      fs::create_directories(inst_.OnC("OFF"));
+      fs::remove(inst_.OnC("PROG/PATCHINF.INI"));
+      item.make();
+      platform::ProcessId process = 0;
+      ASSERT_TRUE(platform::StartProcess(helper, {inst_.OnC("LOCK"), item.script, "none"}, "", &process));
+      const bool killed = KillAtNumberedFile(inst_.OnC("OFF"), process, k);
+      uint32_t code = 0;
+      EXPECT_TRUE(platform::WaitForProcess(process, platform::kInfinite, &code));
+      if (!killed) continue;  // the run made fewer such files
+      EXPECT_NO_THROW(Run(item.script));
+      EXPECT_EQ(Folder("OFF"), item.files) << "nothing of the killed run is left";
+    }
+  }
+}
+
 // ---- Notes cut at every line ---------------------------------------------------
 
 // The note of a rebuild killed in its moves, cut at every line (its end
@@ -316,10 +392,8 @@ class PatchPlantedNotes : public PatchRecovery {
  protected:
   void SetUp() override {
     PatchRecovery::SetUp();
-    // Root's run takes the installation user's rights in the data folder
-    // every user may write: here the other user's, so that nothing but the
-    // rules stops it.
-    site_ = std::make_unique<qeltest::ScopedSiteUser>(kOtherUser.uid);
+    // Root's steps in the data folder take the installation user's rights.
+    if (::geteuid() == 0) site_ = std::make_unique<qeltest::ScopedSiteUser>(kSiteUser);
     ::chmod(inst_.OnC("").c_str(), 0755);
     ::chmod(inst_.OnC("PROG").c_str(), 0755);
     inst_.Write("PROG/VORNIX.DLL", "the engine");
@@ -660,6 +734,251 @@ TEST_F(PatchSwappedCopy, AUserSwappingTheCopyAtAnyMomentChangesNothingOutsideThe
     refused += untouched ? 1 : 0;
   }
   EXPECT_EQ(sound, kRuns) << "sound runs; " << changed << " changed every record once, " << refused << " refused";
+}
+
+// ---- Names another user plants where the run makes its temporaries -------------
+
+// Root's record file outside the data folder (PROG/SECRET.DAT and .idx, of
+// ART.DAT's layout, mode 0600, an old time), which a user of the data
+// folder names by links he puts where root's run makes or opens its
+// temporary files.
+class PatchPlantedNames : public PatchSwappedCopy {
+ protected:
+  void SetUp() override {
+    PatchSwappedCopy::SetUp();
+    MakeFile("PROG/SECRET.DAT", {"S001", "S002", "S003"}, 9);
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (const char* name : {"PROG/SECRET.DAT", "PROG/SECRET.idx"}) {
+      ::chmod(inst_.OnC(name).c_str(), 0600);
+      ::utimensat(AT_FDCWD, inst_.OnC(name).c_str(), old, 0);
+      struct stat st {};
+      ASSERT_EQ(::stat(inst_.OnC(name).c_str(), &st), 0);
+      records_[name] = {qeltest::ReadFileBytes(inst_.OnC(name)), st};
+    }
+  }
+
+  // As the other user: links to the secret record file at the copy's or
+  // temporary file's names in OFF (<n>.DAT, <n>.idx), what was there kept
+  // as .kept.DAT and .kept.idx.
+  void LinkToSecret(const std::string& base) {
+    std::string command;
+    for (const char* ext : {"DAT", "idx"}) {
+      const std::string at = inst_.OnC("OFF/" + base + "." + ext);
+      command += "{ [ ! -e " + at + " ] || mv " + at + " " + inst_.OnC(std::string("OFF/.kept.") + ext) + "; } && ln -s " +
+                 inst_.OnC(std::string("PROG/SECRET.") + ext) + " " + at + " && ";
+    }
+    ShellAsOtherUser(command + "true");
+  }
+  // As the other user: what LinkToSecret kept renamed back over the links.
+  void PutBack(const std::string& base) {
+    ShellAsOtherUser("mv -f " + inst_.OnC("OFF/.kept.DAT") + " " + inst_.OnC("OFF/" + base + ".DAT") + " && mv -f " +
+                     inst_.OnC("OFF/.kept.idx") + " " + inst_.OnC("OFF/" + base + ".idx"));
+  }
+
+  // The secret record file keeps its bytes, rights, owner and times (its
+  // change time too: no chmod or utime of it, to the same values either).
+  void ExpectSecretRecordsUntouched() {
+    for (const auto& [name, was] : records_) {
+      struct stat now {};
+      ASSERT_EQ(::lstat(inst_.OnC(name).c_str(), &now), 0) << name;
+      EXPECT_TRUE(qeltest::ReadFileBytes(inst_.OnC(name)) == was.bytes) << name << " keeps its bytes";
+      EXPECT_EQ(now.st_mode, was.st.st_mode) << name;
+      EXPECT_EQ(now.st_uid, was.st.st_uid) << name;
+      EXPECT_EQ(now.st_mtim.tv_sec, was.st.st_mtim.tv_sec) << name;
+      EXPECT_EQ(now.st_ctim.tv_sec, was.st.st_ctim.tv_sec) << name;
+      EXPECT_EQ(now.st_ctim.tv_nsec, was.st.st_ctim.tv_nsec) << name;
+    }
+  }
+
+  // After a run that a planted name disturbed: the item either changed
+  // every record of ART once and is recorded, or it was refused with a
+  // report and ART is byte for byte as it was, not recorded. Either way ART
+  // is made of plain files.
+  void ExpectDoneOrRefused(const std::map<std::string, std::string>& before, const std::string& testVal) {
+    ASSERT_TRUE(IsPlainFile("OFF/ART.DAT") && IsPlainFile("OFF/ART.idx")) << "never a link moved in";
+    const bool recorded =
+        fs::exists(inst_.OnC("PROG/PATCHINF.INI")) && PatchInfo().find(testVal + "=1") != std::string::npos;
+    if (recorded) {
+      EXPECT_TRUE(EveryRecordOnce());
+      return;
+    }
+    const std::map<std::string, std::string> now = Snapshot(inst_.OnC("OFF"));
+    EXPECT_TRUE(now.at("ART.DAT") == before.at("ART.DAT") && now.at("ART.idx") == before.at("ART.idx"))
+        << "ART as it was";
+    EXPECT_FALSE(inst_.FailureLines().empty()) << "the refusal is reported";
+  }
+
+  struct Was {
+    std::string bytes;
+    struct stat st;
+  };
+  std::map<std::string, Was> records_;
+};
+
+// The engine's open of the in-place copy, wrapped: the other user swaps
+// the copy for links to the secret just before the open and back just
+// after, so that every look at the copy's name, before the open and after
+// it, finds the copy made.
+using OpenFn = int32_t (*)(int32_t, const char*);
+OpenFn g_engineOpen = nullptr;
+std::function<void(bool before, const std::string& name)> g_aroundOpen;
+
+int32_t SwappingOpen(int32_t task, const char* name) {
+  if (g_aroundOpen) g_aroundOpen(true, name);
+  const int32_t result = g_engineOpen(task, name);
+  if (g_aroundOpen) g_aroundOpen(false, name);
+  return result;
+}
+
+TEST_F(PatchPlantedNames, ACopySwappedForLinksAroundTheEnginesOpenIsNeverWritten) {
+  if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and /usr/bin/setpriv to act as another user";
+  const std::map<std::string, std::string> before = Snapshot(inst_.OnC("OFF"));
+  g_engineOpen = reinterpret_cast<OpenFn>(engine_.ReplaceEntry("IdxOpen", reinterpret_cast<void*>(&SwappingOpen)));
+  int swaps = 0;
+  g_aroundOpen = [&](bool beforeOpen, const std::string& name) {
+    if (name.size() < 6 || name.compare(name.size() - 6, 6, "\\0.DAT") != 0) return;
+    if (beforeOpen) {
+      LinkToSecret("0");
+      ++swaps;
+    } else {
+      PutBack("0");
+    }
+  };
+  try {
+    Run(script_);
+  } catch (const Exception&) {
+    // Refused: checked below.
+  }
+  g_aroundOpen = nullptr;
+  engine_.ReplaceEntry("IdxOpen", reinterpret_cast<void*>(g_engineOpen));
+  EXPECT_GT(swaps, 0) << "the copy was opened by the engine";
+  ExpectSecretRecordsUntouched();
+  ExpectDoneOrRefused(before, "SHIFT");
+}
+
+// A rebuild's temporary file: the moment its note appears, the other user
+// puts links to the secret record file at the names the note gives
+// (0.DAT, 0.idx). The run never makes, fills or moves in anything through
+// them: the secret keeps its bytes and times, ART.DAT stays a plain file,
+// and the item is either done over plain files or refused and reported.
+TEST_F(PatchPlantedNames, LinksAtARebuildsTemporaryNamesLeadNowhere) {
+  if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and /usr/bin/setpriv to act as another user";
+  const std::string rebuild = Script(
+      "[Patch0]\r\nTestVal=REBUILD\r\nInpFile=ART.DAT,0,0,0\r\nOutFile=ART.DAT,5,0,0\r\n"
+      "Action0=10,0,0,30,0,0,1,1,0,4,1,\r\nAction1=2\r\nAction2=4,1,1,10,11,4\r\n",
+      "REBUILD.INI");
+  const std::map<std::string, std::string> before = Snapshot(inst_.OnC("OFF"));
+  int planted = 0;
+  ReplacementNote::WriteObserver previous = ReplacementNote::SetWriteObserver([&](int32_t write, bool inPlace) {
+    if (write == 1 && inPlace) {
+      LinkToSecret("0");
+      ++planted;
+    }
+  });
+  try {
+    Run(rebuild);
+  } catch (const Exception&) {
+    // Refused: checked below.
+  }
+  ReplacementNote::SetWriteObserver(std::move(previous));
+  EXPECT_EQ(planted, 1);
+  ExpectSecretRecordsUntouched();
+  ASSERT_TRUE(IsPlainFile("OFF/ART.DAT") && IsPlainFile("OFF/ART.idx")) << "never a link moved in";
+  const bool recorded = fs::exists(inst_.OnC("PROG/PATCHINF.INI")) && PatchInfo().find("REBUILD=1") != std::string::npos;
+  if (recorded) {
+    EXPECT_EQ(State("OFF/ART.DAT").recLen, 30);
+    EXPECT_TRUE(EveryRecordOnce());
+  } else {
+    EXPECT_TRUE(Snapshot(inst_.OnC("OFF")).at("ART.DAT") == before.at("ART.DAT")) << "ART as it was";
+    EXPECT_FALSE(inst_.FailureLines().empty()) << "the refusal is reported";
+  }
+}
+
+// The copy of an in-place item never carries set-id bits: a file a user
+// made a set-id program (here of his own) gives root's run no set-id copy
+// under another owner, neither while the records are written nor after.
+TEST_F(PatchPlantedNames, TheCopyOfAnInPlaceItemNeverCarriesSetIdBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file another owner";
+  // The data folder and the file the installation group's.
+  ASSERT_EQ(::chown(inst_.OnC("OFF").c_str(), 0, kInstallationGroup), 0);
+  for (const char* name : {"OFF/ART.DAT", "OFF/ART.idx"}) {
+    ASSERT_EQ(::chown(inst_.OnC(name).c_str(), kOtherUser.uid, kInstallationGroup), 0);
+    ASSERT_EQ(::chmod(inst_.OnC(name).c_str(), 06775), 0);
+  }
+  patchtest::RecordRewriteHook at10(engine_, 10);
+  std::map<std::string, mode_t> during;
+  at10.Reset([&] {
+    for (const char* name : {"OFF/0.DAT", "OFF/0.idx"}) {
+      struct stat st {};
+      if (::lstat(inst_.OnC(name).c_str(), &st) == 0) during[name] = st.st_mode & 07777;
+    }
+  });
+  Run(script_);
+  at10.Reset(nullptr);
+  EXPECT_EQ(during, (std::map<std::string, mode_t>{{"OFF/0.DAT", 0775}, {"OFF/0.idx", 0775}}));
+  EXPECT_TRUE(EveryRecordOnce());
+  for (const char* name : {"OFF/ART.DAT", "OFF/ART.idx"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(inst_.OnC(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0775u) << name;
+  }
+}
+
+// The other user watches the folder and renames a link over the copy at
+// the first write into it, while its bytes are still being written (a data
+// file of 20 megabytes): the copy's rights and times go to the copy made,
+// through its descriptor, never to what its name shows. The link names a
+// file outside that the run's own rights could change (root takes the
+// installation user's rights in the data folder: a file of that user's),
+// which keeps its bytes, rights and times in every round.
+TEST_F(PatchPlantedNames, ACopySwappedWhileItIsWrittenChangesNothingOutside) {
+  if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and /usr/bin/setpriv to act as another user";
+  ASSERT_EQ(::chown(secret_.c_str(), kSiteUser, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(::stat(secret_.c_str(), &secretBefore_), 0);
+  // 20 megabytes of records.
+  const std::string big = inst_.OnC("OFF/BIG.DAT");
+  ASSERT_NO_FATAL_FAILURE(MakeBigFile(big, 50000, 400));
+  for (const char* name : {"OFF/BIG.DAT", "OFF/BIG.idx"}) ::chmod(inst_.OnC(name).c_str(), 0666);
+  const std::map<std::string, std::string> original = Snapshot(inst_.OnC("OFF"));
+  const std::string script = Script(kShiftBig);
+  const std::string swapper = scratch_.Add(std::string(QEL_TEST_HELPER_DIR) + "/swap_on_write");
+  const std::string signals = inst_.OnC("SIG");
+  fs::create_directories(signals);
+  ::chmod(signals.c_str(), 0777);
+  const std::string ready = signals + "/ready";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove_all(inst_.OnC("OFF"));
+    fs::create_directories(inst_.OnC("OFF"));
+    ::chmod(inst_.OnC("OFF").c_str(), 0777);
+    for (const auto& [name, bytes] : original) {
+      qeltest::WriteFileBytes(inst_.OnC("OFF/" + name), bytes);
+      ::chmod(inst_.OnC("OFF/" + name).c_str(), 0666);
+    }
+    fs::remove(inst_.OnC("PROG/PATCHINF.INI"));
+    fs::remove(ready);
+    std::vector<std::string> line =
+        qeltest::AsUser(kOtherUser, scratch_.path(), {swapper, inst_.OnC("OFF"), "0.DAT", secret_, ready});
+    const std::string program = line.front();
+    line.erase(line.begin());
+    platform::ProcessId process = 0;
+    ASSERT_TRUE(platform::StartProcess(program, line, "", &process));
+    for (int wait = 0; wait < 500 && !fs::exists(ready); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(ready));
+    try {
+      Run(script);
+    } catch (const Exception&) {
+      // Refused: checked below.
+    }
+    uint32_t code = 0;
+    EXPECT_TRUE(platform::WaitForProcess(process, platform::kInfinite, &code));
+    EXPECT_EQ(code, 0u) << "the copy was swapped";
+    ExpectSecretUntouched();
+    const bool done = fs::exists(inst_.OnC("PROG/PATCHINF.INI")) && PatchInfo().find("SHIFT=1") != std::string::npos;
+    EXPECT_FALSE(done) << "a copy swapped away is never moved in";
+    EXPECT_TRUE(qeltest::ReadFileBytes(big) == original.at("BIG.DAT")) << "BIG.DAT as it was";
+  }
 }
 
 // ---- The item lock -------------------------------------------------------------

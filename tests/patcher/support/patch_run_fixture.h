@@ -35,12 +35,12 @@ class ScopedMoveFault {
   ~ScopedMoveFault() { SetPatchMoveFault(nullptr); }
 };
 
-// Creates an engine file of `records` 20-byte records with five-digit keys
-// ("00000", "00001", ...) at 0 and "abcdef" at 10 (the file a shifting
-// item works on). A failed write ends the function: wrap the call in
-// ASSERT_NO_FATAL_FAILURE to end the test there.
-inline void MakeBigFile(const std::string& name, int records) {
-  ASSERT_EQ(PatchEngine::CreateFile(name, 20, "0,5,1", 5), 0);
+// Creates an engine file of `records` 20-byte records (or longer ones)
+// with five-digit keys ("00000", "00001", ...) at 0 and "abcdef" at 10 (the
+// file a shifting item works on). A failed write ends the function: wrap
+// the call in ASSERT_NO_FATAL_FAILURE to end the test there.
+inline void MakeBigFile(const std::string& name, int records, int32_t recLen = 20) {
+  ASSERT_EQ(PatchEngine::CreateFile(name, recLen, "0,5,1", 5), 0);
   DBMSClass file;
   ASSERT_TRUE(file.Open(U16(name)));
   for (int i = 0; i < records; ++i) {
