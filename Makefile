@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-suites demo bench fuzz sanitize sanitize-env clean
+.PHONY: all deps configure build test test-suites planter demo bench fuzz sanitize sanitize-env clean
 
 all: build
 
@@ -24,6 +24,13 @@ test: build
 # configuration WholeSuites; not part of `make test`).
 test-suites: build
 	cd $(BUILD) && ctest -C WholeSuites -L whole-suite --output-on-failure -j $(JOBS)
+
+# The planter's long round: every road through a shared folder beside a
+# hostile member of its group, PLANTER_ROUNDS rounds each (as root and as a
+# second member); `make test` runs a short round of the same tests.
+PLANTER_ROUNDS ?= 40
+planter: build
+	cd $(BUILD) && QEL_PLANTER_ROUNDS=$(PLANTER_ROUNDS) ctest -R '^Roads/PlanterRoads' --output-on-failure -j $(JOBS) --timeout 7200
 
 demo: build
 	./scripts/run-demo $(BUILD)
