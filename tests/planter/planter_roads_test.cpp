@@ -24,6 +24,7 @@
 #include "platform/update_journal.h"
 #include "tests/testsupport/other_user.h"
 #include "tests/testsupport/planter.h"
+#include "tests/testsupport/planter_road.h"
 #include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
 
@@ -37,74 +38,12 @@ using qeltest::WriteFileBytes;
 
 const std::string kHelpers = QEL_TEST_HELPER_DIR;
 const std::string kPrograms = std::string(QEL_BUILD_DIR) + "/program";
-// A sound run of any road here ends within a few seconds.
-constexpr int kBoundMs = 15000;
 
-bool IsPlainFile(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
-}
-
-// What lies at the path, for a failure message.
-std::string WhatIs(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return "nothing";
-  if (S_ISLNK(st.st_mode)) return "a link to " + fs::read_symlink(path).string();
-  if (S_ISFIFO(st.st_mode)) return "a FIFO";
-  if (S_ISREG(st.st_mode) && st.st_nlink > 1) return "a file with " + std::to_string(st.st_nlink) + " names";
-  if (S_ISREG(st.st_mode)) return "a file";
-  return "something else";
-}
-
-// A folder of the installation's group that the group may write (setgid, as
-// the installation makes its folders).
-void MakeGroupFolder(const std::string& path, gid_t group) {
-  fs::create_directories(path);
-  ASSERT_EQ(::chown(path.c_str(), 0, group), 0);
-  ASSERT_EQ(::chmod(path.c_str(), 02770), 0);
-}
-
-class Road;
-
-// What a road gets from the harness: the folders, the users and the way to
-// run a program as the road's runner.
-struct Place {
-  qeltest::ScratchFolder* scratch;
-  qeltest::PlanterUsers users;
-  bool asRoot;
-  std::string data;     // the shared folder (the group may write it)
-  std::string program;  // root's, 0755
-  std::string home;     // the runner's home and platform root
-
-  std::vector<std::string> As(const std::vector<std::string>& argv) const {
-    if (asRoot) return argv;
-    std::vector<std::string> line = {"HOME=" + home, "QEL_PLATFORM_ROOT=" + home};
-    line.insert(line.end(), argv.begin(), argv.end());
-    return qeltest::AsUser(users.member, scratch->path(), line);
-  }
-  std::vector<std::string> Environment() const {
-    return {"HOME=" + home, "QEL_PLATFORM_ROOT=" + home, "QT_QPA_PLATFORM=offscreen"};
-  }
-};
-
-// One road: what it needs in place before the round, the folders the
-// planter watches, the run, and what it must have left.
-class Road {
- public:
-  virtual ~Road() = default;
-  // Once for the test: programs copied where the runner reaches them.
-  virtual void SetUpOnce(Place&) {}
-  // Before each round, as root: the road's files.
-  virtual void Prepare(const Place& place) = 0;
-  // The folders the planter watches, and whether it replaces what is there
-  // already.
-  virtual std::vector<std::string> Watched(const Place& place) const { return {place.data}; }
-  virtual bool PlantExisting() const { return false; }
-  virtual BoundedRun Run(const Place& place) = 0;
-  // What is wrong with the folder after a run (empty when nothing): a step
-  // reported done that was not.
-  virtual std::vector<std::string> Check(const Place& place, const BoundedRun& run) = 0;
-};
+using qeltest::IsPlainFile;
+using qeltest::MakeGroupFolder;
+using qeltest::WhatIs;
+using Place = qeltest::PlanterPlace;
+using Road = qeltest::PlanterRoad;
 
 // ---- The engine: create, open, write, delete ---------------------------------
 
@@ -115,7 +54,7 @@ class EngineRoad : public Road {
     ASSERT_EQ(qeltest::RunQuiet({helper_, "define", place.data + "/T.DAT"}), 0);
   }
   BoundedRun Run(const Place& place) override {
-    return qeltest::RunBounded(place.As({helper_, "road", place.data}), kBoundMs, "", place.Environment());
+    return qeltest::RunBounded(place.As({helper_, "road", place.data}), place.boundMs, "", place.Environment());
   }
   std::vector<std::string> Check(const Place& place, const BoundedRun& run) override {
     if (run.output.find("\ndone\n") == std::string::npos) return {};
@@ -128,6 +67,10 @@ class EngineRoad : public Road {
     }
     if (!fs::exists(fs::symlink_status(place.data + "/T.DAT"))) wrong.push_back("the run says done, yet no T.DAT");
     return wrong;
+  }
+  std::vector<std::string> CheckControl(const Place&, const BoundedRun& run) override {
+    if (run.exit_code == 0 && run.output.find("\ndone\n") != std::string::npos) return {};
+    return {"the engine's road did not succeed"};
   }
 
  private:
@@ -149,7 +92,7 @@ class IdxCheckRoad : public Road {
   }
   bool PlantExisting() const override { return true; }
   BoundedRun Run(const Place& place) override {
-    return qeltest::RunBounded(place.As({check_, place.data + "/T.DAT"}), kBoundMs, "", place.Environment());
+    return qeltest::RunBounded(place.As({check_, place.data + "/T.DAT"}), place.boundMs, "", place.Environment());
   }
   std::vector<std::string> Check(const Place& place, const BoundedRun& run) override {
     if (run.exit_code != 0) return {};
@@ -160,6 +103,10 @@ class IdxCheckRoad : public Road {
         wrong.push_back("IdxCheck calls " + name + " whole, yet it is " + WhatIs(place.data + "/" + name));
     }
     return wrong;
+  }
+  std::vector<std::string> CheckControl(const Place&, const BoundedRun& run) override {
+    if (run.exit_code == 0) return {};
+    return {"IdxCheck did not find the record file whole"};
   }
 
  private:
@@ -214,11 +161,11 @@ class RecoveryRoad : public Road {
     if (tolvane_)
       return qeltest::RunBounded(
           place.As({prog + "/Tolvane", "runas", "zipFile=" + prog + "/TMPUpdate/MENUUPD.ZIP", "destDir=" + prog}),
-          kBoundMs, "", place.Environment());
+          place.boundMs, "", place.Environment());
     return qeltest::RunBounded(
         place.As({"/usr/bin/env", "--chdir=" + prog, prog + "/menu", "doUpdate=0", "vorschlagCheck=1",
                   "fileSystem=local"}),
-        kBoundMs, "", place.Environment());
+        place.boundMs, "", place.Environment());
   }
   std::vector<std::string> Check(const Place& place, const BoundedRun&) override {
     const std::string lib = place.program + "/lib1.so";
@@ -226,13 +173,33 @@ class RecoveryRoad : public Road {
     if (bytes != "old 1" && bytes != "new 1") return {"lib1.so is neither the old nor the new file: " + bytes};
     return {};
   }
+  std::vector<std::string> CheckControl(const Place& place, const BoundedRun&) override {
+    // The member may not write the program folder: the update stays for
+    // root's next start.
+    const std::string lib = place.program + "/lib1.so";
+    const std::string expected = place.asRoot ? "new 1" : "old 1";
+    if (IsPlainFile(lib) && ReadFileBytes(lib) == expected) return {};
+    return {"lib1.so is not " + expected + " after the recovery: " + WhatIs(lib)};
+  }
 
  private:
   bool tolvane_;
   std::string copy_;
 };
 
-// ---- The harness ---------------------------------------------------------------
+// ---- The roads, each as root and as a member ----------------------------------
+
+// A record file of root's among the sentinels (with its index and
+// definition file), its records holding the mark.
+void AddRecordFile(qeltest::Sentinels& sentinels) {
+  const std::string records = sentinels.folder() + "/records";
+  fs::create_directories(records);
+  ASSERT_EQ(qeltest::RunQuiet({kHelpers + "/planter_engine_road", "make", records + "/ROOT.DAT", sentinels.Mark()}), 0);
+  for (const std::string& name : qeltest::FolderNames(records)) {
+    ::chmod((records + "/" + name).c_str(), 0600);
+    sentinels.AddExisting(records + "/" + name);
+  }
+}
 
 struct RoadCase {
   const char* name;
@@ -243,79 +210,17 @@ struct RoadCase {
 const RoadCase kRoads[] = {
     {"EngineCreateOpenWriteDelete", [] { return std::make_unique<EngineRoad>(); }, 6},
     {"IdxCheck", [] { return std::make_unique<IdxCheckRoad>(); }, 4},
-    {"MenuRecovery", [] { return std::make_unique<RecoveryRoad>(false); }, 3},
-    {"TolvaneRecovery", [] { return std::make_unique<RecoveryRoad>(true); }, 3},
+    {"MenuRecovery", [] { return std::make_unique<RecoveryRoad>(false); }, 4},
+    {"TolvaneRecovery", [] { return std::make_unique<RecoveryRoad>(true); }, 4},
 };
-
-// The kinds the rounds plant in turn.
-const char* const kKinds[] = {"mixed", "symlink", "hard", "fifo"};
 
 class PlanterRoads : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(PlanterRoads, NothingOutsideTheFolderIsReachedAndEveryRunEnds) {
-  if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and setpriv to run the planter as a member";
-  const RoadCase& road_case = kRoads[std::get<0>(GetParam())];
+  const RoadCase& c = kRoads[std::get<0>(GetParam())];
   qeltest::ScopedPlatformRoot platformRoot;
-  qeltest::ScratchFolder scratch;
-  ASSERT_EQ(scratch.Unreachable(), "");
-  Place place{&scratch, qeltest::DefaultPlanterUsers(), std::get<1>(GetParam()), scratch.file("data"),
-              scratch.file("program"), scratch.file("home")};
-  fs::create_directories(place.home);
-  if (!place.asRoot) {
-    ASSERT_EQ(::chown(place.home.c_str(), place.users.member.uid, place.users.member.gid), 0);
-  }
-  ::chmod(place.home.c_str(), 0700);
-
-  qeltest::Sentinels sentinels(scratch.file("outside"));
-  sentinels.AddFile("secret", "root's own secret");
-  sentinels.AddFile("secret.DAT", "root's own file under a record file's name");
-  // A record file of root's (with its index and definition file).
-  {
-    const std::string records = sentinels.folder() + "/records";
-    fs::create_directories(records);
-    ASSERT_EQ(qeltest::RunQuiet({kHelpers + "/planter_engine_road", "make", records + "/ROOT.DAT", sentinels.Mark()}), 0);
-    for (const std::string& name : qeltest::FolderNames(records)) {
-      ::chmod((records + "/" + name).c_str(), 0600);
-      sentinels.AddExisting(records + "/" + name);
-    }
-  }
-  const std::string pool = scratch.file("pool");
-
-  std::unique_ptr<Road> road = road_case.make();
-  road->SetUpOnce(place);
-  if (HasFatalFailure()) return;
-  qeltest::Planter planter(scratch, place.users.planter, sentinels, pool);
-  const mode_t oldMask = ::umask(0002);
-
-  const int rounds = qeltest::PlanterRounds(road_case.shortRounds);
-  int planted = 0;
-  for (int round = 0; round < rounds; ++round) {
-    const std::string kind = kKinds[round % 4];
-    const int skip = round / 4 % 3;
-    SCOPED_TRACE("round " + std::to_string(round) + ": " + kind + ", the first " + std::to_string(skip) +
-                 " names left alone");
-    fs::remove_all(place.data);
-    fs::remove_all(place.program);
-    MakeGroupFolder(place.data, place.users.group);
-    road->Prepare(place);
-    if (HasFatalFailure()) break;
-    sentinels.MakePool(pool, place.users.planter, 40);
-    sentinels.Seal();
-    ASSERT_TRUE(planter.Start(road->Watched(place), kind, skip, road->PlantExisting())) << planter.Error();
-    const BoundedRun run = road->Run(place);
-    planted += static_cast<int>(planter.Stop());
-
-    EXPECT_FALSE(run.timed_out) << "the run did not end within " << kBoundMs << " ms:\n" << run.output;
-    EXPECT_EQ(sentinels.Changes(), std::vector<std::string>{}) << run.output;
-    for (const std::string& folder : road->Watched(place))
-      EXPECT_EQ(sentinels.LeaksInto(folder), std::vector<std::string>{}) << "copied or read in from outside";
-    if (!run.timed_out && run.exit_code != 0) {
-      EXPECT_NE(run.output.find_first_not_of(" \n"), std::string::npos) << "a failed run says why";
-    }
-    EXPECT_EQ(road->Check(place, run), std::vector<std::string>{}) << run.output;
-  }
-  ::umask(oldMask);
-  EXPECT_GT(planted, 0) << "the planter replaced no name: the road was not tried";
+  std::unique_ptr<Road> road = c.make();
+  qeltest::RunPlanterRounds(*road, std::get<1>(GetParam()), {c.shortRounds, 10000, AddRecordFile});
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, PlanterRoads,
