@@ -221,6 +221,7 @@ Planter::Planter(ScratchFolder& scratch, const TestUser& user, const Sentinels& 
       user_(user),
       scratch_(scratch.path()),
       targets_(sentinels.Targets()),
+      folderTargets_(sentinels.FolderTargets()),
       pool_(pool) {}
 
 Planter::~Planter() { Stop(); }
@@ -230,6 +231,7 @@ bool Planter::Start(const std::vector<std::string>& folders, const std::string& 
   std::vector<std::string> words = {program_, "--kind", kind, "--skip", std::to_string(skip)};
   if (existing) words.push_back("--existing");
   for (const std::string& t : targets_) words.insert(words.end(), {"--target", t});
+  for (const std::string& t : folderTargets_) words.insert(words.end(), {"--folder-target", t});
   if (!pool_.empty()) words.insert(words.end(), {"--pool", pool_});
   words.insert(words.end(), folders.begin(), folders.end());
   const std::vector<std::string> argv = AsUser(user_, scratch_, words);

@@ -50,6 +50,9 @@ class Sentinels {
 
   // What links aim at: every file, the vault and the file inside it.
   std::vector<std::string> Targets() const;
+  // What links in place of folders aim at: the vault and the folder of the
+  // sentinels itself.
+  std::vector<std::string> FolderTargets() const { return {vault_, folder_}; }
 
   // Hard links to root's files "hard-<n>" (made here for them, mode 0600)
   // in `pool`, a folder of the user's on the same file system: `count`
@@ -122,6 +125,7 @@ class Planter {
   TestUser user_;
   std::string scratch_;
   std::vector<std::string> targets_;
+  std::vector<std::string> folderTargets_;
   std::string pool_;
   pid_t pid_ = -1;
   int out_ = -1;
