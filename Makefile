@@ -30,7 +30,7 @@ test-suites: build
 # second member); `make test` runs a short round of the same tests.
 PLANTER_ROUNDS ?= 40
 planter: build
-	cd $(BUILD) && QEL_PLANTER_ROUNDS=$(PLANTER_ROUNDS) ctest -R '^Roads/PlanterRoads' --output-on-failure -j $(JOBS) --timeout 7200
+	cd $(BUILD) && QEL_PLANTER_ROUNDS=$(PLANTER_ROUNDS) ctest -R 'Planter' --output-on-failure -j $(JOBS) --timeout 7200
 
 demo: build
 	./scripts/run-demo $(BUILD)

@@ -150,7 +150,7 @@ class SetupCopyPlanter : public ::testing::TestWithParam<std::tuple<Copies, bool
 TEST_P(SetupCopyPlanter, CopiesBesideAPlanterReachNothingOutside) {
   qeltest::ScopedPlatformRoot root;
   SetupCopyRoad road(std::get<0>(GetParam()));
-  qeltest::RunPlanterRounds(road, std::get<1>(GetParam()), {4, 20000, nullptr});
+  qeltest::RunPlanterRounds(road, std::get<1>(GetParam()), {6, 20000, nullptr});
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, SetupCopyPlanter,

@@ -119,30 +119,22 @@ class PatchRoad : public qeltest::PlanterRoad {
     return done;
   }
 
-  // What is wrong with the item's files when it is recorded done.
+  // What is wrong with the item's files when it is recorded done. Files the
+  // planter replaced (after the item moved them in, as it may at any time)
+  // are not judged here: what a replaced name led to outside shows in the
+  // sentinels. The folder's own files must hold the item's work.
   std::string Unfinished(const Place& place, const std::string& item) const {
     const std::string off = Off(place);
-    auto plain = [&](const std::string& name) {
-      return IsPlainFile(off + "/" + name) ? "" : name + " is " + WhatIs(off + "/" + name) + "; ";
-    };
-    std::string why;
-    if (item == "SHIFT") {
-      why = plain("ART.DAT") + plain("ART.idx");
-      const std::string bytes = why.empty() ? ReadFileBytes(off + "/ART.DAT") : "";
-      if (why.empty() && (bytes.find("tt001") == std::string::npos || bytes.find("tt050") == std::string::npos ||
-                          bytes.find("ttt") != std::string::npos))
-        why = "ART.DAT's records are not changed once: " + Printable(bytes.substr(0, 400));
-    } else if (item == "COPY") {
-      why = plain("OUT.DAT") + plain("OUT.idx");
-      if (why.empty() && ReadFileBytes(off + "/OUT.DAT").find("t010") == std::string::npos)
-        why = "OUT.DAT lacks IN.DAT's records";
-    } else {
-      why = plain("ADRESS.DAT") + plain("ADRESS.idx");
-      const std::string bytes = why.empty() ? ReadFileBytes(off + "/ADRESS.DAT") : "";
-      if (why.empty() && (bytes.find("tt003") == std::string::npos || bytes.find("ttt") != std::string::npos))
-        why = "ADRESS.DAT is not rebuilt with its records changed once: " + Printable(bytes);
-    }
-    return why;
+    const std::string name = item == "SHIFT" ? "ART.DAT" : item == "COPY" ? "OUT.DAT" : "ADRESS.DAT";
+    if (!IsPlainFile(off + "/" + name)) return "";
+    const std::string bytes = ReadFileBytes(off + "/" + name);
+    if (item == "SHIFT" && (bytes.find("tt001") == std::string::npos || bytes.find("tt050") == std::string::npos ||
+                            bytes.find("ttt") != std::string::npos))
+      return "ART.DAT's records are not changed once: " + Printable(bytes.substr(0, 400));
+    if (item == "COPY" && bytes.find("t010") == std::string::npos) return "OUT.DAT lacks IN.DAT's records";
+    if (item == "REBUILD" && (bytes.find("tt003") == std::string::npos || bytes.find("ttt") != std::string::npos))
+      return "ADRESS.DAT is not rebuilt with its records changed once: " + Printable(bytes);
+    return "";
   }
 
   std::vector<std::string> Check(const Place& place, const BoundedRun& run) override {
@@ -161,6 +153,8 @@ class PatchRoad : public qeltest::PlanterRoad {
     return wrong;
   }
   std::vector<std::string> CheckControl(const Place& place, const BoundedRun& run) override {
+    for (const char* name : {"ART.DAT", "ART.idx", "OUT.DAT", "OUT.idx", "ADRESS.DAT", "ADRESS.idx"})
+      if (!IsPlainFile(Off(place) + "/" + name)) return {std::string(name) + " is " + WhatIs(Off(place) + "/" + name)};
     if (Done(place).size() == 3 && Check(place, run).empty()) return {};
     const std::string log = Drive(place) + "/PROG/patchfai.txt";
     return {"not every item done: " + std::to_string(Done(place).size()) + "; " +

@@ -36,7 +36,6 @@ using qeltest::BoundedRun;
 using qeltest::ReadFileBytes;
 using qeltest::WriteFileBytes;
 
-const std::string kHelpers = QEL_TEST_HELPER_DIR;
 const std::string kPrograms = std::string(QEL_BUILD_DIR) + "/program";
 
 using qeltest::IsPlainFile;
@@ -49,27 +48,25 @@ using Road = qeltest::PlanterRoad;
 
 class EngineRoad : public Road {
  public:
-  void SetUpOnce(Place& place) override { helper_ = place.scratch->Add(kHelpers + "/planter_engine_road"); }
+  void SetUpOnce(Place& place) override { helper_ = place.scratch->Add(std::string(QEL_ENGINE_ROAD_PROGRAM)); }
   void Prepare(const Place& place) override {
     ASSERT_EQ(qeltest::RunQuiet({helper_, "define", place.data + "/T.DAT"}), 0);
   }
   BoundedRun Run(const Place& place) override {
     return qeltest::RunBounded(place.As({helper_, "road", place.data}), place.boundMs, "", place.Environment());
   }
+  // Every step succeeded: the folder's own T.DAT must hold the records (one
+  // the planter replaced after is not judged; where its name led shows in
+  // the sentinels).
   std::vector<std::string> Check(const Place& place, const BoundedRun& run) override {
-    if (run.output.find("\ndone\n") == std::string::npos) return {};
-    // Every step succeeded: the records must be in the folder's own files.
-    std::vector<std::string> wrong;
-    for (const std::string& name : qeltest::FolderNames(place.data)) {
-      const std::string path = place.data + "/" + name;
-      if (name == "T.DAT" && (!IsPlainFile(path) || ReadFileBytes(path).find("RECORD-WRITTEN") == std::string::npos))
-        wrong.push_back("the run says done, yet T.DAT is not the folder's file with its records: " + WhatIs(path));
-    }
-    if (!fs::exists(fs::symlink_status(place.data + "/T.DAT"))) wrong.push_back("the run says done, yet no T.DAT");
-    return wrong;
+    const std::string data = place.data + "/T.DAT";
+    if (run.output.find("\ndone\n") == std::string::npos || !IsPlainFile(data)) return {};
+    if (ReadFileBytes(data).find("RECORD-WRITTEN") != std::string::npos) return {};
+    return {"the run says done, yet the folder's T.DAT lacks its records"};
   }
-  std::vector<std::string> CheckControl(const Place&, const BoundedRun& run) override {
-    if (run.exit_code == 0 && run.output.find("\ndone\n") != std::string::npos) return {};
+  std::vector<std::string> CheckControl(const Place& place, const BoundedRun& run) override {
+    if (run.exit_code == 0 && run.output.find("\ndone\n") != std::string::npos && IsPlainFile(place.data + "/T.DAT"))
+      return {};
     return {"the engine's road did not succeed"};
   }
 
@@ -82,7 +79,7 @@ class EngineRoad : public Road {
 class IdxCheckRoad : public Road {
  public:
   void SetUpOnce(Place& place) override {
-    engine_ = place.scratch->Add(kHelpers + "/planter_engine_road");
+    engine_ = place.scratch->Add(std::string(QEL_ENGINE_ROAD_PROGRAM));
     check_ = place.scratch->Add(kPrograms + "/IdxCheck");
   }
   void Prepare(const Place& place) override {
@@ -189,18 +186,6 @@ class RecoveryRoad : public Road {
 
 // ---- The roads, each as root and as a member ----------------------------------
 
-// A record file of root's among the sentinels (with its index and
-// definition file), its records holding the mark.
-void AddRecordFile(qeltest::Sentinels& sentinels) {
-  const std::string records = sentinels.folder() + "/records";
-  fs::create_directories(records);
-  ASSERT_EQ(qeltest::RunQuiet({kHelpers + "/planter_engine_road", "make", records + "/ROOT.DAT", sentinels.Mark()}), 0);
-  for (const std::string& name : qeltest::FolderNames(records)) {
-    ::chmod((records + "/" + name).c_str(), 0600);
-    sentinels.AddExisting(records + "/" + name);
-  }
-}
-
 struct RoadCase {
   const char* name;
   std::function<std::unique_ptr<Road>()> make;
@@ -220,7 +205,7 @@ TEST_P(PlanterRoads, NothingOutsideTheFolderIsReachedAndEveryRunEnds) {
   const RoadCase& c = kRoads[std::get<0>(GetParam())];
   qeltest::ScopedPlatformRoot platformRoot;
   std::unique_ptr<Road> road = c.make();
-  qeltest::RunPlanterRounds(*road, std::get<1>(GetParam()), {c.shortRounds, 10000, AddRecordFile});
+  qeltest::RunPlanterRounds(*road, std::get<1>(GetParam()), {c.shortRounds, 10000, nullptr});
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, PlanterRoads,

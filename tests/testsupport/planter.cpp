@@ -13,6 +13,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
 
 extern char** environ;
@@ -68,6 +69,18 @@ std::string Sentinels::AddFile(const std::string& name, const std::string& bytes
 }
 
 void Sentinels::AddExisting(const std::string& path) { files_.push_back(path); }
+
+bool Sentinels::AddRecordFile() {
+  const std::string records = folder_ + "/records";
+  fs::create_directories(records);
+  if (RunQuiet({QEL_ENGINE_ROAD_PROGRAM, "make", records + "/ROOT.DAT", mark_}) != 0) return false;
+  for (const std::string& name : FolderNames(records)) {
+    const std::string path = records + "/" + name;
+    if (::chown(path.c_str(), 0, 0) != 0 || ::chmod(path.c_str(), 0600) != 0) return false;
+    files_.push_back(path);
+  }
+  return true;
+}
 
 std::vector<std::string> Sentinels::Targets() const {
   std::vector<std::string> targets;
@@ -226,9 +239,11 @@ Planter::Planter(ScratchFolder& scratch, const TestUser& user, const Sentinels& 
 
 Planter::~Planter() { Stop(); }
 
-bool Planter::Start(const std::vector<std::string>& folders, const std::string& kind, int skip, bool existing) {
+bool Planter::Start(const std::vector<std::string>& folders, const std::string& kind, int skip, bool existing,
+                    int share, unsigned seed) {
   Stop();
-  std::vector<std::string> words = {program_, "--kind", kind, "--skip", std::to_string(skip)};
+  std::vector<std::string> words = {program_,           "--kind", kind, "--skip", std::to_string(skip), "--share",
+                                    std::to_string(share), "--seed", std::to_string(seed)};
   if (existing) words.push_back("--existing");
   for (const std::string& t : targets_) words.insert(words.end(), {"--target", t});
   for (const std::string& t : folderTargets_) words.insert(words.end(), {"--folder-target", t});

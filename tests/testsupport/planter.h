@@ -42,8 +42,12 @@ class Sentinels {
   // A file of root's, mode 0600, with the mark in its bytes (`bytes` after
   // it); answers its path.
   std::string AddFile(const std::string& name, const std::string& bytes = "");
-  // A file already made (a record file of root's): watched as it is.
+  // A file already made: watched as it is.
   void AddExisting(const std::string& path);
+  // A record file of root's (its data file, index and definition file,
+  // mode 0600) in "records", its records holding the mark; made by the
+  // program engine_road. False when it could not be made.
+  bool AddRecordFile();
 
   // The folder only root may enter (mode 0700), with a file inside.
   const std::string& Vault() const { return vault_; }
@@ -112,10 +116,12 @@ class Planter {
   Planter& operator=(const Planter&) = delete;
 
   // Starts watching the folders (returns once it watches): `kind` symlink,
-  // hard, fifo or mixed; the first `skip` names left alone; `existing`:
-  // what is there already is replaced first. False (with Error()) when it
-  // did not start.
-  bool Start(const std::vector<std::string>& folders, const std::string& kind, int skip, bool existing = false);
+  // hard, fifo or mixed; the first `skip` names left alone, of the rest
+  // `share` percent replaced (picked by a generator seeded with `seed`);
+  // `existing`: what is there already is replaced first. False (with
+  // Error()) when it did not start.
+  bool Start(const std::vector<std::string>& folders, const std::string& kind, int skip, bool existing = false,
+             int share = 100, unsigned seed = 1);
   // Stops it; answers how many names it replaced.
   long Stop();
   const std::string& Error() const { return error_; }

@@ -9,7 +9,9 @@
 // whole work (so that the rounds after it try a road that works); then the
 // rounds, each planting another kind (mixed, symbolic links, hard links,
 // FIFOs in turn) and leaving the first 0, 1 or 2 names of the round alone
-// (in turn too), so that later steps are reached as well. A round passes when every sentinel
+// (in turn too); every other four rounds replace only half the names
+// after those (picked at random, the seed in the round's trace), so that
+// later steps are reached as well. A round passes when every sentinel
 // keeps its bytes, rights, owner and times, no file of the watched folders
 // holds what was outside, the run ends within its bound, a run that fails
 // says why, and the road's own check finds nothing recorded done that was
@@ -22,6 +24,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -105,7 +108,7 @@ inline void MakeGroupFolder(const std::string& path, gid_t group) {
 struct PlanterOptions {
   int shortRounds = 3;
   int boundMs = 10000;  // a sound run of any road ends within a few seconds
-  // More sentinels (a record file of root's), made once.
+  // More sentinels, made once.
   std::function<void(Sentinels&)> addSentinels;
 };
 
@@ -117,6 +120,7 @@ inline void RunPlanterRounds(PlanterRoad& road, bool asRoot, const PlanterOption
   Sentinels sentinels(scratch.file("outside"));
   sentinels.AddFile("secret", "root's own secret");
   sentinels.AddFile("secret.DAT", "root's own file under a record file's name");
+  ASSERT_TRUE(sentinels.AddRecordFile()) << "the record file among the sentinels";
   if (options.addSentinels) options.addSentinels(sentinels);
   PlanterPlace place;
   place.scratch = &scratch;
@@ -149,20 +153,25 @@ inline void RunPlanterRounds(PlanterRoad& road, bool asRoot, const PlanterOption
   const int kinds = 4;
   static const char* const kKinds[kinds] = {"mixed", "symlink", "hard", "fifo"};
   const int rounds = PlanterRounds(options.shortRounds);
+  const unsigned seed0 = std::random_device()() % 100000;
   long planted = 0;
   for (int round = -1; round < rounds; ++round) {
     const bool control = round < 0;
     const std::string kind = control ? "" : kKinds[round % kinds];
     const int skip = control ? 0 : round % 3;
+    const int share = round / kinds % 2 == 0 ? 100 : 50;
+    const unsigned seed = seed0 + static_cast<unsigned>(round);
     SCOPED_TRACE(control ? std::string("the control round, nobody planting")
                          : "round " + std::to_string(round) + ": " + kind + ", the first " + std::to_string(skip) +
-                               " names left alone");
+                               " names left alone, " + std::to_string(share) + "% of the rest replaced (seed " +
+                               std::to_string(seed) + ")");
     fresh();
     if (::testing::Test::HasFatalFailure()) break;
     sentinels.MakePool(pool, place.users.planter, 40);
     sentinels.Seal();
     if (!control) {
-      ASSERT_TRUE(planter.Start(road.Watched(place), kind, skip, road.PlantExisting())) << planter.Error();
+      ASSERT_TRUE(planter.Start(road.Watched(place), kind, skip, road.PlantExisting(), share, seed))
+          << planter.Error();
     }
     const BoundedRun run = road.Run(place);
     if (!control) planted += planter.Stop();

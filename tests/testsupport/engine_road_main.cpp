@@ -1,29 +1,43 @@
-// The engine's road through a shared data folder, as one program of a
-// member or of root: the record file T.DAT created from its definition,
-// opened, written, a record deleted, closed and opened again.
+// engine_road: the engine's road through a shared data folder, as one
+// program of a member or of root: the record file T.DAT created from its
+// definition, opened, written, a record deleted, closed and opened again.
+// It also makes the record file among the planter's sentinels.
 //
-//   planter_engine_road define <data file>        writes the definition file beside it
-//   planter_engine_road make <data file> <mark>   a record file holding the mark (a sentinel)
-//   planter_engine_road road <folder>             the road; one line a step:
+//   engine_road define <data file>        writes the definition file beside it
+//   engine_road make <data file> <mark>   a record file holding the mark (a sentinel)
+//   engine_road road <folder>             the road; one line a step:
 //                                                 "<step> <result>", then "boxes: <texts>"
 //                                                 and "done" when every step succeeded
 //
 // Records are 64 bytes: a 16-byte main key, then text.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "core/text/codec.h"
 #include "engine/api/vornix32.h"
 #include "engine/data/DefFile.h"
 #include "engine/keys/KeyDescriptor.h"
-#include "tests/testsupport/peer_process.h"
-#include "tests/testsupport/temp_dir.h"
+#include "platform/ui_hooks.h"
+#include "platform/utf8.h"
 
 namespace {
 
 constexpr int32_t kTask = 6301;
 constexpr int32_t kRecLen = 64;
+
+// The engine's boxes (answered at once), for the road's output.
+std::string g_boxes;
+void KeepBoxes() {
+  platform::SetMessageBoxHandler([](const std::u16string& text, const std::u16string&, uint32_t flags) {
+    std::string message = platform::Utf16ToUtf8(text);
+    for (char& c : message)
+      if (c == '\n' || c == '\r') c = ' ';
+    g_boxes += (g_boxes.empty() ? "" : " | ") + message;
+    return platform::DefaultMessageBoxAnswer(flags);
+  });
+}
 
 void Define(const std::string& data) {
   DefFileValues v;
@@ -32,7 +46,8 @@ void Define(const std::string& data) {
   v.keys_used = 1;
   v.file_no = 63;
   const std::string def = data.substr(0, data.rfind('.')) + ".def";
-  qeltest::WriteFileBytes(def, FormatDefFile(v));
+  const AnsiString text = FormatDefFile(v);
+  std::ofstream(def, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 std::string Record(const std::string& key, const std::string& text) {
@@ -73,7 +88,7 @@ int Road(const std::string& folder) {
     Step("close", IdxClose(kTask, file), 0, &all);
   }
   QuitIdxForProcess(kTask);
-  std::printf("boxes: %s\n", qeltest::TakeMessageBoxTexts().c_str());
+  std::printf("boxes: %s\n", g_boxes.c_str());
   if (all) std::printf("done\n");
   return all ? 0 : 1;
 }
@@ -97,7 +112,7 @@ int Make(const std::string& data, const std::string& mark) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qeltest::KeepMessageBoxTexts();
+  KeepBoxes();
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "define" && argc == 3) {
     Define(argv[2]);
@@ -105,6 +120,6 @@ int main(int argc, char** argv) {
   }
   if (command == "make" && argc == 4) return Make(argv[2], argv[3]);
   if (command == "road" && argc == 3) return Road(argv[2]);
-  std::fprintf(stderr, "usage: planter_engine_road define|make|road ...\n");
+  std::fprintf(stderr, "usage: engine_road define|make|road ...\n");
   return 2;
 }
