@@ -120,15 +120,17 @@ class SetupCopyRoad : public qeltest::PlanterRoad {
            run.output.find("EXC") == std::string::npos;
   }
 
+  // A copy answered done must have put the source's bytes into the target,
+  // where the target is still the folder's own file: one the planter
+  // replaced after the copy made it (or whose folder it moved aside) is not
+  // judged here; where its name led shows in the sentinels.
   std::vector<std::string> Check(const Place& place, const BoundedRun& run) override {
     std::vector<std::string> wrong;
     if (AnsweredDone(run)) {
       for (const auto& [target, bytes] : Targets(place))
-        // (A target folder the planter moved aside after the copy made it
-        // holds the copy there: no fault of the copy's.)
-        if (IsRealFolder(fs::path(target).parent_path().string()) &&
-            (!IsPlainFile(target) || ReadFileBytes(target) != bytes))
-          wrong.push_back("the copies answered done, yet " + target + " is " + WhatIs(target));
+        if (IsRealFolder(fs::path(target).parent_path().string()) && IsPlainFile(target) &&
+            ReadFileBytes(target) != bytes)
+          wrong.push_back("the copies answered done, yet " + target + " holds other bytes");
     } else if (run.exit_code == 0 && run.output.find("boxes:\n") == std::string::npos &&
                run.output.find("EXC") == std::string::npos && run.output.find("ERR") == std::string::npos) {
       wrong.push_back("a failed copy without a message");
@@ -137,7 +139,9 @@ class SetupCopyRoad : public qeltest::PlanterRoad {
   }
   std::vector<std::string> CheckControl(const Place& place, const BoundedRun& run) override {
     if (!AnsweredDone(run)) return {"the copies did not answer done"};
-    return Check(place, run);
+    for (const auto& [target, bytes] : Targets(place))
+      if (!IsPlainFile(target) || ReadFileBytes(target) != bytes) return {target + " is " + WhatIs(target)};
+    return {};
   }
 
  private:
