@@ -27,10 +27,16 @@ test-suites: build
 
 # The planter's long round: every road through a shared folder beside a
 # hostile member of its group, PLANTER_ROUNDS rounds each (as root and as a
-# second member); `make test` runs a short round of the same tests.
+# second member); `make test` runs a short round of the same tests. The
+# suite programs are run directly: ctest would end each test at its time
+# limit for the short round.
 PLANTER_ROUNDS ?= 40
+PLANTER_SUITES = tests/planter/planter_tests tests/patcher/patcher_tests tests/installer/installer_tests \
+  tests/install/install_tests
 planter: build
-	cd $(BUILD) && QEL_PLANTER_ROUNDS=$(PLANTER_ROUNDS) ctest -R 'Planter' --output-on-failure -j $(JOBS) --timeout 7200
+	@cd $(BUILD) && failed=0; for suite in $(PLANTER_SUITES); do \
+	  (cd $$(dirname $$suite) && QEL_PLANTER_ROUNDS=$(PLANTER_ROUNDS) QT_QPA_PLATFORM=offscreen \
+	    ./$$(basename $$suite) --gtest_filter='*Planter*') || failed=1; done; exit $$failed
 
 demo: build
 	./scripts/run-demo $(BUILD)
