@@ -193,7 +193,7 @@ struct RoadCase {
 };
 
 const RoadCase kRoads[] = {
-    {"EngineCreateOpenWriteDelete", [] { return std::make_unique<EngineRoad>(); }, 6},
+    {"EngineCreateOpenWriteDelete", [] { return std::make_unique<EngineRoad>(); }, 12},
     {"IdxCheck", [] { return std::make_unique<IdxCheckRoad>(); }, 4},
     {"MenuRecovery", [] { return std::make_unique<RecoveryRoad>(false); }, 4},
     {"TolvaneRecovery", [] { return std::make_unique<RecoveryRoad>(true); }, 4},
