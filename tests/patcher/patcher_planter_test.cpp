@@ -61,7 +61,7 @@ class PatchRoad : public qeltest::PlanterRoad {
     helper_ = place.scratch->Add(std::string(QEL_TEST_HELPER_DIR) + "/patch_planter_road");
     engine_ = place.scratch->Add(std::string(QEL_BUILD_DIR) + "/program/libVORNIX32.so");
     rootHome_ = place.scratch->file("root-home");
-    fs::create_directories(rootHome_);
+    qeltest::WriteSiteSetting(rootHome_, place.users.site.uid);
   }
   std::string Drive(const Place& place) const { return place.program; }
   std::string Off(const Place& place) const { return place.program + "/OFF"; }

@@ -298,7 +298,7 @@ long Planter::Stop() {
 
 PlanterUsers DefaultPlanterUsers() {
   constexpr gid_t kGroup = 41650;
-  return {kGroup, {41651, 41651, {kGroup}}, {41652, 41652, {kGroup}}};
+  return {kGroup, {41651, 41651, {kGroup}}, {41652, 41652, {kGroup}}, {41653, 41653, {kGroup}}};
 }
 
 int PlanterRounds(int short_rounds) {

@@ -138,13 +138,15 @@ class Planter {
   std::string error_;
 };
 
-// Installation of the test users in the group: a member who plants and a
-// second member who runs. The numbers are free test numbers (setpriv needs
-// no account).
+// Installation of the test users in the group: a member who plants, a
+// second member who runs, and the installation's own user (whose rights
+// root's programs take in the group's folders). The numbers are free test
+// numbers (setpriv needs no account).
 struct PlanterUsers {
   gid_t group;
   TestUser planter;
   TestUser member;
+  TestUser site;
 };
 PlanterUsers DefaultPlanterUsers();
 

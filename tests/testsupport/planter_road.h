@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -105,6 +106,17 @@ inline void MakeGroupFolder(const std::string& path, gid_t group) {
   ASSERT_EQ(::chmod(path.c_str(), 02770), 0);
 }
 
+// The installation's own unprivileged user named in the machine folder's
+// "site.conf" (root's, 0644), as install-site writes it: the user whose
+// rights root's programs take for their steps in the group's folders.
+inline void WriteSiteSetting(const std::string& machineFolder, uid_t uid) {
+  std::filesystem::create_directories(machineFolder);
+  const std::string file = machineFolder + "/site.conf";
+  WriteFileBytes(file, "user=" + std::to_string(uid) + "\n");
+  ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+}
+
 struct PlanterOptions {
   int shortRounds = 3;
   int boundMs = 10000;  // a sound run of any road ends within a few seconds
@@ -133,7 +145,12 @@ inline void RunPlanterRounds(PlanterRoad& road, bool asRoot, const PlanterOption
   fs::create_directories(place.home);
   if (!asRoot) {
     ASSERT_EQ(::chown(place.home.c_str(), place.users.member.uid, place.users.member.gid), 0);
+  } else {
+    // Root's platform root (and the test's own, where root prepares) name
+    // the installation's user.
+    WriteSiteSetting(place.home, place.users.site.uid);
   }
+  if (const char* testRoot = std::getenv("QEL_PLATFORM_ROOT")) WriteSiteSetting(testRoot, place.users.site.uid);
   ::chmod(place.home.c_str(), 0700);
   place.objects = scratch.file("objects");
   MakeGroupFolder(place.objects, place.users.group);
