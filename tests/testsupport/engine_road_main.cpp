@@ -70,6 +70,7 @@ int Road(const std::string& folder) {
   Step("create", IdxCreate(kTask, data.c_str()), 0, &all);
   int32_t file = IdxOpen(kTask, data.c_str());
   std::printf("open %d\n", file);
+  std::fflush(stdout);
   all = all && file > 0;
   for (int i = 1; i <= 3 && file > 0; ++i) {
     std::string rec = Record("WRITTEN-" + std::to_string(i), "RECORD-WRITTEN by the road");
@@ -112,6 +113,9 @@ int Make(const std::string& data, const std::string& mark) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each step's line out at once: a run killed at its bound shows where it
+  // stood.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   KeepBoxes();
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "define" && argc == 3) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,23 @@ std::vector<std::string> Listing(const std::string& folder) {
        it.increment(ec))
     names.push_back(it->path().string());
   return names;
+}
+
+// "new <name>" and "gone <name>" between two listings (one name a line).
+std::string EntriesChanged(const std::string& before, const std::string& now) {
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> names;
+    for (size_t at = 0, lf; (lf = text.find('\n', at)) != std::string::npos; at = lf + 1)
+      names.push_back(text.substr(at, lf - at));
+    return names;
+  };
+  const std::vector<std::string> was = lines(before), is = lines(now);
+  std::string changes;
+  for (const std::string& name : is)
+    if (std::find(was.begin(), was.end(), name) == was.end()) changes += "new " + name + "; ";
+  for (const std::string& name : was)
+    if (std::find(is.begin(), is.end(), name) == is.end()) changes += "gone " + name + "; ";
+  return changes;
 }
 
 }  // namespace
@@ -128,9 +146,10 @@ std::vector<std::string> Sentinels::Changes() const {
   std::vector<std::string> changes;
   for (const auto& [path, before] : sealed_) {
     const State now = Take(path, before.linked);
-    if (now.bytes != before.bytes) {
-      changes.push_back(path + (S_ISDIR(before.st.st_mode) ? ": its entries changed: " : ": its bytes changed: ") +
-                        now.bytes.substr(0, 200));
+    if (now.bytes != before.bytes && S_ISDIR(before.st.st_mode)) {
+      changes.push_back(path + ": its entries changed: " + EntriesChanged(before.bytes, now.bytes));
+    } else if (now.bytes != before.bytes) {
+      changes.push_back(path + ": its bytes changed: " + now.bytes.substr(0, 200));
     }
     const bool same = now.st.st_mode == before.st.st_mode && now.st.st_uid == before.st.st_uid &&
                       now.st.st_gid == before.st.st_gid && now.st.st_mtim.tv_sec == before.st.st_mtim.tv_sec &&
