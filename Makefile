@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-suites demo bench fuzz sanitize sanitize-env clean
+.PHONY: all deps configure build test test-suites planter demo bench fuzz sanitize sanitize-env clean
 
 all: build
 
@@ -24,6 +24,19 @@ test: build
 # configuration WholeSuites; not part of `make test`).
 test-suites: build
 	cd $(BUILD) && ctest -C WholeSuites -L whole-suite --output-on-failure -j $(JOBS)
+
+# The planter's long round: every road through a shared folder beside a
+# hostile member of its group, PLANTER_ROUNDS rounds each (as root and as a
+# second member); `make test` runs a short round of the same tests. The
+# suite programs are run directly: ctest would end each test at its time
+# limit for the short round.
+PLANTER_ROUNDS ?= 40
+PLANTER_SUITES = tests/planter/planter_tests tests/patcher/patcher_tests tests/installer/installer_tests \
+  tests/install/install_tests
+planter: build
+	@cd $(BUILD) && failed=0; for suite in $(PLANTER_SUITES); do \
+	  (cd $$(dirname $$suite) && QEL_PLANTER_ROUNDS=$(PLANTER_ROUNDS) QT_QPA_PLATFORM=offscreen \
+	    ./$$(basename $$suite) --gtest_filter='*Planter*') || failed=1; done; exit $$failed
 
 demo: build
 	./scripts/run-demo $(BUILD)
