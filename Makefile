@@ -35,7 +35,7 @@ PLANTER_SUITES = tests/planter/planter_tests tests/patcher/patcher_tests tests/i
   tests/install/install_tests
 planter: build
 	@cd $(BUILD) && failed=0; for suite in $(PLANTER_SUITES); do \
-	  (cd $$(dirname $$suite) && QEL_PLANTER_ROUNDS=$(PLANTER_ROUNDS) QT_QPA_PLATFORM=offscreen \
+	  (cd $$(dirname $$suite) && QEL_PLANTER_ROUNDS=$(PLANTER_ROUNDS) QEL_PLANTER_OPEN=1 QT_QPA_PLATFORM=offscreen \
 	    ./$$(basename $$suite) --gtest_filter='*Planter*') || failed=1; done; exit $$failed
 
 demo: build

@@ -1,7 +1,7 @@
 #include "patcher/temp/ReplacementNote.h"
 
-#include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "core/strings/Conversions.h"
 #include "core/strings/Paths.h"
 #include "core/text/codec.h"
+#include "platform/crypto.h"
 #include "platform/file_rights.h"
 #include "platform/file_stamp.h"
 #include "platform/path.h"
@@ -50,8 +51,9 @@ platform::FileHandle OpenRegular(platform::SharedFolder& folder, const std::stri
 platform::FileHandle CreateVersion(platform::SharedFolder& folder, const std::string& start, std::string* path) {
   static constexpr char kLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    uint64_t bits = 0;
-    if (::getentropy(&bits, sizeof bits) != 0) bits = static_cast<uint64_t>(::getpid()) * 2654435761u + attempt;
+    uint64_t bits = static_cast<uint64_t>(attempt) * 2654435761u;
+    const std::string random = platform::RandomBytes(sizeof bits);
+    if (random.size() == sizeof bits) std::memcpy(&bits, random.data(), sizeof bits);
     *path = start;
     for (int i = 0; i < 6; ++i, bits /= 36) *path += kLetters[bits % 36];
     *path += ".tmp";

@@ -35,6 +35,9 @@ class InstallSiteRoad : public qeltest::PlanterRoad {
  public:
   ~InstallSiteRoad() override {
     if (!user_.empty()) qeltest::RunQuiet({"/usr/sbin/userdel", user_});
+    if (!site_user_.empty() && ::getpwnam(site_user_.c_str()) != nullptr) {
+      qeltest::RunQuiet({"/usr/sbin/userdel", site_user_});
+    }
     if (!group_.empty() && ::getgrnam(group_.c_str()) != nullptr) qeltest::RunQuiet({"/usr/sbin/groupdel", group_});
   }
 
@@ -47,6 +50,7 @@ class InstallSiteRoad : public qeltest::PlanterRoad {
                                  "--shell", "/usr/sbin/nologin", "--user-group", name + "u"}),
               0);
     user_ = name + "u";
+    site_user_ = name + "s";
     group_ = name;
     ASSERT_EQ(qeltest::RunQuiet({QEL_BUILD_DIR "/demo/qel_menu_demo_tool", site_ + "/medium"}), 0);
     const BoundedRun first = Install();
@@ -62,8 +66,8 @@ class InstallSiteRoad : public qeltest::PlanterRoad {
 
   BoundedRun Install(int timeoutMs = 120000) const {
     return qeltest::RunBounded(
-        {kInstallSite, "--build", QEL_BUILD_DIR, "--prefix", site_ + "/opt", "--group", group_, "--data", Data(),
-         "--menu-data", site_ + "/medium/MENUDATA", "--user", user_, "--machine-folder", Machine(), "--object-folder",
+        {kInstallSite, "--build", QEL_BUILD_DIR, "--prefix", site_ + "/opt", "--group", group_, "--site-user", site_user_,
+         "--data", Data(), "--menu-data", site_ + "/medium/MENUDATA", "--user", user_, "--machine-folder", Machine(), "--object-folder",
          site_ + "/run", "--tmpfiles", site_ + "/tmpfiles.d", "--profile", site_ + "/profile.d"},
         timeoutMs);
   }
@@ -98,7 +102,7 @@ class InstallSiteRoad : public qeltest::PlanterRoad {
   }
 
  private:
-  std::string site_, user_, group_;
+  std::string site_, user_, site_user_, group_;
 };
 
 TEST(InstallSitePlanter, ARerunBesideAPlanterReachesNothingOutsideAndEnds) {

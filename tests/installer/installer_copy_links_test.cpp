@@ -255,8 +255,11 @@ TEST_F(CopyIntoSharedFolders, NoCopyReadsThroughALinkAmongItsSources) {
     Source("DORNAKE/BLDAT/TMPDBHDR/A.DBH", "the setup's A.DBH", 0644);
     if (std::string(c.what).find("tariff") != std::string::npos)
       Source("DORNAKE/BLDAT/TMPTAJA@/OVERWRIT/REPL.DBH", "the setup's REPL.DBH", 0644);
-    for (const char* folder : {"DORNAKE/BLDAT/TMPDBHDR", "DORNAKE/BLDAT/TMPTAJA@", "DORNAKE/BLDAT/TMPTAJA@/OVERWRIT"})
-      if (fs::exists(OnC(folder))) ASSERT_EQ(::chmod(OnC(folder).c_str(), 0777), 0);
+    for (const char* folder : {"DORNAKE/BLDAT/TMPDBHDR", "DORNAKE/BLDAT/TMPTAJA@", "DORNAKE/BLDAT/TMPTAJA@/OVERWRIT"}) {
+      if (fs::exists(OnC(folder))) {
+        ASSERT_EQ(::chmod(OnC(folder).c_str(), 0777), 0);
+      }
+    }
     std::string plant = c.plant;
     for (size_t at = plant.find("<d>"); at != std::string::npos; at = plant.find("<d>", at + 1))
       plant.replace(at, 3, "<c>/DORNAKE/BLDAT");

@@ -35,6 +35,16 @@
 
 namespace qeltest {
 
+// A road the planter still breaks, named with the fault that is still open:
+// skipped (with the fault as the reason) unless QEL_PLANTER_OPEN=1, which
+// `make planter` sets, so that the long round shows it failing until it is
+// mended. Remove the call with the mend.
+#define QEL_PLANTER_ROAD_STILL_OPEN(fault)                                              \
+  do {                                                                                 \
+    const char* open_roads = std::getenv("QEL_PLANTER_OPEN");                          \
+    if (open_roads == nullptr || std::string(open_roads) != "1") GTEST_SKIP() << fault; \
+  } while (0)
+
 // Where a road runs: the scratch folder the users reach, the users, the
 // runner, and the folders.
 struct PlanterPlace {
