@@ -7,19 +7,10 @@
 #include <cerrno>
 
 #include "platform/shared_folder.h"
+#include "platform/shared_folder_replace.h"
 #include "platform/win_error.h"
 
 namespace platform {
-
-namespace {
-
-bool IsOnly(int dir, const std::string& entry, const FileIdentity& identity) {
-  struct stat st;
-  return ::fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-         FileIdentityOf(st) == identity;
-}
-
-}  // namespace
 
 bool MoveBetweenFolders(SharedFolder& from_folder, const std::string& from, SharedFolder& to_folder,
                         const std::string& to, const FileIdentity& expected) {
@@ -34,7 +25,7 @@ bool MoveBetweenFolders(SharedFolder& from_folder, const std::string& from, Shar
     SetLastError(errno == ENOENT ? kErrorFileNotFound : MapErrno(errno));
     return false;
   }
-  if (!IsOnly(from_dir, source, expected)) {
+  if (!EntryIsOnly(from_dir, source, expected)) {
     SetLastError(kErrorCantAccessFile);
     return false;
   }
@@ -43,7 +34,7 @@ bool MoveBetweenFolders(SharedFolder& from_folder, const std::string& from, Shar
     SetLastError(err == EEXIST ? kErrorAlreadyExists : err == ENOENT ? kErrorFileNotFound : MapErrno(err));
     return false;
   }
-  if (IsOnly(to_dir, target, expected)) return true;
+  if (EntryIsOnly(to_dir, target, expected)) return true;
   // Another file was put under `from` between the look and the rename.
   ::renameat2(to_dir, target.c_str(), from_dir, source.c_str(), RENAME_NOREPLACE);
   SetLastError(kErrorCantAccessFile);

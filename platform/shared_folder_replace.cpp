@@ -12,15 +12,11 @@
 
 namespace platform {
 
-namespace {
-
-bool IsOnly(int dir, const std::string& entry, const FileIdentity& identity) {
+bool EntryIsOnly(int dir, const std::string& entry, const FileIdentity& identity) {
   struct stat st;
   return ::fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
          FileIdentityOf(st) == identity;
 }
-
-}  // namespace
 
 bool ReplaceInFolder(SharedFolder& folder, const std::string& from, const std::string& to,
                      const FileIdentity& expected) {
@@ -29,7 +25,7 @@ bool ReplaceInFolder(SharedFolder& folder, const std::string& from, const std::s
   const int dir = folder.Descriptor();
   FolderStep step(folder);
   if (!step.Allowed()) return false;
-  if (!IsOnly(dir, source, expected)) {
+  if (!EntryIsOnly(dir, source, expected)) {
     SetLastError(kErrorCantAccessFile);
     return false;
   }
@@ -46,11 +42,11 @@ bool ReplaceInFolder(SharedFolder& folder, const std::string& from, const std::s
       SetLastErrorFromErrno(errno);
       return false;
     }
-    if (IsOnly(dir, target, expected)) return true;
+    if (EntryIsOnly(dir, target, expected)) return true;
     SetLastError(kErrorCantAccessFile);
     return false;
   }
-  if (!IsOnly(dir, target, expected)) {
+  if (!EntryIsOnly(dir, target, expected)) {
     // Another file was put under `from` between the look and the exchange.
     ::renameat2(dir, source.c_str(), dir, target.c_str(), RENAME_EXCHANGE);
     SetLastError(kErrorCantAccessFile);

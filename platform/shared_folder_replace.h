@@ -21,6 +21,10 @@ namespace platform {
 
 class SharedFolder;
 
+// Whether `entry` of the folder open at `dir` is, a link not followed, the
+// regular file of that identity with a single name.
+bool EntryIsOnly(int dir, const std::string& entry, const FileIdentity& identity);
+
 bool ReplaceInFolder(SharedFolder& folder, const std::string& from, const std::string& to,
                      const FileIdentity& expected);
 
