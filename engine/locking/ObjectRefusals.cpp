@@ -48,7 +48,8 @@ void ReportObjectsInFallBack() {
   const std::string text =
       "Objektordner " + folder + " fehlt: die gemeinsamen Objekte der Datenbank liegen in " +
       platform::FallBackObjectFolder() +
-      ", wo RemoveIPC und andere Benutzer sie erreichen. Abhilfe (als root, siehe README, Installation): echo 'd " +
+      ", wo RemoveIPC und andere Benutzer sie erreichen. Abhilfe (als root, siehe docs/ADMIN.md, "
+      "„Installing the programs“): echo 'd " +
       folder + " 2770 root qelmont -' > /etc/tmpfiles.d/qelmont.conf && systemd-tmpfiles --create "
       "/etc/tmpfiles.d/qelmont.conf, dann alle Programme neu starten.";
   std::fprintf(stderr, "VORNIX32: %s\n", text.c_str());
