@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/shared_folder.h"
+#include "platform/win_error.h"
+
 namespace platform {
 
 namespace {
@@ -38,9 +41,27 @@ RegularFileRead Of(OpenedKind kind) {
 
 RegularFileRead ReadRegularFile(const std::string& path, std::string* bytes) {
   bytes->clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // The folder is reached as the folder toolkit reaches it, and the file is
+  // opened relative to it with the rights of the folder's users (a root
+  // program in a folder others may write reads nothing they could not).
+  SharedFolder folder;
+  if (!folder.OpenFolderOf(path)) {
+    // 2 and 3: no such file or folder; else a link on the way that is not
+    // trusted (681) or no right to reach the folder.
+    const uint32_t why = GetLastError();
+    return why == 2 || why == 3 ? Of(OpenedKind::kMissing) : Failed(EACCES);
+  }
+  const size_t slash = path.find_last_of('/');
+  const std::string entry = slash == std::string::npos ? path : path.substr(slash + 1);
+  int fd = -1;
+  int error = 0;
+  {
+    FolderStep step(folder);
+    if (!step.Allowed()) return Failed(EACCES);
+    fd = ::openat(folder.Descriptor(), entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    error = errno;
+  }
   if (fd < 0) {
-    const int error = errno;
     if (error == ENOENT) return Of(OpenedKind::kMissing);
     if (error == ELOOP) return Of(OpenedKind::kLink);
     return Failed(error);

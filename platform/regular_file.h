@@ -4,7 +4,9 @@
 // controlling one), then judged by what was opened. Only a regular file is
 // read, and no more than the size it had when opened, so that what stands
 // at a name in a folder others may write can neither hold the reader nor
-// make it read without end.
+// make it read without end. The folder is reached and the file opened as
+// the folder toolkit does (platform/shared_folder.h), with the rights of the
+// folder's users; a link at the file's name is never followed.
 #pragma once
 
 #include <string>

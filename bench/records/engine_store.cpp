@@ -117,14 +117,7 @@ class EngineStore : public RecordStore {
   bool Load(std::string& why) { return api_.Load(why); }
 
   bool Open(const std::string& folder, std::string& error) override {
-    api_.IdxVorxSetDoMsgBoxLogSilent(1);
-    std::string lock = folder + "/VORNIXS.LCK";
-    int32_t rc = api_.InitIdxForProcess(kTask, lock.c_str(), network_ ? 1 : 0);
-    if (rc != idxResOk) {
-      error = "InitIdxForProcess answered " + std::to_string(rc);
-      return false;
-    }
-    registered_ = true;
+    if (!Register(folder, error)) return false;
     std::string def = folder + "/RECORDS.def";
     std::FILE* f = std::fopen(def.c_str(), "wb");
     std::string text = DefinitionText();
@@ -135,34 +128,16 @@ class EngineStore : public RecordStore {
     }
     std::fclose(f);
     std::string data = folder + "/RECORDS.DAT";
-    if ((rc = api_.IdxCreate(kTask, data.c_str())) != idxResOk) {
+    if (int32_t rc = api_.IdxCreate(kTask, data.c_str()); rc != idxResOk) {
       error = "IdxCreate answered " + std::to_string(rc);
       return false;
     }
-    file_ = api_.IdxOpen(kTask, data.c_str());
-    if (file_ <= 0) {
-      error = "IdxOpen answered " + std::to_string(file_);
-      return false;
-    }
-    return true;
+    return OpenRecords(folder, error);
   }
 
+  // The store another process made in `folder`.
   bool Attach(const std::string& folder, std::string& error) override {
-    api_.IdxVorxSetDoMsgBoxLogSilent(1);
-    std::string lock = folder + "/VORNIXS.LCK";
-    int32_t rc = api_.InitIdxForProcess(kTask, lock.c_str(), network_ ? 1 : 0);
-    if (rc != idxResOk) {
-      error = "InitIdxForProcess answered " + std::to_string(rc);
-      return false;
-    }
-    registered_ = true;
-    std::string data = folder + "/RECORDS.DAT";
-    file_ = api_.IdxOpen(kTask, data.c_str());
-    if (file_ <= 0) {
-      error = "IdxOpen answered " + std::to_string(file_);
-      return false;
-    }
-    return true;
+    return Register(folder, error) && OpenRecords(folder, error);
   }
 
   void Close() override {
@@ -222,6 +197,29 @@ class EngineStore : public RecordStore {
   }
 
  private:
+  // Registers this process with the folder's lock file.
+  bool Register(const std::string& folder, std::string& error) {
+    api_.IdxVorxSetDoMsgBoxLogSilent(1);
+    std::string lock = folder + "/VORNIXS.LCK";
+    int32_t rc = api_.InitIdxForProcess(kTask, lock.c_str(), network_ ? 1 : 0);
+    if (rc != idxResOk) {
+      error = "InitIdxForProcess answered " + std::to_string(rc);
+      return false;
+    }
+    registered_ = true;
+    return true;
+  }
+
+  bool OpenRecords(const std::string& folder, std::string& error) {
+    std::string data = folder + "/RECORDS.DAT";
+    file_ = api_.IdxOpen(kTask, data.c_str());
+    if (file_ <= 0) {
+      error = "IdxOpen answered " + std::to_string(file_);
+      return false;
+    }
+    return true;
+  }
+
   // IdxStartGroeGleich at the first key and IdxReadNext to the end.
   int64_t Scan() {
     std::memset(buffer_, 0, kRecordSize);

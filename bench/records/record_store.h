@@ -15,6 +15,15 @@
 namespace recbench {
 
 constexpr size_t kRecordSize = 100;
+
+// A 64-bit mixing step (splitmix64's finaliser): the records' pseudo-random
+// contents and keys, the same for every store and run.
+inline uint64_t Mix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
 constexpr size_t kMainKeySize = 16;
 constexpr size_t kSecondaryKeyOffset = 16;
 constexpr size_t kSecondaryKeySize = 8;

@@ -98,13 +98,6 @@ constexpr int kRangeWidth = 100;
 
 // ---- records ----
 
-uint64_t Mix(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ULL;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-  return x ^ (x >> 31);
-}
-
 void MainKey(uint32_t id, uint8_t* key) {
   char text[24];
   std::snprintf(text, sizeof text, "%016" PRIu32, id);

@@ -54,6 +54,7 @@
 namespace {
 
 using recbench::kMainKeySize;
+using recbench::Mix;
 using recbench::kRecordSize;
 using recbench::kSecondaryKeyOffset;
 using recbench::kSecondaryKeySize;
@@ -64,13 +65,6 @@ constexpr size_t kVersionOffset = kSecondaryKeyOffset + kSecondaryKeySize;
 constexpr size_t kPayloadOffset = kVersionOffset + 8;
 // Inserted records of one run and process lie in a range of their own.
 constexpr uint32_t kInsertRange = 1000000;
-
-uint64_t Mix(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ULL;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-  return x ^ (x >> 31);
-}
 
 void MainKey(uint32_t id, uint8_t* key) {
   char text[24];
