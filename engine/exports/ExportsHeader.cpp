@@ -49,7 +49,15 @@ int32_t IdxGetLastReadFileVersion(int32_t task, int32_t file) {
 }
 
 int32_t IdxGetFileSize(int32_t task, int32_t file) {
-  return Value("IdxGetFileSize", task, file, [](DataFile& f) { return f.GetDataFileSize(); });
+  return FileCall("IdxGetFileSize", "IdxGetFileSize", task, file, [&](DataFile& f) -> int32_t {
+    // In a read transaction, as every call that looks at the files: a change
+    // a killed writer left half done is put back first, and a change in
+    // progress is not seen half way (-1 when the transaction cannot start).
+    int32_t size = -1;
+    f.RunTransaction(false, "IdxGetFileSize", [&](cTransActionData&, bool&) { size = f.GetDataFileSize(); });
+    TakeWorkError(task);
+    return size;
+  });
 }
 
 int32_t IdxGetIsLokalOpen(int32_t task, int32_t file) {

@@ -246,10 +246,11 @@ TEST_P(KilledChangeTest, TheNextProgramFindsTheChangeWholeOrAbsentAndGoesOn) {
 
 // The next program is a fresh one that only reads, through the exports:
 // its first read, whatever kind, puts the change back (the flag clear
-// before it ever writes).
+// before it ever writes). The data file's size is such a read too: it
+// answers the size from before the change, not the half-done one.
 TEST_P(KilledChangeTest, AFreshProgramsFirstReadPutsTheChangeBack) {
   ModeGuard mode(Network());
-  for (const char* read : {"read", "count", "walk"}) {
+  for (const char* read : {"read", "count", "walk", "filesize"}) {
     for (const KillCase& c : Cases()) {
       if (c.after != "before" || std::string(c.point) == "journal written") continue;
       SCOPED_TRACE(std::string(read) + ", " + c.what);
@@ -272,8 +273,11 @@ TEST_P(KilledChangeTest, AFreshProgramsFirstReadPutsTheChangeBack) {
       const std::string file = fresh.Ask("open 9 " + data());
       ASSERT_GT(std::stoi(file), 0) << file;
       const std::string args = std::string(read) == "read" ? " " + c.key : std::string(read) == "walk" ? " 1" : "";
-      fresh.Ask(std::string(read) + " 9 " + file + args);
+      const std::string answer = fresh.Ask(std::string(read) + " 9 " + file + args);
       EXPECT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], 0) << "put back by the read";
+      if (std::string(read) == "filesize") {
+        EXPECT_EQ(answer, std::to_string(before.find('|'))) << "the data file's size before the change";
+      }
       EXPECT_TRUE(Unchanged(before));
       fresh.Ask("quit 9");
     }

@@ -12,6 +12,7 @@
 //   delete <task> <file> <key>     IdxDelete   key 2 bytes 4..7 (the same
 //                                              four characters)
 //   count <task> <file>            IdxGetRecCount
+//   filesize <task> <file>         IdxGetFileSize
 //   walk <task> <file> <k>         the records read in the order of key k:
 //                                  "<n> <first key>..<last key>", or the
 //                                  failure of the start
@@ -315,6 +316,7 @@ std::string Run(const std::string& line) {
   }
   if (cmd == "close") return std::to_string(IdxClose(task, file));
   if (cmd == "count") return std::to_string(IdxGetRecCount(task, file));
+  if (cmd == "filesize") return std::to_string(IdxGetFileSize(task, file));
   if (cmd == "fileno") return std::to_string(IdxGetFileNoAsLongInt(task, file));
   if (cmd == "walk" || cmd == "newfileno" || cmd == "setfileno") {
     int32_t n = 0;
