@@ -102,6 +102,9 @@ int32_t Translate(int32_t code, std::initializer_list<std::pair<int32_t, int32_t
   // file lost its name (renamed over, removed): whatever the call, the file
   // must be opened again.
   if (code == kWeLayoutChanged || code == kWeFileUnnamed) return idxResOpenFailed;
+  // A killed writer's change this program may not put back: no answer of
+  // the call is to be trusted (a read is no "not found").
+  if (code == kWeChangeNotPutBack) return idxResFailed;
   for (const auto& [work_error, result] : pairs)
     if (work_error == code) return result;
   return other;

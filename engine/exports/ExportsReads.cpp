@@ -99,8 +99,11 @@ int32_t IdxExtTableInitFunc(int32_t task, int32_t file, int32_t keyNo, void* sta
 int32_t IdxGetRecCount(int32_t task, int32_t file) {
   return FileCall("IdxGetRecCount", "IdxGetRecCount", task, file, [&](DataFile& f) -> int32_t {
     const int32_t count = f.GetRecCount();
-    // A work error left pending: the file was not open.
-    return TakeWorkError(task) != 0 ? idxResOpenFailed : count;
+    // A work error left pending: the file was not open; or a killed
+    // writer's change this program may not put back: no count (-100).
+    const int32_t error = TakeWorkError(task);
+    if (error == kWeChangeNotPutBack) return idxResFailed;
+    return error != 0 ? idxResOpenFailed : count;
   });
 }
 

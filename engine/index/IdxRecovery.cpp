@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/EngineLog.h"
+#include "engine/base/EngineMessages.h"
 #include "engine/index/IdxFile.h"
 #include "engine/index/IdxJournal.h"
 #include "engine/index/cIdxIdKey.h"
@@ -94,6 +95,22 @@ bool IdxFile::PutBackUnfinishedChange() {
     SetErrorSilently(FTask, 0, 0);
     return false;
   }
+  // Another program's change that this program cannot put back, since it
+  // opened the files for reading only (it may not write them): it writes
+  // nothing and answers nothing from the half-done files until a program
+  // that may write them has put the change back (StartTransaction refuses).
+  if (!own && (MulReadOnly(FFile) || (data != nullptr && MulReadOnly(*data)))) {
+    if (!id.FWaitsForWriter) {
+      ShowError(Log(),
+                "Die Datei enth\xE4lt eine unterbrochene \xC4nderung eines beendeten Programms. Dieses Programm "
+                "darf die Datei nur lesen und kann die \xC4nderung nicht zur\xFC" "cknehmen; bis ein Programm mit "
+                "Schreibrecht die Datei benutzt hat, wird nichts aus ihr gelesen - " + name,
+                name);
+    }
+    id.FWaitsForWriter = true;
+    return false;
+  }
+  id.FWaitsForWriter = false;
   // Others learn of it as of any change (local mode) before a byte changes.
   if (!StepIndexGeneration(id)) {
     if (own) id.LeaveOwnChange();
@@ -173,6 +190,15 @@ bool IdxFile::PutBackUnderSharedSlot(IdxFile* other) {
 }
 
 bool IdxFile::PutBackAtStart(bool write, IdxFile* other) {
+  // A program that may only read the files writes nothing: under its shared
+  // lock it only learns whether a sound journal waits for a writer
+  // (PutBackUnfinishedChange stops before the first write then).
+  DosFileVar* data = DataFileForChanges();
+  if (MulReadOnly(FFile) || (data != nullptr && MulReadOnly(*data))) {
+    PutBackUnfinishedChange();
+    SetErrorSilently(FTask, 0, 0);
+    return true;
+  }
   if (FTableLocked && FTableShared) return PutBackUnderSharedSlot(other);
   if (!NetworkIsInstalled() || write || !FLocking.Held()) {
     // The lock held excludes every writer: a failure only leaves the file

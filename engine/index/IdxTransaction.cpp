@@ -412,6 +412,13 @@ bool IdxFile::StartTransaction(cTransActionData& t, IdxFile* other) {
       SetFileError(FTask, FileName(), false, kWeIndexDamaged, kFnIdxTransaction);
       ok = false;
     }
+    // Another program's change that this one may not put back (it may only
+    // read the files): nothing is answered from them until a program that
+    // may write them has put it back.
+    if (ok && id.FWaitsForWriter && id.FlagOnDisk()) {
+      SetFileError(FTask, FileName(), false, kWeChangeNotPutBack, kFnIdxTransaction);
+      ok = false;
+    }
     if (!ok) {
       // Given up: the lock goes, the error that made it so stays.
       id.PopOwner(this);

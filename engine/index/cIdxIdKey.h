@@ -145,10 +145,15 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
     if (set != FFlagOnDisk) FJournalRefused = false;
     FFlagOnDisk = set;
     if (!set) FOwnChangeLeft = false;
+    if (!set) FWaitsForWriter = false;
   }
   // A journal found unusable for the flag as it is now: not read again
   // until the file changes.
   bool FJournalRefused = false;
+  // A sound journal of another program's change that this program cannot
+  // put back: it may only read the files. Nothing is answered from them
+  // while the flag stays set (each transaction is refused and tries again).
+  bool FWaitsForWriter = false;
   // A change of this task failed and could not be put back either (its
   // writes failed too): it is in the file, half written, with the flag set.
   // What this task knew of the file goes (its pages, its header copy, the

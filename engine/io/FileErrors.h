@@ -25,7 +25,7 @@
 
 #include "core/text/text.h"
 
-// Work errors with a text (1..30), and those without (33..43).
+// Work errors with a text (1..30), and those without (33..44).
 enum WorkError : int32_t {
   kWeNone = 0,
   kWeUnknownHandle = 1,
@@ -71,6 +71,7 @@ enum WorkError : int32_t {
   kWeLayoutChanged = 41,  // the file was replaced by one of another layout: open it again
   kWeObjectPlace = 42,    // other programs of the file keep its machine-wide objects in another place
   kWeFileUnnamed = 43,    // the open file was renamed over or removed: open it again
+  kWeChangeNotPutBack = 44,  // a killed writer's change waits for a program that may write the files
 };
 
 struct ErrorPair {

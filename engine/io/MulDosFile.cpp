@@ -292,6 +292,8 @@ bool MulUnlock(DosFileVar& var, int32_t start, int32_t length) {
 
 bool MulIsOpen(const DosFileVar& var) { return TheTable().open_vars.count(&var) != 0; }
 
+bool MulReadOnly(const DosFileVar& var) { return MulIsOpen(var) && A::Entry(var)->file->ReadOnly(); }
+
 AnsiString MulFileName(const DosFileVar& var) {
   return MulIsOpen(var) ? A::Entry(var)->file->Name() : AnsiString();
 }

@@ -100,6 +100,9 @@ bool MulLock(DosFileVar& var, int32_t start, int32_t length, bool exclusive);
 bool MulUnlock(DosFileVar& var, int32_t start, int32_t length);
 
 bool MulIsOpen(const DosFileVar& var);
+// Whether the opening's handle was opened for reading only (the program may
+// not write the file).
+bool MulReadOnly(const DosFileVar& var);
 // The expanded name of the opening's file; empty when not open.
 AnsiString MulFileName(const DosFileVar& var);
 // Whether the platform handle behind an open opening is open right now

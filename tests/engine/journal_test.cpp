@@ -40,6 +40,7 @@
 #include "tests/engine/support/engine_env.h"
 #include "tests/engine/support/index_checker.h"
 #include "tests/testsupport/other_user.h"
+#include "tests/testsupport/peer_process.h"
 #include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"
 
@@ -282,6 +283,55 @@ TEST_P(KilledChangeTest, AFreshProgramsFirstReadPutsTheChangeBack) {
       fresh.Ask("quit 9");
     }
   }
+}
+
+// A program that may only read the files (they lie on a read-only mount for
+// it, so the engine opens them for reading only) cannot put a killed change
+// back: it writes nothing, answers nothing from the half-done files (-100,
+// and one message that says why), and reads again once a program that may
+// write them has put the change back.
+TEST_P(KilledChangeTest, AProgramThatMayOnlyReadAnswersNothingOfAKilledChange) {
+  if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0)
+    GTEST_SKIP() << "needs root and unshare for a read-only mount of the files";
+  ModeGuard mode(Network());
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  ASSERT_NO_FATAL_FAILURE(Apply(kThree));
+  const std::string before = Files();
+  {
+    // Killed once the record is rewritten in place, before the index is:
+    // the data file holds the half-done record.
+    auto peer = Peer();
+    KilledAt(*peer, "record written", 1, "rewrite " + std::to_string(kPeerTask) + " AAAA11xyz");
+  }
+  ASSERT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], 1);
+  const std::string killed = Files();
+  auto quoted = [](const std::string& s) { return "'" + s + "'"; };
+  const std::string mounts = "mount --bind -o ro " + quoted(data()) + " " + quoted(data()) + " && mount --bind -o ro " +
+                             quoted(index()) + " " + quoted(index()) + " && exec " + quoted(Helper("record_peer"));
+  qeltest::PeerProcess reader("/usr/bin/unshare", {"--mount", "--propagation", "private", "sh", "-c", mounts});
+  ASSERT_EQ(reader.Ask(std::string("network ") + (Network() ? "1" : "0")), "OK");
+  ASSERT_EQ(reader.Ask("register 9 " + env_.file("LOCK.DAT")), "0");
+  const std::string file = reader.Ask("open 9 " + data());
+  ASSERT_GT(std::atoi(file.c_str()), 0) << file;
+  EXPECT_EQ(reader.Ask("get 9 " + file + " AAAA"), "-100 -") << "not the half-done record";
+  EXPECT_EQ(reader.Ask("count 9 " + file), "-100") << "no count of the half-done files";
+  const std::string message = reader.Ask("message");
+  EXPECT_NE(message.find("nur lesen"), std::string::npos) << message;
+  EXPECT_EQ(message.find(" | "), std::string::npos) << "said once: " << message;
+  EXPECT_TRUE(Unchanged(killed)) << "nothing written";
+  // Its opening for reading keeps writers out while it lasts.
+  ASSERT_EQ(reader.Ask("close 9 " + file), "0");
+  {
+    // A program that may write the files puts the change back.
+    auto f = Open();
+    EXPECT_EQ(Stored(*f, "AAAA"), FixRec("AAAA11"));
+  }
+  EXPECT_TRUE(Unchanged(before));
+  const std::string again = reader.Ask("open 9 " + data());
+  ASSERT_GT(std::atoi(again.c_str()), 0) << again;
+  EXPECT_EQ(reader.Ask("get 9 " + again + " AAAA"), "0 .") << "the record as before the change";
+  EXPECT_EQ(reader.Ask("count 9 " + again), "3");
+  reader.Ask("quit 9");
 }
 
 // A re-creation empties the data file: it cannot be undone, so the next

@@ -65,6 +65,8 @@
 //                                  whole, older than the version read
 //                                  before the call, or a count other than
 //                                  <records>
+//   message                        the texts of the boxes shown since the
+//                                  last "message", joined by " | "
 //   scale <s>    silent    network 0|1    exit
 #include <algorithm>
 #include <chrono>
@@ -226,6 +228,7 @@ std::string Run(const std::string& line) {
   std::string cmd;
   in >> cmd;
   if (enginetest::RunSettingCommand(cmd, in)) return "OK";
+  if (cmd == "message") return qeltest::TakeMessageBoxTexts();
   int32_t task = 0, file = 0;
   std::string text;
   in >> task;
@@ -330,6 +333,8 @@ std::string Run(const std::string& line) {
 }  // namespace
 
 int main() {
+  // Boxes (when not silent) are answered at once and their text kept.
+  qeltest::KeepMessageBoxTexts();
   qeltest::ServeCommands(Run);
   return 0;
 }
