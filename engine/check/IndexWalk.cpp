@@ -21,7 +21,7 @@ class Checker {
 
   void Run() {
     if (b_.size() < static_cast<size_t>(2 * kPage) || b_.size() % kPage != 0)
-      return Error("Dateigroesse " + std::to_string(b_.size()));
+      return Error("Dateigröße " + std::to_string(b_.size()));
     r_.pages = static_cast<int32_t>(b_.size() / kPage);
     owner_.assign(static_cast<size_t>(r_.pages), "");
     owner_[0] = "Kopf";
@@ -29,9 +29,9 @@ class Checker {
     if (std::memcmp(b_.data(), magic, 5) != 0) return Error("Kennung");
     max_keys_ = static_cast<uint8_t>(b_[17]);
     if (max_keys_ < 1 || max_keys_ > 60) return Error("MaxKeys " + std::to_string(max_keys_));
-    if (b_[2041] != 0) Error("Aenderungsflag gesetzt");
+    if (b_[2041] != 0) Error("Änderungsflag gesetzt");
     r_.deleted_in_header = U16(b_, 751);
-    if (r_.deleted_in_header > 320) Error("Zahl geloeschter Positionen " + std::to_string(r_.deleted_in_header));
+    if (r_.deleted_in_header > 320) Error("Zahl gelöschter Positionen " + std::to_string(r_.deleted_in_header));
     r_.records.resize(max_keys_);
     for (int k = 1; k <= max_keys_; ++k) CheckKey(k);
     CheckDupPages();
@@ -46,7 +46,7 @@ class Checker {
 
   bool Claim(int32_t pos, const std::string& what) {
     if (pos <= 0 || pos % kPage != 0 || pos / kPage >= r_.pages) {
-      Error(what + ": ungueltige Seite " + std::to_string(pos));
+      Error(what + ": ungültige Seite " + std::to_string(pos));
       return false;
     }
     std::string& o = owner_[static_cast<size_t>(pos / kPage)];
@@ -65,7 +65,7 @@ class Checker {
     n_ = U16(b_, d + 7);
     int n2 = U16(b_, d + 9);
     r_.roots.push_back(root);
-    if (len_ < 1 || n_ != 2042 / (2 * len_ + 24) || n2 != 2 * n_) return Error("Schluessel " + std::to_string(k) + ": Beschreibung");
+    if (len_ < 1 || n_ != 2042 / (2 * len_ + 24) || n2 != 2 * n_) return Error("Schlüssel " + std::to_string(k) + ": Beschreibung");
     leaf_depth_ = -1;
     have_last_ = false;
     key_ = k;
@@ -77,14 +77,14 @@ class Checker {
     if (depth > 40 || !Claim(page, name)) return;
     size_t at = static_cast<size_t>(page);
     int m = U16(b_, at);
-    if (m > 2 * n_) return Error(name + ": Seite " + std::to_string(page) + " haelt " + std::to_string(m));
-    if (!is_root && m < n_) Error(name + ": Seite " + std::to_string(page) + " unterfuellt " + std::to_string(m));
+    if (m > 2 * n_) return Error(name + ": Seite " + std::to_string(page) + " hält " + std::to_string(m));
+    if (!is_root && m < n_) Error(name + ": Seite " + std::to_string(page) + " unterfüllt " + std::to_string(m));
     int32_t left = I32(b_, at + 2);
     size_t es = static_cast<size_t>(len_) + 12;
     bool leaf = left == 0;
     if (leaf) {
       if (leaf_depth_ < 0) leaf_depth_ = depth;
-      else if (leaf_depth_ != depth) Error(name + ": Blaetter in Tiefe " + std::to_string(leaf_depth_) + " und " + std::to_string(depth));
+      else if (leaf_depth_ != depth) Error(name + ": Blätter in Tiefe " + std::to_string(leaf_depth_) + " und " + std::to_string(depth));
     }
     if (!leaf) Walk(left, depth + 1, false);
     for (int i = 0; i < m; ++i) {
@@ -100,7 +100,7 @@ class Checker {
       auto& out = r_.records[static_cast<size_t>(key_ - 1)];
       out.emplace_back(value, pos);
       if (dup != 0) {
-        if (key_ == 1) Error("Schluessel 1 mit Duplikaten");
+        if (key_ == 1) Error("Schlüssel 1 mit Duplikaten");
         CheckChain(dup, pos, value);
       }
       if (!leaf) Walk(right, depth + 1, false);
@@ -108,7 +108,7 @@ class Checker {
     // The rest of a page past its entries is zero.
     for (size_t x = at + 6 + es * static_cast<size_t>(m); x < at + kPage; ++x)
       if (b_[x] != 0) {
-        Error(name + ": Bytes hinter den Eintraegen der Seite " + std::to_string(page));
+        Error(name + ": Bytes hinter den Einträgen der Seite " + std::to_string(page));
         break;
       }
   }
@@ -179,11 +179,11 @@ class Checker {
   void CheckDeletedLists() {
     int32_t page = I32(b_, 2033);
     for (int guard = 0; page != 0; ++guard) {
-      if (guard > r_.pages) return Error("Liste geloeschter Positionen im Kreis");
-      if (!Claim(page, "Liste geloeschter Positionen")) return;
+      if (guard > r_.pages) return Error("Liste gelöschter Positionen im Kreis");
+      if (!Claim(page, "Liste gelöschter Positionen")) return;
       size_t at = static_cast<size_t>(page);
       int32_t count = I32(b_, at);
-      if (count < 0 || count > 510) return Error("Liste geloeschter Positionen: Anzahl " + std::to_string(count));
+      if (count < 0 || count > 510) return Error("Liste gelöschter Positionen: Anzahl " + std::to_string(count));
       for (int32_t i = 0; i < count; ++i) r_.deleted_in_lists.push_back(I32(b_, at + 8 + 4 * static_cast<size_t>(i)));
       page = I32(b_, at + 4);
     }

@@ -33,11 +33,11 @@ using Records = std::map<int32_t, std::pair<size_t, int32_t>>;
 void FixedRecords(const std::string& data, int32_t rec_len, const std::set<int32_t>& deleted, Records* out,
                   std::vector<std::string>* errors) {
   if (data.size() % static_cast<size_t>(rec_len) != 0)
-    errors->push_back("Datendatei: Groesse " + std::to_string(data.size()) + " passt nicht zur Satzlaenge " +
+    errors->push_back("Datendatei: Größe " + std::to_string(data.size()) + " passt nicht zur Satzlänge " +
                       std::to_string(rec_len));
   for (int32_t p : deleted)
     if (p < 0 || p % rec_len != 0 || static_cast<size_t>(p) + static_cast<size_t>(rec_len) > data.size())
-      errors->push_back("geloeschte Position " + std::to_string(p) + " ausserhalb der Datendatei");
+      errors->push_back("gelöschte Position " + std::to_string(p) + " außerhalb der Datendatei");
   for (size_t at = 0; at + static_cast<size_t>(rec_len) <= data.size(); at += static_cast<size_t>(rec_len))
     if (deleted.count(static_cast<int32_t>(at)) == 0) (*out)[static_cast<int32_t>(at)] = {at, rec_len};
 }
@@ -48,7 +48,7 @@ void VariableRecords(const std::string& data, int32_t rec_len, Records* out, std
     const int used = U16(data, at), capacity = U16(data, at + 2);
     if (at + 4 > data.size() || capacity < 4 || at + static_cast<size_t>(capacity) > data.size() ||
         (used != 0 && (used < 4 || used > capacity || used > rec_len))) {
-      errors->push_back("Datendatei: Satz bei " + std::to_string(at) + " unlesbar (Laenge " + std::to_string(used) +
+      errors->push_back("Datendatei: Satz bei " + std::to_string(at) + " unlesbar (Länge " + std::to_string(used) +
                         ", Platz " + std::to_string(capacity) + ")");
       return;
     }
@@ -99,7 +99,7 @@ RecordFileReport CheckRecordFile(const std::string& data_path, const std::string
   IndexReport walk = CheckIndexBytes(index);
   report.change_pending = index.size() > kModifyFlag && index[kModifyFlag] != 0;
   for (const std::string& e : walk.errors)
-    if (!(report.change_pending && e == "Aenderungsflag gesetzt")) report.errors.push_back("Index: " + e);
+    if (!(report.change_pending && e == "Änderungsflag gesetzt")) report.errors.push_back("Index: " + e);
   if (index.size() < 2 * kPage || walk.records.empty()) return report;
   if (report.index_only) {
     for (size_t k = 0; k < walk.records.size(); ++k) {
@@ -117,7 +117,7 @@ RecordFileReport CheckRecordFile(const std::string& data_path, const std::string
   const char kind = index[kFileType];
   const bool variable = kind == 'V' || kind == 'W';
   if (rec_len <= 0) {
-    report.errors.push_back("Satzlaenge " + std::to_string(rec_len));
+    report.errors.push_back("Satzlänge " + std::to_string(rec_len));
     return report;
   }
   Records records;

@@ -141,6 +141,18 @@ TEST_F(RecordFileCheckTest, KeysThatDisagreeAreNamed) {
   }
 }
 
+// What the check says of a damaged file is German with its umlauts (UTF-8,
+// as every message of the programs): a data file that does not end at a
+// record's end.
+TEST_F(RecordFileCheckTest, ItsFindingsAreWrittenWithUmlauts) {
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  ASSERT_NO_FATAL_FAILURE(Write(0, 10));
+  qeltest::WriteFileBytes(data(), qeltest::ReadFileBytes(data()) + "12345");
+  const qeltest::ShellOutcome run = Check(data());
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_NE(run.output.find("Datendatei: Größe 165 passt nicht zur Satzlänge 16"), std::string::npos) << run.output;
+}
+
 // A change to a record that is there before and after: when one of its
 // writes is lost, every key's walk still leads to each record once; only
 // the value of the entry against its record's bytes tells.
