@@ -8,10 +8,14 @@ reports:
   - a section named in quotes right after a link to a document
     ([ADMIN.md](ADMIN.md), "Windows") that is no heading of that document;
   - a path in backticks that names a file or folder of the repository and
-    is not there: one that starts with a top-level folder
+    is not there, or that a line break splits: one that starts with a top-level folder
     (`engine/index/IdxFile.h`, `scripts/`) must exist from the top; a
     shorter one (`index/IdxFile.h`, `exports/`) must be the tail of an
     existing path;
+  - a `make <target>` in backticks whose target the Makefile lacks, and a
+    target of the Makefile's .PHONY list that neither README.md,
+    CONTRIBUTING.md nor docs/TESTING.md names (`make <target>`), but for the
+    steps every other target runs (STEP_TARGETS);
   - README.md longer than README_LINES lines, docs/ARCHITECTURE.md longer
     than ARCHITECTURE_LINES: the newcomer reads them in an hour.
 
@@ -33,9 +37,15 @@ ARCHITECTURE_LINES = 500
 # (`Kelmor/FILELIST.TXT`, `SETUP1/SETUP`), not of the repository.
 SOURCE_ENDINGS = (".h", ".hpp", ".c", ".cpp", ".py", ".cmake", ".map", ".supp", ".md", ".sh")
 
+# Targets of the Makefile that are steps of the others, not run on their own.
+STEP_TARGETS = {"all", "deps", "configure"}
+# The documents that must name every other target.
+TARGET_DOCUMENTS = ("README.md", "CONTRIBUTING.md", "docs/TESTING.md")
+
+MAKE_RE = re.compile(r"(?:^|[\s(])make\s+((?:-\S+\s+(?:\.\.?\s+)?|[A-Z_]+=\S*\s+)*)([a-z][a-z0-9-]*)")
 LINK_RE = re.compile(r"\[[^\]]*\]\(([^)\s]+)\)")
 SECTION_RE = re.compile(r'\[[^\]]*\]\(([^)\s]+\.md)\)[,:]?\s*\(?"([^"]+)"')
-CODE_RE = re.compile(r"`([^`\n]+)`")
+CODE_RE = re.compile(r"`((?:[^`\n]|\n(?!\s*\n))+)`")  # may run over a line break, not a blank line
 PATH_RE = re.compile(r"^[A-Za-z0-9_.+-]+(/[A-Za-z0-9_.+-]+)*/?$")
 HEADING_RE = re.compile(r"^#{1,6}\s+(.*?)\s*#*\s*$")
 
@@ -161,9 +171,55 @@ def check_document(root, doc, tops, paths, made_from, heading_cache):
             faults.append('%s:%d: section "%s" is no heading of %s' % (doc, line_of(text, m.start()), section,
                                                                        target))
     for m in CODE_RE.finditer(text):
-        why = path_fault(m.group(1), tops, paths, made_from)
+        token = re.sub(r"\s+", " ", m.group(1))
+        joined = token.replace("/ ", "/")
+        if joined != token and PATH_RE.match(joined) and joined.split("/")[0] in tops:
+            why = "a path split by a line break (it shows with a blank)"
+        else:
+            why = path_fault(token, tops, paths, made_from)
         if why:
-            faults.append("%s:%d: `%s`: %s" % (doc, line_of(text, m.start()), m.group(1), why))
+            faults.append("%s:%d: `%s`: %s" % (doc, line_of(text, m.start()), token, why))
+    return faults
+
+
+def makefile_targets(root):
+    """(every target of the Makefile, the targets of its .PHONY list), or
+    None without a Makefile."""
+    path = os.path.join(root, "Makefile")
+    if not os.path.isfile(path):
+        return None
+    targets, phony = set(), set()
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            m = re.match(r"^([A-Za-z0-9_.-]+)\s*:(?!=)", line)
+            if m:
+                targets.add(m.group(1))
+            if line.startswith(".PHONY:"):
+                phony.update(line.split(":", 1)[1].split())
+    return targets, phony
+
+
+def make_faults(root, docs):
+    """Targets the documents name that the Makefile lacks, and targets of the
+    Makefile that the documents leave out."""
+    found = makefile_targets(root)
+    if found is None:
+        return []
+    targets, phony = found
+    faults, named = [], set()
+    for doc in docs:
+        with open(os.path.join(root, doc), encoding="utf-8") as f:
+            text = without_code_blocks(f.read())
+        for code in CODE_RE.finditer(text):
+            for m in MAKE_RE.finditer(re.sub(r"\s+", " ", code.group(1))):
+                target = m.group(2)
+                if doc in TARGET_DOCUMENTS:
+                    named.add(target)
+                if target not in targets:
+                    faults.append("%s:%d: `make %s`: the Makefile has no such target" %
+                                  (doc, line_of(text, code.start()), target))
+    for target in sorted(phony - STEP_TARGETS - named):
+        faults.append("Makefile: target %s is named in none of %s" % (target, ", ".join(TARGET_DOCUMENTS)))
     return faults
 
 
@@ -185,9 +241,10 @@ def check(root):
     """Every fault of the documents below root, one line each."""
     tops, paths, made_from = repository_paths(root)
     faults, heading_cache = [], {}
-    for doc in documents(root):
+    docs = documents(root)
+    for doc in docs:
         faults.extend(check_document(root, doc, tops, paths, made_from, heading_cache))
-    return faults + size_faults(root)
+    return faults + make_faults(root, docs) + size_faults(root)
 
 
 def main(argv):

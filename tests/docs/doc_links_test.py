@@ -117,11 +117,16 @@ class DocLinksTest(unittest.TestCase):
             ("`SETUP1/SETUP`", False),
             ("`build/demo/platform`", False),
             ("`build-bench/x.json`", False),
+            ("`build/test-output/forms/`", False),
             ("`/etc/qelmont`", False),
             ("`~/.config/qelmont`", False),
             ("`<prefix>/program/`", False),
             ("`IdxFile.h`", False),
             ("`cmake --install build --prefix <prefix>`", False),
+            # A span of code may run over a line break, and a path must not.
+            ("`engine/index/\n  IdxFile.h`", True),
+            ("`engine/index/IdxFile.h and\nengine/gone.h`", False),  # text, not a path
+            ("`cd build &&\n  ls engine/gone.h`", False),
             # Inside a code block nothing is checked.
             ("\n```\n`engine/gone.h`\n```\n", False),
         ]
@@ -129,6 +134,36 @@ class DocLinksTest(unittest.TestCase):
             with self.subTest(text=text):
                 found = faults_of("docs/ENGINE.md", "Text " + text + " here.\n")
                 self.assertEqual(bool(found), fault, found)
+
+    def test_make_targets(self):
+        makefile = (".PHONY: all deps build test demo sanitize sanitize-env\n"
+                    "all: build\ndeps:\n\t./x\nbuild: deps\n\tx\ntest: build\ndemo: build\n"
+                    "sanitize: deps\nsanitize-env:\n\t@echo\nVAR := 1\nhelper.o:\n")
+        named = "`make test`, `make demo`, `make sanitize JOBS=6`, `env $(make -s -C .. sanitize-env) x`"
+        cases = [
+            # (document, text, faults expected: the words each names)
+            ("CONTRIBUTING.md", named + ", `make build`", []),
+            ("CONTRIBUTING.md", named + ", `make build`, `make tests`", ["`make tests`"]),
+            ("CONTRIBUTING.md", named + ", `make JOBS=4 build`", []),
+            # A target no document of the three names is a fault of the Makefile.
+            ("CONTRIBUTING.md", named, ["target build"]),
+            ("docs/ADMIN.md", "`make build`", ["target test", "target demo", "target sanitize ",
+                                               "target sanitize-env", "target build"]),
+            # Other documents are checked against the Makefile too.
+            ("docs/ENGINE.md", "`make bench`", ["`make bench`", "target build"]),
+        ]
+        for doc, text, expected in cases:
+            with self.subTest(doc=doc, text=text):
+                extra = {"Makefile": makefile}
+                if doc != "CONTRIBUTING.md":
+                    extra["CONTRIBUTING.md"] = named if doc != "docs/ADMIN.md" else ""
+                found = faults_of(doc, text + "\n", extra)
+                for word in expected:
+                    self.assertTrue(any(word in f for f in found), (word, found))
+                if not expected:
+                    self.assertEqual(found, [])
+                if doc == "CONTRIBUTING.md":
+                    self.assertEqual(len(found), len(expected), found)
 
     def test_the_line_of_a_fault(self):
         found = faults_of("docs/ENGINE.md", "one\n\n```\nx\n```\n[a](gone.md) and `engine/gone.h`\n")
