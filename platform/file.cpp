@@ -721,15 +721,16 @@ FileHandle CreateFile(const std::string& path, uint32_t access, uint32_t share_m
   // folder on the way that is renamed or replaced in between never makes
   // the look find another place than the open did.
   const size_t slash = native.rfind('/');
-  if (slash == std::string::npos || slash + 1 == native.size()) {
+  if (native.empty() || slash + 1 == native.size()) {
     // No file name: a folder is never opened as a file.
     struct stat st;
     SetLastError(::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kErrorAccessDenied : kErrorPathNotFound);
     return kInvalidFileHandle;
   }
-  const std::string name = native.substr(slash + 1);
-  const OwnedDescriptor folder(
-      ::open(slash == 0 ? "/" : native.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  // (A relative name lies in the working folder.)
+  const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+  const std::string folder_path = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+  const OwnedDescriptor folder(::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder.valid()) {
     SetLastError(errno == ENOENT || errno == ENOTDIR ? static_cast<uint32_t>(kErrorPathNotFound) : MapErrno(errno));
     return kInvalidFileHandle;

@@ -56,7 +56,7 @@
 // engine itself opens it through the folder, never through another user's
 // link, and is told the copy's identity (platform/expected_file.h): a file
 // of another user's put at the copy's name for the moment of the open, and
-// taken away again, is refused ("Kopie kann nicht geöffnet werden: <copy>").
+// taken away again, is refused (the open fails and is reported).
 #pragma once
 
 #include <cstdint>
