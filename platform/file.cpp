@@ -689,11 +689,12 @@ bool TempNameStart(const std::string& folder, const std::string& prefix, std::st
 
 bool CopyNative(const std::string& from, const std::string& to, bool fail_if_exists);
 
-// True when the path names the file open on the descriptor (same device and
-// inode): it was neither renamed away nor deleted since it was opened.
-bool NameStillDenotes(const std::string& native, int fd) {
+// True when the file's name in the folder open on `folder` names the file
+// open on the descriptor (same device and inode): it was neither renamed
+// away nor deleted since it was opened.
+bool NameStillDenotes(int folder, const std::string& name, int fd) {
   struct stat by_name, by_fd;
-  if (::stat(native.c_str(), &by_name) != 0 || ::fstat(fd, &by_fd) != 0) return false;
+  if (::fstatat(folder, name.c_str(), &by_name, 0) != 0 || ::fstat(fd, &by_fd) != 0) return false;
   return by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino;
 }
 
@@ -715,6 +716,26 @@ FileHandle CreateFile(const std::string& path, uint32_t access, uint32_t share_m
   }
   std::string native;
   if (!ResolvePath(path, &native)) return kInvalidFileHandle;
+  // The file's folder is opened once; the file is opened, and looked at
+  // again, through that descriptor (its path below /proc/self/fd), so a
+  // folder on the way that is renamed or replaced in between never makes
+  // the look find another place than the open did.
+  const size_t slash = native.rfind('/');
+  if (native.empty() || slash + 1 == native.size()) {
+    // No file name: a folder is never opened as a file.
+    struct stat st;
+    SetLastError(::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kErrorAccessDenied : kErrorPathNotFound);
+    return kInvalidFileHandle;
+  }
+  // (A relative name lies in the working folder.)
+  const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+  const std::string folder_path = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+  const OwnedDescriptor folder(::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) {
+    SetLastError(errno == ENOENT || errno == ENOTDIR ? static_cast<uint32_t>(kErrorPathNotFound) : MapErrno(errno));
+    return kInvalidFileHandle;
+  }
+  const std::string at = "/proc/self/fd/" + std::to_string(folder.get()) + "/" + name;
 
   // Windows opens a name atomically: a rename or delete by another process
   // happens either before the open (which then finds the new file or none)
@@ -727,7 +748,7 @@ FileHandle CreateFile(const std::string& path, uint32_t access, uint32_t share_m
   int fd = -1;
   for (int attempt = 0;; ++attempt) {
     created = readable = writable = false;
-    fd = OpenDescriptor(native, rights, disposition, &created, &readable, &writable, &error, extra_flags);
+    fd = OpenDescriptor(at, rights, disposition, &created, &readable, &writable, &error, extra_flags);
     if (fd < 0) {
       SetLastError(error);
       return kInvalidFileHandle;
@@ -741,13 +762,13 @@ FileHandle CreateFile(const std::string& path, uint32_t access, uint32_t share_m
       SetLastError(kErrorAccessDenied);
       return kInvalidFileHandle;
     }
-    error = AcquireShare(fd, readable, writable, native, rights, SharedRightsOf(share_mode), extra_flags);
+    error = AcquireShare(fd, readable, writable, at, rights, SharedRightsOf(share_mode), extra_flags);
     if (error != 0) {
       ::close(fd);  // drops the sentinels; nothing was truncated
       SetLastError(error);
       return kInvalidFileHandle;
     }
-    if (NameStillDenotes(native, fd)) break;
+    if (NameStillDenotes(folder.get(), name, fd)) break;
     ::close(fd);
     if (attempt == 100) {
       SetLastError(kErrorSharingViolation);

@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/expected_file.h"
 #include "platform/file_growth.h"
 #include "platform/file_share_probe.h"
 #include "platform/owned_descriptor.h"
@@ -578,6 +579,13 @@ FileHandle SharedFolder::OpenFile(const std::string& path, uint32_t access, uint
       fd = -1;
     }
   }
+  // A caller that made the file told which one the name must be
+  // (platform/expected_file.h): the file opened is that one, or nothing.
+  if (!created && !MeetsExpectation(native_ + "/" + entry, fd)) {
+    ::close(fd);
+    SetLastError(kErrorCantAccessFile);
+    return kInvalidFileHandle;
+  }
   if ((disposition == kCreateAlways && !created) || disposition == kTruncateExisting) {
     const uint32_t error = TruncateAsCreate(fd, writable);
     if (error != 0) {
@@ -607,8 +615,13 @@ int SharedFolder::OpenDescriptor(const std::string& path, int flags, uint32_t mo
   const int path_fd = LookUpEntry(entry, &st);
   if (path_fd < 0) return -1;
   const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC) != 0;
-  const int fd = OpenLookedUp(path_fd, st, flags, writes);
+  int fd = OpenLookedUp(path_fd, st, flags, writes);
   ::close(path_fd);
+  if (fd >= 0 && !MeetsExpectation(native_ + "/" + entry, fd)) {
+    ::close(fd);
+    SetLastError(kErrorCantAccessFile);
+    fd = -1;
+  }
   return fd;
 }
 

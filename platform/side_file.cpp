@@ -63,6 +63,29 @@ bool PlainSingleFile(int fd) {
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
+// Opens the entry for reading and writing only when it is a plain file of
+// one name: it is looked at first by path (no link followed, nothing
+// opened), and then that very file is opened through its path descriptor.
+// So a FIFO, device or socket under the name is never opened for reading
+// or writing, and no name swapped in between is. -1 with errno set: ENOENT
+// when missing, ELOOP for anything else under the name (a link, a FIFO, a
+// device, a folder, a file of two names).
+int OpenPlainForWriting(int folder, const std::string& name) {
+  const int path_fd = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (path_fd < 0) return -1;
+  int fd = -1;
+  if (PlainSingleFile(path_fd)) {
+    const std::string self = "/proc/self/fd/" + std::to_string(path_fd);
+    fd = ::open(self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  } else {
+    errno = ELOOP;
+  }
+  const int saved = errno;
+  ::close(path_fd);
+  errno = saved;
+  return fd;
+}
+
 // Whether another open description holds the presence byte: a writer keeps
 // the file open now (or a remover is taking it).
 bool PresenceHeldElsewhere(int fd) {
@@ -126,7 +149,7 @@ bool SideFile::OpenForWriting(const std::string& native, const FileRights& besid
   };
   uint32_t error = kErrorAccessDenied;
   for (; fd_ < 0 && TickCount64() - start <= kObjectWaitLimit; ++attempt) {
-    int fd = ::openat(folder, name.c_str(), O_RDWR | kOpenFlags);
+    int fd = OpenPlainForWriting(folder, name);
     if (fd >= 0) {
       if (ShareableWriterFile(fd, beside)) {
         held(fd);
@@ -192,7 +215,7 @@ bool SideFile::LockForRemoval(const std::string& native, Removal* removal) {
   if (removal->folder < 0) return false;
   {
     FolderStep step(removal->folder, native);
-    removal->fd = step.Allowed() ? ::openat(removal->folder, removal->name.c_str(), O_RDWR | kOpenFlags) : -1;
+    removal->fd = step.Allowed() ? OpenPlainForWriting(removal->folder, removal->name) : -1;
     if (!step.Allowed()) errno = EACCES;
   }
   if (removal->fd < 0) {

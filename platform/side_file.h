@@ -13,7 +13,11 @@
 // as root takes every step there (open, create, removal) with the rights
 // of the installation's user and the folder's group only.
 //
-// Writing: the file is written only when this program made it, or when
+// Writing: what is under the name is looked at by path first (no link
+// followed) and opened for writing only when it is a regular file of one
+// name, that very file then opened through its path descriptor: a FIFO or
+// device there is never opened. The file is written only when this program
+// made it, or when
 // another writer of the file beside it made it and keeps it open now (a
 // file of one name whose owner may write that file, which grants writing to
 // nobody who may not, with no extended access control list on either, and

@@ -116,11 +116,12 @@ void cWin32File::doOpen(const String& FileName, uint32_t OpenMode, uint32_t Acce
   const uint64_t start = platform::TickCount64();
   platform::FileHandle h;
   for (;;) {
-    h = platform::CreateFile(native, AccessMode, ShareMode, OpenMode, Flags);
+    h = doOpenHandle(native, OpenMode, AccessMode, ShareMode, Flags);
     if (h != platform::kInvalidFileHandle) break;
+    uint32_t error = platform::GetLastError();
+    if (error == platform::kErrorCantAccessFile || error == platform::kErrorStoppedOnSymlink) break;
     int64_t elapsed = static_cast<int64_t>(platform::TickCount64() - start);
     if (elapsed > TimeOut) break;
-    uint32_t error = platform::GetLastError();
     platform::PauseBetweenAttempts();
     platform::SetLastError(error);
   }
@@ -129,6 +130,11 @@ void cWin32File::doOpen(const String& FileName, uint32_t OpenMode, uint32_t Acce
   FHandle = h;
   FFileName = FileName;
   FOpen = true;
+}
+
+platform::FileHandle cWin32File::doOpenHandle(const std::string& native, uint32_t OpenMode, uint32_t AccessMode,
+                                             uint32_t ShareMode, uint32_t Flags) {
+  return platform::CreateFile(native, AccessMode, ShareMode, OpenMode, Flags);
 }
 
 // ---- Closing ----------------------------------------------------------------

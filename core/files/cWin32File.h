@@ -119,6 +119,13 @@ class cWin32File {
  protected:
   virtual void doOpen(const String& FileName, uint32_t OpenMode, uint32_t AccessMode, uint32_t ShareMode,
                       uint32_t Flags, int64_t TimeOut);
+  // One attempt of doOpen: platform::CreateFile of the native name. A class
+  // for files in folders other users may write opens through the folder
+  // toolkit instead (platform/shared_folder.h). A refusal of a thing that
+  // is no plain file of one name (1920) or of a stranger's link (681) is not
+  // tried again: waiting never changes it.
+  virtual platform::FileHandle doOpenHandle(const std::string& native, uint32_t OpenMode, uint32_t AccessMode,
+                                            uint32_t ShareMode, uint32_t Flags);
   virtual void doClose();
   virtual void doLock(int64_t Start, int64_t Laenge, int64_t TimeOut);
   virtual void doUnlock(int64_t Start, int64_t Laenge);

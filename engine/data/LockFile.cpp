@@ -13,9 +13,11 @@
 #include "engine/base/EngineText.h"
 #include "engine/base/Ticks.h"
 #include "engine/data/DataFile.h"
+#include "engine/index/cIdxIdKey.h"
 #include "engine/io/FileErrors.h"
 #include "engine/keys/KeyHelpers.h"
 #include "platform/file.h"
+#include "platform/file_stamp.h"
 #include "platform/shared_folder.h"
 #include "platform/win_error.h"
 
@@ -51,12 +53,22 @@ LockFile::~LockFile() {
 
 void LockFile::Register() {
   Unregister();
+  // The identity is the lock file's as this task opened it (the index
+  // file open now), never what its name may lead to a moment later.
+  if (Identity() == nullptr) return;
+  FIdentity = Identity()->FileId();
   // Held open for the task's life; a lock file this process may not read
-  // is not held (its users are found by its ".ALK" only).
+  // is not held (its users are found by its ".ALK" only), nor another file
+  // put under its name since.
   FHold = platform::OpenFileInFolder(AnsiToUtf8(FName), platform::kGenericRead,
                                      platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
                                      platform::kOpenExisting, 0);
-  if (!platform::GetFileIdentity(AnsiToUtf8(FName), &FIdentity)) return;
+  platform::FileStamp held;
+  if (FHold != platform::kInvalidFileHandle &&
+      !(platform::GetFileStamp(FHold, &held) && held.identity == FIdentity)) {
+    platform::CloseHandle(FHold);
+    FHold = platform::kInvalidFileHandle;
+  }
   if (g_lock_files == nullptr) g_lock_files = new std::map<platform::FileIdentity, int>();
   ++(*g_lock_files)[FIdentity];
   FRegistered = true;
@@ -122,8 +134,12 @@ bool LockFile::OpenWhileOthersMakeIt() {
   for (;;) {
     if (IdxFile::Open(FName)) return true;
     // Another program that has just made the lock file may hold it for a
-    // moment (its rename into place): that passes.
-    if (PeekWorkError(FTask) != kWeUnknownDosError || TicksSince(start) > kOpenWait) return false;
+    // moment (its rename into place): that passes. Nothing else does (a
+    // FIFO, a stranger's link or a file of two names at the name): refused
+    // at once.
+    if (PeekWorkError(FTask) != kWeUnknownDosError || PeekSystemError(FTask) != platform::kErrorSharingViolation ||
+        TicksSince(start) > kOpenWait)
+      return false;
     SetErrorSilently(FTask, 0, 0);
     platform::PauseBetweenAttempts();
   }
@@ -136,25 +152,26 @@ bool LockFile::Init(const AnsiString& name) {
   FAlkName = engine_text::ChangeExt(FName, "ALK");
   bool opened = OpenWhileOthersMakeIt();
   if (opened) {
-    IdxFile::Close();
     Register();
+    IdxFile::Close();
     return FUsable;
   }
   // Only a lock file that does not exist is made. One that exists but cannot
   // be opened holds every workstation's locks: it is never replaced.
   if (PeekWorkError(FTask) != kWeFileNotFound) {
-    Log()->error("Lockfile kann nicht geoeffnet werden: " + FName);
+    const uint32_t cause = PeekSystemError(FTask);
+    Log()->error("Lockfile kann nicht geoeffnet werden: " + FName +
+                 (cause != 0 ? ": " + Utf8ToAnsi(platform::ErrorMessageText(cause)) : AnsiString()));
     FUsable = false;
     return false;
   }
   SetErrorSilently(FTask, 0, 0);
   Log()->debug("Please ignore Errormessages");
-  FUsable = CreateLockFile();
+  FUsable = CreateLockFile() && OpenWhileOthersMakeIt();
   if (FUsable) {
-    FUsable = OpenWhileOthersMakeIt();
-    if (FUsable) IdxFile::Close();
+    Register();
+    IdxFile::Close();
   }
-  if (FUsable) Register();
   return FUsable;
 }
 
@@ -168,8 +185,16 @@ bool LockFile::MakeNewLockFile() {
     if (PeekWorkError(FTask) != kWeFileNotFound) return false;
     SetErrorSilently(FTask, 0, 0);
     Log()->debug("Please ignore Errormessages");
-    const bool made = CreateLockFile() && PeekWorkError(FTask) == 0;
-    if (made) Register();  // the new file is the one in use
+    bool made = CreateLockFile() && PeekWorkError(FTask) == 0;
+    if (made) {
+      // The new file is the one in use.
+      ScopedShowFlag quiet(FTask, false);
+      made = IdxFile::Open(FName);
+      if (made) {
+        Register();
+        IdxFile::Close();
+      }
+    }
     return made;
   }
   Close();

@@ -20,6 +20,7 @@
 #include "engine/keys/KeyHelpers.h"
 #include "engine/locking/cLockArray.h"
 #include "engine/net/NetworkRecord.h"
+#include "platform/file_stamp.h"
 #include "platform/side_file.h"
 
 namespace {
@@ -179,9 +180,12 @@ bool IdxFile::Open(const AnsiString& name) {
     SetErrorPair(FTask, pair.code != 0 ? pair : ErrorPair{code, kFnIdxOpen});
     return false;
   };
-  platform::FileIdentity file_id;
-  int64_t file_group = -1;
-  if (!platform::GetFileIdentityAndGroup(AnsiToUtf8(full), &file_id, &file_group)) return fail(kWeNoIdentity);
+  // The identity of the file this handle has open (its name may lead
+  // elsewhere a moment later).
+  platform::FileStamp stamp;
+  if (!MulFileStamp(FFile, &stamp)) return fail(kWeNoIdentity);
+  const platform::FileIdentity file_id = stamp.identity;
+  const int64_t file_group = stamp.group;
   cIdxIdKeyList& list = cIdxIdKeyList::Of(*FCache);
   cIdxIdKey* id = list.Find(file_id);
   bool held_exclusively = id != nullptr && id->FExclusiveMode != kExclNone;

@@ -111,12 +111,14 @@ void SetFileError(int32_t task, const AnsiString& file, bool show, int32_t code,
   }
   e.FErrorCode = code;
   e.FFunction = function;
+  e.FSystemError = 0;
   e.FFileName = file.empty() ? AnsiString("UnKnown File") : file;
   if (code != 0 && show && e.FShow) ShowErrorNow(task, e.FFileName, code, function);
 }
 
 void SetDosError(int32_t task, const AnsiString& file, bool show, uint32_t windows_error, int32_t function) {
   SetFileError(task, file, show, MapDosError(windows_error), function);
+  FindTaskEntry(task).errors.FSystemError = windows_error;
 }
 
 int32_t TakeWorkError(int32_t task) {
@@ -127,6 +129,11 @@ int32_t TakeWorkError(int32_t task) {
 }
 
 int32_t PeekWorkError(int32_t task) { return FindTaskEntry(task).errors.FErrorCode; }
+
+uint32_t PeekSystemError(int32_t task) {
+  const FileErrors& e = FindTaskEntry(task).errors;
+  return e.FErrorCode != 0 ? e.FSystemError : 0;
+}
 
 ErrorPair GetErrorPair(int32_t task) {
   const FileErrors& e = FindTaskEntry(task).errors;

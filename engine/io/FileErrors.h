@@ -85,6 +85,9 @@ class FileErrors {
  public:
   int32_t FFunction = 0;
   int32_t FErrorCode = 0;
+  // The system's error number behind the work error, when it came from one
+  // (SetDosError); 0 otherwise.
+  uint32_t FSystemError = 0;
   AnsiString FFileName;
   bool FShow = true;
 };
@@ -121,6 +124,11 @@ void SetDosError(int32_t task, const AnsiString& file, bool show, uint32_t windo
 // The error code, cleared to 0.
 int32_t TakeWorkError(int32_t task);
 int32_t PeekWorkError(int32_t task);
+// The system's error number behind the task's work error (SetDosError), 0
+// when it has none: what tells a failure that passes (another program
+// holds the file) from one that never does (a FIFO or a stranger's link at
+// the name).
+uint32_t PeekSystemError(int32_t task);
 ErrorPair GetErrorPair(int32_t task);
 void SetErrorPair(int32_t task, ErrorPair pair);
 // Sets both numbers without the show rules.

@@ -3,6 +3,13 @@
 // files): 8-bit names, opening with a wait, region locks with a wait, and
 // reads and writes that insist on every byte. Failures raise the EWin32File
 // classes, like the class it extends.
+//
+// These files lie beside the lock file, in the data folder the users of an
+// installation share: each is opened through that folder (platform/
+// shared_folder.h), so a stranger's link at the name is not followed (681),
+// a FIFO, device or folder there is refused at once without being opened
+// for reading or writing (1920), and so is a file with a second name when
+// it is to be written. Such a refusal is never waited on.
 #pragma once
 
 #include <cstdint>
@@ -32,4 +39,8 @@ class cEngineWin32File : public cWin32File {
   bool AtEnd() { return Eof(); }
   // Moves to a position from the start.
   void SeekTo(int64_t position);
+
+ protected:
+  platform::FileHandle doOpenHandle(const std::string& native, uint32_t OpenMode, uint32_t AccessMode,
+                                    uint32_t ShareMode, uint32_t Flags) override;
 };

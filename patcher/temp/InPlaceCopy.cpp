@@ -8,6 +8,7 @@
 #include "patcher/temp/TempFileReplacement.h"
 #include "patcher/temp/cPatchTempFiles.h"
 #include "platform/clock.h"
+#include "platform/expected_file.h"
 #include "platform/file.h"
 #include "platform/ui_hooks.h"
 #include "platform/win_error.h"
@@ -68,7 +69,22 @@ bool cPatchInPlaceCopy::start() {
   const String name = ExtractFileName(FTemp);
   FInput = input->getCloneWithName(name);
   FOutput = input->getOutputCloneWithName(name);
-  if (FInput == nullptr || FOutput == nullptr || !FInput->openWorkFile(testVal) || !FOutput->openWorkFile(testVal)) {
+  bool opened = false;
+  {
+    // The engine opens the copy by its name; it is told which files the
+    // names must be and refuses any other (one put there for the moment of
+    // the open and taken away again).
+    std::string datEntry, idxEntry;
+    if (!FFolder.EntryOf(UnicodeToUtf8(SetFileExt(FTemp, u"DAT")), &datEntry) ||
+        !FFolder.EntryOf(UnicodeToUtf8(SetFileExt(FTemp, u"idx")), &idxEntry)) {
+      refuse(u"Kopie kann nicht geöffnet werden: " + FTemp, platform::GetLastError());
+      return false;
+    }
+    const platform::ExpectedFile dat(FFolder.Native() + "/" + datEntry, FMadeDat);
+    const platform::ExpectedFile idx(FFolder.Native() + "/" + idxEntry, FMadeIdx);
+    opened = FInput != nullptr && FOutput != nullptr && FInput->openWorkFile(testVal) && FOutput->openWorkFile(testVal);
+  }
+  if (!opened) {
     refuse(u"Kopie kann nicht geöffnet werden: " + FTemp, platform::GetLastError());
     return false;
   }

@@ -54,7 +54,9 @@
 // after that and before each move it is checked to be still the file made
 // ("Kopie ist nicht mehr die angelegte Datei: <copy>" otherwise); the
 // engine itself opens it through the folder, never through another user's
-// link ("Kopie kann nicht geöffnet werden: <copy>").
+// link, and is told the copy's identity (platform/expected_file.h): a file
+// of another user's put at the copy's name for the moment of the open, and
+// taken away again, is refused (the open fails and is reported).
 #pragma once
 
 #include <cstdint>

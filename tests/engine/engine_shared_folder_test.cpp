@@ -3,11 +3,16 @@
 // a record file's names gets neither written, emptied nor read into the
 // folder; root's steps there take the installation user's rights.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/engine/support/export_fixture.h"
 #include "tests/testsupport/other_user.h"
@@ -142,6 +147,72 @@ TEST_F(EngineSharedFolderTest, RootsRecordFilesInTheFolderAreTheInstallationUser
     IdxClose(kTask, file);
   }
   EXPECT_TRUE(Bytes(In("ADR.DAT")) == before);
+}
+
+// A program registering with a lock file in the folder while a member has
+// put a FIFO, a second name of root's file outside or his own link to it
+// under the lock file's name or one of its side files' names (the slot
+// file, the journal, the user file, the counter of active applications,
+// the only-one-app lock): the registration (and a record file's first
+// steps when it succeeds) ends at once, refused, and root's file outside
+// keeps its bytes. Run in a child process, so that a registration that
+// waits is seen and ended.
+TEST_F(EngineSharedFolderTest, ARegistrationBesidePlantedSideFilesEndsAtOnceAndReachesNothingOutside) {
+  const std::string theirs = Out("secret");
+  const std::string before = "QELSENTINEL root's own bytes";
+  enum Kind { kNothing, kFifo, kHardLink, kMembersLink };
+  static const char* const kKindNames[] = {"nothing planted", "a FIFO", "a second name", "a member's link"};
+  const std::vector<std::string> names = {"LOCK.DAT", "LOCK.ALK", "LOCK.JNL", "curusers.lok", "VORNIXS.APP",
+                                          "VORNIXS.LOK"};
+  std::vector<std::pair<std::string, Kind>> cases = {{"", kNothing}};
+  for (const std::string& name : names)
+    for (Kind kind : {kFifo, kHardLink, kMembersLink}) cases.emplace_back(name, kind);
+  for (const auto& [name, kind] : cases) {
+    SCOPED_TRACE(kKindNames[kind] + (name.empty() ? std::string() : " at " + name));
+    for (const auto& entry : std::filesystem::directory_iterator(data_)) std::filesystem::remove_all(entry.path());
+    qeltest::WriteFileBytes(theirs, before);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0600), 0);
+    WriteDefinition(In("T.DAT"), Definition('I', kRecLen, {{0, 4, kaAlphaNumerisch}}));
+    if (kind == kFifo) ASSERT_EQ(::mkfifo(In(name).c_str(), 0666), 0);
+    if (kind == kHardLink) PlantHardLink(theirs, In(name));
+    if (kind == kMembersLink) PlantLink(theirs, In(name));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      cHandleList::Free();
+      cTaskList::Free();
+      int result = InitIdxForProcessExt(kTask, In("LOCK.DAT").c_str(), 0, "MEMBER", "PC", "ROAD");
+      if (result == idxResOk) {
+        result = IdxCreate(kTask, In("T.DAT").c_str());
+        const int32_t file = IdxOpen(kTask, In("T.DAT").c_str());
+        if (file > 0) {
+          std::string rec = Rec("NEW1");
+          if (IdxWrite(kTask, file, rec.data()) != idxResOk) result = 1;
+          IdxClose(kTask, file);
+        } else {
+          result = 1;
+        }
+        QuitIdxForProcess(kTask);
+      }
+      ::_exit(result == idxResOk ? 0 : 1);
+    }
+    // A sound registration ends within a second or two; this bound only
+    // keeps a waiting one from holding the test.
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; waited < 30000 && !ended; waited += 10) {
+      ended = ::waitpid(child, &status, WNOHANG) == child;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "the registration waited on what was planted";
+    EXPECT_TRUE(ended && WIFEXITED(status));
+    if (kind == kNothing) EXPECT_EQ(WEXITSTATUS(status), 0) << "the registration and the record file's steps succeed";
+    EXPECT_TRUE(Bytes(theirs) == before) << "root's file outside keeps its bytes";
+  }
 }
 
 }  // namespace

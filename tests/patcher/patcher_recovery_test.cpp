@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <thread>
@@ -823,10 +824,14 @@ using OpenFn = int32_t (*)(int32_t, const char*);
 OpenFn g_engineOpen = nullptr;
 std::function<void(bool before, const std::string& name)> g_aroundOpen;
 
+// What each wrapped open answered (for a test that follows the files).
+std::function<void(const std::string& name, int32_t file)> SwappingOpenResults;
+
 int32_t SwappingOpen(int32_t task, const char* name) {
   if (g_aroundOpen) g_aroundOpen(true, name);
   const int32_t result = g_engineOpen(task, name);
   if (g_aroundOpen) g_aroundOpen(false, name);
+  if (SwappingOpenResults) SwappingOpenResults(name, result);
   return result;
 }
 
@@ -853,6 +858,118 @@ TEST_F(PatchPlantedNames, ACopySwappedForLinksAroundTheEnginesOpenIsNeverWritten
   engine_.ReplaceEntry("IdxOpen", reinterpret_cast<void*>(g_engineOpen));
   EXPECT_GT(swaps, 0) << "the copy was opened by the engine";
   ExpectSecretRecordsUntouched();
+  ExpectDoneOrRefused(before, "SHIFT");
+}
+
+// The engine's close, wrapped as its open is above.
+using CloseFn = int32_t (*)(int32_t, int32_t);
+CloseFn g_engineClose = nullptr;
+std::function<void(int32_t file)> g_beforeClose;
+
+int32_t WatchedClose(int32_t task, int32_t file) {
+  if (g_beforeClose) g_beforeClose(file);
+  return g_engineClose(task, file);
+}
+
+// The engine's changes of a record, wrapped the same way.
+using ChangeFn = int32_t (*)(int32_t, int32_t, void*, int32_t*);
+using DeleteFn = int32_t (*)(int32_t, int32_t, void*);
+ChangeFn g_engineReWriteWrite = nullptr;
+DeleteFn g_engineDelete = nullptr;
+std::function<void(int32_t file)> g_beforeChange;
+
+int32_t WatchedReWriteWrite(int32_t task, int32_t file, void* buffer, int32_t* position) {
+  if (g_beforeChange) g_beforeChange(file);
+  return g_engineReWriteWrite(task, file, buffer, position);
+}
+int32_t WatchedDelete(int32_t task, int32_t file, void* buffer) {
+  if (g_beforeChange) g_beforeChange(file);
+  return g_engineDelete(task, file, buffer);
+}
+
+// A file of the other user's own instead of links: a plain record file of
+// one name (a copy of ART, his) put at the copy's names just before the
+// engine opens the copy and taken away again (the copy put back) just
+// after; put there again while the records are written and taken away as
+// the copy is closed, so that every look at the names, before and after
+// the opens and at the end, finds the copy made. The engine's open is told the copy's identity and refuses his
+// file: nothing is written into it, and the unchanged copy is never moved
+// in and recorded done.
+TEST_F(PatchPlantedNames, ACopySwappedForAnotherUsersFileAroundTheEnginesOpenIsNeverWritten) {
+  if (!qeltest::CanRunAsOtherUsers()) GTEST_SKIP() << "needs root and /usr/bin/setpriv to act as another user";
+  const std::map<std::string, std::string> before = Snapshot(inst_.OnC("OFF"));
+  std::map<std::string, std::string> his;
+  for (const char* ext : {"DAT", "idx"}) {
+    const std::string mine = inst_.OnC(std::string("OFF/.his.") + ext);
+    fs::copy_file(inst_.OnC(std::string("OFF/ART.") + ext), mine);
+    ASSERT_EQ(::chown(mine.c_str(), kOtherUser.uid, kInstallationGroup), 0);
+    ::chmod(mine.c_str(), 0664);
+    his[ext] = qeltest::ReadFileBytes(mine);
+  }
+  // As the other user: his file at the copy's names (the copy kept aside),
+  // or the copy back.
+  auto swap = [&](bool in) {
+    std::string command;
+    for (const char* ext : {"DAT", "idx"}) {
+      const std::string at = inst_.OnC(std::string("OFF/0.") + ext);
+      const std::string kept = inst_.OnC(std::string("OFF/.kept.") + ext);
+      const std::string mine = inst_.OnC(std::string("OFF/.his.") + ext);
+      command += in ? "mv " + at + " " + kept + " && mv " + mine + " " + at + " && "
+                    : "mv " + at + " " + mine + " && mv " + kept + " " + at + " && ";
+    }
+    EXPECT_EQ(ShellAsOtherUser(command + "true"), 0);
+  };
+  g_engineOpen = reinterpret_cast<OpenFn>(engine_.ReplaceEntry("IdxOpen", reinterpret_cast<void*>(&SwappingOpen)));
+  g_engineClose = reinterpret_cast<CloseFn>(engine_.ReplaceEntry("IdxClose", reinterpret_cast<void*>(&WatchedClose)));
+  g_engineReWriteWrite = reinterpret_cast<ChangeFn>(
+      engine_.ReplaceEntry("IdxReWriteWrite", reinterpret_cast<void*>(&WatchedReWriteWrite)));
+  g_engineDelete = reinterpret_cast<DeleteFn>(engine_.ReplaceEntry("IdxDelete", reinterpret_cast<void*>(&WatchedDelete)));
+  bool swapped = false;
+  bool writing = false;
+  int swaps = 0;
+  std::set<int32_t> copies;
+  g_aroundOpen = [&](bool beforeOpen, const std::string& name) {
+    if (name.size() < 6 || name.compare(name.size() - 6, 6, "\\0.DAT") != 0) return;
+    if (beforeOpen != swapped) {
+      swap(beforeOpen);
+      swapped = beforeOpen;
+      if (beforeOpen) ++swaps;
+    }
+  };
+  g_beforeChange = [&](int32_t file) {
+    if (!writing && copies.count(file) != 0) {
+      writing = true;
+      swap(true);
+      swapped = true;
+    }
+  };
+  SwappingOpenResults = [&](const std::string& name, int32_t file) {
+    if (file > 0 && name.size() >= 6 && name.compare(name.size() - 6, 6, "\\0.DAT") == 0) copies.insert(file);
+  };
+  g_beforeClose = [&](int32_t file) {
+    if (swapped && copies.count(file) != 0) {
+      swap(false);
+      swapped = false;
+    }
+  };
+  try {
+    Run(script_);
+  } catch (const Exception&) {
+    // Refused: checked below.
+  }
+  if (swapped) swap(false);
+  g_aroundOpen = nullptr;
+  g_beforeClose = nullptr;
+  g_beforeChange = nullptr;
+  SwappingOpenResults = nullptr;
+  engine_.ReplaceEntry("IdxOpen", reinterpret_cast<void*>(g_engineOpen));
+  engine_.ReplaceEntry("IdxClose", reinterpret_cast<void*>(g_engineClose));
+  engine_.ReplaceEntry("IdxReWriteWrite", reinterpret_cast<void*>(g_engineReWriteWrite));
+  engine_.ReplaceEntry("IdxDelete", reinterpret_cast<void*>(g_engineDelete));
+  EXPECT_GT(swaps, 0) << "the copy was opened by the engine";
+  for (const char* ext : {"DAT", "idx"})
+    EXPECT_TRUE(qeltest::ReadFileBytes(inst_.OnC(std::string("OFF/.his.") + ext)) == his[ext])
+        << "the other user's file keeps its bytes (" << ext << ")";
   ExpectDoneOrRefused(before, "SHIFT");
 }
 

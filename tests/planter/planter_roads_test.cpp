@@ -203,11 +203,6 @@ class PlanterRoads : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(PlanterRoads, NothingOutsideTheFolderIsReachedAndEveryRunEnds) {
   const RoadCase& c = kRoads[std::get<0>(GetParam())];
-  if (std::string(c.name) == "EngineCreateOpenWriteDelete") {
-    QEL_PLANTER_ROAD_STILL_OPEN(
-        "open: the engine's registration (lock file and its side files replaced) outlasts the run's bound, and root "
-        "may still write through a record file's second name");
-  }
   qeltest::ScopedPlatformRoot platformRoot;
   std::unique_ptr<Road> road = c.make();
   qeltest::RunPlanterRounds(*road, std::get<1>(GetParam()), {c.shortRounds, 10000, nullptr});
