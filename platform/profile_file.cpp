@@ -27,7 +27,14 @@ namespace {
 // toolkit's rule, platform/shared_folder.h: root's or the folder owner's).
 // Any other link stays the path itself, which the folder toolkit then
 // refuses (681): nothing is read, locked or written beside its target.
-std::string FollowLink(const std::string& path) {
+// A relative path is taken from the current folder (the folder toolkit
+// walks absolute paths only).
+std::string FollowLink(const std::string& given) {
+  std::string path = given;
+  if (!path.empty() && path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
+  }
   struct stat st, folder;
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   if (stat(NativeFolderOf(path).c_str(), &folder) != 0 || !LinkTrusted(folder, st)) return path;
