@@ -619,46 +619,10 @@ bool PartsBelow(const std::string& base, const std::string& path, std::string* n
   return true;
 }
 
-// Opens the folder native_base (as any path is reached), then each of the
-// first `count` parts inside the folder before it, never following a link:
-// a link fails with 681, a missing part with 3 (with `create`, a missing
-// part is made first, mode 0777 less the umask). Answers the last folder's
-// descriptor, or -1 with the last error set.
-int OpenFoldersBelow(const std::string& native_base, const std::vector<std::string>& parts, size_t count,
-                     bool create) {
-  int dir = ::open(native_base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
-    SetLastError(errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : MapErrno(errno));
-    return -1;
-  }
-  for (size_t i = 0; i < count; ++i) {
-    struct stat st;
-    if (create && ::fstatat(dir, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
-        ::mkdirat(dir, parts[i].c_str(), 0777) != 0 && errno != EEXIST) {
-      SetLastErrorFromErrno(errno);
-      ::close(dir);
-      return -1;
-    }
-    // O_NOFOLLOW: a link put in place after the look is refused (ELOOP) too.
-    const bool link = ::fstatat(dir, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-    const int next = link ? -1 : ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int err = link ? ELOOP : errno;
-    ::close(dir);
-    if (next < 0) {
-      if (err == ELOOP) SetLastError(kErrorStoppedOnSymlink);
-      else if (err == ENOENT) SetLastError(kErrorPathNotFound);
-      else if (err == ENOTDIR) SetLastError(create ? kErrorDirectory : kErrorPathNotFound);
-      else SetLastErrorFromErrno(err);
-      return -1;
-    }
-    dir = next;
-  }
-  return dir;
-}
-
 // The folder that holds the last component of `path` below `base`, opened
-// without following a link on the way (see DeleteFileBelow): answers its
-// descriptor and the last component, or -1 with the last error set.
+// by the folder toolkit's walk (OpenFolderBelow: no link below `base`
+// followed): answers its descriptor and the last component, or -1 with the
+// last error set.
 int OpenParentBelow(const std::string& base, const std::string& path, std::string* last) {
   std::string native_base;
   std::vector<std::string> parts;
@@ -667,7 +631,7 @@ int OpenParentBelow(const std::string& base, const std::string& path, std::strin
     SetLastError(kErrorBadPathName);
     return -1;
   }
-  const int dir = OpenFoldersBelow(native_base, parts, parts.size() - 1, /*create=*/false);
+  const int dir = OpenFolderBelow(native_base, parts, parts.size() - 1, /*create=*/false);
   if (dir >= 0) *last = parts.back();
   return dir;
 }
@@ -1181,17 +1145,19 @@ namespace {
 // last error). 2 when the entry is missing.
 template <typename Remove>
 bool RemoveBelow(const std::string& base, const std::string& path, Remove remove) {
-  std::string name;
-  const int dir = OpenParentBelow(base, path, &name);
-  if (dir < 0) return false;
+  std::string name, native;
+  OwnedDescriptor dir(OpenParentBelow(base, path, &name));
+  if (dir.get() < 0 || !ResolvePath(path, &native)) return false;
+  // With the rights of the folder's group for root in a folder others may
+  // write.
+  FolderStep step(dir.get(), NativeFolderOf(native));
+  if (!step.Allowed()) return false;
   struct stat st;
-  bool ok = false;
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+  if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     SetLastError(errno == ENOENT ? kErrorFileNotFound : MapErrno(errno));
-  else
-    ok = remove(dir, name, st);
-  ::close(dir);
-  return ok;
+    return false;
+  }
+  return remove(dir.get(), name, st);
 }
 
 }  // namespace
@@ -1391,7 +1357,7 @@ bool ForceDirectoriesBelow(const std::string& base, const std::string& path) {
   std::string native_base;
   std::vector<std::string> parts;
   if (!PartsBelow(base, path, &native_base, &parts)) return false;
-  OwnedDescriptor dir(OpenFoldersBelow(native_base, parts, parts.size(), /*create=*/true));
+  OwnedDescriptor dir(OpenFolderBelow(native_base, parts, parts.size(), /*create=*/true));
   return dir.get() >= 0;
 }
 
@@ -1645,6 +1611,15 @@ bool FindFiles(const std::string& pattern, std::vector<FindData>* found) {
 std::string HandlePath(FileHandle handle) {
   std::shared_ptr<Entry> entry = Lookup(handle);
   return entry ? entry->path : std::string();
+}
+
+std::string OpenFilePath(FileHandle handle) {
+  std::shared_ptr<Entry> entry = Lookup(handle);
+  if (!entry) {
+    SetLastError(kErrorInvalidHandle);
+    return std::string();
+  }
+  return "/proc/self/fd/" + std::to_string(entry->fd);
 }
 
 PathKind GetPathKind(const std::string& path) {

@@ -183,15 +183,19 @@ bool DeleteFile(const std::string& path);
 
 // DeleteFile and RemoveDirectory for clean-ups that must stay inside the
 // folder they clean: `path` names an entry below the folder `base` (both as
-// ResolvePath takes them; `base` itself is reached as any path is, links
-// included). No symbolic link below `base` is followed: a link at `path`
+// ResolvePath takes them; `base` itself is reached by the folder toolkit's
+// walk, platform/shared_folder.h: a link on the way is followed only when
+// it is root's or its folder owner's, else 681). No symbolic link below
+// `base` is followed: a link at `path`
 // itself is removed (never what it points to; RemoveDirectoryBelow removes
 // it in place of a folder), and a link on the way to `path` fails with 681
 // (stopped on a symbolic link) without touching anything. A `path` that is
 // not below `base` or has a "." or ".." component there fails with 161.
 // Otherwise as DeleteFile (2 when missing, 5 for a folder, 32 while a handle
 // without delete sharing holds the file) and RemoveDirectory (2 when
-// missing, 145 when not empty, 267 for a file).
+// missing, 145 when not empty, 267 for a file). A program running as root
+// removes in a folder others may write with the installation user's rights
+// (FolderStep).
 bool DeleteFileBelow(const std::string& base, const std::string& path);
 bool RemoveDirectoryBelow(const std::string& base, const std::string& path);
 
@@ -219,8 +223,9 @@ bool CopyFileBelow(const std::string& from, const std::string& base, const std::
 bool CopyOpenFileBelow(FileHandle from, const std::string& base, const std::string& to);
 
 // ForceDirectories below `base`: each missing folder between `base` and
-// `path` is made inside the folder before it, and no link below `base` is
-// followed (681); 161 for a `path` not below `base` (`base` itself is
+// `path` is made inside the folder before it (with that folder's rights for
+// root, as above), and no link below `base` is followed (681; `base` is
+// reached as above); 161 for a `path` not below `base` (`base` itself is
 // fine), 267 when a part is a file.
 bool ForceDirectoriesBelow(const std::string& base, const std::string& path);
 
@@ -268,6 +273,12 @@ bool FindFiles(const std::string& pattern, std::vector<FindData>* found);
 
 // The native path that the handle was opened with.
 std::string HandlePath(FileHandle handle);
+
+// A path that names the very file the handle has open ("/proc/self/fd/<n>"),
+// for readers that take a name: they read the file opened, whatever its
+// name names by now (a FIFO put there is never met). Valid while the
+// handle is open; empty (6) for a bad handle.
+std::string OpenFilePath(FileHandle handle);
 
 // What the path names itself, a link in its last component not followed:
 // nothing (kMissing, the last error set), a regular file, or anything else

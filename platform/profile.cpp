@@ -379,7 +379,7 @@ bool RewriteProfile(const std::string& file,
   RemoveLeftTemporaryFiles(path);  // a writer that was killed left them
   IniText text;
   bool existed = false;
-  switch (ReadWholeFile(path, &text.bytes)) {
+  switch (ReadWholeFileToChange(path, &text.bytes)) {
     case WholeFileRead::kOk: existed = true; break;
     case WholeFileRead::kMissing: break;
     case WholeFileRead::kFailed: return false;  // never overwrite what could not be read

@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/shared_folder.h"
 #include "platform/staged_file.h"
 #include "platform/win_error.h"
 
@@ -22,10 +23,21 @@ namespace platform {
 namespace {
 
 // A link is replaced at its target, so that an installation that links its
-// ini file elsewhere keeps the link.
-std::string FollowLink(const std::string& path) {
-  struct stat st;
+// ini file elsewhere keeps the link: a trusted link only (the folder
+// toolkit's rule, platform/shared_folder.h: root's or the folder owner's).
+// Any other link stays the path itself, which the folder toolkit then
+// refuses (681): nothing is read, locked or written beside its target.
+// A relative path is taken from the current folder (the folder toolkit
+// walks absolute paths only).
+std::string FollowLink(const std::string& given) {
+  std::string path = given;
+  if (!path.empty() && path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
+  }
+  struct stat st, folder;
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  if (stat(NativeFolderOf(path).c_str(), &folder) != 0 || !LinkTrusted(folder, st)) return path;
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) == nullptr) return path;
   return resolved;
@@ -72,10 +84,39 @@ WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes) 
   return WholeFileRead::kOk;
 }
 
+WholeFileRead ReadWholeFileToChange(const std::string& native_path, std::string* bytes) {
+  bytes->clear();
+  FileHandle handle = OpenFileInFolder(FollowLink(native_path), kGenericRead,
+                                       kFileShareRead | kFileShareWrite | kFileShareDelete, kOpenExisting,
+                                       kFileAttributeNormal);
+  if (handle == kInvalidFileHandle) {
+    const uint32_t err = GetLastError();
+    if (err == kErrorFileNotFound || err == kErrorPathNotFound) return WholeFileRead::kMissing;
+    return WholeFileRead::kFailed;
+  }
+  char buffer[65536];
+  for (;;) {
+    uint32_t got = 0;
+    if (!ReadFile(handle, buffer, sizeof buffer, &got)) {
+      const uint32_t err = GetLastError();
+      CloseHandle(handle);
+      bytes->clear();
+      SetLastError(err);
+      return WholeFileRead::kFailed;
+    }
+    if (got == 0) break;
+    bytes->append(buffer, got);
+  }
+  CloseHandle(handle);
+  return WholeFileRead::kOk;
+}
+
 bool ReplaceFileAtomically(const std::string& native_path, const std::string& bytes) {
   const std::string target = FollowLink(native_path);
   struct stat old_st;
-  const bool existed = stat(target.c_str(), &old_st) == 0;
+  // A link still here is not trusted (FollowLink): refused below like any
+  // other file that is not a regular one, its target never looked at.
+  const bool existed = lstat(target.c_str(), &old_st) == 0;
   if (existed && !S_ISREG(old_st.st_mode)) {
     SetLastError(kErrorAccessDenied);
     return false;
@@ -112,7 +153,12 @@ void RemoveLeftTemporaryFiles(const std::string& native_path) {
   while (const dirent* entry = readdir(dir))
     if (IsTempNameOf(entry->d_name, name)) left.push_back(NativeFolderOf(target) + "/" + entry->d_name);
   closedir(dir);
-  for (const std::string& path : left) unlink(path.c_str());
+  if (left.empty()) return;
+  // Removed through the folder: the entries themselves, in a step with the
+  // folder's rights.
+  SharedFolder folder;
+  if (!folder.Open(NativeFolderOf(target))) return;
+  for (const std::string& path : left) folder.Remove(path);
 }
 
 std::string UpdateLockPath(const std::string& native_path) {
@@ -131,26 +177,31 @@ void FileUpdateLock::Release() {
 
 bool FileUpdateLock::Acquire(const std::string& native_path, uint32_t timeout_ms) {
   Release();
+  // Made and opened through the folder (platform/shared_folder.h): beside
+  // the file (a trusted link's target), made new only, a link at the lock's
+  // own name never followed unless trusted, a FIFO or device never opened;
+  // root in a folder others may write takes the installation user's rights.
+  const std::string target = FollowLink(native_path);
   const std::string lock_path = UpdateLockPath(native_path);
-  int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  SharedFolder folder;
+  if (!folder.OpenFolderOf(lock_path)) return false;
+  int fd = folder.OpenDescriptor(lock_path, O_RDWR | O_CREAT, 0666);
   if (fd >= 0) {
     // A new lock file: whoever may write the file it guards may take it, so
     // it gets that file's read and write rights and group (not this
-    // writer's umask and group, which would lock the others out for good).
+    // writer's umask and group, which would lock the others out for good):
+    // those of the regular file under the name, a link not followed.
     struct stat guarded;
-    if (stat(FollowLink(native_path).c_str(), &guarded) == 0) {
+    if (fstatat(folder.Descriptor(), NativeNameOf(target).c_str(), &guarded, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(guarded.st_mode)) {
       const int given = fchown(fd, static_cast<uid_t>(-1), guarded.st_gid);
       (void)given;  // not in that group: the lock file keeps this writer's
       fchmod(fd, guarded.st_mode & 0666);
     }
-  } else if (errno == EEXIST) {
-    fd = open(lock_path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  } else if (GetLastError() == kErrorFileExists) {
+    fd = folder.OpenDescriptor(lock_path, O_RDWR);
   }
-  if (fd < 0) {
-    int err = errno;
-    SetLastError(err == ENOENT ? kErrorPathNotFound : MapErrno(err));
-    return false;
-  }
+  if (fd < 0) return false;
   const uint64_t start = TickCount64();
   for (;;) {
     struct flock fl;

@@ -10,7 +10,10 @@
 // works across processes and, on file systems that carry OFD locks, across
 // machines. The lock file is never deleted (deleting lock files races); a new
 // one takes the read and write rights and the group of the file it guards,
-// so that every user who may write the file may take its lock.
+// so that every user who may write the file may take its lock. A link at
+// the file is followed only when trusted (root's or the folder owner's):
+// the lock file is made beside the file's own name otherwise, through the
+// folder toolkit (platform/shared_folder.h), never beside a link's target.
 //
 // In a folder shared by a group (an installation's data folder), files keep
 // their group and rights when they are replaced; see ReplaceFileAtomically.
@@ -32,6 +35,13 @@ enum class WholeFileRead {
 // Reads the whole file. A file that exists but cannot be read is never
 // reported as missing, so that no caller mistakes it for an empty file.
 WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes);
+
+// ReadWholeFile for a read-modify-write: the file (a trusted link's target,
+// see FollowLink in the implementation) opened through its folder
+// (platform/shared_folder.h): a link that is not root's or the folder
+// owner's, a FIFO, device or folder fails (kFailed) without being read, so
+// nothing outside is ever taken into the file rewritten.
+WholeFileRead ReadWholeFileToChange(const std::string& native_path, std::string* bytes);
 
 // Replaces the content of the file (creating it when missing) through a
 // temporary file in the same folder, created exclusively, written, flushed to

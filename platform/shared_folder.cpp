@@ -110,13 +110,33 @@ bool LinkText(int fd, std::string* text) {
   return true;
 }
 
+// The native path of the folder open on `fd` (for messages only).
+std::string PathOfDescriptor(int fd) {
+  std::vector<char> buffer(4096);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(self.c_str(), buffer.data(), buffer.size());
+  return n > 0 && static_cast<size_t>(n) < buffer.size() ? std::string(buffer.data(), static_cast<size_t>(n)) : self;
+}
+
+// Makes the folder `name` in the folder open on `dir`, in a step with that
+// folder's rights (mode 0777 less the umask); one that is there already
+// counts as made. False with the last error set.
+bool MakeFolderAt(int dir, const std::string& name) {
+  FolderStep step(dir, PathOfDescriptor(dir));
+  if (!step.Allowed()) return false;
+  if (::mkdirat(dir, name.c_str(), 0777) == 0 || errno == EEXIST) return true;
+  SetLastErrorFromErrno(errno);
+  return false;
+}
+
 // Walks `path` one part at a time, from "/" when it is absolute, else from
 // the folder `start` (an open folder, not taken over), each part opened by
 // path without following a link; a link is followed only when trusted
-// (LinkTrusted), at most `*links_left` of them. Answers an O_PATH
+// (LinkTrusted), at most `*links_left` of them. With `create`, a missing
+// part is made as a folder first (MakeFolderAt). Answers an O_PATH
 // descriptor of what `path` names and its stat, or -1 with the last error
 // set (681 for a link not trusted).
-int Walk(int start, const std::string& path, int* links_left, struct stat* st) {
+int Walk(int start, const std::string& path, int* links_left, struct stat* st, bool create = false) {
   int dir = path.empty() || path[0] != '/' ? ::fcntl(start, F_DUPFD_CLOEXEC, 0)
                                            : ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
   struct stat dir_st;
@@ -128,7 +148,14 @@ int Walk(int start, const std::string& path, int* links_left, struct stat* st) {
   const std::vector<std::string> parts = PartsOf(path);
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
-    const int fd = ::openat(dir, parts[i].c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::openat(dir, parts[i].c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && create) {
+      if (!MakeFolderAt(dir, parts[i])) {
+        ::close(dir);
+        return -1;
+      }
+      fd = ::openat(dir, parts[i].c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    }
     struct stat fst;
     if (fd < 0 || ::fstat(fd, &fst) != 0) {
       SetLastError(OpenFailure(errno, last));
@@ -146,7 +173,7 @@ int Walk(int start, const std::string& path, int* links_left, struct stat* st) {
         return -1;
       }
       for (size_t j = i + 1; j < parts.size(); ++j) target += "/" + parts[j];
-      const int result = Walk(dir, target, links_left, st);
+      const int result = Walk(dir, target, links_left, st, create);
       ::close(dir);
       return result;
     }
@@ -191,6 +218,62 @@ void SayRefusal(const std::string& folder, const std::string& why) {
 }
 
 }  // namespace
+
+int OpenFolderBelow(const std::string& base, const std::vector<std::string>& parts, size_t count, bool create) {
+  SharedFolder folder;
+  if (!folder.Open(base)) return -1;
+  int dir = ::fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0);
+  if (dir < 0) {
+    SetLastErrorFromErrno(errno);
+    return -1;
+  }
+  for (size_t i = 0; i < count && i < parts.size(); ++i) {
+    const char* part = parts[i].c_str();
+    struct stat st;
+    if (create && ::fstatat(dir, part, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+        !MakeFolderAt(dir, parts[i])) {
+      ::close(dir);
+      return -1;
+    }
+    // By path and without following: a link put in place at any moment is
+    // looked at itself, never entered.
+    const int next = ::openat(dir, part, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int err = errno;
+    ::close(dir);
+    if (next < 0 || ::fstat(next, &st) != 0 || !S_ISDIR(st.st_mode)) {
+      if (next < 0)
+        SetLastError(err == ENOENT ? kErrorPathNotFound : MapErrno(err));
+      else if (S_ISLNK(st.st_mode))
+        SetLastError(kErrorStoppedOnSymlink);
+      else
+        SetLastError(create ? kErrorDirectory : kErrorPathNotFound);
+      if (next >= 0) ::close(next);
+      return -1;
+    }
+    dir = next;
+  }
+  return dir;
+}
+
+bool MakeFolders(const std::string& path) {
+  std::string native;
+  if (!ResolvePath(path, &native)) return false;
+  if (native.empty() || native[0] != '/') {
+    SetLastError(kErrorBadPathName);
+    return false;
+  }
+  int links_left = kMaxLinks;
+  struct stat st;
+  const int fd = Walk(-1, native, &links_left, &st, /*create=*/true);
+  if (fd < 0) {
+    if (GetLastError() == kErrorPathNotFound) SetLastError(kErrorDirectory);  // a file on the way
+    return false;
+  }
+  ::close(fd);
+  if (S_ISDIR(st.st_mode)) return true;
+  SetLastError(kErrorDirectory);
+  return false;
+}
 
 int OpenFolderBelowNoLinks(int folder_fd, const std::vector<std::string>& parts, size_t count) {
   int dir = ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);

@@ -219,6 +219,24 @@ bool FolderShared(const struct stat& folder);
 FileHandle OpenFileInFolder(const std::string& path, uint32_t access, uint32_t share_mode, uint32_t disposition,
                             uint32_t flags_and_attributes);
 
+// Opens the folder `base` by the walk above (a link on the way followed
+// only when trusted, else 681; 3 when missing), then the first `count` of
+// `parts` one at a time inside the folder before it, following no link at
+// all there (681), for steps that must stay inside `base` (a setup's copies
+// and clean-ups). With `create`, a missing part is made first as a folder
+// (mode 0777 less the umask), in a step with the rights of the folder that
+// holds it (FolderStep: root's take the installation user's in a shared
+// one). Answers an O_PATH descriptor of the last folder (the caller closes
+// it), or -1 with the last error set: 3 for a missing part, 681 for a link,
+// 267 (with `create`; else 3) for a file where a folder belongs.
+int OpenFolderBelow(const std::string& base, const std::vector<std::string>& parts, size_t count, bool create);
+
+// ForceDirectories by the walk above: every missing folder of `path` is
+// made inside the folder before it, in a step with that folder's rights;
+// a link on the way is followed only when trusted (else 681). True when
+// the folder is there afterwards; 267 when a part is a file.
+bool MakeFolders(const std::string& path);
+
 // Opens the folder the first `count` of `parts` name below the folder open
 // on `folder_fd`, one part at a time, following no link at all (for folders
 // whose every part must be the installation's own: an update's items).

@@ -291,19 +291,9 @@ bool WrittenByAWriterOf(const platform::FileRights& journal, const std::vector<p
     *why = "Journal mit " + std::to_string(journal.links) + " Namen";
     return false;
   }
-  // Rights given by an access control list are not told by the bits: such
-  // a journal, index or data file is not judged at all.
-  if (journal.extended_acl) {
-    *why = "Journal mit erweiterter Zugriffsliste (ACL)";
-    return false;
-  }
-  for (const platform::FileRights& file : files)
-    if (file.extended_acl) {
-      *why = "Datei mit erweiterter Zugriffsliste (ACL): wer sie schreiben darf, ist nicht bestimmbar";
-      return false;
-    }
   // Its writer must be one who may write every file it would restore, and
-  // nobody may write it who may not write each of them.
+  // nobody may write it who may not write each of them (an extended access
+  // control list of any of them judged by its entries).
   for (const platform::FileRights& file : files) {
     if (!platform::UserMayWrite(journal.owner, file)) {
       *why = "Journal eines Benutzers, der die Datei nicht schreiben darf" + rights();

@@ -187,9 +187,9 @@ bool Read(platform::SideFile& file, const Facts& facts, Plan* plan, AnsiString* 
 // Whether the journal's author could have written what it would restore:
 // its owner may write every one of the files (the index file and, where
 // there is one, the data file), its rights let nobody write it who may not
-// write each of them, it has one name, and none of them carries an extended
-// access control list (rights the bits do not tell). False with the reason
-// otherwise.
+// write each of them, and it has one name. A file with an extended access
+// control list is judged by its list (platform/file_rights.h). False with
+// the reason otherwise.
 bool WrittenByAWriterOf(const platform::FileRights& journal, const std::vector<platform::FileRights>& files,
                         AnsiString* why);
 

@@ -5,6 +5,7 @@
 #include "core/text/codec.h"
 #include "installer/actions/cQELFileVersReader.h"
 #include "platform/file.h"
+#include "platform/shared_folder.h"
 
 namespace tarnwick {
 
@@ -30,14 +31,29 @@ const cQELFileVersReader* cQELFVRList::readerFor(const String& fileName) {
 }
 
 bool cQELFVRList::readVersion(const String& fileName, cQELFileVersion& version) {
+  if (readerFor(fileName) == nullptr) return false;
+  const platform::FileHandle file =
+      platform::OpenFileInFolder(UnicodeToUtf8(fileName), platform::kGenericRead,
+                                 platform::kFileShareRead | platform::kFileShareWrite | platform::kFileShareDelete,
+                                 platform::kOpenExisting, platform::kFileAttributeNormal);
+  if (file == platform::kInvalidFileHandle) return true;  // nothing to read: no date, no version
+  readVersion(fileName, file, version);
+  platform::CloseHandle(file);
+  return true;
+}
+
+bool cQELFVRList::readVersion(const String& fileName, platform::FileHandle file, cQELFileVersion& version) {
   const cQELFileVersReader* reader = readerFor(fileName);
   if (reader == nullptr) return false;
+  // The readers take a name: the one of the open file itself.
+  const String opened = Utf8ToUnicode(platform::OpenFilePath(file));
+  if (opened.empty()) return true;
   platform::FileAttributes attributes;
-  if (platform::GetFileAttributes(UnicodeToUtf8(fileName), &attributes) && !attributes.is_directory)
+  if (platform::GetFileAttributes(UnicodeToUtf8(opened), &attributes) && !attributes.is_directory)
     version.setDateTime(attributes.last_write_time);
   try {
     cQELFileVersion read = version;
-    reader->readVersion(fileName, read);
+    reader->readVersion(opened, read);
     version = read;
   } catch (...) {
     // A damaged file has no version; the comparison goes by the rest.

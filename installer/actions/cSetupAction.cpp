@@ -67,7 +67,7 @@ TActionResult cSetupAction::doAction() {
 String cSetupAction::getActionText() const { return Shown(FName); }
 
 TActionResult cSetupCreateDir::execute() {
-  if (FBelow.empty()) return Outcome(platform::ForceDirectories(Native(FName)));
+  if (FBelow.empty()) return Outcome(platform::MakeFolders(Native(FName)));
   return Outcome(platform::ForceDirectoriesBelow(Native(FBelow), Native(FName)));
 }
 
@@ -80,20 +80,24 @@ TActionResult cSetupEraseDir::execute() {
 
 TActionResult cSetupEraseFile::execute() {
   if (!FileExistsReconnect(FName)) return arSuccess;
-  if (FBelow.empty()) return Outcome(platform::DeleteFile(Native(FName)));
-  return EraseOutcome(platform::DeleteFileBelow(Native(FBelow), Native(FName)), FName);
+  const String below = FBelow.empty() ? FolderAbove(FName) : FBelow;
+  if (below.empty()) return Outcome(platform::DeleteFile(Native(FName)));
+  return EraseOutcome(platform::DeleteFileBelow(Native(below), Native(FName)), FName);
 }
 
 String cSetupCopyFile::getActionText() const { return Shown(FName) + u"=>" + Shown(FDestDir); }
 
 String cSetupCopyFile::targetName() const { return ConcatPath(FDestDir, ExtractFileName(FName)); }
 
-int cSetupCopyFile::compareWithTarget(const String& target, bool targetExists) const {
+int cSetupCopyFile::compareWithTarget(platform::FileHandle source, const String& target, bool targetExists) const {
   if (!targetExists) return 1;
-  cQELFileVersion source, existing;
-  cQELFVRList::getInstance().readVersion(FName, source);
+  cQELFileVersion fromSource, existing;
+  cQELFVRList::getInstance().readVersion(FName, source, fromSource);
+  // The target through its folder too: a link there that is not trusted,
+  // a FIFO or a device is never read (it has no version; the copy replaces
+  // it).
   cQELFVRList::getInstance().readVersion(target, existing);
-  return source.compare(existing, FVersCompArt);
+  return fromSource.compare(existing, FVersCompArt);
 }
 
 TActionResult cSetupCopyFile::execute() {
@@ -118,10 +122,10 @@ TActionResult cSetupCopyFile::copyFrom(platform::FileHandle source) {
   bool copy;
   switch (FCopyArt) {
     case sfcaIfNewer:
-      copy = compareWithTarget(target, targetExists) > 0;
+      copy = compareWithTarget(source, target, targetExists) > 0;
       break;
     case sfcaIfNewerOrEqual:
-      copy = compareWithTarget(target, targetExists) >= 0;
+      copy = compareWithTarget(source, target, targetExists) >= 0;
       break;
     case sfcaNever:
       copy = !targetExists;

@@ -2,7 +2,11 @@
 // file or folder it works on; FDoOnError lets it run even after an earlier
 // action of the queue failed.
 //
-//   cSetupCreateDir  creates the folder with its missing parents
+//   cSetupCreateDir  creates the folder with its missing parents (by the
+//                    folder toolkit's walk: a link on the way is followed
+//                    only when it is root's or its folder owner's; each
+//                    folder made with the rights of the folder it is made
+//                    in, the installation user's for root in a shared one)
 //   cSetupEraseDir   removes the folder (only an empty one), or the symbolic
 //                    link to a folder at its place (never what the link
 //                    points to); a missing folder is success
@@ -10,7 +14,9 @@
 //                    missing file is success
 // An erase never follows a link out of the folder it cleans: FBelow is that
 // folder (for a folder clean-up, the folder above the one cleaned; by
-// default the erased entry's own folder), and a link on the way from it to
+// default the erased entry's own folder; reached by the folder toolkit's
+// walk, and for root in a folder others may write the removal takes the
+// installation user's rights), and a link on the way from it to
 // the entry stops the erase, which then touches nothing and counts as
 // success (the entry is not in the folder cleaned; logged as a warning).
 //   cSetupCopyFile   copies the file into FDestDir (the target keeps the
@@ -22,7 +28,10 @@
 // setup runs as root in folders that users may write. The source is opened
 // first through its folder (platform/shared_folder.h): a link that is not
 // root's or the folder owner's fails the copy (681), a FIFO, device or
-// folder too (1920), before its version is read. The content goes into a
+// folder too (1920), before its version is read; the version is read from
+// the file opened, never by its name again (the target's through its
+// folder as well: a link not trusted, a FIFO or device there is not read).
+// The content goes into a
 // new file beside the target, which is renamed over it
 // (platform::CopyOpenFileBelow; a link at the target is replaced, not
 // followed), and no link is followed below FBelow, the folder the copy was
@@ -119,8 +128,9 @@ class cSetupCopyFile : public cSetupAction {
   String targetName() const;
 
  private:
-  // The source against the existing target (1 when the target is missing).
-  int compareWithTarget(const String& target, bool targetExists) const;
+  // The source (read through its handle) against the existing target (1
+  // when the target is missing).
+  int compareWithTarget(platform::FileHandle source, const String& target, bool targetExists) const;
   // The copy (when the comparison says so) from the source opened.
   TActionResult copyFrom(platform::FileHandle source);
 

@@ -91,14 +91,17 @@ bool cQELPACreateTmpFile::beforePatch(cPatchFileWorker& worker, bool& doThisPatc
     if (FMadeKnown && !madeFilesInPlace(name)) refuse(worker, name, platform::kErrorCantAccessFile);
     return result;
   }
-  ShowPatchFailure(worker.patchTestVal(), String(kCreateFailed) + u" " + name, platform::GetLastError());
+  // Nothing was done: the item ends the run unrecorded and runs again at
+  // the next start, its input as it was.
+  const String text = String(kCreateFailed) + u" " + name;
+  ShowPatchFailure(worker.patchTestVal(), text, platform::GetLastError());
   try {
     if (cScriboLogger* logger = PatchLogger()) logger->fatal(kCreateFailed, {TVarRec(u"Dateiname=" + name)});
   } catch (...) {
     // The log is no reason to fail.
   }
   doThisPatch = false;
-  return result;
+  throw EQELPatch(text);
 }
 
 void cQELPACreateTmpFile::releaseTempFile() {
@@ -207,8 +210,13 @@ void cQELPACreateTmpFile::replaceInputFile(cPatchFileWorker& worker) {
   if (worker.outFile() != nullptr) worker.outFile()->freeDBFile();
   const bool lastStep = FLastReplacement && worker.isLastWorkFile();
   const MadeTempFile made{FFolder, FMadeDat, FMadeIdx};
-  ReplaceByTempFile(worker.patchTestVal(), original, FTempFileName, fileNo, lastStep, FMadeKnown ? &made : nullptr);
+  const bool replaced =
+      ReplaceByTempFile(worker.patchTestVal(), original, FTempFileName, fileNo, lastStep, FMadeKnown ? &made : nullptr);
   FMadeKnown = false;
+  // A replacement that failed was reported and undone (or is taken back at
+  // the run's end): the input is as it was, so the item is not done; it
+  // ends the run unrecorded and runs again at the next start.
+  if (!replaced) throw EQELPatch(u"Datei kann nicht ersetzt werden: " + original);
 }
 
 bool cQELPACreateTmpFile::cleanUpPatch(cPatchFileWorker& worker, bool failed) {

@@ -27,7 +27,8 @@
 //                when no file of its name existed before. Created, it is
 //                opened as a clone of the input; not created, the failure
 //                is reported ("Fehler beim Erzeugen der Temporären Datei
-//                <name>") and the records of the work file are skipped.
+//                <name>") and ends the run: nothing of the item is done,
+//                so it is not recorded and runs again at the next start.
 //                A free numbered name is reserved with its note before the
 //                engine makes the file; right after, the data file and index
 //                under it must be plain files of a single name that belong
@@ -45,7 +46,10 @@
 //                output's place, so the following actions write into it.
 //   afterPatch   the output swapped back, the temporary file closed; then
 //                tfaaRename replaces the input file by it (four renames
-//                with undo, patcher/temp/TempFileReplacement.h), tfaaErase
+//                with undo, patcher/temp/TempFileReplacement.h; a
+//                replacement that failed, reported and undone, ends the run
+//                with "Datei kann nicht ersetzt werden: <input>" and the
+//                item is not recorded), tfaaErase
 //                erases it, tfaaNone keeps it until the run ends. When the
 //                records of the work file did not run (an action after this
 //                one excluded it), the input is never replaced by the

@@ -3,9 +3,11 @@
 #include <string>
 
 #include "core/base/Exception.h"
-#include "core/files/cWin32File.h"
 #include "core/strings/Paths.h"
 #include "core/text/codec.h"
+#include "platform/file.h"
+#include "platform/shared_folder.h"
+#include "platform/win_error.h"
 
 namespace {
 
@@ -81,15 +83,20 @@ AnsiString cKeyDataLst::DefFileText(int32_t recLen, int32_t version, int32_t fil
 bool cKeyDataLst::CreateDefFile(const String& name, int32_t recLen, int32_t version, int32_t fileArt,
                                 int32_t fileNo) const {
   const AnsiString text = DefFileText(recLen, version, fileArt, fileNo);
-  try {
-    cWin32File file;
-    file.CreateFile(DefFileName(name));
-    file.WriteAnsiChar(text.data(), static_cast<uint32_t>(text.size()));
-    file.Close();
-    return true;
-  } catch (const Exception&) {
-    return false;
-  }
+  // Through its folder (platform/shared_folder.h), which others may write:
+  // a link that is not trusted, a FIFO, device or a file of two names under
+  // the name is refused, never written through.
+  const platform::FileHandle file =
+      platform::OpenFileInFolder(UnicodeToUtf8(DefFileName(name)), platform::kGenericRead | platform::kGenericWrite, 0,
+                                 platform::kCreateAlways, platform::kFileAttributeNormal);
+  if (file == platform::kInvalidFileHandle) return false;
+  uint32_t written = 0;
+  const bool ok = platform::WriteFile(file, text.data(), static_cast<uint32_t>(text.size()), &written) &&
+                  written == text.size();
+  const uint32_t error = platform::GetLastError();
+  platform::CloseHandle(file);
+  platform::SetLastError(error);
+  return ok;
 }
 
 String cKeyDataLst::DefFileName(const String& name) { return SetFileExt(name, u"DEF"); }

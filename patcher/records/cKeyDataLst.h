@@ -67,7 +67,9 @@ class cKeyDataLst : public cList {
   // The definition file's text (above).
   AnsiString DefFileText(int32_t recLen, int32_t version, int32_t fileArt, int32_t fileNo) const;
   // Writes it as `name` with the extension "DEF", replacing an existing
-  // file; false when the file cannot be written (last error set).
+  // file, through its folder (a link that is not trusted, a FIFO, device or
+  // a file of two names there is refused); false when the file cannot be
+  // written (last error set).
   bool CreateDefFile(const String& name, int32_t recLen, int32_t version, int32_t fileArt, int32_t fileNo) const;
 
   // The name CreateDefFile writes for `name`.

@@ -36,9 +36,16 @@ cQELPatch::cQELPatch(const String& patchFileName) : FPatchFileName(patchFileName
 void cQELPatch::doPatch(bool onlyExistingDBs, const cPStringList& existingFiles) {
   ProgressDone done;
   PatchProgress::initPatches(itemCount());
-  for (int32_t i = 0; i < itemCount(); ++i) {
-    getItem(i)->doPatch(onlyExistingDBs, existingFiles);
-    PatchProgress::incPatches();
+  try {
+    for (int32_t i = 0; i < itemCount(); ++i) {
+      getItem(i)->doPatch(onlyExistingDBs, existingFiles);
+      PatchProgress::incPatches();
+    }
+  } catch (...) {
+    // A run that an item's failure ends erases its temporary files too (a
+    // replacement whose undo failed is taken back with them).
+    cPatchTempFiles::getInstance()->eraseAllFiles();
+    throw;
   }
   cPatchTempFiles::getInstance()->eraseAllFiles();
 }

@@ -152,11 +152,6 @@ class SetupCopyRoad : public qeltest::PlanterRoad {
 class SetupCopyPlanter : public ::testing::TestWithParam<std::tuple<Copies, bool>> {};
 
 TEST_P(SetupCopyPlanter, CopiesBesideAPlanterReachNothingOutside) {
-  if (std::get<1>(GetParam())) {
-    QEL_PLANTER_ROAD_STILL_OPEN(
-        "open: root's copies still follow a member's link at a target folder (SHARED, INSTALLED) and make the ini "
-        "lock file beside a linked BLINIT.INI's target");
-  }
   qeltest::ScopedPlatformRoot root;
   SetupCopyRoad road(std::get<0>(GetParam()));
   qeltest::RunPlanterRounds(road, std::get<1>(GetParam()), {6, 20000, nullptr});

@@ -4,9 +4,15 @@
 // catalogues, header files and dated text files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <utility>
 
 #include "core/base/DateUtils.h"
 #include "core/text/codec.h"
@@ -14,6 +20,7 @@
 #include "installer/actions/cQELFileVersReader.h"
 #include "installer/actions/cSetupAction.h"
 #include "installer/api/tarnwick.h"
+#include "platform/shared_folder.h"
 #include "tests/installer/support/installer_installation.h"
 #include "tests/testsupport/message_box_recorder.h"
 #include "tests/testsupport/pe_fixture.h"
@@ -140,6 +147,42 @@ TEST_F(CopyDecision, TheCatalogueComparesItsVersionSection) {
   QELSetupAddCopyFileAction(u"C:\\SRC\\NEWDBHDR\\CATALOG.INI", 0, 1, 4, u"C:\\DST");
   EXPECT_EQ(QELSetupExecActionsWithProgressDlg(), 3);
   EXPECT_EQ(inst_.Read("DST/CATALOG.INI"), inst_.Read("SRC/NEWDBHDR/CATALOG.INI"));
+}
+
+// The version of a source is read from the file the copy opened: a FIFO
+// that another user renames over the name afterwards is never read (nor
+// waited for), and a FIFO at a target's name is not read either.
+TEST_F(CopyDecision, VersionsAreReadFromTheFileOpenedNeverByNameAgain) {
+  File("SRC/NEWDBHDR/CATALOG.INI", "[Version]\r\nMainVers=1\r\nSubVers=10\r\n", 0);
+  const std::string name = inst_.OnC("SRC/NEWDBHDR/CATALOG.INI");
+  const platform::FileHandle opened =
+      platform::OpenFileInFolder(name, platform::kGenericRead, platform::kFileShareRead | platform::kFileShareWrite,
+                                 platform::kOpenExisting, platform::kFileAttributeNormal);
+  ASSERT_NE(opened, platform::kInvalidFileHandle);
+  fs::rename(name, name + ".away");
+  ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0);
+  const std::string target = inst_.OnC("DST/CATALOG.INI");
+  fs::create_directories(inst_.OnC("DST"));
+  ASSERT_EQ(::mkfifo(target.c_str(), 0666), 0);
+
+  auto reads = std::async(std::launch::async, [&] {
+    cQELFileVersion source, existing;
+    cQELFVRList::getInstance().readVersion(u"C:\\SRC\\NEWDBHDR\\CATALOG.INI", opened, source);
+    cQELFVRList::getInstance().readVersion(u"C:\\DST\\CATALOG.INI", existing);
+    return std::make_pair(source, existing);
+  });
+  if (reads.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Lets the blocked reader go (a writer at each FIFO), then fails.
+    for (const std::string& fifo : {name, target}) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    reads.wait();
+    platform::CloseHandle(opened);
+    FAIL() << "a version read waited on a FIFO";
+  }
+  const auto [source, existing] = reads.get();
+  platform::CloseHandle(opened);
+  EXPECT_GT(source.compare(Version(1, 9, 0, 0), tarnwick::vcVersion), 0) << "1/10: the file opened was read";
+  EXPECT_EQ(source.compare(Version(1, 10, 0, 0), tarnwick::vcVersion), 0);
+  EXPECT_EQ(existing.compare(cQELFileVersion(), tarnwick::vcVersionOrDate), 0) << "nothing read at the target";
 }
 
 TEST_F(CopyDecision, HeaderFilesCompareTheirVersionNumber) {

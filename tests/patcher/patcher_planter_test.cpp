@@ -169,8 +169,6 @@ class PatchRoad : public qeltest::PlanterRoad {
 class PatchPlanter : public ::testing::TestWithParam<bool> {};
 
 TEST_P(PatchPlanter, EveryItemKindBesideAPlanterReachesNothingOutside) {
-  QEL_PLANTER_ROAD_STILL_OPEN(
-      "open: a rebuild whose temporary cannot be made is recorded done (REBUILD=1) with the file unchanged");
   qeltest::ScopedPlatformRoot root;
   PatchRoad road;
   qeltest::RunPlanterRounds(road, GetParam(), {6, 20000, nullptr});

@@ -3,6 +3,10 @@
 // their buffers, and text files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "patcher/records/cKeyDataLst.h"
 #include "platform/file.h"
 #include "tests/patcher/support/patch_test_support.h"
+#include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -68,6 +73,41 @@ TEST(PatchDefFile, TwoKeysGiveTheSixtyFiveLinesTheEngineReads) {
   expected += "200, RecLen\r\n2, KeysNo\r\n7, FileNo\r\nI, Fileart\r\n3, Version\r\n";
   EXPECT_EQ(bytes, expected);
   EXPECT_EQ(Lines(bytes).size(), 65u);
+}
+
+// In a folder others may write, the definition file is written only as a
+// file of its own: a member's link under its name (to a file of root's
+// outside), a second name of a file outside, or a FIFO there fails the
+// write, which never reaches the file outside nor waits.
+TEST(PatchDefFile, WhatAMemberPutUnderItsNameIsNeverWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root (a link of another user)";
+  qeltest::TempDir dir, outside;
+  ::chmod(dir.path().c_str(), 0777);
+  const std::string secret = outside.file("secret");
+  WriteFileBytes(secret, "root's own");
+  ::chmod(secret.c_str(), 0600);
+  qeltest::ScopedSiteUser site(41995);
+  cKeyDataLst keys;
+  keys.AddKey(0, 10, u"", 1);
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+  } cases[] = {
+      {"a member's link", [&](const std::string& at) {
+         ASSERT_EQ(::symlink(secret.c_str(), at.c_str()), 0);
+         ASSERT_EQ(::lchown(at.c_str(), 41996, 41996), 0);
+       }},
+      {"a second name", [&](const std::string& at) { ASSERT_EQ(::link(secret.c_str(), at.c_str()), 0); }},
+      {"a FIFO", [&](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string def = dir.file("0.DEF");
+    ::unlink(def.c_str());
+    c.plant(def);
+    EXPECT_FALSE(keys.CreateDefFile(U(dir.file("0.DAT")), 20, 1, DBNormal, 7));
+    EXPECT_EQ(ReadFileBytes(secret), "root's own");
+  }
 }
 
 TEST(PatchDefFile, LettersOfKeyAndFileKindsAndTheComment) {

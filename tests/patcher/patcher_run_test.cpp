@@ -20,6 +20,7 @@
 #include "patcher/temp/PatchFileMove.h"
 #include "patcher/temp/ReplacementNote.h"
 #include "patcher/temp/cPatchTempFiles.h"
+#include "platform/file.h"
 #include "tests/patcher/support/patch_engine.h"
 #include "tests/patcher/support/patch_installation.h"
 #include "tests/patcher/support/patch_run_fixture.h"
@@ -92,7 +93,7 @@ TEST_F(PatchRun, AFailedMoveIsUndoneAndReported) {
         moves.push_back(n);
         return n == c.failAt ? 32u : 0u;
       });
-      Run(Script(kRebuild));
+      EXPECT_THROW(Run(Script(kRebuild)), Exception) << "the failed replacement ends the run";
     }
     EXPECT_EQ(moves, c.moved) << "the moves before the failed one are undone, nothing after it is tried";
     const FileState after = State("OFF/ADRESS.DAT");
@@ -119,7 +120,7 @@ TEST_F(PatchRun, AFailedUndoIsTakenBackAtTheRunsEnd) {
       if (n == 6) afterUndo = Folder("OFF");
       return n == 3 ? 32u : n == 4 ? 5u : 0u;
     });
-    Run(Script(kRebuild));
+    EXPECT_THROW(Run(Script(kRebuild)), Exception) << "the failed replacement ends the run";
   }
   EXPECT_EQ(log.Count(u"Fatal: RenameFile 3 "), 1);
   EXPECT_EQ(log.Count(u"Fatal: RenameFile 2-Undo "), 1);
@@ -144,7 +145,7 @@ TEST_F(PatchRun, AnIndexHeldByAnotherProcessStopsTheSecondMove) {
   MakeFile("OFF/ADRESS.DAT", {"K001", "K002"}, 9);
   qeltest::PeerProcess peer(std::string(QEL_ENGINE_HELPER_DIR) + "/engine_peer");
   ASSERT_EQ(peer.Ask("reset 0 1 " + inst_.OnC("OFF/ADRESS.idx")), "OK");
-  Run(Script(kRebuild));
+  EXPECT_THROW(Run(Script(kRebuild)), Exception) << "the failed replacement ends the run";
   const std::vector<std::string> lines = inst_.FailureLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("DoAlways rename-2 (idx): ", 0), 0u) << lines[0];
@@ -165,7 +166,7 @@ TEST_F(PatchRun, AFileAnotherProcessHoldsThroughTheEngineIsNotMoved) {
       moves.push_back(n);
       return 0;
     });
-    Run(Script(kRebuild));
+    EXPECT_THROW(Run(Script(kRebuild)), Exception) << "the failed replacement ends the run";
   }
   EXPECT_EQ(moves, std::vector<int>{1}) << "the first move is refused, nothing else is tried";
   const std::vector<std::string> lines = inst_.FailureLines();
@@ -398,17 +399,71 @@ TEST_F(PatchRun, ATemporaryFileWithoutNameTakesTheFirstFreeNumber) {
 TEST_F(PatchRun, ANamedTemporaryFileThatExistsIsNeverErased) {
   MakeFile("OFF/ADRESS.DAT", {"K001"});
   // The script names the input itself as temporary file: its creation fails
-  // (the run holds the file open), so the records are skipped and the
-  // register leaves the database alone at the run's end.
-  Run(Script(
-      "[Patch0]\r\nTestVal=T1\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n"
-      "Action0=10,0,1,30,0,0,1,1,0,4,1,ADRESS.DAT\r\nAction1=2\r\n"));
+  // (the run holds the file open), so the run ends with it and the
+  // register leaves the database alone.
+  EXPECT_THROW(Run(Script(
+                   "[Patch0]\r\nTestVal=T1\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n"
+                   "Action0=10,0,1,30,0,0,1,1,0,4,1,ADRESS.DAT\r\nAction1=2\r\n")),
+               Exception);
   EXPECT_EQ(State("OFF/ADRESS.DAT").records, std::vector<std::string>{"K001:t001"});
   EXPECT_EQ(State("OFF/ADRESS.DAT").recLen, 20);
   EXPECT_TRUE(cPatchTempFiles::getInstance()->fileNames().empty());
   const std::vector<std::string> lines = inst_.FailureLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("Fehler beim Erzeugen der Tempor"), std::string::npos) << lines[0];
+}
+
+// A rebuild that did not happen is never recorded: a temporary file that
+// cannot be made (the script names the input itself, which the run holds),
+// or a replacement whose move fails (undone), is reported, ends the run
+// with the reason and leaves the item open; the input stays as it was. The
+// next run tries the item again: with the cause gone it rebuilds the file
+// and records the item.
+TEST_F(PatchRun, ARebuildThatDidNotHappenIsNotRecordedAndRunsAgain) {
+  auto Done = [this] { return fs::exists(inst_.OnC("PROG/PATCHINF.INI")) ? PatchInfo() : std::string(); };
+  const std::string item = "[Patch0]\r\nTestVal=R1\r\nInpFile=ADRESS.DAT,0,0,0\r\nOutFile=ADRESS.DAT,5,0,0\r\n";
+  struct Case {
+    const char* what;
+    std::string action;
+    std::string why;   // the run's end
+    std::string line;  // in the failure line (Windows-1252: no umlaut here)
+  } const cases[] = {
+      {"temporary file not made", "Action0=10,0,0,30,0,0,3,1,0,4,1,ADRESS.DAT\r\n",
+       "Fehler beim Erzeugen der Temporären Datei C:\\OFF\\ADRESS.DAT", "R1 Fehler beim Erzeugen der Tempor"},
+      {"move 3 failed", "Action0=10,0,0,30,0,0,3,1,0,4,1,\r\n", "Datei kann nicht ersetzt werden: C:\\OFF\\ADRESS.DAT",
+       "R1 rename-3 (DAT): "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(inst_.OnC("OFF"));
+    fs::create_directories(inst_.OnC("OFF"));
+    fs::remove(inst_.OnC("PROG/patchfai.txt"));
+    fs::remove(inst_.OnC("PROG/PATCHINF.INI"));
+    MakeFile("OFF/ADRESS.DAT", {"K001", "K002"}, 9);
+    const std::string script = Script(item + c.action + "Action1=2\r\n");
+    for (int run = 0; run < 2; ++run) {
+      ScopedMoveFault fault([&](int32_t n) -> uint32_t { return n == 3 ? 32u : 0u; });
+      try {
+        Run(script);
+        ADD_FAILURE() << "the run went on";
+      } catch (const Exception& e) {
+        EXPECT_EQ(U8(e.Message()), c.why);
+      }
+      EXPECT_EQ(Done().find("R1=1"), std::string::npos) << Done();
+      const FileState now = State("OFF/ADRESS.DAT");
+      EXPECT_EQ(now.recLen, 20) << "the input as it was";
+      EXPECT_EQ(now.records, (std::vector<std::string>{"K001:t001", "K002:t002"}));
+      EXPECT_EQ(Folder("OFF"), (std::vector<std::string>{"ADRESS.DAT", "ADRESS.idx"}));
+      const std::vector<std::string> lines = inst_.FailureLines();
+      ASSERT_EQ(lines.size(), static_cast<size_t>(run + 1)) << "the item ran again and said so again";
+      EXPECT_EQ(lines[run].rfind(c.line, 0), 0u) << lines[run];
+    }
+  }
+  // Without the fault the rebuild is done and recorded.
+  Run(Script(item + "Action0=10,0,0,30,0,0,3,1,0,4,1,\r\nAction1=2\r\n"));
+  EXPECT_NE(Done().find("R1=1"), std::string::npos);
+  EXPECT_EQ(State("OFF/ADRESS.DAT").recLen, 30);
+  EXPECT_EQ(State("OFF/ADRESS.DAT").records, (std::vector<std::string>{"K001:t001", "K002:t002"}));
 }
 
 // Lists the offer folder whenever the next work file of an item starts.

@@ -22,6 +22,7 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "tests/testsupport/other_user.h"
+#include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {
@@ -29,6 +30,7 @@ namespace {
 constexpr uid_t kUserA = 41001;
 constexpr uid_t kUserB = 41002;
 constexpr gid_t kSharedGroup = 41100;
+constexpr uid_t kSiteUser = 41003;  // the installation's user (root's steps in the group's folder)
 
 std::string Writer() { return std::string(QEL_TEST_HELPER_DIR) + "/config_writer"; }
 
@@ -102,6 +104,8 @@ TEST_F(ProfileGroupTest, UsersOfTheGroupTakeTurnsWritingTheSharedIniFile) {
 }
 
 TEST_F(ProfileGroupTest, ARewriteByRootKeepsOwnerGroupAndRights) {
+  // Root's steps in the group's folder take the installation user's rights.
+  qeltest::ScopedSiteUser site(kSiteUser);
   ASSERT_EQ(::chown(ini_.c_str(), kUserA, kSharedGroup), 0);
   ASSERT_TRUE(platform::WritePrivateProfileString("Login", "Benutzer", "AB", ini_));
   const struct stat st = Stat(ini_);
@@ -121,6 +125,40 @@ TEST_F(ProfileGroupTest, ARewriteByRootKeepsOwnerGroupAndRights) {
   EXPECT_EQ(hive_st.st_uid, kUserA);
   EXPECT_EQ(hive_st.st_gid, kSharedGroup);
   EXPECT_EQ(hive_st.st_mode & 07777, 0660u);
+}
+
+// A member of the group puts a link at the ini file, to a file of root's
+// in a folder only root may enter: root's write neither reads nor writes
+// that file, and makes no lock file beside it; the write fails. Root's own
+// link (the administrator's) is followed as ever, its lock file beside the
+// file it names.
+TEST_F(ProfileGroupTest, AMembersLinkAtTheIniFileLeadsNowhere) {
+  qeltest::ScopedSiteUser site(kSiteUser);
+  const std::string vault = dir_.file("VAULT");
+  std::filesystem::create_directory(vault);
+  ASSERT_EQ(::chmod(vault.c_str(), 0700), 0);
+  const std::string inside = vault + "/inside";
+  const std::string secret = "[Secret]\r\nKey=root's only\r\n";
+  qeltest::WriteFileBytes(inside, secret);
+  ASSERT_EQ(::chmod(inside.c_str(), 0600), 0);
+  std::filesystem::remove(ini_);
+  std::filesystem::create_symlink(inside, ini_);
+  ASSERT_EQ(::lchown(ini_.c_str(), kUserA, kSharedGroup), 0);
+
+  EXPECT_FALSE(platform::WritePrivateProfileString("TarifJahr", "1", "22", ini_));
+  EXPECT_EQ(qeltest::FolderNames(vault), std::vector<std::string>{"inside"}) << "no lock file beside the target";
+  EXPECT_EQ(qeltest::ReadFileBytes(inside), secret);
+  for (const std::string& name : qeltest::FolderNames(shared_)) {
+    const std::string path = shared_ + "/" + name;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path)))
+      EXPECT_EQ(qeltest::ReadFileBytes(path).find("root's only"), std::string::npos) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(ini_)) << "the link is left as it is";
+
+  ASSERT_EQ(::lchown(ini_.c_str(), 0, 0), 0);
+  ASSERT_TRUE(platform::WritePrivateProfileString("TarifJahr", "1", "22", ini_));
+  EXPECT_NE(qeltest::ReadFileBytes(inside).find("1=22"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(vault + "/.inside.lock"));
 }
 
 // A writer killed while it writes leaves its new content's file behind
