@@ -27,10 +27,12 @@
 // slot before it. Key 1 is unique: its entries have no chain.
 //
 // WHO WRITES, AND WHEN
-// Only IdxFile::Insert and IdxFile::Delete change pages, inside a write
-// transaction and after cIdxIdKey::BeginModification (the modify flag set,
-// the change's journal begun). They change the task's page cache, never the
-// file: the transaction's end writes the changed pages, then the header. A
+// Of the tree's operations only IdxFile::Insert and IdxFile::Delete change
+// pages (besides them, a rebuild writes empty trees, IdxFile.cpp, and a
+// put-back restores pages from the journal, IdxRecovery.cpp). They run in a
+// write transaction, after cIdxIdKey::BeginModification (the modify flag
+// set, the change's journal begun), and change pages in the task's page
+// cache; the transaction's end writes the changed pages, then the header. A
 // B-tree page is always written whole (Store: 2048 bytes built on the stack,
 // by Write from a decoded Node, or by WriteInserted, WriteErased and
 // WriteFields from a PageView's bytes); a duplicate slot is written alone
