@@ -2,44 +2,15 @@
 // checked (once while its cached bytes stay unchanged), read in place through
 // a PageView or decoded into a Node, and written back whole: from a Node, or
 // from a view's bytes with one entry put in, taken out or set. The bytes are
-// tabled in IdxFormat.h; the invariants in IdxTree.h.
+// tabled in IdxFormat.h; the invariants in IdxTree.h. The read of a page
+// (IdxTree::View) is defined in IdxTree.h: every step of a descent inlines it.
 #include <array>
-#include <memory>
-#include <typeinfo>
 
 #include "engine/index/IdxTree.h"
-
-using idx::NodeChecked;
 
 bool IdxTree::Damaged(const AnsiString& what) {
   id.ReportDamage(what, fn);
   return false;
-}
-
-bool IdxTree::View(int32_t page, PageView* out) {
-  out->Reset();
-  if (!cache.GetPage(&id, kPageIndex, page, out->handle_)) return false;
-  cCacheSeite& cached = *out->handle_.Seite();
-  const uint8_t* d = out->handle_.Bytes();
-  // typeid: cheaper than a dynamic_cast, and NodeChecked has no subclass.
-  const cPageForm* form = cached.CurrentForm();
-  const auto* mark =
-      form != nullptr && typeid(*form) == typeid(NodeChecked) ? static_cast<const NodeChecked*>(form) : nullptr;
-  const bool known =
-      mark != nullptr && mark->key_length == L && mark->max_entries == n2 && id.FileSizeHint() >= mark->file_size;
-  if (!known) {
-    if (!Check(page, d)) {
-      out->Reset();
-      return false;
-    }
-    auto checked = std::make_shared<NodeChecked>();
-    checked->key_length = L;
-    checked->max_entries = n2;
-    checked->file_size = id.FileSizeHint();
-    cached.SetForm(std::move(checked));
-  }
-  out->Set(page, d, L);
-  return true;
 }
 
 bool IdxTree::Read(int32_t page, Node* node) {

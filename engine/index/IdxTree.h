@@ -72,6 +72,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "core/text/text.h"
@@ -378,3 +380,32 @@ class IdxTree {
   bool FreeTreePage(int32_t page);
   bool Balance(Path& path, int level, Node& a);
 };
+
+// Inline: the read of a page that every step of a descent and of the cursor
+// takes; a call per level cost reads some 3 per cent more instructions.
+inline bool IdxTree::View(int32_t page, PageView* out) {
+  out->Reset();
+  if (!cache.GetPage(&id, kPageIndex, page, out->handle_)) return false;
+  cCacheSeite& cached = *out->handle_.Seite();
+  const uint8_t* d = out->handle_.Bytes();
+  // typeid: cheaper than a dynamic_cast, and NodeChecked has no subclass.
+  const cPageForm* form = cached.CurrentForm();
+  using idx::NodeChecked;
+  const auto* mark =
+      form != nullptr && typeid(*form) == typeid(NodeChecked) ? static_cast<const NodeChecked*>(form) : nullptr;
+  const bool known =
+      mark != nullptr && mark->key_length == L && mark->max_entries == n2 && id.FileSizeHint() >= mark->file_size;
+  if (!known) {
+    if (!Check(page, d)) {
+      out->Reset();
+      return false;
+    }
+    auto checked = std::make_shared<NodeChecked>();
+    checked->key_length = L;
+    checked->max_entries = n2;
+    checked->file_size = id.FileSizeHint();
+    cached.SetForm(std::move(checked));
+  }
+  out->Set(page, d, L);
+  return true;
+}
