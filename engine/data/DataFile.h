@@ -346,6 +346,16 @@ class DataFile : public IdxFile {
 
   // ---- record internals (DataFileRecords.cpp; inside a write transaction) ----
   bool DoWrite(uint8_t* buffer, int32_t* position, bool* changed);
+  // ReWrite's work: the record with the buffer's key 1 replaced (in its slot,
+  // only the keys that differ changed), or, when there is none and
+  // insert_when_missing, written as new (DoWrite).
+  bool DoReWrite(uint8_t* buffer, bool insert_when_missing, int32_t* position, bool* changed);
+  // A variable-length record (`length` used bytes) that grew beyond its slot
+  // at `pos`: written at the data file's end and keyed there; only then is
+  // the old slot given up (zeros but its capacity word). `old` holds the
+  // stored record (`got` bytes read), `capacity` its slot's.
+  bool MoveGrownRecord(uint8_t* buffer, int32_t length, int32_t pos, const AnsiString& old, int32_t got,
+                       uint16_t capacity, int32_t* position, bool* changed);
   // The index entries of a record's keys; undo lists of what was done.
   struct KeyChange {
     int k;

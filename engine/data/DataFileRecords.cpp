@@ -406,123 +406,129 @@ bool DataFile::Write(void* buffer, int32_t* position) {
 
 bool DataFile::ReWrite(void* buffer, bool insert_when_missing, int32_t* position) {
   if (!CheckOpen(kFnDtaReWrite)) return false;
-  auto* rec = static_cast<uint8_t*>(buffer);
   bool ok = false;
   RunTransaction(true, "DataFile.ReWrite", [&](cTransActionData&, bool& changed) {
-    const int32_t rec_len = RecLength();
-    const int keys = MaxKeys();
-    int32_t pos = FindKey(1, KeyBytes(1, rec));
-    if (pos < 0) {
-      if (!insert_when_missing || PeekWorkError(FTask) != kWeNotFound) return;
-      SetErrorSilently(FTask, 0, 0);
-      ok = DoWrite(rec, position, &changed);
-      return;
-    }
-    // The stored record: its key values and what to put back on failure.
-    AnsiString old(static_cast<size_t>(rec_len), '\0');
-    int32_t got = ReadData(pos, old.data(), rec_len);
-    if (PeekWorkError(FTask) != 0) return;
-    int32_t length = rec_len;
-    bool in_place = true;
-    uint16_t capacity = 0;
-    if (IsVariable()) {
-      if (rec_len >= kMaxVariableRecLen) {
-        SetFileError(FTask, FDataName, false, kWeNoMemory, kFnDtaReWrite);
-        return;
-      }
-      uint16_t used = GetUInt16LE(rec);
-      if (used < 4 || used > rec_len || !HoldsKeys(used)) {
-        SetFileError(FTask, FDataName, false, used > rec_len ? kWeRecordTooLong : kWeRecordTooShort, kFnDtaReWrite);
-        return;
-      }
-      if (got < 4) {
-        SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaReadBytes);
-        return;
-      }
-      capacity = GetUInt16LE(reinterpret_cast<const uint8_t*>(old.data()) + 2);
-      // A capacity that cannot be the slot's (damaged) is not trusted: the
-      // record moves rather than overwrite what follows.
-      in_place = capacity >= 4 && capacity <= rec_len && used <= capacity;
-      length = used;
-    } else if (got < rec_len) {
-      SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaReadBytes);
-      return;
-    }
-    const auto* stored = reinterpret_cast<const uint8_t*>(old.data());
-    std::vector<KeyChange> done;
-    if (in_place) {
-      if (IsVariable()) PutUInt16LE(rec + 2, capacity);
-      for (int k = 2; k <= keys; ++k) {
-        if (KeyBytes(k, stored) == KeyBytes(k, rec)) continue;
-        if (!DeleteKeys(stored, pos, k, k, &done) || !InsertKeys(rec, pos, k, k, &done)) {
-          ErrorPair pair = GetErrorPair(FTask);
-          UndoKeyChanges(done);
-          SetErrorPair(FTask, pair);
-          return;
-        }
-      }
-      changed = true;
-      if (!WriteData(pos, rec, length, old.data(), got)) {
-        ErrorPair pair = GetErrorPair(FTask);
-        SetErrorSilently(FTask, 0, 0);
-        UndoKeyChanges(done);
-        RestoreData(pos, old.substr(0, static_cast<size_t>(std::min(got, length))), -1);
-        SetErrorPair(FTask, pair);
-        return;
-      }
-      if (position != nullptr) *position = pos;
-      ok = true;
-      return;
-    }
-    // The record grew beyond its slot: it is written at the end and keyed
-    // there; only then is the old slot given up.
-    PutUInt16LE(rec + 2, static_cast<uint16_t>(length));
-    const int32_t size = DataSize();
-    if (size < 0) {
-      if (PeekWorkError(FTask) == 0) SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaWriteBytes);
-      return;
-    }
-    const int32_t new_pos = size;
-    // The change is announced (and the index file's modify flag set) before
-    // the record is appended: a writer killed after the append must make
-    // every other task learn the data file's size again.
-    if (!Identity()->BeginModification()) return;
-    auto undo = [&] {
-      ErrorPair pair = GetErrorPair(FTask);
-      SetErrorSilently(FTask, 0, 0);
-      UndoKeyChanges(done);
-      RestoreData(new_pos, AnsiString(), size);
-      SetErrorPair(FTask, pair);
-    };
-    if (!AppendData(new_pos, rec, length)) {
-      undo();
-      return;
-    }
-    KillPointForTests("moved record appended");
-    if (!DeleteKeys(stored, pos, 1, keys, &done)) {
-      ShowReport(106, 0, PeekWorkError(FTask));
-      undo();
-      return;
-    }
-    if (!InsertKeys(rec, new_pos, 1, keys, &done)) {
-      undo();
-      return;
-    }
-    changed = true;
-    // The old slot: zeros except its capacity word. A capacity that cannot
-    // be the slot's leaves the slot as it is (its extent is unknown).
-    if (capacity >= 4 && capacity <= rec_len) {
-      AnsiString zeros(capacity, '\0');
-      PutUInt16LE(reinterpret_cast<uint8_t*>(zeros.data()) + 2, capacity);
-      if (!WriteData(pos, zeros.data(), capacity, old.data(), std::min<int32_t>(got, capacity))) {
-        Log()->error("ReWrite: alter Satz an Position " + std::to_string(pos) + " nicht geloescht - " + FDataName);
-        SetErrorSilently(FTask, 0, 0);
-      }
-    }
-    if (position != nullptr) *position = new_pos;
-    ok = true;
+    ok = DoReWrite(static_cast<uint8_t*>(buffer), insert_when_missing, position, &changed);
   });
   return ok && PeekWorkError(FTask) == 0;
+}
+
+bool DataFile::DoReWrite(uint8_t* rec, bool insert_when_missing, int32_t* position, bool* changed) {
+  const int32_t rec_len = RecLength();
+  const int keys = MaxKeys();
+  int32_t pos = FindKey(1, KeyBytes(1, rec));
+  if (pos < 0) {
+    if (!insert_when_missing || PeekWorkError(FTask) != kWeNotFound) return false;
+    SetErrorSilently(FTask, 0, 0);
+    return DoWrite(rec, position, changed);
+  }
+  // The stored record: its key values and what to put back on failure.
+  AnsiString old(static_cast<size_t>(rec_len), '\0');
+  int32_t got = ReadData(pos, old.data(), rec_len);
+  if (PeekWorkError(FTask) != 0) return false;
+  int32_t length = rec_len;
+  bool in_place = true;
+  uint16_t capacity = 0;
+  if (IsVariable()) {
+    if (rec_len >= kMaxVariableRecLen) {
+      SetFileError(FTask, FDataName, false, kWeNoMemory, kFnDtaReWrite);
+      return false;
+    }
+    uint16_t used = GetUInt16LE(rec);
+    if (used < 4 || used > rec_len || !HoldsKeys(used)) {
+      SetFileError(FTask, FDataName, false, used > rec_len ? kWeRecordTooLong : kWeRecordTooShort, kFnDtaReWrite);
+      return false;
+    }
+    if (got < 4) {
+      SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaReadBytes);
+      return false;
+    }
+    capacity = GetUInt16LE(reinterpret_cast<const uint8_t*>(old.data()) + 2);
+    // A capacity that cannot be the slot's (damaged) is not trusted: the
+    // record moves rather than overwrite what follows.
+    in_place = capacity >= 4 && capacity <= rec_len && used <= capacity;
+    length = used;
+  } else if (got < rec_len) {
+    SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaReadBytes);
+    return false;
+  }
+  if (!in_place) return MoveGrownRecord(rec, length, pos, old, got, capacity, position, changed);
+  const auto* stored = reinterpret_cast<const uint8_t*>(old.data());
+  std::vector<KeyChange> done;
+  if (IsVariable()) PutUInt16LE(rec + 2, capacity);
+  for (int k = 2; k <= keys; ++k) {
+    if (KeyBytes(k, stored) == KeyBytes(k, rec)) continue;
+    if (!DeleteKeys(stored, pos, k, k, &done) || !InsertKeys(rec, pos, k, k, &done)) {
+      ErrorPair pair = GetErrorPair(FTask);
+      UndoKeyChanges(done);
+      SetErrorPair(FTask, pair);
+      return false;
+    }
+  }
+  *changed = true;
+  if (!WriteData(pos, rec, length, old.data(), got)) {
+    ErrorPair pair = GetErrorPair(FTask);
+    SetErrorSilently(FTask, 0, 0);
+    UndoKeyChanges(done);
+    RestoreData(pos, old.substr(0, static_cast<size_t>(std::min(got, length))), -1);
+    SetErrorPair(FTask, pair);
+    return false;
+  }
+  if (position != nullptr) *position = pos;
+  return true;
+}
+
+bool DataFile::MoveGrownRecord(uint8_t* rec, int32_t length, int32_t pos, const AnsiString& old, int32_t got,
+                               uint16_t capacity, int32_t* position, bool* changed) {
+  const int32_t rec_len = RecLength();
+  const int keys = MaxKeys();
+  const auto* stored = reinterpret_cast<const uint8_t*>(old.data());
+  std::vector<KeyChange> done;
+  PutUInt16LE(rec + 2, static_cast<uint16_t>(length));
+  const int32_t size = DataSize();
+  if (size < 0) {
+    if (PeekWorkError(FTask) == 0) SetFileError(FTask, FDataName, false, kWeIndexError, kFnDtaWriteBytes);
+    return false;
+  }
+  const int32_t new_pos = size;
+  // The change is announced (and the index file's modify flag set) before
+  // the record is appended: a writer killed after the append must make
+  // every other task learn the data file's size again.
+  if (!Identity()->BeginModification()) return false;
+  auto undo = [&] {
+    ErrorPair pair = GetErrorPair(FTask);
+    SetErrorSilently(FTask, 0, 0);
+    UndoKeyChanges(done);
+    RestoreData(new_pos, AnsiString(), size);
+    SetErrorPair(FTask, pair);
+  };
+  if (!AppendData(new_pos, rec, length)) {
+    undo();
+    return false;
+  }
+  KillPointForTests("moved record appended");
+  if (!DeleteKeys(stored, pos, 1, keys, &done)) {
+    ShowReport(106, 0, PeekWorkError(FTask));
+    undo();
+    return false;
+  }
+  if (!InsertKeys(rec, new_pos, 1, keys, &done)) {
+    undo();
+    return false;
+  }
+  *changed = true;
+  // The old slot: zeros except its capacity word. A capacity that cannot
+  // be the slot's leaves the slot as it is (its extent is unknown).
+  if (capacity >= 4 && capacity <= rec_len) {
+    AnsiString zeros(capacity, '\0');
+    PutUInt16LE(reinterpret_cast<uint8_t*>(zeros.data()) + 2, capacity);
+    if (!WriteData(pos, zeros.data(), capacity, old.data(), std::min<int32_t>(got, capacity))) {
+      Log()->error("ReWrite: alter Satz an Position " + std::to_string(pos) + " nicht geloescht - " + FDataName);
+      SetErrorSilently(FTask, 0, 0);
+    }
+  }
+  if (position != nullptr) *position = new_pos;
+  return true;
 }
 
 // ---- deleting ----

@@ -1,5 +1,6 @@
 // The index file object: files, header values, deleted positions and pages.
-// (Transactions and reports: IdxTransaction.cpp; trees: IdxBTree.cpp.)
+// (Transactions and reports: IdxTransaction.cpp; trees: IdxTree.h and the
+// files it names.)
 #include "engine/index/IdxFile.h"
 
 #include <algorithm>
