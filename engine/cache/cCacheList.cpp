@@ -391,6 +391,30 @@ void cCacheList::DropIdentity(cKeyIdentity* identity) {
   }
 }
 
+void cCacheList::DropRange(cKeyIdentity* identity, int32_t position, int32_t length) {
+  constexpr int64_t kSize = cIndexPage::kSize;
+  const int64_t end = length < 0 ? INT64_MAX : static_cast<int64_t>(position) + length;
+  // A page at p holds [p, p + kSize): pages from position - kSize + 1 on.
+  const int64_t from = static_cast<int64_t>(position) - kSize + 1;
+  auto drop = [&](cCacheSeite* page) {
+    if (page->FPinCount > 0) {
+      ReportPage(*page, "Want delete NoDelete-page");
+      return;
+    }
+    Remove(page);
+  };
+  if (length < 0 || (end - from) / kSize > Count()) {
+    for (cCacheSeite* page : AllPages())
+      if (page->FIdentity == identity && page->FPosition >= from && page->FPosition < end) drop(page);
+    return;
+  }
+  // Pages lie at multiples of their size: only those positions are looked up.
+  for (int64_t at = position - position % kSize; at < end; at += kSize) {
+    auto it = FPages.find(Key(identity->CacheOrder(), static_cast<int32_t>(at)));
+    if (it != FPages.end()) drop(it->second.get());
+  }
+}
+
 void cCacheList::DropIdentityIfLastOpening(cKeyIdentity* identity) {
   if (identity->OpenCount() <= 1) DropIdentity(identity);
 }

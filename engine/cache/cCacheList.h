@@ -179,6 +179,10 @@ class cCacheList : public cCacheHolder {
   // opening of the identity remains.
   void DropIdentity(cKeyIdentity* identity);
   void DropIdentityIfLastOpening(cKeyIdentity* identity);
+  // Removes, without writing them back, the identity's pages that hold any
+  // of the bytes [position, position + length) of its file (length below 0:
+  // to the end); pinned pages stay and are reported.
+  void DropRange(cKeyIdentity* identity, int32_t position, int32_t length);
   // n below 0 counts as 0; a new maximum trims the list to it.
   void SetMaxPages(int32_t n);
   // Keeps pages beyond the maximum within the budget (see above); nullptr:
