@@ -11,21 +11,6 @@
 namespace {
 
 engine_log::cScriboLogger* ListLog() { return engine_log::GetLogger("qel.vornixs.idxfcach.cachelist"); }
-engine_log::cScriboLogger* PageLog() { return engine_log::GetLogger("qel.vornixs.idxfcach.cacheseite"); }
-
-const char* KindName(uint8_t kind) {
-  switch (kind) {
-    case kPageIndex: return "Indexseite";
-    case kPageDuplicate: return "Duplicate";
-    case kPageDeleted: return "Deleted";
-    default: return "UnKnown";
-  }
-}
-
-AnsiString PageDump(const cCacheSeite& page) {
-  return "File\t" + page.Identity()->IdentityFileName() + "\r\nSeek\t" + std::to_string(page.Position()) +
-         "\r\nArt\t" + KindName(page.Kind());
-}
 
 }  // namespace
 
@@ -35,67 +20,6 @@ int32_t TrimTarget(int32_t n) {
   int64_t r = x % 10;
   if (r > 5 || (r == 5 && (q % 2) != 0)) ++q;
   return static_cast<int32_t>(q);
-}
-
-// ---- cCacheSeite ----
-
-cCacheSeite::cCacheSeite(cCacheList* list, cKeyIdentity* identity, uint8_t kind, int32_t position)
-    : FList(list), FKind(kind), FIdentity(identity), FPosition(position) {
-  FBuffer.FOnChange = [this] { FList->PageChanged(this); };
-  FBuffer.FBeforeChange = [this] { KeepDiskImageApart(); };
-  FIdentity->PageRegistered(true);
-}
-
-void cCacheSeite::SetDiskImageToBuffer() {
-  FDiskImage.reset();
-  FDiskKnown = true;
-  FBuffer.WatchNextChange(true);
-}
-
-void cCacheSeite::KeepDiskImageApart() {
-  if (!FDiskKnown || FDiskImage) return;
-  FDiskImage = std::make_unique<std::array<uint8_t, cIndexPage::kSize>>();
-  std::memcpy(FDiskImage->data(), std::as_const(FBuffer).Data(), FDiskImage->size());
-}
-
-cCacheSeite::~cCacheSeite() {
-  if (FIdentity == nullptr) return;  // retired: counted by no identity
-  if (FPinCount > 0) ReportWithPlace(PageLog(), PageDump(*this), "Want delete NoDelete-page");
-  FIdentity->PageRegistered(false);
-}
-
-void cCacheSeite::Retire() {
-  FIdentity->PageRegistered(false);
-  FIdentity = nullptr;
-  FForm.reset();
-  FDiskKnown = false;
-  FDiskImage.reset();
-  FBuffer.WatchNextChange(false);
-}
-
-void cCacheSeite::Reuse(cKeyIdentity* identity, uint8_t kind, int32_t position) {
-  FKind = kind;
-  FIdentity = identity;
-  FPosition = position;
-  FPinCount = 0;
-  FLoaded = false;
-  FStamp = 0;
-  FWalk = 0;
-  FKept = false;
-  FDiskKnown = false;
-  FDiskImage.reset();
-  FBuffer.WatchNextChange(false);
-  FBuffer.Clear();
-  FForm.reset();
-  FFormVersion = 0;
-  FIdentity->PageRegistered(true);
-}
-
-// ---- cUsedEleList ----
-
-cUsedEleList::cUsedEleList(const std::vector<cCacheSeite*>& pages) : FPages(pages) {
-  std::stable_sort(FPages.begin(), FPages.end(),
-                   [](const cCacheSeite* a, const cCacheSeite* b) { return a->Stamp() < b->Stamp(); });
 }
 
 // ---- cCacheList ----
@@ -124,7 +48,7 @@ std::vector<cCacheSeite*> cCacheList::AllPages() const {
 }
 
 void cCacheList::ReportPage(const cCacheSeite& page, const AnsiString& message) const {
-  ReportWithPlace(ListLog(), PageDump(page), message);
+  ReportWithPlace(ListLog(), page.Describe(), message);
 }
 
 bool cCacheList::Contains(const cKeyIdentity* identity, int32_t position) const {
