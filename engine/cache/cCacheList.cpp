@@ -74,17 +74,10 @@ void cCacheList::Unlink(cCacheSeite* page) {
 }
 
 void cCacheList::Stamp(cCacheSeite* page) {
-  if (FStampCounter == INT32_MAX) {
-    // Renumber 0, 1, 2, ... in least-recently-used order.
-    int32_t next = 0;
-    for (cCacheSeite* p = FOldest; p != nullptr; p = p->FNewer) p->FStamp = next++;
-    FStampCounter = next - 1;
-  }
   if (page != FNewest) {
     Unlink(page);
     Append(page);
   }
-  page->FStamp = ++FStampCounter;
   if (FWalking && page->FWalk != FWalk) {
     page->FWalk = FWalk;
     FWalkPages.push_back(page);
@@ -143,14 +136,16 @@ void cCacheList::TrimAfterAdd() {
 }
 
 void cCacheList::WriteBackOlderChanged(int32_t newest) {
-  // The stamp of the n-th most recently used page: changed pages used
-  // before it are written.
-  const cCacheSeite* bound = FNewest;
-  for (int32_t i = 1; bound != nullptr && i < newest; ++i) bound = bound->FOlder;
-  if (bound == nullptr) return;
+  // The `newest` most recently used pages stay as they are; changed pages
+  // used before them are written.
+  std::vector<const cCacheSeite*> recent;
+  for (const cCacheSeite* p = FNewest; p != nullptr && static_cast<int32_t>(recent.size()) < newest; p = p->FOlder)
+    recent.push_back(p);
+  if (static_cast<int32_t>(recent.size()) < newest) return;
   FGoing.clear();
   for (cCacheSeite* page : FChanged)
-    if (page->FBuffer.Changed() && page->FPinCount == 0 && !page->FKept && page->FStamp < bound->FStamp)
+    if (page->FBuffer.Changed() && page->FPinCount == 0 && !page->FKept &&
+        std::find(recent.begin(), recent.end(), page) == recent.end())
       FGoing.push_back(page);
   std::sort(FGoing.begin(), FGoing.end());
   FGoing.erase(std::unique(FGoing.begin(), FGoing.end()), FGoing.end());
@@ -433,12 +428,12 @@ void cCacheList::EndWalk() {
   FWalkPages.clear();
   FWalkPeak = std::max(FWalkPeak, used);
   if (FKeptPages > FWalkPeak) {
-    std::vector<cCacheSeite*> earlier;  // kept by earlier walks, not used by this one
-    for (cCacheSeite* p : FKeptList)
-      if (p->FWalk != FWalk || p->FKind != kPageDuplicate) earlier.push_back(p);
-    cUsedEleList order(earlier);
+    // Pages kept by earlier walks and not used by this one, least recently
+    // used first.
+    cUsedEleList order(FOldest);
     for (cCacheSeite* p : order.Pages()) {
       if (FKeptPages <= FWalkPeak) break;
+      if (!p->FKept || (p->FWalk == FWalk && p->FKind == kPageDuplicate)) continue;
       p->FKept = false;
       --FKeptPages;
       std::erase(FKeptList, p);

@@ -3,7 +3,8 @@
 // Every B-tree page, duplicate page and list page of an index file is read
 // and written through the task's cache. A page is pinned while a page handle
 // (cIdxCachePage) uses it and is never dropped while pinned. The cache keeps
-// a least-recently-used order by stamps; when, outside boost mode, it holds
+// one least-recently-used order (a list: a page found or added moves to its
+// end); when, outside boost mode, it holds
 // more than 1.5 times its maximum, it is trimmed in one sweep to 0.9 times
 // the maximum (rounded half to even: maximum 15 grows to 23 pages and is cut
 // to 14). Changed pages are written back on flush, trim, delete and
@@ -129,9 +130,6 @@ class cCacheList : public cCacheHolder {
   uint8_t KindOf(const cKeyIdentity* identity, int32_t position) const;
   // Reports a page: "File\t" + file + "\r\nSeek\t" + position + "\r\nArt\t" + kind name.
   void ReportPage(const cCacheSeite& page, const AnsiString& message) const;
-  // The stamp counter (tests set it close to its end to see the renumbering).
-  int32_t StampCounter() const { return FStampCounter; }
-  void SetStampCounter(int32_t value) { FStampCounter = value; }
 
  private:
   using Key = PositionKey;
@@ -180,15 +178,14 @@ class cCacheList : public cCacheHolder {
   // and node took two heap blocks of some 4 KiB each time.
   std::vector<PageMap::node_type> FSpares;
   static constexpr size_t kMaxSpares = 32;
-  // Every page in use order, least recently used first: the stamps' order,
-  // kept as a list so that trimming needs no sort.
+  // Every page in use order, least recently used first (the cache's one
+  // use order: a page found or added moves to the end).
   cCacheSeite* FOldest = nullptr;
   cCacheSeite* FNewest = nullptr;
   std::vector<cCacheSeite*> FGoing;  // the pages a trim drops (its memory kept)
   int32_t FMaxPages;
   cCacheBudget* FBudget = nullptr;
   int32_t FDirtyPages = 0;
-  int32_t FStampCounter = 0;
   cCacheSeite* FLastFound = nullptr;
   bool FBoost = false;
   int32_t FBoostStartCount = 0;

@@ -66,7 +66,6 @@ void cCacheSeite::Reuse(cKeyIdentity* identity, uint8_t kind, int32_t position) 
   FPosition = position;
   FPinCount = 0;
   FLoaded = false;
-  FStamp = 0;
   FWalk = 0;
   FKept = false;
   FDiskKnown = false;

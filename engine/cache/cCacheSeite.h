@@ -33,7 +33,6 @@ class cCacheSeite {
   int32_t Position() const { return FPosition; }
   int32_t PinCount() const { return FPinCount; }
   bool Loaded() const { return FLoaded; }
-  int32_t Stamp() const { return FStamp; }
   cIndexPage& Buffer() { return FBuffer; }
   const cIndexPage& Buffer() const { return FBuffer; }
   // The bytes the file holds at the page's position, as last read or written
@@ -45,6 +44,8 @@ class cCacheSeite {
     return FDiskImage ? FDiskImage->data() : FBuffer.Data();
   }
   cCacheList* List() const { return FList; }
+  // The page used next after this one in the cache's use order (nullptr: the newest).
+  cCacheSeite* Newer() const { return FNewer; }
   // "File\t" + file + "\r\nSeek\t" + position + "\r\nArt\t" + kind name (for reports).
   AnsiString Describe() const;
   // The decoded form of the bytes, or nullptr when none was kept or the
@@ -76,7 +77,6 @@ class cCacheSeite {
   int32_t FPosition;
   int32_t FPinCount = 0;
   bool FLoaded = false;
-  int32_t FStamp = 0;
   uint64_t FWalk = 0;  // the last chain walk that used the page
   bool FKept = false;  // kept by chain walks (cCacheList::EndWalk)
   bool FDiskKnown = false;  // DiskImage knows the file's bytes

@@ -142,7 +142,8 @@ TEST_F(KeptRecordsTest, ARewriteByAnotherDropsOnlyTheRecordItWrote) {
   EXPECT_EQ(Read(900), Rec(900, 'n'));
   EXPECT_EQ(Read(9), "");
   for (int k = 1; k <= kRecords; ++k) {
-    if (k != 9) EXPECT_EQ(Read(k), k == 7 ? Rec(7, 'x') : Rec(k, '.')) << k;
+    if (k == 9) continue;
+    EXPECT_EQ(Read(k), k == 7 ? Rec(7, 'x') : Rec(k, '.')) << k;
   }
   EXPECT_GE(KeptRecords(), kRecords - 2) << "records the changes did not write stay kept";
 }
