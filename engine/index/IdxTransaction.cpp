@@ -310,8 +310,11 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   // later step makes the next transaction read the counter again).
   id.FGenSeen = generation;
   id.FGenSeenValid = true;
+  // Notes of a change not finished (the flag set: a writer that died, or
+  // one still at work beside a program on other machine-wide objects) may
+  // name bytes written only after this look: they are not taken as seen.
   id.FChangesSeen = noted;
-  id.FChangesSeenValid = true;
+  id.FChangesSeenValid = !id.FlagOnDisk();
   return true;
 }
 
@@ -346,6 +349,9 @@ bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
   }
   int32_t size = FileSize();
   if (size > id.FileSizeHint() || !id.HeaderLoaded()) id.SetFileSizeHint(size);
+  // The change list vouches only for finished changes: with the flag set a
+  // change may have noted bytes it has not written yet.
+  if (bytes[idx::kHeaderCopySize] != 0) id.FChangesKnown = false;
   ForgetCachedState(other);
   return LoadHeaderAfterChange(bytes);
 }
