@@ -301,6 +301,7 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   // generation stepped.) The mark's change list says which bytes changed
   // since this task last looked, when it can: only those are dropped.
   const uint64_t noted = mark->ChangesNoted();
+  id.FChangesTo = noted;
   id.FChangesKnown = id.FChangesSeenValid && !id.FHeaderReadUnlocked && mark->ChangesSince(id.FChangesSeen, &id.FChanges);
   ForgetWhatTheMarkVouchedFor(id);
   const bool ok = ReloadIfCounterChanged(other);
@@ -372,7 +373,9 @@ void IdxFile::ForgetCachedState(IdxFile* other) {
   // Another task or process wrote the file: what this task cached in the
   // bytes it wrote is stale (all, when the change list cannot say which).
   ++id.FReloads;
-  if (id.FChangesKnown) {
+  // Only when no note came after the list was taken (one that came later
+  // belongs to a change this header may already show).
+  if (id.FChangesKnown && id.FGenMark.IsOpen() && id.FGenMark.ChangesNoted() == id.FChangesTo) {
     id.ForgetChanged();
   } else {
     FCache->DropIdentity(&id);

@@ -201,6 +201,7 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   bool FChangesSeenValid = false;
   bool FChangesKnown = false;
   std::vector<cGenerationMark::Change> FChanges;
+  uint64_t FChangesTo = 0;  // the list's count when FChanges was taken
   // Notes a write of this task's change in the mark's list before it is
   // made (local mode; the mark is open since the change's step). A note
   // right after this task's last look is its own: its cache holds it.
