@@ -11,21 +11,6 @@
 namespace {
 
 engine_log::cScriboLogger* ListLog() { return engine_log::GetLogger("qel.vornixs.idxfcach.cachelist"); }
-engine_log::cScriboLogger* PageLog() { return engine_log::GetLogger("qel.vornixs.idxfcach.cacheseite"); }
-
-const char* KindName(uint8_t kind) {
-  switch (kind) {
-    case kPageIndex: return "Indexseite";
-    case kPageDuplicate: return "Duplicate";
-    case kPageDeleted: return "Deleted";
-    default: return "UnKnown";
-  }
-}
-
-AnsiString PageDump(const cCacheSeite& page) {
-  return "File\t" + page.Identity()->IdentityFileName() + "\r\nSeek\t" + std::to_string(page.Position()) +
-         "\r\nArt\t" + KindName(page.Kind());
-}
 
 }  // namespace
 
@@ -35,67 +20,6 @@ int32_t TrimTarget(int32_t n) {
   int64_t r = x % 10;
   if (r > 5 || (r == 5 && (q % 2) != 0)) ++q;
   return static_cast<int32_t>(q);
-}
-
-// ---- cCacheSeite ----
-
-cCacheSeite::cCacheSeite(cCacheList* list, cKeyIdentity* identity, uint8_t kind, int32_t position)
-    : FList(list), FKind(kind), FIdentity(identity), FPosition(position) {
-  FBuffer.FOnChange = [this] { FList->PageChanged(this); };
-  FBuffer.FBeforeChange = [this] { KeepDiskImageApart(); };
-  FIdentity->PageRegistered(true);
-}
-
-void cCacheSeite::SetDiskImageToBuffer() {
-  FDiskImage.reset();
-  FDiskKnown = true;
-  FBuffer.WatchNextChange(true);
-}
-
-void cCacheSeite::KeepDiskImageApart() {
-  if (!FDiskKnown || FDiskImage) return;
-  FDiskImage = std::make_unique<std::array<uint8_t, cIndexPage::kSize>>();
-  std::memcpy(FDiskImage->data(), std::as_const(FBuffer).Data(), FDiskImage->size());
-}
-
-cCacheSeite::~cCacheSeite() {
-  if (FIdentity == nullptr) return;  // retired: counted by no identity
-  if (FPinCount > 0) ReportWithPlace(PageLog(), PageDump(*this), "Want delete NoDelete-page");
-  FIdentity->PageRegistered(false);
-}
-
-void cCacheSeite::Retire() {
-  FIdentity->PageRegistered(false);
-  FIdentity = nullptr;
-  FForm.reset();
-  FDiskKnown = false;
-  FDiskImage.reset();
-  FBuffer.WatchNextChange(false);
-}
-
-void cCacheSeite::Reuse(cKeyIdentity* identity, uint8_t kind, int32_t position) {
-  FKind = kind;
-  FIdentity = identity;
-  FPosition = position;
-  FPinCount = 0;
-  FLoaded = false;
-  FStamp = 0;
-  FWalk = 0;
-  FKept = false;
-  FDiskKnown = false;
-  FDiskImage.reset();
-  FBuffer.WatchNextChange(false);
-  FBuffer.Clear();
-  FForm.reset();
-  FFormVersion = 0;
-  FIdentity->PageRegistered(true);
-}
-
-// ---- cUsedEleList ----
-
-cUsedEleList::cUsedEleList(const std::vector<cCacheSeite*>& pages) : FPages(pages) {
-  std::stable_sort(FPages.begin(), FPages.end(),
-                   [](const cCacheSeite* a, const cCacheSeite* b) { return a->Stamp() < b->Stamp(); });
 }
 
 // ---- cCacheList ----
@@ -124,7 +48,7 @@ std::vector<cCacheSeite*> cCacheList::AllPages() const {
 }
 
 void cCacheList::ReportPage(const cCacheSeite& page, const AnsiString& message) const {
-  ReportWithPlace(ListLog(), PageDump(page), message);
+  ReportWithPlace(ListLog(), page.Describe(), message);
 }
 
 bool cCacheList::Contains(const cKeyIdentity* identity, int32_t position) const {
@@ -150,17 +74,10 @@ void cCacheList::Unlink(cCacheSeite* page) {
 }
 
 void cCacheList::Stamp(cCacheSeite* page) {
-  if (FStampCounter == INT32_MAX) {
-    // Renumber 0, 1, 2, ... in least-recently-used order.
-    int32_t next = 0;
-    for (cCacheSeite* p = FOldest; p != nullptr; p = p->FNewer) p->FStamp = next++;
-    FStampCounter = next - 1;
-  }
   if (page != FNewest) {
     Unlink(page);
     Append(page);
   }
-  page->FStamp = ++FStampCounter;
   if (FWalking && page->FWalk != FWalk) {
     page->FWalk = FWalk;
     FWalkPages.push_back(page);
@@ -219,14 +136,16 @@ void cCacheList::TrimAfterAdd() {
 }
 
 void cCacheList::WriteBackOlderChanged(int32_t newest) {
-  // The stamp of the n-th most recently used page: changed pages used
-  // before it are written.
-  const cCacheSeite* bound = FNewest;
-  for (int32_t i = 1; bound != nullptr && i < newest; ++i) bound = bound->FOlder;
-  if (bound == nullptr) return;
+  // The `newest` most recently used pages stay as they are; changed pages
+  // used before them are written.
+  std::vector<const cCacheSeite*> recent;
+  for (const cCacheSeite* p = FNewest; p != nullptr && static_cast<int32_t>(recent.size()) < newest; p = p->FOlder)
+    recent.push_back(p);
+  if (static_cast<int32_t>(recent.size()) < newest) return;
   FGoing.clear();
   for (cCacheSeite* page : FChanged)
-    if (page->FBuffer.Changed() && page->FPinCount == 0 && !page->FKept && page->FStamp < bound->FStamp)
+    if (page->FBuffer.Changed() && page->FPinCount == 0 && !page->FKept &&
+        std::find(recent.begin(), recent.end(), page) == recent.end())
       FGoing.push_back(page);
   std::sort(FGoing.begin(), FGoing.end());
   FGoing.erase(std::unique(FGoing.begin(), FGoing.end()), FGoing.end());
@@ -391,6 +310,30 @@ void cCacheList::DropIdentity(cKeyIdentity* identity) {
   }
 }
 
+void cCacheList::DropRange(cKeyIdentity* identity, int32_t position, int32_t length) {
+  constexpr int64_t kSize = cIndexPage::kSize;
+  const int64_t end = length < 0 ? INT64_MAX : static_cast<int64_t>(position) + length;
+  // A page at p holds [p, p + kSize): pages from position - kSize + 1 on.
+  const int64_t from = static_cast<int64_t>(position) - kSize + 1;
+  auto drop = [&](cCacheSeite* page) {
+    if (page->FPinCount > 0) {
+      ReportPage(*page, "Want delete NoDelete-page");
+      return;
+    }
+    Remove(page);
+  };
+  if (length < 0 || (end - from) / kSize > Count()) {
+    for (cCacheSeite* page : AllPages())
+      if (page->FIdentity == identity && page->FPosition >= from && page->FPosition < end) drop(page);
+    return;
+  }
+  // Pages lie at multiples of their size: only those positions are looked up.
+  for (int64_t at = position - position % kSize; at < end; at += kSize) {
+    auto it = FPages.find(Key(identity->CacheOrder(), static_cast<int32_t>(at)));
+    if (it != FPages.end()) drop(it->second.get());
+  }
+}
+
 void cCacheList::DropIdentityIfLastOpening(cKeyIdentity* identity) {
   if (identity->OpenCount() <= 1) DropIdentity(identity);
 }
@@ -485,12 +428,12 @@ void cCacheList::EndWalk() {
   FWalkPages.clear();
   FWalkPeak = std::max(FWalkPeak, used);
   if (FKeptPages > FWalkPeak) {
-    std::vector<cCacheSeite*> earlier;  // kept by earlier walks, not used by this one
-    for (cCacheSeite* p : FKeptList)
-      if (p->FWalk != FWalk || p->FKind != kPageDuplicate) earlier.push_back(p);
-    cUsedEleList order(earlier);
+    // Pages kept by earlier walks and not used by this one, least recently
+    // used first.
+    cUsedEleList order(FOldest);
     for (cCacheSeite* p : order.Pages()) {
       if (FKeptPages <= FWalkPeak) break;
+      if (!p->FKept || (p->FWalk == FWalk && p->FKind == kPageDuplicate)) continue;
       p->FKept = false;
       --FKeptPages;
       std::erase(FKeptList, p);

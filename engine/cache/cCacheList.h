@@ -3,7 +3,8 @@
 // Every B-tree page, duplicate page and list page of an index file is read
 // and written through the task's cache. A page is pinned while a page handle
 // (cIdxCachePage) uses it and is never dropped while pinned. The cache keeps
-// a least-recently-used order by stamps; when, outside boost mode, it holds
+// one least-recently-used order (a list: a page found or added moves to its
+// end); when, outside boost mode, it holds
 // more than 1.5 times its maximum, it is trimmed in one sweep to 0.9 times
 // the maximum (rounded half to even: maximum 15 grows to 23 pages and is cut
 // to 14). Changed pages are written back on flush, trim, delete and
@@ -40,110 +41,12 @@
 #include <vector>
 
 #include "core/text/text.h"
-#include "engine/cache/cCacheBudget.h"
-#include "engine/cache/cKeyIdentity.h"
 #include "engine/cache/PositionKey.h"
+#include "engine/cache/cCacheBudget.h"
+#include "engine/cache/cCacheSeite.h"
+#include "engine/cache/cKeyIdentity.h"
 #include "engine/cache/cPCharBuffer.h"
-
-class cCacheList;
-
-// A decoded form of a page's bytes, kept with the page by the layer that
-// reads it (the B-tree keeps a page's checked entries), so that it decodes a
-// page once and not on every use.
-class cPageForm {
- public:
-  virtual ~cPageForm() = default;
-};
-
-// Kinds of cached pages.
-enum CachePageKind : uint8_t { kPageIndex = 0, kPageDuplicate = 1, kPageDeleted = 2 };
-
-// One cached page.
-class cCacheSeite {
- public:
-  cCacheSeite(cCacheList* list, cKeyIdentity* identity, uint8_t kind, int32_t position);
-  // Reports a page that is still pinned ("Want delete NoDelete-page").
-  ~cCacheSeite();
-  cCacheSeite(const cCacheSeite&) = delete;
-  cCacheSeite& operator=(const cCacheSeite&) = delete;
-
-  cKeyIdentity* Identity() const { return FIdentity; }
-  uint8_t Kind() const { return FKind; }
-  void SetKind(uint8_t kind) { FKind = kind; }
-  int32_t Position() const { return FPosition; }
-  int32_t PinCount() const { return FPinCount; }
-  bool Loaded() const { return FLoaded; }
-  int32_t Stamp() const { return FStamp; }
-  cIndexPage& Buffer() { return FBuffer; }
-  const cIndexPage& Buffer() const { return FBuffer; }
-  // The bytes the file holds at the page's position, as last read or written
-  // through the cache; nullptr when the cache does not know them (a page
-  // made new without reading it). While the page is unchanged since, they
-  // are its own bytes; its first change keeps a copy of them first.
-  const uint8_t* DiskImage() const {
-    if (!FDiskKnown) return nullptr;
-    return FDiskImage ? FDiskImage->data() : FBuffer.Data();
-  }
-  cCacheList* List() const { return FList; }
-  // The decoded form of the bytes, or nullptr when none was kept or the
-  // bytes changed since (any write of the page); it goes with the page when
-  // the cache drops it (trimming, deleting, another process's change).
-  std::shared_ptr<const cPageForm> Form() const {
-    return FFormVersion == FBuffer.Version() ? FForm : nullptr;
-  }
-  // The same without taking a share of it: valid while the page is cached
-  // and its bytes unchanged.
-  const cPageForm* CurrentForm() const { return FFormVersion == FBuffer.Version() ? FForm.get() : nullptr; }
-  // Keeps a form decoded from the bytes as they are now.
-  void SetForm(std::shared_ptr<const cPageForm> form) {
-    FForm = std::move(form);
-    FFormVersion = FBuffer.Version();
-  }
-
- private:
-  friend class cCacheList;
-  // The bytes the page will have as the file's (after a read or a write):
-  // the page's own until they change.
-  void SetDiskImageToBuffer();
-  // The page's bytes are about to change: the file's are kept apart first.
-  void KeepDiskImageApart();
-
-  cCacheList* FList;
-  uint8_t FKind;
-  cKeyIdentity* FIdentity;
-  int32_t FPosition;
-  int32_t FPinCount = 0;
-  bool FLoaded = false;
-  int32_t FStamp = 0;
-  uint64_t FWalk = 0;  // the last chain walk that used the page
-  bool FKept = false;  // kept by chain walks (cCacheList::EndWalk)
-  bool FDiskKnown = false;  // DiskImage knows the file's bytes
-  uint64_t FFormVersion = 0;
-  std::shared_ptr<const cPageForm> FForm;
-  // Out of service, kept by the cache for a page to come (no identity,
-  // so counted by none).
-  void Retire();
-  // Back in service as a new page: zero bytes, clean, unpinned, no form.
-  void Reuse(cKeyIdentity* identity, uint8_t kind, int32_t position);
-
-  // The cache's pages in use order (cCacheList::FOldest .. FNewest).
-  cCacheSeite* FOlder = nullptr;
-  cCacheSeite* FNewer = nullptr;
-  cIndexPage FBuffer;
-  // The file's bytes apart from the page's, once the page changed (until
-  // it is written back).
-  std::unique_ptr<std::array<uint8_t, cIndexPage::kSize>> FDiskImage;
-};
-
-// A snapshot of the cache's pages in least-recently-used order (least first).
-class cUsedEleList {
- public:
-  explicit cUsedEleList(const std::vector<cCacheSeite*>& pages);
-  const std::vector<cCacheSeite*>& Pages() const { return FPages; }
-
- private:
-  std::vector<cCacheSeite*> FPages;
-};
+#include "engine/cache/cUsedEleList.h"
 
 class cCacheList : public cCacheHolder {
  public:
@@ -179,6 +82,10 @@ class cCacheList : public cCacheHolder {
   // opening of the identity remains.
   void DropIdentity(cKeyIdentity* identity);
   void DropIdentityIfLastOpening(cKeyIdentity* identity);
+  // Removes, without writing them back, the identity's pages that hold any
+  // of the bytes [position, position + length) of its file (length below 0:
+  // to the end); pinned pages stay and are reported.
+  void DropRange(cKeyIdentity* identity, int32_t position, int32_t length);
   // n below 0 counts as 0; a new maximum trims the list to it.
   void SetMaxPages(int32_t n);
   // Keeps pages beyond the maximum within the budget (see above); nullptr:
@@ -223,9 +130,6 @@ class cCacheList : public cCacheHolder {
   uint8_t KindOf(const cKeyIdentity* identity, int32_t position) const;
   // Reports a page: "File\t" + file + "\r\nSeek\t" + position + "\r\nArt\t" + kind name.
   void ReportPage(const cCacheSeite& page, const AnsiString& message) const;
-  // The stamp counter (tests set it close to its end to see the renumbering).
-  int32_t StampCounter() const { return FStampCounter; }
-  void SetStampCounter(int32_t value) { FStampCounter = value; }
 
  private:
   using Key = PositionKey;
@@ -274,15 +178,14 @@ class cCacheList : public cCacheHolder {
   // and node took two heap blocks of some 4 KiB each time.
   std::vector<PageMap::node_type> FSpares;
   static constexpr size_t kMaxSpares = 32;
-  // Every page in use order, least recently used first: the stamps' order,
-  // kept as a list so that trimming needs no sort.
+  // Every page in use order, least recently used first (the cache's one
+  // use order: a page found or added moves to the end).
   cCacheSeite* FOldest = nullptr;
   cCacheSeite* FNewest = nullptr;
   std::vector<cCacheSeite*> FGoing;  // the pages a trim drops (its memory kept)
   int32_t FMaxPages;
   cCacheBudget* FBudget = nullptr;
   int32_t FDirtyPages = 0;
-  int32_t FStampCounter = 0;
   cCacheSeite* FLastFound = nullptr;
   bool FBoost = false;
   int32_t FBoostStartCount = 0;

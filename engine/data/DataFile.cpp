@@ -184,6 +184,7 @@ bool DataFile::ReCreateFile(const DefFileValues& values) {
 bool DataFile::EmptyDataFile() {
   Identity()->FDataSize = -1;
   Cache().Records().Forget(Identity(), 0, -1);
+  Identity()->NoteChange(cGenerationMark::kDataBytes, 0, -1);
   if (!MulTruncate(FData, 0)) return false;
   KillPointForTests("data file emptied");
   return true;

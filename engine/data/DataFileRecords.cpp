@@ -90,6 +90,7 @@ bool DataFile::WriteData(int32_t position, const void* buffer, int32_t n, const 
   // a write that failed may have left anything there.
   cRecordCache& records = Cache().Records();
   records.Forget(&id, position, n);
+  id.NoteChange(cGenerationMark::kDataBytes, position, n);
   int32_t put = MulWriteAt(FData, position, n, buffer);
   if (put == n && !IsVariable()) records.Keep(&id, position, buffer, n);
   if (put == n) {
@@ -140,9 +141,11 @@ void DataFile::RestoreData(int32_t position, const AnsiString& old_bytes, int32_
   Identity()->FDataSize = -1;
   if (old_size >= 0) {
     Cache().Records().Forget(Identity(), old_size, -1);
+    Identity()->NoteChange(cGenerationMark::kDataBytes, old_size, -1);
     MulTruncate(FData, old_size);
   } else if (!old_bytes.empty()) {
     Cache().Records().Forget(Identity(), position, static_cast<int32_t>(old_bytes.size()));
+    Identity()->NoteChange(cGenerationMark::kDataBytes, position, static_cast<int32_t>(old_bytes.size()));
     MulWriteAt(FData, position, static_cast<int32_t>(old_bytes.size()), old_bytes.data());
   }
 }

@@ -143,7 +143,9 @@ bool IdxFile::RebuildHeader(const IdxKeyTable& keys, int32_t rec_len, uint8_t ma
   // the next program to finish (the data file may be emptied already). The
   // file is written over in place, the header page last, and cut to its new
   // size; the flag stays set until then.
-  bool ok = StepIndexGeneration(id) && id.CoverRebuild(header, empties_data) && (!empties_data || EmptyDataFile()) &&
+  bool ok = StepIndexGeneration(id);
+  if (ok) id.NoteChange(cGenerationMark::kWholeFile, 0, -1);
+  ok = ok && id.CoverRebuild(header, empties_data) && (!empties_data || EmptyDataFile()) &&
             WriteNewFilePages(FFile, header, 1);
   if (ok) engine_kill_points::Reach("file re-created");
   ok = ok && MulTruncate(FFile, NewFileSize(header));
@@ -560,6 +562,7 @@ int32_t IdxFile::NewPage(uint8_t kind, cIdxCachePage& handle) {
     static const uint8_t kZeros[idx::kPageSize] = {};
     // The journal knows the size to cut back to before the file grows.
     if (!id.CoverIndexGrowth()) return 0;
+    id.NoteChange(cGenerationMark::kIndexBytes, position, idx::kPageSize);
     if (MulWriteAt(FFile, position, idx::kPageSize, kZeros) != idx::kPageSize) {
       ErrorPair pair = GetErrorPair(FTask);
       SetErrorSilently(FTask, 0, 0);

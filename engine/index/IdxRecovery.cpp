@@ -116,6 +116,7 @@ bool IdxFile::PutBackUnfinishedChange() {
     if (own) id.LeaveOwnChange();
     return false;
   }
+  id.NoteChange(cGenerationMark::kWholeFile, 0, -1);
   bool ok = true;
   if (plan.rebuild) {
     // A re-creation cannot be undone: it is finished.

@@ -32,6 +32,7 @@ cGenerationMark* GenerationMark(cIdxIdKey& id) {
 // clear, the data file's size.
 void ForgetWhatTheMarkVouchedFor(cIdxIdKey& id) {
   id.FGenSeenValid = false;
+  id.FChangesSeenValid = false;
   id.FFlagClearKnown = false;
   id.FDataSize = -1;
 }
@@ -297,13 +298,24 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   // what this task knows of the file beyond the counter (the data file's
   // size, that the flag is clear) is learned again. (A writer killed after
   // its step but before its header leaves the counter as it was, and the
-  // generation stepped.)
+  // generation stepped.) The mark's change list says which bytes changed
+  // since this task last looked, when it can: only those are dropped.
+  const uint64_t noted = mark->ChangesNoted();
+  id.FChangesTo = noted;
+  id.FChangesKnown = id.FChangesSeenValid && !id.FHeaderReadUnlocked && mark->ChangesSince(id.FChangesSeen, &id.FChanges);
   ForgetWhatTheMarkVouchedFor(id);
-  if (!ReloadIfCounterChanged(other)) return false;
+  const bool ok = ReloadIfCounterChanged(other);
+  id.FChangesKnown = false;
+  if (!ok) return false;
   // What the counter said belongs to this generation or a later one (a
   // later step makes the next transaction read the counter again).
   id.FGenSeen = generation;
   id.FGenSeenValid = true;
+  // Notes of a change not finished (the flag set: a writer that died, or
+  // one still at work beside a program on other machine-wide objects) may
+  // name bytes written only after this look: they are not taken as seen.
+  id.FChangesSeen = noted;
+  id.FChangesSeenValid = !id.FlagOnDisk();
   return true;
 }
 
@@ -338,6 +350,9 @@ bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
   }
   int32_t size = FileSize();
   if (size > id.FileSizeHint() || !id.HeaderLoaded()) id.SetFileSizeHint(size);
+  // The change list vouches only for finished changes: with the flag set a
+  // change may have noted bytes it has not written yet.
+  if (bytes[idx::kHeaderCopySize] != 0) id.FChangesKnown = false;
   ForgetCachedState(other);
   return LoadHeaderAfterChange(bytes);
 }
@@ -355,10 +370,17 @@ bool IdxFile::LoadHeaderAfterChange(const uint8_t* read) {
 
 void IdxFile::ForgetCachedState(IdxFile* other) {
   cIdxIdKey& id = *FIdentity;
-  // Another task or process wrote the file: what this task cached is stale.
+  // Another task or process wrote the file: what this task cached in the
+  // bytes it wrote is stale (all, when the change list cannot say which).
   ++id.FReloads;
-  FCache->DropIdentity(&id);
-  id.ForgetFullDupPages();
+  // Only when no note came after the list was taken (one that came later
+  // belongs to a change this header may already show).
+  if (id.FChangesKnown && id.FGenMark.IsOpen() && id.FGenMark.ChangesNoted() == id.FChangesTo) {
+    id.ForgetChanged();
+  } else {
+    FCache->DropIdentity(&id);
+    id.ForgetFullDupPages();
+  }
   DropDataCache();
   if (other != nullptr) other->DropDataCache();
   id.BumpStructVersion();

@@ -318,10 +318,40 @@ bool cIdxIdKey::LoadPage(int32_t position, uint8_t* page) {
     FBulk->Read(page, idx::kPageSize, &read);
     if (read == idx::kPageSize) return true;
   } else if (MulReadAt(io->FileVar(), position, idx::kPageSize, page) == idx::kPageSize) {
+    ++FPageReads;
     return true;
   }
   if (PeekWorkError(Task()) == 0) ReportDamage("Seite " + std::to_string(position) + " unvollstaendig", kFnIdxPages);
   return false;
+}
+
+void cIdxIdKey::NoteChange(uint32_t kind, int32_t position, int32_t length) {
+  if (NetworkIsInstalled() || !FGenMark.IsOpen()) return;
+  const uint64_t before = FGenMark.NoteChange(kind, position, length);
+  if (FChangesSeenValid && FChangesSeen == before) FChangesSeen = before + 1;
+  else FChangesSeenValid = false;
+}
+
+void cIdxIdKey::ForgetChanged() {
+  for (const cGenerationMark::Change& c : FChanges) {
+    if (c.kind == cGenerationMark::kWholeFile) {
+      FCache->DropIdentity(this);
+      FFullDupPages.clear();
+      return;
+    }
+    if (c.kind == cGenerationMark::kDataBytes) {
+      FCache->Records().Forget(this, c.position, c.length);
+      continue;
+    }
+    FCache->List().DropRange(this, c.position, c.length);
+    if (c.length < 0) {
+      FFullDupPages.clear();
+      continue;
+    }
+    const int32_t first = c.position - c.position % idx::kPageSize;
+    for (int64_t page = first; page < static_cast<int64_t>(c.position) + c.length; page += idx::kPageSize)
+      FFullDupPages.erase(static_cast<int32_t>(page));
+  }
 }
 
 bool cIdxIdKey::StorePage(int32_t position, const uint8_t* page) { return StorePages(position, page, 1); }
@@ -329,6 +359,7 @@ bool cIdxIdKey::StorePage(int32_t position, const uint8_t* page) { return StoreP
 bool cIdxIdKey::StorePages(int32_t position, const uint8_t* bytes, int32_t count) {
   IdxFile* io = IoFile(true);
   const int32_t size = count * idx::kPageSize;
+  NoteChange(cGenerationMark::kIndexBytes, position, size);
   if (MulWriteAt(io->FileVar(), position, size, bytes) == size) {
     if (position + size > FFileSize) FFileSize = position + size;
     engine_kill_points::Reach("page written");
@@ -385,6 +416,7 @@ void cIdxIdKey::StartOver(const platform::FileIdentity& file_id, int64_t group) 
   FGenMark.ReleasePlace();
   if (!FFiles.empty()) HoldObjectPlace(FFiles.front()->FileName());
   FGenSeenValid = false;
+  FChangesSeenValid = false;
   FFlagClearKnown = false;
   FDataSize = -1;
   FHeaderLoaded = false;
@@ -418,6 +450,7 @@ void cIdxIdKey::LeaveOwnChange() {
   // which also tries the put-back again.
   FHeaderReadUnlocked = true;
   FGenSeenValid = false;
+  FChangesSeenValid = false;
   FFlagClearKnown = false;
   FDataSize = -1;
   FJournalRefused = false;

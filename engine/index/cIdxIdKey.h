@@ -198,6 +198,24 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // The transaction (TransactionSlotsTaken) in which the mark was last found
   // still the one of its name (a mark in /dev/shm can be removed).
   uint64_t FMarkNamedAt = 0;
+  // The mark's change list: its count when this task last learned the file
+  // (together with FGenSeen; valid or not), and the changes a transaction
+  // found noted since (FChangesKnown: the list could say), which
+  // IdxFile::ReloadIfChanged takes to drop only what they touched.
+  uint64_t FChangesSeen = 0;
+  bool FChangesSeenValid = false;
+  bool FChangesKnown = false;
+  std::vector<cGenerationMark::Change> FChanges;
+  uint64_t FChangesTo = 0;  // the list's count when FChanges was taken
+  // Notes a write of this task's change in the mark's list before it is
+  // made (local mode; the mark is open since the change's step). A note
+  // right after this task's last look is its own: its cache holds it.
+  void NoteChange(uint32_t kind, int32_t position, int32_t length);
+  // Drops what the changes in FChanges wrote: the pages and records cached
+  // in those bytes, and the duplicate pages known full among them.
+  void ForgetChanged();
+  // How many index pages this identity read from the file.
+  uint64_t FPageReads = 0;
 
   // ---- the data file's size (engine/data) ----
   // As learned while this task held the transaction lock, -1 when unknown.

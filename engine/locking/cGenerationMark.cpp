@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint32_t kMarkSize = 8;
+constexpr uint32_t kMarkSize = 16 + sizeof(cGenerationMark::Change) * cGenerationMark::kChangePlaces;
 constexpr const char* kName = "QELVornixsGen";
 
 }  // namespace
@@ -38,6 +38,25 @@ bool cGenerationMark::Open(const platform::FileIdentity& file, int64_t group) {
 uint64_t cGenerationMark::Load() const { return std::atomic_ref<uint64_t>(*Word()).load(); }
 
 uint64_t cGenerationMark::Step() { return std::atomic_ref<uint64_t>(*Word()).fetch_add(1); }
+
+uint64_t cGenerationMark::ChangesNoted() const {
+  return std::atomic_ref<uint64_t>(*Count()).load(std::memory_order_acquire);
+}
+
+uint64_t cGenerationMark::NoteChange(uint32_t kind, int32_t position, int32_t length) {
+  const uint64_t before = ChangesNoted();
+  Places()[before % kChangePlaces] = Change{kind, position, length, 0};
+  std::atomic_ref<uint64_t>(*Count()).store(before + 1, std::memory_order_release);
+  return before;
+}
+
+bool cGenerationMark::ChangesSince(uint64_t seen, std::vector<Change>* out) const {
+  out->clear();
+  const uint64_t now = ChangesNoted();
+  if (seen > now || now - seen > kChangePlaces) return false;
+  for (uint64_t n = seen; n < now; ++n) out->push_back(Places()[n % kChangePlaces]);
+  return true;
+}
 
 std::string cGenerationMark::ObjectName(const platform::MachineObjectScope& scope) {
   return platform::MachineObjectName(std::string("QELMap_") + kName, scope);

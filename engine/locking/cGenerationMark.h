@@ -15,9 +15,24 @@
 // shared memory "QELMap_QELVornixsGen" in the file's scope
 // (platform/ipc/named_object.h: the namespace "d<device>i<inode>" of the
 // index file, its group, mode 0660). So every process that opens the file
-// meets the same mark, whatever lock file its tasks named. Layout (8 bytes;
-// fresh memory is zero):
-//   +0  uint64 generation (stepped atomically; wraps)
+// meets the same mark, whatever lock file its tasks named. Layout (16 + 16 *
+// 1024 bytes; fresh memory is zero; a mark of an earlier engine, 8 bytes, is
+// grown to this size when mapped):
+//   +0   uint64 generation (stepped atomically; wraps)
+//   +8   uint64 changes noted so far (the change list's count)
+//   +16  the change list: 1024 places of 16 bytes, the n-th change noted in
+//        place n mod 1024: uint32 kind (1 index file bytes, 2 data file bytes,
+//        3 the whole file), int32 position, int32 length (-1: to the end),
+//        uint32 unused
+// The change list tells the other programs which bytes a change wrote, so
+// that they drop only the cached pages and records in them and keep the rest.
+// A writer notes each write before it makes it, under the file's exclusive
+// transaction hold (so no reader looks at the list meanwhile); a writer
+// killed after its note leaves a note of bytes that did not change, which
+// costs a reader one read. A reader that last looked at count c and finds
+// count n drops what changes c .. n-1 name; when more than 1024 came since
+// (they are written over), or one names the whole file (a put-back from the
+// journal, a re-creation), it drops all it cached of the file.
 // An identity of the file whose inode is reused later has gone with the old
 // file, so nobody compares a generation of the old file with the new one's.
 //
@@ -45,6 +60,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/locking/cFileMap.h"
 #include "platform/ipc/file_identity.h"
@@ -75,12 +91,33 @@ class cGenerationMark {
   uint64_t Load() const;
   // Steps the generation; answers the value before the step (only when open).
   uint64_t Step();
+  // ---- the change list (see above; only when open) ----
+  enum ChangeKind : uint32_t { kIndexBytes = 1, kDataBytes = 2, kWholeFile = 3 };
+  struct Change {
+    uint32_t kind;
+    int32_t position;
+    int32_t length;  // -1: to the end of the file
+    uint32_t unused;
+  };
+  static constexpr uint32_t kChangePlaces = 1024;
+  // The count of changes noted so far.
+  uint64_t ChangesNoted() const;
+  // Notes a change (only under the file's exclusive transaction hold);
+  // answers the count before it.
+  uint64_t NoteChange(uint32_t kind, int32_t position, int32_t length);
+  // The changes noted since the count was `seen`, oldest first, into `out`;
+  // false when the list cannot say (some are written over, or `seen` lies
+  // ahead of the count: another mark).
+  bool ChangesSince(uint64_t seen, std::vector<Change>* out) const;
+
   // The platform's name of the mark of a file of that scope (for tools and
   // tests that remove it with the file).
   static std::string ObjectName(const platform::MachineObjectScope& scope);
 
  private:
   uint64_t* Word() const { return static_cast<uint64_t*>(FMap->View()); }
+  uint64_t* Count() const { return Word() + 1; }
+  Change* Places() const { return reinterpret_cast<Change*>(Word() + 2); }
 
   // The place first: it is let go after the mapping.
   platform::ObjectPlaceHold FPlace;

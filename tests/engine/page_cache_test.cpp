@@ -381,14 +381,12 @@ TEST(PageCache, APageThatCannotBeReadIsNotCached) {
   EXPECT_EQ(id.registered, 0);
 }
 
-TEST(PageCache, StampsAreRenumberedInUseOrderWhenTheCounterRunsOut) {
+TEST(PageCache, APageFoundBecomesTheMostRecentlyUsed) {
   EngineEnv env;
   FakeIdentity id;
   cCacheList list(15);
   AddPages(list, id, 3);
-  list.SetStampCounter(INT32_MAX);
   list.Unpin(list.GetPage(&id, kPageIndex, Pos(0)));
-  EXPECT_EQ(list.StampCounter(), 3) << "pages renumbered 0, 1, 2; the found one took 3";
   // Use order now 1, 2, 0: trimming to two drops page 1.
   list.SetMaxPages(2);
   EXPECT_TRUE(list.Contains(&id, Pos(0)));
