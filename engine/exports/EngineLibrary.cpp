@@ -12,7 +12,7 @@
 #include "engine/exports/cHandleList.h"
 #include "engine/index/IdxFile.h"
 #include "engine/index/cIdxIdKey.h"
-#include "engine/index/cDtaFileCache.h"
+#include "engine/cache/cDtaFileCache.h"
 #include "engine/io/FileErrors.h"
 #include "engine/io/MulDosFile.h"
 #include "engine/locking/ObjectRefusals.h"

@@ -80,18 +80,18 @@ ENGINE_ORDER = {
     "containers": 0,
     "keys": 0,
     "io": 1,
-    "cache": 1,
     "net": 1,
-    "locking": 2,
-    "index": 3,
-    "filters": 4,
-    "data": 5,
-    "linked": 6,
-    "tasks": 6,
-    "exports": 7,
-    "api": 7,  # the binder of the exports' table, beside the C interface header
-    "library": 8,
-    "check": 9,
+    "cache": 2,  # the caches read through the file layer
+    "locking": 3,
+    "index": 4,
+    "filters": 5,
+    "data": 6,
+    "linked": 7,
+    "tasks": 7,
+    "exports": 8,
+    "api": 8,  # the binder of the exports' table
+    "library": 9,
+    "check": 10,
 }
 
 # The patcher's folders from the bottom up: the script parser and its types
@@ -120,9 +120,6 @@ KNOWN_EXCEPTIONS = {
     # headers in one top-level include folder.
     ("core/binding/EngineEntries.h", "engine/api/vornix32.h"),
     ("core/binding/FileUse.h", "engine/api/vornix32.h"),
-    # The lock's transaction holds the data file's page cache aside, a class
-    # of the index. Pending: the parked cache moved where locking may see it.
-    ("engine/locking/cTransActionData.h", "engine/index/cDtaFileCache.h"),
     # The form toolkit lives inside menu/, so the patcher's progress window
     # reaches into the menu's folder for it, and the toolkit's adapter for the
     # data loader's progress reaches the loader beside it. Pending: the

@@ -70,6 +70,7 @@ CASES = [
     ("engine/locking/cLock.cpp", '#include "engine/cache/cIdxCache.h"', False),
     ("engine/locking/cLock.cpp", '#include "engine/index/IdxFile.h"', True),
     ("engine/io/DosFile.cpp", '#include "engine/cache/cIdxCache.h"', True),
+    ("engine/cache/cIdxCache.cpp", '#include "engine/io/DosFile.h"', False),
     ("engine/data/DataFile.cpp", '#include "engine/tasks/Task.h"', True),
     ("engine/exports/Exports.cpp", '#include "engine/tasks/Task.h"', False),
     ("engine/base/Types.cpp", '#include "engine/io/DosFile.h"', True),

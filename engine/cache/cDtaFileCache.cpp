@@ -1,4 +1,4 @@
-#include "engine/index/cDtaFileCache.h"
+#include "engine/cache/cDtaFileCache.h"
 
 #include <algorithm>
 #include <cstring>
