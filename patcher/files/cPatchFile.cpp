@@ -9,7 +9,7 @@
 #include "core/strings/Paths.h"
 #include "core/text/codec.h"
 #include "dataset/names/cNameServer.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "patcher/files/cQELPatchDB.h"
 #include "patcher/files/cQELPatchFixedLen.h"
 #include "patcher/files/cQELPatchTextFile.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/text/codec.h"
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "installer/ini/ClsInnoSetupIniFile.h"
 #include "installer/ini/LinkIniFiles.h"
 #include "installer/ini/ShortPath.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "platform/clock.h"
 #include "platform/qt/wait_cursor.h"
 #include "platform/registry.h"

@@ -13,7 +13,7 @@
 #include "installer/actions/cQELFVRList.h"
 #include "installer/actions/cQELFileVersReader.h"
 #include "installer/actions/cSetupAction.h"
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "tests/installer/support/installer_installation.h"
 #include "tests/testsupport/message_box_recorder.h"
 #include "tests/testsupport/pe_fixture.h"

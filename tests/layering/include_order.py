@@ -11,8 +11,9 @@ docs/ARCHITECTURE.md ("Layers") states:
     in QT_FOLDERS;
   - the layers platform < core < engine < proxy, dataset < the form toolkit
     < the programs (menu, installer, patcher, updater), which include
-    nothing of each other but the C interface headers (*/api/); above the
-    engine only its C interface header reaches it;
+    nothing of each other; the libraries' C interface headers (include/)
+    stand below them all but platform/ and include nothing of the house;
+    above the engine only its C interface header reaches it;
   - inside the engine, the folders in ENGINE_ORDER, and inside the patcher
     those in PATCHER_ORDER: a folder includes only folders below it.
 
@@ -26,7 +27,8 @@ import os
 import re
 import sys
 
-SOURCE_FOLDERS = ["platform", "core", "engine", "proxy", "dataset", "menu", "installer", "patcher", "updater"]
+SOURCE_FOLDERS = ["include", "platform", "core", "engine", "proxy", "dataset", "menu", "installer", "patcher",
+                  "updater"]
 
 # Rank of each layer; a layer includes only lower ranks (and itself).
 # proxy and dataset share a rank and include nothing of each other.
@@ -48,15 +50,16 @@ LAYER_RANK = {
 TOOLKIT = "menu/forms"
 
 # The C interface headers of the engine, the installer and the patcher (with
-# the lists of their export names): plain C, including nothing of the house
-# but each other's own header; anything above core may include them.
+# the lists of their export names), in the top-level folder include/: plain
+# C, including nothing of the house but their own library's other header;
+# anything above core may include them. Every file of include/ must be listed.
 API_HEADERS = {
-    "engine/api/vornix32.h": "engine",
-    "engine/api/export.h": "engine",
-    "installer/api/tarnwick.h": "installer",
-    "installer/api/tarnwick_exports.h": "installer",
-    "patcher/api/mendra32.h": "patcher",
-    "patcher/api/mendra32_exports.h": "patcher",
+    "include/vornix32.h": "engine",
+    "include/export.h": "engine",
+    "include/tarnwick.h": "installer",
+    "include/tarnwick_exports.h": "installer",
+    "include/mendra32.h": "patcher",
+    "include/mendra32_exports.h": "patcher",
 }
 
 # Folders that may include Qt besides platform/qt and the toolkit: windows,
@@ -115,11 +118,6 @@ PATCHER_ORDER = {
 # move is pending. Remove an entry when its move lands; the check reports an
 # entry that no longer occurs.
 KNOWN_EXCEPTIONS = {
-    # The engine's C interface header lives inside the engine (engine/api/);
-    # the engine binding of core/ needs its types. Pending: the C interface
-    # headers in one top-level include folder.
-    ("core/binding/EngineEntries.h", "engine/api/vornix32.h"),
-    ("core/binding/FileUse.h", "engine/api/vornix32.h"),
     # The form toolkit lives inside menu/, so the patcher's progress window
     # reaches into the menu's folder for it, and the toolkit's adapter for the
     # data loader's progress reaches the loader beside it. Pending: the
@@ -189,8 +187,8 @@ def in_folder(path, folder):
 
 def unit_of(path):
     """(layer, inner folder) of a path below the source root."""
-    if path in API_HEADERS:
-        return ("api", API_HEADERS[path])
+    if in_folder(path, "include"):
+        return ("api", API_HEADERS.get(path, path))
     if in_folder(path, TOOLKIT):
         return ("toolkit", "")
     parts = path.split("/")
@@ -204,8 +202,8 @@ def include_fault(source, target):
     if t_layer == "api":
         if s_layer == "api":
             return None if s_inner == t_inner else "one library's C interface header includes another's"
-        if s_layer in ("platform", "core"):
-            return "%s/ includes a C interface header of a layer above it" % s_layer
+        if s_layer == "platform":
+            return "platform/ includes a library's C interface header"
         return None
     if s_layer == "api":
         return "a C interface header includes the house's code"

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/profile.h"

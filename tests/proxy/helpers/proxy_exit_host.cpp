@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "platform/module.h"
 #include "platform/win_error.h"
 

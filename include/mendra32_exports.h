@@ -4,7 +4,7 @@
 // the library defines.
 #pragma once
 
-#include "patcher/api/mendra32.h"
+#include "include/mendra32.h"
 
 // X(name) for each of the seven exports.
 #define QEL_MENDRA32_EXPORTS(X)                                                                          \

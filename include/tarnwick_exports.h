@@ -4,7 +4,7 @@
 // the library defines.
 #pragma once
 
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 
 // X(name) for each of the 54 exports.
 #define QEL_TARNWICK_EXPORTS(X)                                                                                    \
