@@ -2,7 +2,7 @@
  *
  * Every library of the system is compiled with hidden symbols, so only what
  * carries this mark leaves it. The engine and the proxy declare their exports
- * with it (engine/api/vornix32.h); a definition takes the visibility of its
+ * with it (include/vornix32.h); a definition takes the visibility of its
  * earlier declaration, so the definitions need no mark of their own. Both
  * libraries also link with -Bsymbolic, so that their own calls of an exported
  * name always reach their own definition, never a library loaded beside them

@@ -27,7 +27,7 @@
 
 #include <stdint.h>
 
-/* The export mark (as engine/api/export.h; repeated so that this header
+/* The export mark (as include/export.h; repeated so that this header
  * compiles on its own). */
 #ifndef QEL_EXPORT
 #if defined(__GNUC__)

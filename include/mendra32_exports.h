@@ -1,4 +1,4 @@
-// The names of the patcher's exports (patcher/api/mendra32.h), in the
+// The names of the patcher's exports (include/mendra32.h), in the
 // header's order, for code that handles them by name: the setup harness
 // calls them through their declared types, the tests compare them with what
 // the library defines.

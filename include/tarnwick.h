@@ -19,7 +19,7 @@
  * - Every export runs on the calling script's thread, one call at a time.
  *
  * On x86-64 Linux there is one calling convention; the 32-bit Windows form
- * (stdcall) has no counterpart and needs no attribute (engine/api/export.h).
+ * (stdcall) has no counterpart and needs no attribute (include/export.h).
  * The library exports exactly the names declared here that it defines (a
  * version script), and binds its own calls to itself. */
 #ifndef QEL_INSTALLER_API_TARNWICK_H
@@ -30,7 +30,7 @@
 #include <uchar.h>
 #endif
 
-/* The export mark (as engine/api/export.h; repeated so that this header
+/* The export mark (as include/export.h; repeated so that this header
  * compiles on its own). */
 #ifndef QEL_EXPORT
 #if defined(__GNUC__)

@@ -1,4 +1,4 @@
-// The names of the library's exports (installer/api/tarnwick.h), in the
+// The names of the library's exports (include/tarnwick.h), in the
 // header's order, for code that handles them by name: the setup harness
 // calls them through their declared types, the tests compare them with what
 // the library defines.
