@@ -61,7 +61,7 @@
 #include <set>
 #include <vector>
 
-#include "menu/forms/DataLoaderProgressAdapters.h"
+#include "menu/window/DataLoaderProgressAdapters.h"
 #include "menu/forms/TQELCheckBox.h"
 #include "menu/forms/TQELImportHandler.h"
 #include "menu/forms/TQELPUrForm.h"

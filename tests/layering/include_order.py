@@ -119,12 +119,10 @@ PATCHER_ORDER = {
 # entry that no longer occurs.
 KNOWN_EXCEPTIONS = {
     # The form toolkit lives inside menu/, so the patcher's progress window
-    # reaches into the menu's folder for it, and the toolkit's adapter for the
-    # data loader's progress reaches the loader beside it. Pending: the
-    # toolkit in a top-level folder of its own.
+    # reaches into the menu's folder for it. Pending: the toolkit in a
+    # top-level folder of its own.
     ("patcher/progress/TFrmPatchProgress.cpp", "menu/forms/TQELImportHandler.h"),
     ("patcher/progress/TFrmPatchProgress.h", "menu/forms/TQELImportHandler.h"),
-    ("menu/forms/DataLoaderProgressAdapters.h", "menu/loader/DataLoaderViewProgress.h"),
     # OS calls made outside the platform layer. Pending: the updater's and
     # the loader's file checks behind platform/ functions.
     ("menu/loader/DataLoaderOptions.cpp", "<errno.h>"),

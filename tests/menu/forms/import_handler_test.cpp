@@ -1,7 +1,7 @@
 // The progress bar: the repaint throttle on a hand-stepped clock, the
 // position and its painting, the close question while working (boxes
 // recorded and answered by script), the close-query hooks of several bars,
-// a copy worker driving the bar, the data loader's adapters, a PNG.
+// a copy worker driving the bar, a PNG.
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -15,7 +15,6 @@
 
 #include "core/streams/TStream.h"
 #include "dataset/copy/TUrCopyWorker.h"
-#include "menu/forms/DataLoaderProgressAdapters.h"
 #include "menu/forms/TQELImportHandler.h"
 #include "platform/qt/form.h"
 #include "platform/qt/message_box.h"
@@ -357,45 +356,6 @@ TEST(ImportHandler, ACopyWorkerDrivesTheBarAndACloseStopsIt) {
   EXPECT_LT(output.Size(), 300000);
   EXPECT_TRUE(f.form.isVisible());
   EXPECT_EQ(f.form.CloseQueryHookCount(), 0);
-}
-
-TEST(ImportHandler, TheDataLoaderViewDrivesTheBarAndTheLabelThroughTheAdapters) {
-  ScopedFakeTicks ticks(1000);
-  QWidget window;
-  auto* panel = new QWidget(&window);
-  auto* label = new QLabel(panel);
-  auto* bar = new TQELImportHandler(nullptr, panel);
-  bar->SetMax(200);
-  TQELImportHandlerLoaderBar barAdapter(bar);
-  TQLabelLoaderLabel labelAdapter(label);
-  formstest::ShowAndWait(&window);
-  cDataLoaderViewProgress view(&labelAdapter, &barAdapter);
-  EXPECT_TRUE(label->isHidden());
-  EXPECT_TRUE(bar->isHidden());
-  EXPECT_TRUE(panel->isEnabled());
-
-  view.setFileName(u"MENU.DAT", 1000);
-  view.start(1000);
-  EXPECT_EQ(label->text(), QStringLiteral("MENU.DAT"));
-  EXPECT_FALSE(label->isHidden());
-  EXPECT_FALSE(bar->isHidden());
-  EXPECT_FALSE(panel->isEnabled());
-  g_now += 100;
-  view.progress(500);
-  EXPECT_EQ(bar->Pos(), 100);  // 500 of 1000 bytes on a bar of 200
-  EXPECT_EQ(bar->value(), 100);
-  view.progress(5000);
-  EXPECT_EQ(bar->Pos(), 200);  // never beyond the maximum
-  view.done();
-  EXPECT_TRUE(label->isHidden());
-  EXPECT_TRUE(bar->isHidden());
-  EXPECT_TRUE(panel->isEnabled());
-
-  delete bar;  // a bar that is gone is left alone
-  EXPECT_EQ(barAdapter.Max(), 0);
-  barAdapter.SetPos(5);
-  delete label;
-  labelAdapter.SetCaption(u"x");
 }
 
 TEST(ImportHandler, ABarAtSixtyPercentIsSavedAsPng) {

@@ -1,4 +1,4 @@
-#include "menu/forms/DataLoaderProgressAdapters.h"
+#include "menu/window/DataLoaderProgressAdapters.h"
 
 void TQELImportHandlerLoaderBar::SetPos(int32_t position) {
   if (FBar) FBar->SetPos(position);
