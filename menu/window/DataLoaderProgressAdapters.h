@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 
-#include "menu/forms/TQELImportHandler.h"
+#include "forms/TQELImportHandler.h"
 #include "menu/loader/DataLoaderViewProgress.h"
 
 class TQELImportHandlerLoaderBar : public IDataLoaderProgressBar {

@@ -27,8 +27,8 @@ import os
 import re
 import sys
 
-SOURCE_FOLDERS = ["include", "platform", "core", "engine", "proxy", "dataset", "menu", "installer", "patcher",
-                  "updater"]
+SOURCE_FOLDERS = ["include", "platform", "core", "engine", "proxy", "dataset", "forms", "menu", "installer",
+                  "patcher", "updater"]
 
 # Rank of each layer; a layer includes only lower ranks (and itself).
 # proxy and dataset share a rank and include nothing of each other.
@@ -46,8 +46,8 @@ LAYER_RANK = {
 }
 
 # The form toolkit: a library of its own (qel_forms) that the menu and the
-# patcher link; it still lives inside menu/.
-TOOLKIT = "menu/forms"
+# patcher link.
+TOOLKIT = "forms"
 
 # The C interface headers of the engine, the installer and the patcher (with
 # the lists of their export names), in the top-level folder include/: plain
@@ -118,11 +118,6 @@ PATCHER_ORDER = {
 # move is pending. Remove an entry when its move lands; the check reports an
 # entry that no longer occurs.
 KNOWN_EXCEPTIONS = {
-    # The form toolkit lives inside menu/, so the patcher's progress window
-    # reaches into the menu's folder for it. Pending: the toolkit in a
-    # top-level folder of its own.
-    ("patcher/progress/TFrmPatchProgress.cpp", "menu/forms/TQELImportHandler.h"),
-    ("patcher/progress/TFrmPatchProgress.h", "menu/forms/TQELImportHandler.h"),
     # OS calls made outside the platform layer. Pending: the updater's and
     # the loader's file checks behind platform/ functions.
     ("menu/loader/DataLoaderOptions.cpp", "<errno.h>"),
@@ -205,8 +200,6 @@ def include_fault(source, target):
         return None
     if s_layer == "api":
         return "a C interface header includes the house's code"
-    if t_layer == "toolkit" and s_layer not in ("menu", "toolkit"):
-        return "%s reaches into menu/ for the form toolkit" % s_layer
     if s_layer != t_layer:
         if t_layer == "engine":
             return "%s reaches the engine other than through its C interface header" % s_layer

@@ -25,7 +25,7 @@ TARGETS = [
     "engine/cache/cIdxCache.h", "engine/locking/cLock.h", "engine/index/IdxFile.h", "engine/data/DataFile.h",
     "engine/tasks/Task.h", "engine/exports/Exports.h", "engine/api/export_table.h", "include/vornix32.h",
     "dataset/table/TQELDB.h",
-    "proxy/VorxProxy.h", "menu/forms/TQELEdit.h", "menu/loader/DataLoader.h", "menu/window/TFrmFolio.h",
+    "proxy/VorxProxy.h", "forms/TQELEdit.h", "menu/loader/DataLoader.h", "menu/window/TFrmFolio.h",
     "installer/actions/Action.h", "include/mendra32_exports.h", "core/binding/FileUse.h", "patcher/script/PatchTypes.h",
     "patcher/worker/cPatchFileWorker.h", "updater/UpdateItem.h",
 ]
@@ -44,7 +44,7 @@ CASES = [
     ("core/base/Persistent.cpp", "#include <cxxabi.h>", False),
     # Qt: platform/qt, the toolkit and the window folders.
     ("platform/qt/widget.cpp", "#include <QWidget>", False),
-    ("menu/forms/TQELEdit.cpp", "#include <QLineEdit>", False),
+    ("forms/TQELEdit.cpp", "#include <QLineEdit>", False),
     ("menu/window/TFrmFolio.cpp", "#include <QShortcut>", False),
     ("menu/loader/DataLoader.cpp", "#include <QString>", True),
     ("dataset/table/TQELDB.cpp", "#include <QByteArray>", True),
@@ -64,11 +64,13 @@ CASES = [
     ("installer/actions/Action.cpp", '#include "include/mendra32_exports.h"', False),
     ("include/vornix32.h", '#include "core/text/codec.h"', True),
     ("include/mendra32_exports.h", '#include "include/vornix32.h"', True),
-    # The toolkit: below the programs, but not part of the menu it lives in.
-    ("menu/window/TFrmFolio.cpp", '#include "menu/forms/TQELEdit.h"', False),
-    ("patcher/worker/cPatchFileWorker.cpp", '#include "menu/forms/TQELEdit.h"', True),
-    ("menu/forms/TQELEdit.cpp", '#include "menu/loader/DataLoader.h"', True),
-    ("menu/forms/TQELEdit.cpp", '#include "dataset/table/TQELDB.h"', False),
+    # The toolkit: below the programs, above the dataset layer.
+    ("menu/window/TFrmFolio.cpp", '#include "forms/TQELEdit.h"', False),
+    ("patcher/worker/cPatchFileWorker.cpp", '#include "forms/TQELEdit.h"', False),
+    ("dataset/table/TQELDB.cpp", '#include "forms/TQELEdit.h"', True),
+    ("forms/TQELEdit.cpp", '#include "patcher/script/PatchTypes.h"', True),
+    ("forms/TQELEdit.cpp", '#include "menu/loader/DataLoader.h"', True),
+    ("forms/TQELEdit.cpp", '#include "dataset/table/TQELDB.h"', False),
     # The engine's inner order.
     ("engine/index/IdxFile.cpp", '#include "engine/locking/cLock.h"', False),
     ("engine/locking/cLock.cpp", '#include "engine/cache/cIdxCache.h"', False),

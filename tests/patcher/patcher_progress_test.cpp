@@ -8,7 +8,7 @@
 #include <QPointer>
 
 #include "core/lists/cPStringList.h"
-#include "menu/forms/TQELImportHandler.h"
+#include "forms/TQELImportHandler.h"
 #include "patcher/progress/TFrmPatchProgress.h"
 #include "patcher/script/cQELPatch.h"
 #include "patcher/worker/PatchProgress.h"

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QTest>
 
-#include "menu/forms/TQELImportHandler.h"
+#include "forms/TQELImportHandler.h"
 
 namespace {
 
