@@ -45,7 +45,7 @@
 //                output's place, so the following actions write into it.
 //   afterPatch   the output swapped back, the temporary file closed; then
 //                tfaaRename replaces the input file by it (four renames
-//                with undo, patcher/temp/TempFileReplacement.h), tfaaErase
+//                with undo, patcher/replacement/TempFileReplacement.h), tfaaErase
 //                erases it, tfaaNone keeps it until the run ends. When the
 //                records of the work file did not run (an action after this
 //                one excluded it), the input is never replaced by the

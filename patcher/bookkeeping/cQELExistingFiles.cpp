@@ -5,7 +5,7 @@
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
 #include "patcher/script/cQELPatch.h"
-#include "patcher/temp/LeftReplacements.h"
+#include "patcher/replacement/LeftReplacements.h"
 
 void cQELExistingFilesEle::load(cQELPatch& script) {
   FNames.Clear();

@@ -25,7 +25,7 @@ class cQELExistingFilesEle : public cNamedListEle {
   // Clears the names, then adds, item by item, each input file name of the
   // item (cQELPatchItem::getAllSourceFileNames) whose file exists, after
   // what killed runs left half replaced in its folder is resolved
-  // (EnsureNoLeftReplacement, patcher/temp/LeftReplacements.h).
+  // (EnsureNoLeftReplacement, patcher/replacement/LeftReplacements.h).
   void load(cQELPatch& script);
   const cPStringList& names() const { return FNames; }
 

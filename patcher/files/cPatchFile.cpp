@@ -15,7 +15,7 @@
 #include "patcher/files/cQELPatchTextFile.h"
 #include "patcher/records/DBMSClass.h"
 #include "patcher/report/PatchFailure.h"
-#include "patcher/temp/LeftReplacements.h"
+#include "patcher/replacement/LeftReplacements.h"
 #include "patcher/script/EQELPatch.h"
 #include "platform/file.h"
 #include "platform/win_error.h"

@@ -2,7 +2,7 @@
 
 #include "core/strings/Conversions.h"
 #include "patcher/script/cPatchReader.h"
-#include "patcher/temp/cPatchTempFiles.h"
+#include "patcher/replacement/cPatchTempFiles.h"
 #include "patcher/worker/PatchProgress.h"
 
 namespace {

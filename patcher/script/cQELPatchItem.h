@@ -21,7 +21,7 @@
 // (bookkeeping/cPatchItemClaim.h) from the done check to the done write, so
 // another run of the same item waits and then finds it done. When the done
 // list does not hold it, the notes that killed runs left in the folders of
-// its input files are resolved first (patcher/temp/LeftReplacements.h): a
+// its input files are resolved first (patcher/replacement/LeftReplacements.h): a
 // replacement finished there that was this item's last step records the
 // item, which then does not run. Otherwise:
 //
@@ -35,7 +35,7 @@
 //     3. when the records are to run: an item whose output is its input's
 //        engine file itself (and that has no action 10 standing in for the
 //        output or replacing the input) works on a copy of the file, which
-//        takes the place of its input and output (patcher/temp/InPlaceCopy.h;
+//        takes the place of its input and output (patcher/replacement/InPlaceCopy.h;
 //        inputReplaced of every action); a copy that cannot be had (the file
 //        stays held by another program) refuses the work file;
 //        then each input record through doPatch of every action in order

@@ -107,7 +107,7 @@ PATCHER_ORDER = {
     "files": 4,
     "worker": 5,
     "fields": 6,
-    "temp": 7,
+    "replacement": 7,
     "actions": 8,
     "progress": 9,
     "exports": 10,
@@ -125,15 +125,15 @@ KNOWN_EXCEPTIONS = {
     ("updater/UpdateItemTarget.cpp", "<sys/stat.h>"),
     # The patch run (the patch and item classes, the filter's run) lives in
     # script/ beside the parser. Pending: the run in a folder of its own.
-    ("patcher/script/cQELPatch.cpp", "patcher/temp/cPatchTempFiles.h"),
+    ("patcher/script/cQELPatch.cpp", "patcher/replacement/cPatchTempFiles.h"),
     ("patcher/script/cQELPatch.cpp", "patcher/worker/PatchProgress.h"),
     ("patcher/script/cQELPatchFilter.cpp", "patcher/worker/cPatchFileWorker.h"),
     ("patcher/script/cQELPatchItem.cpp", "patcher/actions/cQELPACreateTmpFile.h"),
     ("patcher/script/cQELPatchItem.cpp", "patcher/bookkeeping/cPatchInfo.h"),
     ("patcher/script/cQELPatchItem.cpp", "patcher/bookkeeping/cPatchItemClaim.h"),
     ("patcher/script/cQELPatchItem.cpp", "patcher/files/cPatchFile.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/temp/InPlaceCopy.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/temp/LeftReplacements.h"),
+    ("patcher/script/cQELPatchItem.cpp", "patcher/replacement/InPlaceCopy.h"),
+    ("patcher/script/cQELPatchItem.cpp", "patcher/replacement/LeftReplacements.h"),
     ("patcher/script/cQELPatchItem.cpp", "patcher/worker/PatchProgress.h"),
     ("patcher/script/cQELPatchItem.cpp", "patcher/worker/cPatchFileWorker.h"),
     ("patcher/script/cQELPatchItem.h", "patcher/actions/cQELPatchAction.h"),
@@ -144,9 +144,9 @@ KNOWN_EXCEPTIONS = {
     # files and the existing-files bookkeeping read them. Pending: the
     # replacement folder named for what it is, the left replacements beside
     # the bookkeeping.
-    ("patcher/files/cPatchFile.cpp", "patcher/temp/LeftReplacements.h"),
-    ("patcher/files/cPatchFileNames.cpp", "patcher/temp/LeftReplacements.h"),
-    ("patcher/bookkeeping/cQELExistingFiles.cpp", "patcher/temp/LeftReplacements.h"),
+    ("patcher/files/cPatchFile.cpp", "patcher/replacement/LeftReplacements.h"),
+    ("patcher/files/cPatchFileNames.cpp", "patcher/replacement/LeftReplacements.h"),
+    ("patcher/bookkeeping/cQELExistingFiles.cpp", "patcher/replacement/LeftReplacements.h"),
 }
 
 # Headers of the C and C++ standard libraries and of the compiler, allowed

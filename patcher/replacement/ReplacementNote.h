@@ -1,14 +1,14 @@
 // The note of a temporary file of action 10, beside it, so that a run that
 // is killed leaves behind what the next run needs to finish or take back
-// its work (patcher/temp/LeftReplacements.h).
+// its work (patcher/replacement/LeftReplacements.h).
 //
 // The note of the temporary file T ("<n>.DAT", a number the free-name
 // search gave) is "<n>.REPLACE" in T's folder; its text is described in
-// patcher/temp/ReplacementNoteText.h:
+// patcher/replacement/ReplacementNoteText.h:
 //
 //   Phase=Filling      T is being made and filled; it may be incomplete
 //   Phase=Moving       T is complete and closed, and replaces the original
-//                      O (four moves, patcher/temp/TempFileReplacement.h);
+//                      O (four moves, patcher/replacement/TempFileReplacement.h);
 //                      the note names O, T, the backup B, O's file number
 //                      and the item (TestVal, done list, and LastStep=1
 //                      when the moves are the item's last step)
@@ -47,7 +47,7 @@
 #include <string>
 
 #include "core/text/text.h"
-#include "patcher/temp/ReplacementNoteText.h"
+#include "patcher/replacement/ReplacementNoteText.h"
 #include "platform/file.h"
 #include "platform/ipc/file_identity.h"
 

@@ -1,4 +1,4 @@
-#include "patcher/temp/TempFileReplacement.h"
+#include "patcher/replacement/TempFileReplacement.h"
 
 #include <array>
 #include <optional>
@@ -11,10 +11,10 @@
 #include "patcher/bookkeeping/cPatchInfo.h"
 #include "patcher/records/DBMSClass.h"
 #include "patcher/report/PatchFailure.h"
-#include "patcher/temp/PatchFileMove.h"
-#include "patcher/temp/ReplacementNote.h"
-#include "patcher/temp/ReplacementNoteText.h"
-#include "patcher/temp/cPatchTempFiles.h"
+#include "patcher/replacement/PatchFileMove.h"
+#include "patcher/replacement/ReplacementNote.h"
+#include "patcher/replacement/ReplacementNoteText.h"
+#include "patcher/replacement/cPatchTempFiles.h"
 #include "platform/file.h"
 #include "platform/shared_folder.h"
 #include "platform/win_error.h"

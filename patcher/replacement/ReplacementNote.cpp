@@ -1,4 +1,4 @@
-#include "patcher/temp/ReplacementNote.h"
+#include "patcher/replacement/ReplacementNote.h"
 
 
 #include <cstring>

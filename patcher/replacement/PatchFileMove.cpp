@@ -1,4 +1,4 @@
-#include "patcher/temp/PatchFileMove.h"
+#include "patcher/replacement/PatchFileMove.h"
 
 #include "core/text/codec.h"
 #include "platform/file.h"

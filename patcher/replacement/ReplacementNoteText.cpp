@@ -1,4 +1,4 @@
-#include "patcher/temp/ReplacementNoteText.h"
+#include "patcher/replacement/ReplacementNoteText.h"
 
 #include <map>
 #include <string_view>
@@ -9,7 +9,7 @@
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
 #include "patcher/bookkeeping/cPatchInfo.h"
-#include "patcher/temp/cPatchTempFiles.h"
+#include "patcher/replacement/cPatchTempFiles.h"
 #include "platform/file.h"
 
 namespace {

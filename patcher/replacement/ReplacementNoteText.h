@@ -1,4 +1,4 @@
-// The text of a replacement note (patcher/temp/ReplacementNote.h): what the
+// The text of a replacement note (patcher/replacement/ReplacementNote.h): what the
 // writer puts in it, and the reader that takes it back as untrusted input.
 //
 // A note lies in a folder that every user of the installation may write, so
@@ -28,7 +28,7 @@
 // the note's own folder and these file names, so nothing the note says can
 // lead out of the folder; the caller still checks that the files named are
 // regular files and the item against its done list
-// (patcher/temp/LeftReplacements.h).
+// (patcher/replacement/LeftReplacements.h).
 #pragma once
 
 #include <cstddef>

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/text/text.h"
-#include "patcher/temp/ReplacementNote.h"
+#include "patcher/replacement/ReplacementNote.h"
 
 class cPatchTempFiles {
  public:

@@ -1,7 +1,7 @@
 // What killed runs left of action 10 in a folder, finished or taken back
 // before the patcher opens or lists a file there.
 //
-// Every note (patcher/temp/ReplacementNote.h) of the folder that neither
+// Every note (patcher/replacement/ReplacementNote.h) of the folder that neither
 // this process nor another living run holds is taken over, checked and
 // resolved:
 //
@@ -21,13 +21,13 @@
 //
 // A note that was resolved is deleted (after the item was recorded: a
 // failed done write raises and leaves the note for the next run). Moves go
-// through PatchMoveFileIn (patcher/temp/PatchFileMove.h), on the folder
+// through PatchMoveFileIn (patcher/replacement/PatchFileMove.h), on the folder
 // held open: each moves only the file that lay under its name when the
 // note was checked, removals are relative to the folder too.
 //
 // A note is untrusted input (anyone who may write the folder may have
 // planted it). Besides the reader's rules (its names lie in its own folder
-// and have the replacement's forms, patcher/temp/ReplacementNoteText.h), a
+// and have the replacement's forms, patcher/replacement/ReplacementNoteText.h), a
 // note is refused when a file it names is there but is no regular file (a
 // link, folder or FIFO) or has a second name (a hard link: moved in, a file
 // elsewhere would become the database, and get its file number written),

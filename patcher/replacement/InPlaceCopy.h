@@ -22,7 +22,7 @@
 //      file stays byte for byte as it was (an item that failed before its
 //      first write, or that writes nothing). Otherwise the copy replaces
 //      the file by the four moves of a rebuild
-//      (patcher/temp/TempFileReplacement.h); what a failed work file wrote
+//      (patcher/replacement/TempFileReplacement.h); what a failed work file wrote
 //      stays written, as it would in place. The last work file's
 //      replacement is the item's last step: it records the item before its
 //      note goes (and a later run that finishes it after a kill records

@@ -8,12 +8,12 @@
 // (cPatchTempFiles::reserveName; "rename-0: " T "=>" the new name reports a
 // failure of that, and the file keeps its name). Before the
 // first move the patch logger gets an info entry "Datei wird ersetzt" with
-// O, T and B as parameters, and T's note (patcher/temp/ReplacementNote.h,
+// O, T and B as parameters, and T's note (patcher/replacement/ReplacementNote.h,
 // the register's, or one made for the replacement) is set to the phase
 // Moving with these names and the item (patchName, the current done list,
 // and lastStep: the moves are the item's last step), on disk: a run killed
 // between the moves leaves what the next run needs to finish them and, for
-// the last step, to record the item (patcher/temp/LeftReplacements.h).
+// the last step, to record the item (patcher/replacement/LeftReplacements.h).
 // A note that cannot be written is reported ("Ersetzungsnotiz kann nicht
 // geschrieben werden: <note>") and nothing moves. Then four moves:
 //
@@ -44,11 +44,11 @@
 // the announcement is deleted and the note is back in the phase Filling;
 // otherwise the note keeps announcing the moves.
 //
-// Every move passes PatchMoveFileIn (patcher/temp/PatchFileMove.h) on the
+// Every move passes PatchMoveFileIn (patcher/replacement/PatchFileMove.h) on the
 // original's folder, which other users may write: relative to its
 // descriptor, and T's files move (in, to a number, or back in an undo)
 // only as the files they were. A temporary file this run made itself in
-// O's folder (the copy of an in-place item, patcher/temp/InPlaceCopy.h; a
+// O's folder (the copy of an in-place item, patcher/replacement/InPlaceCopy.h; a
 // rebuild's file under a number it reserved,
 // patcher/actions/cQELPACreateTmpFile.h) comes with that folder, held
 // open, and the identities of T.DAT and T.idx as made; any other (a name

@@ -1,4 +1,4 @@
-#include "patcher/temp/LeftReplacements.h"
+#include "patcher/replacement/LeftReplacements.h"
 
 #include <map>
 
@@ -8,10 +8,10 @@
 #include "patcher/bookkeeping/cPatchInfo.h"
 #include "patcher/report/PatchFailure.h"
 #include "patcher/script/EQELPatch.h"
-#include "patcher/temp/PatchFileMove.h"
-#include "patcher/temp/ReplacementNote.h"
-#include "patcher/temp/TempFileReplacement.h"
-#include "patcher/temp/cPatchTempFiles.h"
+#include "patcher/replacement/PatchFileMove.h"
+#include "patcher/replacement/ReplacementNote.h"
+#include "patcher/replacement/TempFileReplacement.h"
+#include "patcher/replacement/cPatchTempFiles.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/shared_folder.h"

@@ -1,4 +1,4 @@
-#include "patcher/temp/cPatchTempFiles.h"
+#include "patcher/replacement/cPatchTempFiles.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
 #include "dataset/names/cNameServer.h"
-#include "patcher/temp/LeftReplacements.h"
+#include "patcher/replacement/LeftReplacements.h"
 #include "platform/file.h"
 #include "platform/shared_folder.h"
 #include "platform/win_error.h"
