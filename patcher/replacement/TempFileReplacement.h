@@ -48,7 +48,7 @@
 // original's folder, which other users may write: relative to its
 // descriptor, and T's files move (in, to a number, or back in an undo)
 // only as the files they were. A temporary file this run made itself in
-// O's folder (the copy of an in-place item, patcher/replacement/InPlaceCopy.h; a
+// O's folder (the copy of an in-place item, patcher/run/InPlaceCopy.h; a
 // rebuild's file under a number it reserved,
 // patcher/actions/cQELPACreateTmpFile.h) comes with that folder, held
 // open, and the identities of T.DAT and T.idx as made; any other (a name

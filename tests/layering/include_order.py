@@ -104,14 +104,15 @@ PATCHER_ORDER = {
     "script": 1,
     "records": 2,
     "bookkeeping": 3,
-    "files": 4,
-    "worker": 5,
-    "fields": 6,
-    "replacement": 7,
+    "replacement": 4,
+    "files": 5,
+    "worker": 6,
+    "fields": 7,
     "actions": 8,
-    "progress": 9,
-    "exports": 10,
-    "library": 11,
+    "run": 9,
+    "progress": 10,
+    "exports": 11,
+    "library": 12,
 }
 
 # Known faults, (including file, included file): each still there because a
@@ -123,30 +124,10 @@ KNOWN_EXCEPTIONS = {
     ("menu/loader/DataLoaderOptions.cpp", "<errno.h>"),
     ("menu/loader/DataLoaderOptions.cpp", "<unistd.h>"),
     ("updater/UpdateItemTarget.cpp", "<sys/stat.h>"),
-    # The patch run (the patch and item classes, the filter's run) lives in
-    # script/ beside the parser. Pending: the run in a folder of its own.
-    ("patcher/script/cQELPatch.cpp", "patcher/replacement/cPatchTempFiles.h"),
-    ("patcher/script/cQELPatch.cpp", "patcher/worker/PatchProgress.h"),
+    # A script's record filter tests the worker's current input record
+    # (doesMatch), so the parser's folder knows the run's worker.
     ("patcher/script/cQELPatchFilter.cpp", "patcher/worker/cPatchFileWorker.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/actions/cQELPACreateTmpFile.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/bookkeeping/cPatchInfo.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/bookkeeping/cPatchItemClaim.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/files/cPatchFile.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/replacement/InPlaceCopy.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/replacement/LeftReplacements.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/worker/PatchProgress.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/worker/cPatchFileWorker.h"),
-    ("patcher/script/cQELPatchItem.h", "patcher/actions/cQELPatchAction.h"),
     ("patcher/script/cQELPatchFilter.h", "patcher/worker/cPatchFileWorker.h"),
-    ("patcher/script/cQELPatchItem.h", "patcher/worker/cPatchFileWorker.h"),
-    # The replacements a killed run left (LeftReplacements) live in temp/
-    # with the crash-safe replacement, which works on the patch files; the
-    # files and the existing-files bookkeeping read them. Pending: the
-    # replacement folder named for what it is, the left replacements beside
-    # the bookkeeping.
-    ("patcher/files/cPatchFile.cpp", "patcher/replacement/LeftReplacements.h"),
-    ("patcher/files/cPatchFileNames.cpp", "patcher/replacement/LeftReplacements.h"),
-    ("patcher/bookkeeping/cQELExistingFiles.cpp", "patcher/replacement/LeftReplacements.h"),
 }
 
 # Headers of the C and C++ standard libraries and of the compiler, allowed

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/lists/cPStringList.h"
-#include "patcher/bookkeeping/cQELExistingFiles.h"
+#include "patcher/run/cQELExistingFiles.h"
 #include "patcher/records/DBMSClass.h"
-#include "patcher/script/cQELPatch.h"
+#include "patcher/run/cQELPatch.h"
 #include "patcher/replacement/PatchFileMove.h"
 #include "patcher/replacement/cPatchTempFiles.h"
 #include "tests/patcher/support/patch_engine.h"

@@ -19,7 +19,7 @@
 #include "core/lists/cList.h"
 #include "core/lists/cUrLstElement.h"
 #include "core/text/text.h"
-#include "patcher/script/cQELPatchItem.h"
+#include "patcher/run/cQELPatchItem.h"
 
 // List element holding one item.
 class cQELPatchEle : public cUrLstElement {

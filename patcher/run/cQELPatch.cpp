@@ -1,4 +1,4 @@
-#include "patcher/script/cQELPatch.h"
+#include "patcher/run/cQELPatch.h"
 
 #include "core/strings/Conversions.h"
 #include "patcher/script/cPatchReader.h"

@@ -1,4 +1,4 @@
-#include "patcher/replacement/InPlaceCopy.h"
+#include "patcher/run/InPlaceCopy.h"
 
 #include "core/strings/Paths.h"
 #include "core/text/codec.h"

@@ -35,7 +35,7 @@
 //     3. when the records are to run: an item whose output is its input's
 //        engine file itself (and that has no action 10 standing in for the
 //        output or replacing the input) works on a copy of the file, which
-//        takes the place of its input and output (patcher/replacement/InPlaceCopy.h;
+//        takes the place of its input and output (patcher/run/InPlaceCopy.h;
 //        inputReplaced of every action); a copy that cannot be had (the file
 //        stays held by another program) refuses the work file;
 //        then each input record through doPatch of every action in order

@@ -1,10 +1,10 @@
-#include "patcher/bookkeeping/cQELExistingFiles.h"
+#include "patcher/run/cQELExistingFiles.h"
 
 #include "core/config/QELInFGl.h"
 #include "core/strings/Paths.h"
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
-#include "patcher/script/cQELPatch.h"
+#include "patcher/run/cQELPatch.h"
 #include "patcher/replacement/LeftReplacements.h"
 
 void cQELExistingFilesEle::load(cQELPatch& script) {

@@ -1,4 +1,4 @@
-#include "patcher/script/cQELPatchItem.h"
+#include "patcher/run/cQELPatchItem.h"
 
 #include <optional>
 #include <set>
@@ -15,7 +15,7 @@
 #include "patcher/script/EQELPatch.h"
 #include "patcher/script/cPatchReader.h"
 #include "patcher/script/cPatchTokenReader.h"
-#include "patcher/replacement/InPlaceCopy.h"
+#include "patcher/run/InPlaceCopy.h"
 #include "patcher/replacement/LeftReplacements.h"
 #include "patcher/worker/PatchProgress.h"
 #include "patcher/worker/cPatchFileWorker.h"
