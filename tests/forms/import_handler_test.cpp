@@ -20,29 +20,17 @@
 #include "platform/qt/message_box.h"
 #include "platform/qt/window_message.h"
 #include "platform/ui_hooks.h"
+#include "tests/forms/support/fake_ticks.h"
 #include "tests/forms/support/forms_test_support.h"
 #include "tests/testsupport/message_box_recorder.h"
 
 using BoxRecorder = qeltest::ScopedMessageBoxRecorder;
+using formstest::g_now;
+using formstest::ScopedFakeTicks;
 using formstest::U8;
 using platform::qt::TForm;
 
 namespace {
-
-// The bar's clock, stepped by hand.
-uint32_t g_now = 0;
-uint32_t FakeTicks() { return g_now; }
-
-class ScopedFakeTicks {
- public:
-  explicit ScopedFakeTicks(uint32_t start) : previous_(TQELImportHandler::SetTickCountFunc(&FakeTicks)) {
-    g_now = start;
-  }
-  ~ScopedFakeTicks() { TQELImportHandler::SetTickCountFunc(previous_); }
-
- private:
-  TQELImportHandler::TTickCountFunc previous_;
-};
 
 // Counts the rounds of message processing (and still processes them).
 class ScopedPumpCounter {

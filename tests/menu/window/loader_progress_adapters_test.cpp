@@ -8,25 +8,10 @@
 #include <QTest>
 
 #include "forms/TQELImportHandler.h"
+#include "tests/forms/support/fake_ticks.h"
 
-namespace {
-
-// The bar's clock, stepped by hand.
-uint32_t g_now = 0;
-uint32_t FakeTicks() { return g_now; }
-
-class ScopedFakeTicks {
- public:
-  explicit ScopedFakeTicks(uint32_t start) : previous_(TQELImportHandler::SetTickCountFunc(&FakeTicks)) {
-    g_now = start;
-  }
-  ~ScopedFakeTicks() { TQELImportHandler::SetTickCountFunc(previous_); }
-
- private:
-  TQELImportHandler::TTickCountFunc previous_;
-};
-
-}  // namespace
+using formstest::g_now;
+using formstest::ScopedFakeTicks;
 
 TEST(DataLoaderProgressAdapters, TheDataLoaderViewDrivesTheBarAndTheLabelThroughTheAdapters) {
   ScopedFakeTicks ticks(1000);
