@@ -17,7 +17,7 @@
 #include "platform/ui_hooks.h"
 #include "platform/update_journal.h"
 #include "platform/win_error.h"
-#include "platform/zip_reader.h"
+#include "platform/codec/zip_reader.h"
 #include "updater/UpdateItemTarget.h"
 
 namespace {

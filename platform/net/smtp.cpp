@@ -1,4 +1,4 @@
-#include "platform/smtp.h"
+#include "platform/net/smtp.h"
 
 #include "platform/path.h"
 

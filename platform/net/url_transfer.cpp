@@ -1,4 +1,4 @@
-#include "platform/url_transfer.h"
+#include "platform/net/url_transfer.h"
 
 #include "platform/clock.h"
 #include "platform/path.h"

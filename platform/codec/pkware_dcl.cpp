@@ -14,7 +14,7 @@
 // Decoder: table look-ups for the codes, an output window that keeps the
 // last 4096 bytes for copies, and every distance checked against the output
 // produced so far.
-#include "platform/pkware_dcl.h"
+#include "platform/codec/pkware_dcl.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/checksum.h"
+#include "platform/codec/checksum.h"
 
 #include <xxhash.h>
 
