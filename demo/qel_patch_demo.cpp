@@ -31,8 +31,8 @@
 #include "include/mendra32.h"
 #include "platform/module.h"
 #include "platform/path.h"
-#include "platform/registry.h"
-#include "platform/win_error.h"
+#include "platform/win/registry.h"
+#include "platform/win/win_error.h"
 
 namespace fs = std::filesystem;
 

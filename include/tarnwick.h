@@ -204,7 +204,7 @@ QEL_EXPORT const char* QELSetupGetAllCompNames(void);
 QEL_EXPORT const char* QELGetAlreadyInstalledCapTitles(const char* folder);
 QEL_EXPORT const char* QELGetAlreadyInstalledCaps(const char* folder);
 
-/* ---- Services (systemd units, platform/service.h) -------------------------------- */
+/* ---- Services (systemd units, platform/win/service.h) -------------------------------- */
 
 /* Releases the library's engine task, then stops the service and waits: 1
  * when it is stopped afterwards or was in no state to stop, else 0. */

@@ -24,7 +24,7 @@
 #include "engine/api/export_binder.h"
 #include "include/vornix32.h"
 #include "platform/module.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace recbench {
 namespace {

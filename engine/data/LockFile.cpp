@@ -17,7 +17,7 @@
 #include "engine/keys/KeyHelpers.h"
 #include "platform/file.h"
 #include "platform/shared_folder.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

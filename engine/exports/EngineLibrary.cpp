@@ -19,7 +19,7 @@
 #include "engine/net/NetworkRecord.h"
 #include "engine/tasks/cTaskList.h"
 #include "platform/path.h"
-#include "platform/version_info.h"
+#include "platform/win/version_info.h"
 
 namespace {
 

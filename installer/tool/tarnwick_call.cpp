@@ -60,7 +60,7 @@
 #include "include/tarnwick_exports.h"
 #include "include/mendra32_exports.h"
 #include "platform/module.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

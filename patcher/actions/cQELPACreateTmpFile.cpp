@@ -15,7 +15,7 @@
 #include "patcher/replacement/cPatchTempFiles.h"
 #include "patcher/worker/cPatchFileWorker.h"
 #include "platform/shared_folder_own_file.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

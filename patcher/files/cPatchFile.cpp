@@ -18,7 +18,7 @@
 #include "patcher/replacement/LeftReplacements.h"
 #include "patcher/script/EQELPatch.h"
 #include "platform/file.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

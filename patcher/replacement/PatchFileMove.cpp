@@ -4,7 +4,7 @@
 #include "platform/file.h"
 #include "platform/shared_folder.h"
 #include "platform/shared_folder_move_between.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "patcher/replacement/cPatchTempFiles.h"
 #include "platform/file.h"
 #include "platform/shared_folder.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

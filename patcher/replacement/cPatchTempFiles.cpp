@@ -10,7 +10,7 @@
 #include "patcher/replacement/LeftReplacements.h"
 #include "platform/file.h"
 #include "platform/shared_folder.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

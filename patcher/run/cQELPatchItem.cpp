@@ -20,7 +20,7 @@
 #include "patcher/worker/PatchProgress.h"
 #include "patcher/worker/cPatchFileWorker.h"
 #include "platform/ui_hooks.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

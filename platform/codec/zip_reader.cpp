@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/path.h"
-#include "platform/registry.h"
-#include "platform/win_error.h"
+#include "platform/win/registry.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

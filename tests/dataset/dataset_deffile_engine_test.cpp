@@ -13,7 +13,7 @@
 #include "engine/api/export_binder.h"
 #include "include/vornix32.h"
 #include "platform/module.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/dataset/support/dataset_installation.h"
 
 namespace {

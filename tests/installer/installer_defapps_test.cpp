@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "include/tarnwick.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 #include "tests/installer/support/installer_installation.h"
 #include "tests/testsupport/temp_dir.h"
 

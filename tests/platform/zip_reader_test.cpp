@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/registry.h"  // kErrorInvalidData
-#include "platform/win_error.h"
+#include "platform/win/registry.h"  // kErrorInvalidData
+#include "platform/win/win_error.h"
 #include "tests/testsupport/temp_dir.h"
 #include "tests/testsupport/zip_fixture.h"
 

@@ -17,7 +17,7 @@
 
 #include "include/vornix32.h"
 #include "platform/module.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

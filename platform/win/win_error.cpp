@@ -1,4 +1,4 @@
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 #include <cerrno>
 

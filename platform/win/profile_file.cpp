@@ -1,4 +1,4 @@
-#include "platform/profile_file.h"
+#include "platform/win/profile_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/staged_file.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/service.h"
+#include "platform/win/service.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include "platform/module.h"
 #include "platform/path.h"
 #include "platform/process.h"
-#include "platform/registry.h"
-#include "platform/win_error.h"
+#include "platform/win/registry.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/user_info.h"
+#include "platform/win/user_info.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/utf8.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

@@ -24,7 +24,7 @@
 //
 // Departures from Windows, for safety:
 // - Every write is a read-modify-write under the file's update lock, and the
-//   new content replaces the file atomically (platform/profile_file.h). Two
+//   new content replaces the file atomically (platform/win/profile_file.h). Two
 //   processes that write different keys at the same time both keep them; a
 //   reader never sees half a file.
 // - An existing file that cannot be read is never taken for an empty one: a

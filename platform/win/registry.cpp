@@ -1,4 +1,4 @@
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 
 #include <sys/stat.h>
 
@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/profile_file.h"
+#include "platform/win/profile_file.h"
 #include "platform/root.h"
 #include "platform/unicode_case.h"
 #include "platform/utf8.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

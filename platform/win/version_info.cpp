@@ -1,12 +1,12 @@
 // Readers of the version of PE and ELF files (layouts in version_info.h).
 
-#include "platform/version_info.h"
+#include "platform/win/version_info.h"
 
 #include <cstring>
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

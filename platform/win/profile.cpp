@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "platform/win/profile.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,9 +11,9 @@
 
 #include "platform/ansi_case.h"
 #include "platform/path.h"
-#include "platform/profile_file.h"
+#include "platform/win/profile_file.h"
 #include "platform/root.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

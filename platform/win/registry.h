@@ -33,7 +33,7 @@
 // Key paths, key names and value names compare without regard to case
 // (simple case mapping); leading, trailing and doubled backslashes of a path
 // are ignored. Writes read the hive, change it and write it back under the
-// hive's update lock, atomically (platform/profile_file.h), so writers of
+// hive's update lock, atomically (platform/win/profile_file.h), so writers of
 // several processes never lose each other's changes; readers never lock. A
 // hive that exists but cannot be read or parsed fails every read and every
 // write (it is never overwritten as if it were empty).
