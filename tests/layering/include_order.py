@@ -52,7 +52,8 @@ TOOLKIT = "forms"
 # The C interface headers of the engine, the installer and the patcher (with
 # the lists of their export names), in the top-level folder include/: plain
 # C, including nothing of the house but their own library's other header;
-# anything above core may include them. Every file of include/ must be listed.
+# every layer but platform/ may include them. A file of include/ that is not
+# listed here is a fault.
 API_HEADERS = {
     "include/vornix32.h": "engine",
     "include/export.h": "engine",
@@ -247,7 +248,8 @@ def faults(root):
     """Every include out of order: a list of (source, target, reason)."""
     files = list(source_files(root))
     definitions = class_definitions(root, files)
-    found = []
+    found = [(path, path, "a header in include/ that API_HEADERS does not list")
+             for path in files if in_folder(path, "include") and path not in API_HEADERS]
     for source in files:
         for line in read_lines(root, source):
             m = INCLUDE_RE.match(line)

@@ -117,6 +117,16 @@ class IncludeOrderTest(unittest.TestCase):
             self.assertEqual(len(found), 1, found)
             self.assertTrue(found[0].startswith("include/export.h: core/a.h"), found)
 
+    def test_unlisted_interface_header(self):
+        # A header put into include/ without its library in API_HEADERS would
+        # escape the check of what it includes.
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, {"include/vornix32.h": "", "include/stray.h": "",
+                             "core/a.cpp": '#include "include/stray.h"\n'})
+            found = include_order.check(root, set())
+            self.assertEqual(len(found), 1, found)
+            self.assertTrue(found[0].startswith("include/stray.h: include/stray.h: a header in include/"), found)
+
     def test_known_exceptions_only_shrink(self):
         with tempfile.TemporaryDirectory() as root:
             make_tree(root, {"engine/base/Types.h": "", "core/a.cpp": '#include "engine/base/Types.h"\n',
