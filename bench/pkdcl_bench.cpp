@@ -1,4 +1,4 @@
-// The DCL codec (platform/pkware_dcl.h) beside zlib at level 6 on the same
+// The DCL codec (platform/codec/pkware_dcl.h) beside zlib at level 6 on the same
 // data, and the record compression of the dataset layer per packing kind.
 //
 // BM_Pack/<data> and BM_Unpack/<data> run both codecs on the same bytes in
@@ -28,7 +28,7 @@
 #include "dataset/compress/cQELDBCompressor.h"
 #include "dataset/fields/TQELFld.h"
 #include "dataset/fields/TQELFlds.h"
-#include "platform/pkware_dcl.h"
+#include "platform/codec/pkware_dcl.h"
 #include "tests/dataset/support/price_layout.h"
 
 namespace {

@@ -2,12 +2,12 @@
 #
 # Windows programs carry their version in a version resource; ours are ELF
 # files, so the build writes the four-part version into an ELF note that the
-# version reader of the platform layer (platform/version_info.h) finds:
+# version reader of the platform layer (platform/win/version_info.h) finds:
 #
 #   qel_embed_version(<target> [VERSION a.b.c.d])
 #
 # adds a generated C source to the target whose only content is that note
-# (section ".note.qel.version"; layout in platform/version_info.h). The
+# (section ".note.qel.version"; layout in platform/win/version_info.h). The
 # version defaults to QEL_PRODUCT_VERSION; missing parts count as 0, and each
 # part must lie between 0 and 65535.
 

@@ -28,7 +28,7 @@
 #include "menu/checks/cSetupInstallCheckList.h"
 #include "menu/checks/cSetupInstallChecks.h"
 #include "menu/checks/cStreamIO.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 
 namespace {
 

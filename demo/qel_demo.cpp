@@ -23,9 +23,9 @@
 
 #include "core/text/codec.h"
 #include "engine/api/export_binder.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "platform/module.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "engine/api/export_binder.h"
-#include "engine/api/vornix32.h"
-#include "patcher/api/mendra32.h"
+#include "include/vornix32.h"
+#include "include/mendra32.h"
 #include "platform/module.h"
 #include "platform/path.h"
-#include "platform/registry.h"
-#include "platform/win_error.h"
+#include "platform/win/registry.h"
+#include "platform/win/win_error.h"
 
 namespace fs = std::filesystem;
 

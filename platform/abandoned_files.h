@@ -1,16 +1,17 @@
 // Files that a run uses only while it lives and that a run killed (or
-// crashed) leaves behind: the temporary files of the menu's downloads, the
-// update journal and the temporary its header is written in.
+// crashed) leaves behind: temporary files of downloads, a journal and the
+// temporary its header is written in. The caller names the folder and says
+// which of its names are such files.
 //
 // Which run uses such a file: while it lives, the run holds the file open
 // denying writers (the file layer's share modes, platform/file.h, which end
 // with the process). A file that can be opened for writing belongs to no
 // living run.
 //
-// These files lie in folders that others may write too (the menu's
-// "TMPUpdate" and "SETUPCACHE"), so every open here takes regular files only
-// (kFileFlagRegularFileOnly): a link is not followed, and a FIFO or a device
-// under such a name is neither waited for nor deleted.
+// These files lie in folders that others may write too, so every open here
+// takes regular files only (kFileFlagRegularFileOnly): a link is not
+// followed, and a FIFO or a device under such a name is neither waited for
+// nor deleted.
 #pragma once
 
 #include <functional>

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

@@ -127,7 +127,7 @@
 #include "platform/staged_file.h"
 #include "platform/unicode_case.h"
 #include "platform/utf8.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

@@ -31,7 +31,7 @@
 // path that does not exist exactly is matched component by component without
 // regard to case. New files are created in the spelling given.
 //
-// Every function that fails sets the thread's last error (platform/win_error.h)
+// Every function that fails sets the thread's last error (platform/win/win_error.h)
 // to a non-zero Windows number and answers the failure value named below.
 // Nothing here raises an exception. All functions may be called from several
 // threads; one handle should be used by one thread at a time (calls on one

@@ -13,7 +13,7 @@
 
 #include "platform/module_end.h"
 #include "platform/path.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

@@ -31,7 +31,7 @@
 #include "platform/root.h"
 #include "platform/unicode_case.h"
 #include "platform/utf8.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

@@ -20,7 +20,7 @@
 #include "platform/clock.h"
 #include "platform/module.h"
 #include "platform/path.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/shared_folder.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/ipc/object_folder.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

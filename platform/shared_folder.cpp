@@ -25,7 +25,7 @@
 #include "platform/root.h"
 #include "platform/site_user.h"
 #include "platform/staged_file.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

@@ -57,7 +57,7 @@
 // Files are named by paths as ResolvePath takes them (Windows form or
 // native); each must lie directly in the folder (else 161). A name that
 // exists is used as spelled on disk; the name of a new file as given.
-// Failures set the thread's last error (platform/win_error.h). One object
+// Failures set the thread's last error (platform/win/win_error.h). One object
 // is used by one thread at a time.
 #pragma once
 

@@ -8,7 +8,7 @@
 
 #include "platform/shared_folder.h"
 #include "platform/shared_folder_replace.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

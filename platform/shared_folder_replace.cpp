@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "platform/shared_folder.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

@@ -14,7 +14,7 @@
 #include "platform/file_growth.h"
 #include "platform/ipc/named_object.h"
 #include "platform/shared_folder.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

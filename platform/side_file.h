@@ -37,7 +37,7 @@
 // process dies), and RemoveUnused removes the file only while it takes that
 // byte exclusively: never from under a program that keeps it open.
 //
-// Failures set the thread's last error (platform/win_error.h). One object is
+// Failures set the thread's last error (platform/win/win_error.h). One object is
 // used by one thread at a time.
 #pragma once
 

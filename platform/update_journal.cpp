@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "platform/abandoned_files.h"
-#include "platform/checksum.h"
+#include "platform/codec/checksum.h"
 #include "platform/test_stop.h"
 #include "platform/update_journal_reader.h"
 

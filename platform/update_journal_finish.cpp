@@ -12,7 +12,7 @@
 #include "platform/test_stop.h"
 #include "platform/update_journal.h"
 #include "platform/update_journal_reader.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "proxy/ProxyTables.h"
 #include "proxy/VorxProxy.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/config/QELInFGl.h"
 #include "core/text/codec.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "platform/file.h"
 #include "platform/module.h"
 #include "platform/path.h"

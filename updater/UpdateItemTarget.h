@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/zip_reader.h"
+#include "platform/codec/zip_reader.h"
 
 // The native target of the stored name below the native folder; false when
 // the name is refused (see above).

@@ -16,8 +16,8 @@
 #include "platform/test_stop.h"
 #include "platform/ui_hooks.h"
 #include "platform/update_journal.h"
-#include "platform/win_error.h"
-#include "platform/zip_reader.h"
+#include "platform/win/win_error.h"
+#include "platform/codec/zip_reader.h"
 #include "updater/UpdateItemTarget.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "menu/forms/TQELImportHandler.h"
+#include "forms/TQELImportHandler.h"
 #include "platform/qt/application.h"
 #include "platform/qt/form.h"
 #include "platform/ui_hooks.h"

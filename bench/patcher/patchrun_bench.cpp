@@ -23,7 +23,7 @@
 #include "dataset/engine/VornixEntries.h"
 #include "patcher/progress/TFrmPatchProgress.h"
 #include "patcher/records/DBMSClass.h"
-#include "patcher/script/cQELPatch.h"
+#include "patcher/run/cQELPatch.h"
 #include "tests/patcher/support/patch_engine.h"
 #include "tests/patcher/support/patch_installation.h"
 #include "tests/testsupport/temp_dir.h"

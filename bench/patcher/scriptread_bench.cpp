@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/text/codec.h"
-#include "patcher/script/cQELPatch.h"
+#include "patcher/run/cQELPatch.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The record engine as the benchmark runs it: through its exported functions
-// (engine/api/vornix32.h), loaded from the engine's shared library, exactly
+// (include/vornix32.h), loaded from the engine's shared library, exactly
 // as a program of the family calls them. The file is created from a
 // definition file: fixed-length records (kind I) of kRecordSize bytes, key 1
 // the main key, key 2 the secondary key, both compared as raw bytes.
@@ -22,9 +22,9 @@
 
 #include "bench/records/record_store.h"
 #include "engine/api/export_binder.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "platform/module.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace recbench {
 namespace {

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 
 namespace engine_entries {
 

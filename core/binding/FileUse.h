@@ -21,7 +21,7 @@
 // (category "qel.core.fileuse").
 //
 // Entry points are in this namespace under the engine's names, with the
-// arguments and results of engine/api/vornix32.h: FileUse::IdxOpen(task,
+// arguments and results of include/vornix32.h: FileUse::IdxOpen(task,
 // name). No exception leaves them. Meant for one thread (the menu's main
 // thread).
 #pragma once
@@ -34,7 +34,7 @@
 
 #include "core/binding/FileUseTables.h"
 #include "core/text/text.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 
 namespace FileUse {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/text/codec.h"
-#include "platform/profile.h"
+#include "platform/win/profile.h"
 
 namespace {
 

@@ -19,7 +19,7 @@ int32_t ProfileReadInteger(const String& file, const String& section, const Stri
 // false (the platform's last error set) when the write failed or was refused.
 bool ProfileWriteString(const String& file, const String& section, const String* key, const String* value);
 // Replaces every line of the section by these key/value entries in one
-// write (platform/profile.h); false (last error set, nothing written) when
+// write (platform/win/profile.h); false (last error set, nothing written) when
 // the write failed or a text was refused.
 bool ProfileWriteSection(const String& file, const String& section,
                          const std::vector<std::pair<String, String>>& entries);

@@ -6,7 +6,7 @@
 #include "core/config/ProfileText.h"
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

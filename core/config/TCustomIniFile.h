@@ -1,5 +1,5 @@
 // The ini-file interface the system's ini classes derive from, and TIniFile,
-// which reads and writes through the profile functions (platform/profile.h).
+// which reads and writes through the profile functions (platform/win/profile.h).
 //
 // A TCustomIniFile names a file and answers reads of section/key values;
 // the typed reads and writes (integers, booleans) are built on ReadString and

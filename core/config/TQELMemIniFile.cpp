@@ -6,8 +6,8 @@
 #include "core/files/Win32Exceptions.h"
 #include "core/text/codec.h"
 #include "platform/clock.h"
-#include "platform/profile.h"
-#include "platform/win_error.h"
+#include "platform/win/profile.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

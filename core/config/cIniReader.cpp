@@ -7,8 +7,8 @@
 #include "core/text/codec.h"
 #include "core/textfiles/cTextFileEncoding.h"
 #include "platform/clock.h"
-#include "platform/profile.h"
-#include "platform/win_error.h"
+#include "platform/win/profile.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

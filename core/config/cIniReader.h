@@ -18,7 +18,7 @@
 // The writer emits "[" OrgSection "]" CR LF and OrgKey "=" Value CR LF per
 // entry (no blank lines, no comments) as Windows-1252, and writes only when
 // at least one line was collected. The file is replaced atomically under the
-// ini update lock (platform/profile.h ReplaceIniFile); a failed write is
+// ini update lock (platform/win/profile.h ReplaceIniFile); a failed write is
 // tried up to 5 times with 100 ms pauses, then raises EWin32FileCreate (or
 // EWin32FileIsLocked for a file in use).
 #pragma once

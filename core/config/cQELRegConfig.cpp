@@ -5,8 +5,8 @@
 
 #include "core/text/codec.h"
 #include "platform/env.h"
-#include "platform/registry.h"
-#include "platform/win_error.h"
+#include "platform/win/registry.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

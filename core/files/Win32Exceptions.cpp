@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/text/codec.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 EWin32::EWin32(const String& Msg) : Exception(Msg), FErrNo(platform::GetLastError()) {}
 

@@ -6,7 +6,7 @@
 #include "core/strings/Paths.h"
 #include "core/text/codec.h"
 #include "platform/clock.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "core/logging/cScribo.h"
 #include "core/strings/TextEdit.h"
 #include "core/text/codec.h"
-#include "platform/smtp.h"
+#include "platform/net/smtp.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The mail sender of the logging library: one mail per SendMessage, over the
-// platform's SMTP client (platform/smtp.h), logged to "qel.qelsmtp".
+// platform's SMTP client (platform/net/smtp.h), logged to "qel.qelsmtp".
 //
 // Security: STARTTLS with certificate verification unless AllowPlain is set;
 // a login only over TLS; the password is never logged. A failed send logs

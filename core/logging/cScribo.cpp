@@ -21,7 +21,7 @@
 #include "platform/module_end.h"
 #include "platform/path.h"
 #include "platform/scribo_system.h"
-#include "platform/user_info.h"
+#include "platform/win/user_info.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "core/logging/cScribo.h"
 #include "core/text/codec.h"
 #include "core/values/cJavaProperties.h"
-#include "platform/user_info.h"
+#include "platform/win/user_info.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/strings/TextEdit.h"
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
-#include "platform/smtp.h"
+#include "platform/net/smtp.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/ui_hooks.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/strings/Conversions.h"
 #include "core/text/codec.h"
 #include "platform/scribo_system.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 void cScriboLogger::Log(TScriboLevel Level, const String& Msg, std::vector<TVarRec> Params, const std::exception* E) {
   if (FScribo == nullptr) return;

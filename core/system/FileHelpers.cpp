@@ -7,8 +7,8 @@
 #include "core/text/codec.h"
 #include "platform/clock.h"
 #include "platform/file.h"
-#include "platform/user_info.h"
-#include "platform/win_error.h"
+#include "platform/win/user_info.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -54,7 +54,7 @@ bool DirectoryExistsReconnect(const String& dir);
 bool FileExistsReconnect(const String& file);
 
 // The known folders the system asks for (SHGetKnownFolderPath), mapped to the
-// XDG folders of the user (platform/user_info.h).
+// XDG folders of the user (platform/win/user_info.h).
 enum TKnownFolderId {
   FOLDERID_LocalAppData,
   FOLDERID_LocalAppDataLow,

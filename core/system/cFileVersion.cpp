@@ -5,7 +5,7 @@
 #include "core/strings/Conversions.h"
 #include "core/strings/Tokens.h"
 #include "core/text/codec.h"
-#include "platform/version_info.h"
+#include "platform/win/version_info.h"
 
 cFileVersion::cFileVersion() = default;
 

@@ -1,5 +1,5 @@
 // A four-part file version (major.minor.release.build), read from a file's
-// version resource (platform/version_info.h: Windows PE files and our own
+// version resource (platform/win/version_info.h: Windows PE files and our own
 // ELF deliverables) or from dotted text, compared part by part.
 #pragma once
 

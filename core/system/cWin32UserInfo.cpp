@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/text/codec.h"
-#include "platform/user_info.h"
+#include "platform/win/user_info.h"
 
 String cWin32UserInfo::UserName(bool DoThrow) {
   std::string name;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/pkware_dcl.h"
+#include "platform/codec/pkware_dcl.h"
 
 cPKCompClass::cPKCompClass(const void* input, uint32_t outputSize, uint32_t inputSize)
     : InputBuffer(cHugePtr::pCreate(const_cast<void*>(input), inputSize)),

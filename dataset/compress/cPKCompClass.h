@@ -1,5 +1,5 @@
 // The driver of one implode or explode run over memory (the PKWARE
-// library's stand-in is platform/pkware_dcl.h): the input is a caller's
+// library's stand-in is platform/codec/pkware_dcl.h): the input is a caller's
 // buffer, the output a movable block of a fixed size that the driver
 // allocates for the run.
 //

@@ -5,7 +5,7 @@
 
 #include "core/strings/Conversions.h"
 #include "dataset/errors/TQELDataSetException.h"
-#include "platform/pkware_dcl.h"
+#include "platform/codec/pkware_dcl.h"
 
 namespace {
 

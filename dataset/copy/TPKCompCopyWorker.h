@@ -1,5 +1,5 @@
 // The copy worker that packs or unpacks on the way, with the PKWARE Data
-// Compression Library's implode and explode (platform/pkware_dcl.h; binary
+// Compression Library's implode and explode (platform/codec/pkware_dcl.h; binary
 // literals, 4096-byte dictionary: every packed stream starts 00 06). The
 // table's blob streams store their blobs through it.
 #pragma once

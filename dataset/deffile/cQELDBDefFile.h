@@ -31,7 +31,7 @@
 #include "core/base/Exception.h"
 #include "core/base/StringList.h"
 #include "core/text/text.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 
 enum TQELDefFileTypes : int32_t {
   dftNormal = 0,            // "I"

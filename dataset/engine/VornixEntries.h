@@ -4,7 +4,7 @@
 //
 // The layer never links the engine and never names its C symbols: it calls
 // `vorx::IdxOpen(task, name)` and so on, with the arguments and results of
-// engine/api/vornix32.h. Each call goes to the address in this module's
+// include/vornix32.h. Each call goes to the address in this module's
 // table; an empty slot (nothing filled, or a library without that export)
 // answers what the run-time binding answers without engine
 // (core/binding/EngineEntries.h: -120 for the status functions, 0 for the
@@ -36,7 +36,7 @@
 #include <type_traits>
 
 #include "core/binding/EngineEntries.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 
 namespace vorx {
 

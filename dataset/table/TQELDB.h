@@ -80,7 +80,7 @@
 #include "dataset/framework/DataSetTypes.h"
 #include "dataset/framework/FilterOptions.h"
 #include "dataset/table/QELDBSettings.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 
 class TQELDataSet;
 class TQELFld;

@@ -16,8 +16,8 @@
 #include "dataset/textfiles/cTabStopFile.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "platform/profile_file.h"
-#include "platform/win_error.h"
+#include "platform/win/profile_file.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

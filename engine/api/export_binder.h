@@ -1,7 +1,7 @@
 // Binding the exports of a loaded engine library by name, for a program that
 // loads the engine (or the proxy in front of it) at run time rather than
 // linking it. Each caller keeps its own struct of function pointers, typed
-// by the declarations in engine/api/vornix32.h, and binds each member:
+// by the declarations in include/vornix32.h, and binds each member:
 //
 //   vornix32::ExportBinder bind(module);   // module from platform::LoadModule
 //   bind(api.IdxOpen, "IdxOpen");

@@ -6,7 +6,7 @@
 // exports by name; they are kept because they are the interface of the
 // Windows form that programs were built against, and because a forwarding
 // library must match them: tests compare this table with the declarations in
-// engine/api/vornix32.h (argument count x 4 = argument bytes).
+// include/vornix32.h (argument count x 4 = argument bytes).
 #pragma once
 
 #include <cstdint>

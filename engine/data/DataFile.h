@@ -103,7 +103,7 @@
 #include "engine/filters/cFilterChain.h"
 #include "engine/filters/cSavedFilters.h"
 #include "engine/index/IdxFile.h"
-#include "engine/index/cDtaFileCache.h"
+#include "engine/cache/cDtaFileCache.h"
 #include "engine/io/MulDosFile.h"
 #include "engine/locking/cTransActionData.h"
 

@@ -19,7 +19,7 @@
 #include "platform/file.h"
 #include "platform/file_stamp.h"
 #include "platform/shared_folder.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

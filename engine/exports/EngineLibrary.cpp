@@ -12,14 +12,14 @@
 #include "engine/exports/cHandleList.h"
 #include "engine/index/IdxFile.h"
 #include "engine/index/cIdxIdKey.h"
-#include "engine/index/cDtaFileCache.h"
+#include "engine/cache/cDtaFileCache.h"
 #include "engine/io/FileErrors.h"
 #include "engine/io/MulDosFile.h"
 #include "engine/locking/ObjectRefusals.h"
 #include "engine/net/NetworkRecord.h"
 #include "engine/tasks/cTaskList.h"
 #include "platform/path.h"
-#include "platform/version_info.h"
+#include "platform/win/version_info.h"
 
 namespace {
 

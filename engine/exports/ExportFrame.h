@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "core/text/text.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "engine/exports/CallGuard.h"
 #include "engine/exports/FaultInjection.h"
 #include "engine/io/FileErrors.h"

@@ -4,7 +4,7 @@
 //
 // The hook is set only through SetExportFaultHook, a C++ function of the
 // engine's static library. The shared library contains it too, but does not
-// export it (its exports are exactly those of engine/api/vornix32.h), so no
+// export it (its exports are exactly those of include/vornix32.h), so no
 // program that loads the library can reach it; tests link the static
 // library and call the exports directly.
 #pragma once

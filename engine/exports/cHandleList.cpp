@@ -8,7 +8,7 @@
 #include "core/text/codec.h"
 #include "engine/base/EngineLog.h"
 #include "engine/base/VornixsExceptions.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "engine/data/DataFile.h"
 #include "engine/exports/FaultInjection.h"
 #include "engine/io/FileErrors.h"

@@ -86,7 +86,7 @@
 #include <vector>
 
 #include "core/text/text.h"
-#include "platform/checksum.h"
+#include "platform/codec/checksum.h"
 #include "platform/file_rights.h"
 #include "platform/side_file.h"
 

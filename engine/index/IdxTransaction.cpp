@@ -15,7 +15,7 @@
 #include "engine/locking/cLockArray.h"
 #include "engine/net/NetworkRecord.h"
 #include "platform/ipc/file_identity.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

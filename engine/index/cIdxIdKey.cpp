@@ -15,7 +15,7 @@
 #include "engine/io/FileErrors.h"
 #include "engine/locking/TransactionLockKey.h"
 #include "engine/net/NetworkRecord.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "engine/cache/cKeyIdentity.h"
 #include "engine/index/IdxFormat.h"
 #include "engine/index/IdxJournal.h"
-#include "engine/index/cDtaFileCache.h"
+#include "engine/cache/cDtaFileCache.h"
 #include "engine/io/FileErrors.h"
 #include "engine/locking/cGenerationMark.h"
 #include "engine/locking/cHeaderModifyData.h"

@@ -21,7 +21,7 @@
 #include "engine/index/cIdxIdKey.h"
 #include "engine/io/FileErrors.h"
 #include "platform/path.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "engine/base/EngineLog.h"
 #include "engine/io/FileErrors.h"
 #include "platform/shared_folder.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

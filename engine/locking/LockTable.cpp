@@ -12,7 +12,7 @@
 #include "engine/net/NetworkRecord.h"
 #include "platform/ipc/named_object.h"
 #include "platform/ipc/object_place.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "core/text/codec.h"
 #include "engine/base/EngineText.h"
 #include "engine/locking/ObjectRefusals.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

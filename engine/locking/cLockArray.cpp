@@ -7,7 +7,7 @@
 #include "engine/base/EngineMessages.h"
 #include "engine/base/Ticks.h"
 #include "platform/ui_hooks.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

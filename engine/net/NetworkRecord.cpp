@@ -5,7 +5,7 @@
 #include "core/text/codec.h"
 #include "engine/base/EngineText.h"
 #include "platform/file.h"
-#include "platform/user_info.h"
+#include "platform/win/user_info.h"
 
 NetworkRecord::NetworkRecord() {
   // The name the user logged on with stands for the network user name;

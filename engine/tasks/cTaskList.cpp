@@ -19,7 +19,7 @@
 #include "engine/tasks/cUserLoginHandler.h"
 #include "platform/ipc/object_folder.h"
 #include "platform/path.h"
-#include "platform/user_info.h"
+#include "platform/win/user_info.h"
 
 namespace {
 

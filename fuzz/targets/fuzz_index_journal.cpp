@@ -35,7 +35,7 @@
 #include "engine/io/FileErrors.h"
 #include "engine/keys/KeyHelpers.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/checksum.h"
+#include "platform/codec/checksum.h"
 
 namespace {
 

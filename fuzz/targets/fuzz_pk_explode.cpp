@@ -9,7 +9,7 @@
 #include "dataset/compress/cQELDBCompressor.h"
 #include "dataset/errors/TQELDataSetException.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/pkware_dcl.h"
+#include "platform/codec/pkware_dcl.h"
 
 namespace {
 

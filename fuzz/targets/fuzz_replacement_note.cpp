@@ -1,5 +1,5 @@
 // Fuzz target: the reader of the patcher's replacement notes
-// (patcher/temp/ReplacementNoteText.h, patcher/temp/ReplacementNote.h). Any
+// (patcher/replacement/ReplacementNoteText.h, patcher/replacement/ReplacementNote.h). Any
 // bytes are the note "0.REPLACE" that somebody left in the data folder
 // C:\OFF (a folder of the work folder; C:\PROG beside it holds a file that
 // must never change). The text reader must accept only a note whose names
@@ -17,8 +17,8 @@
 #include "core/text/codec.h"
 #include "fuzz/fuzz_support.h"
 #include "patcher/bookkeeping/cPatchInfo.h"
-#include "patcher/temp/ReplacementNote.h"
-#include "patcher/temp/ReplacementNoteText.h"
+#include "patcher/replacement/ReplacementNote.h"
+#include "patcher/replacement/ReplacementNoteText.h"
 #include "platform/path.h"
 
 namespace {

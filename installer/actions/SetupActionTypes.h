@@ -1,5 +1,5 @@
 // The action queue's enumerations, each stored as one byte. The values are
-// those the setup scripts pass and receive (installer/api/tarnwick.h).
+// those the setup scripts pass and receive (include/tarnwick.h).
 #pragma once
 
 #include <cstdint>

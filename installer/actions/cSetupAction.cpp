@@ -13,7 +13,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/shared_folder.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace tarnwick {
 

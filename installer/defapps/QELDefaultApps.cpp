@@ -10,7 +10,7 @@
 #include "dataset/names/cNameServer.h"
 #include "installer/actions/cSetupActions.h"
 #include "platform/path.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace tarnwick {
 

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "core/lists/cNamedList.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 
 namespace tarnwick {
 

@@ -3,7 +3,7 @@
 // number before the call).
 #include "installer/actions/cSetupAction.h"
 #include "installer/actions/cSetupActions.h"
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "installer/frame/ExportFrame.h"
 #include "installer/progress/TFrmProgress.h"
 

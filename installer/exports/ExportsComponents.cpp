@@ -1,5 +1,5 @@
 // The exports of the setup components (QELComponents.h).
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "installer/components/QELComponents.h"
 #include "installer/frame/ExportFrame.h"
 

@@ -2,7 +2,7 @@
 // sets the install folder to the program folder, builds the list of
 // programs and works on the one of the index; an index without program, and
 // a key that cannot be written or deleted, answer 0.
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "installer/defapps/QELDefaultApps.h"
 #include "installer/frame/ExportFrame.h"
 #include "installer/setup/ClsInnoSetupInitialisation.h"

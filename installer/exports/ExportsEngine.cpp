@@ -1,5 +1,5 @@
 // The exports of the library's engine task (ClsQELSetupVornixs.h).
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "installer/engine/ClsQELSetupVornixs.h"
 #include "installer/frame/ExportFrame.h"
 

@@ -1,6 +1,6 @@
 // The exports of the ini linking, tariff years and network entries
 // (ClsInnoSetupIniFile.h, LinkIniFiles.h).
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "installer/frame/ExportFrame.h"
 #include "installer/ini/ClsInnoSetupIniFile.h"
 #include "installer/ini/LinkIniFiles.h"

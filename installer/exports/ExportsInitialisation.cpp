@@ -1,5 +1,5 @@
 // The exports of the installation state (ClsInnoSetupInitialisation.h).
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "installer/frame/ExportFrame.h"
 #include "installer/frame/InstallerWindow.h"
 #include "installer/setup/ClsInnoSetupInitialisation.h"

@@ -1,5 +1,5 @@
 // The exports of the services (ClsQELSetupService.h).
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "installer/frame/ExportFrame.h"
 #include "installer/services/ClsQELSetupService.h"
 

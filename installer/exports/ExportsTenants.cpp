@@ -1,7 +1,7 @@
 // The exports of the tenants, the database header copy and the version
 // queries (cMandanten.h, CopyDBHeaders.h).
 #include "installer/actions/SetupActionTypes.h"
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "installer/frame/ExportFrame.h"
 #include "installer/frame/InstallerWindow.h"
 #include "installer/headers/CopyDBHeaders.h"

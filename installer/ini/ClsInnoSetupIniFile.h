@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/text/text.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 
 namespace tarnwick {
 

@@ -18,7 +18,7 @@
 #include "installer/ini/ShortPath.h"
 #include "installer/setup/ClsInnoSetupInitialisation.h"
 #include "platform/file.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 
 namespace tarnwick {
 

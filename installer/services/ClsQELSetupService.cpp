@@ -7,8 +7,8 @@
 #include "installer/services/ClsServiceHelper.h"
 #include "installer/setup/ClsInnoSetupInitialisation.h"
 #include "platform/qt/wait_cursor.h"
-#include "platform/registry.h"
-#include "platform/service.h"
+#include "platform/win/registry.h"
+#include "platform/win/service.h"
 
 namespace tarnwick {
 

@@ -4,7 +4,7 @@
 // else; every failure answers false.
 //
 // Installation: the service runs the program as root (the LocalSystem
-// account), started automatically (platform/service.h). The program path
+// account), started automatically (platform/win/service.h). The program path
 // must be absolute; a service that exists is never replaced (false: the
 // script then starts or stops the existing one). The "Ext" form also
 // writes, under the local machine,

@@ -2,8 +2,8 @@
 
 #include "core/text/codec.h"
 #include "platform/clock.h"
-#include "platform/service.h"
-#include "platform/win_error.h"
+#include "platform/win/service.h"
+#include "platform/win/win_error.h"
 
 namespace tarnwick {
 

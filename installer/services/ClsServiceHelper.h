@@ -1,5 +1,5 @@
 // The service calls of the library (unit ClsServiceHelper) on the local
-// machine, over the platform's services (platform/service.h: systemd units
+// machine, over the platform's services (platform/win/service.h: systemd units
 // handled through systemctl). The Windows form took a machine name; the
 // library only ever passed none (the local machine), so there is none here.
 //

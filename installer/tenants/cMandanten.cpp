@@ -17,8 +17,8 @@
 #include "installer/frame/EngineUse.h"
 #include "installer/frame/ExportFrame.h"
 #include "core/logging/cScriboLogger.h"
-#include "platform/profile.h"
-#include "platform/win_error.h"
+#include "platform/win/profile.h"
+#include "platform/win/win_error.h"
 
 namespace tarnwick {
 

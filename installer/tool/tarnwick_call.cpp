@@ -28,7 +28,7 @@
 // Texts are written in UTF-8 with "%" and two hexadecimal digits for a byte
 // that cannot stand in a line ("%20" a blank, "%25" a percent sign, "%0D%0A"
 // CR LF). Each call is checked against the export's declaration in
-// installer/api/tarnwick.h or patcher/api/mendra32.h (the number and kinds
+// include/tarnwick.h or include/mendra32.h (the number and kinds
 // of its arguments) before it is made, and answered with one line:
 //
 //   OK                 a call without result
@@ -57,10 +57,10 @@
 
 #include "core/cmdline/ProgramHelp.h"
 #include "core/text/codec.h"
-#include "installer/api/tarnwick_exports.h"
-#include "patcher/api/mendra32_exports.h"
+#include "include/tarnwick_exports.h"
+#include "include/mendra32_exports.h"
 #include "platform/module.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "core/text/codec.h"
 #include "platform/file.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "menu/checks/SetupCheckKinds.h"
 #include "menu/checks/cSetupInstallCheckData.h"
 #include "menu/checks/cStreamIO.h"
-#include "platform/profile.h"
+#include "platform/win/profile.h"
 
 cSetupInstChkIniEntryExists::cSetupInstChkIniEntryExists()
     : cSetupInstallCheck(SetupCheckKinds::kIniEntryExists.name, SetupCheckKinds::kIniEntryExists.blockId,

@@ -2,7 +2,7 @@
 // byte FExistCheck, the file-names block FFileName (the ini files), texts
 // FIniSection, FIniKey, FValue). Nothing with secNone; otherwise for each ini
 // file the value of FIniKey in FIniSection is read through the profile
-// functions (platform/profile.h: an absent file, section or key gives the
+// functions (platform/win/profile.h: an absent file, section or key gives the
 // empty text; one pair of enclosing quotes is dropped) and compared exactly,
 // case regarded, with FValue: secMustExist passes when equal
 // ("ErrorIniValDoesNotExist"), secDontExist when not ("ErrorIniValAlreadySet").

@@ -4,7 +4,7 @@
 #include "menu/checks/SetupCheckKinds.h"
 #include "menu/checks/cSetupInstallCheckData.h"
 #include "menu/checks/cStreamIO.h"
-#include "platform/user_info.h"
+#include "platform/win/user_info.h"
 
 cSetupInstChkIsAdmin::cSetupInstChkIsAdmin()
     : cSetupInstallCheck(SetupCheckKinds::kIsAdmin.name, SetupCheckKinds::kIsAdmin.blockId,

@@ -1,6 +1,6 @@
 // The administrator check ("Auf Administrator prüfen", block id 5; own
 // data: flag FNeedAdmin): with FNeedAdmin set it passes when the process
-// runs with administrator rights (platform/user_info.h: effective user id
+// runs with administrator rights (platform/win/user_info.h: effective user id
 // 0; a failing system call counts as no), else fails with
 // "ErrorUserIsNotAdmin". With FNeedAdmin clear it passes. A clone has
 // FNeedAdmin set until its data are read.

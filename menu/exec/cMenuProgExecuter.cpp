@@ -12,7 +12,7 @@
 #include "menu/loader/DataLoaderOptions.h"
 #include "platform/module.h"
 #include "platform/process.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "core/strings/Conversions.h"
 #include "core/strings/Paths.h"
 #include "core/text/codec.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

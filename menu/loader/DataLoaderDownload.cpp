@@ -9,7 +9,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/ui_hooks.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 void cDataLoaderTransferProgress::OnTransferBegin(int64_t announced_size) {
   cDataLoaderProgress::getProgress()->start(announced_size);

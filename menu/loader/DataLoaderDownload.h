@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/text/text.h"
-#include "platform/url_transfer.h"
+#include "platform/net/url_transfer.h"
 
 // Hands a transfer's begin, progress and end to the current progress sink
 // (looked up at every event, so a sink replaced meanwhile is respected), and

@@ -10,7 +10,7 @@
 // A file is transferred when its name is asked for the first time in the run
 // or its cache file is missing; the body goes into a temporary file renamed
 // on success (see DataLoaderDownload.h). Certificates and host names are
-// verified, redirects stay on https (platform/url_transfer.h).
+// verified, redirects stay on https (platform/net/url_transfer.h).
 #pragma once
 
 #include <string>

@@ -9,7 +9,7 @@
 #include "core/text/codec.h"
 #include "platform/path.h"
 #include "platform/root.h"
-#include "platform/smtp.h"
+#include "platform/net/smtp.h"
 
 namespace {
 

@@ -46,7 +46,7 @@
 #include <vector>
 
 #include "core/text/text.h"
-#include "platform/url_transfer.h"
+#include "platform/net/url_transfer.h"
 
 enum TDataLoaderTypes : uint8_t {
   dltFileDirekt = 0,

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "menu/loader/DataLoader.h"
-#include "platform/url_transfer.h"
+#include "platform/net/url_transfer.h"
 
 class cDataLoaderRemote : public cDataLoader {
  protected:

@@ -6,7 +6,7 @@
 #include "core/text/codec.h"
 #include "platform/process.h"
 #include "platform/qt/guard.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 using namespace platform::qt;
 

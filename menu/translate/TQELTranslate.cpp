@@ -12,7 +12,7 @@
 #include "core/text/codec.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/form.h"
-#include "platform/user_info.h"
+#include "platform/win/user_info.h"
 
 using platform::qt::TComponent;
 

@@ -3,8 +3,8 @@
 // "Abbruch" (cancel, result 2); translated from "menu.ini".
 #pragma once
 
-#include "menu/forms/TQELEdit.h"
-#include "menu/forms/TQELPUrForm.h"
+#include "forms/TQELEdit.h"
+#include "forms/TQELPUrForm.h"
 #include "menu/translate/TQELTranslate.h"
 #include "platform/qt/controls.h"
 

@@ -19,7 +19,7 @@
 #include "platform/staged_file.h"
 #include "platform/ui_hooks.h"
 #include "platform/update_journal.h"
-#include "platform/zip_reader.h"
+#include "platform/codec/zip_reader.h"
 
 namespace {
 

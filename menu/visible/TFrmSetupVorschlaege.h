@@ -14,8 +14,8 @@
 #include <functional>
 
 #include "core/base/StringList.h"
-#include "menu/forms/TQELListView.h"
-#include "menu/forms/TQELPUrForm.h"
+#include "forms/TQELListView.h"
+#include "forms/TQELPUrForm.h"
 #include "menu/translate/TQELTranslate.h"
 #include "platform/qt/controls.h"
 

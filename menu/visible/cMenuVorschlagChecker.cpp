@@ -12,8 +12,8 @@
 #include "menu/visible/cMenuHeadlessBoxes.h"
 #include "menu/visible/cMenuMenuAndChecks.h"
 #include "platform/path.h"
-#include "platform/profile_file.h"
-#include "platform/win_error.h"
+#include "platform/win/profile_file.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -61,10 +61,10 @@
 #include <set>
 #include <vector>
 
-#include "menu/forms/DataLoaderProgressAdapters.h"
-#include "menu/forms/TQELCheckBox.h"
-#include "menu/forms/TQELImportHandler.h"
-#include "menu/forms/TQELPUrForm.h"
+#include "menu/window/DataLoaderProgressAdapters.h"
+#include "forms/TQELCheckBox.h"
+#include "forms/TQELImportHandler.h"
+#include "forms/TQELPUrForm.h"
 #include "menu/tariff/cTarifJahre.h"
 #include "menu/translate/TQELTranslate.h"
 #include "menu/ui/cMenuBtnImageHandler.h"

@@ -11,11 +11,11 @@
 #include "patcher/report/PatchFailure.h"
 #include "patcher/script/EQELPatch.h"
 #include "patcher/script/cPatchTokenReader.h"
-#include "patcher/temp/TempFileReplacement.h"
-#include "patcher/temp/cPatchTempFiles.h"
+#include "patcher/replacement/TempFileReplacement.h"
+#include "patcher/replacement/cPatchTempFiles.h"
 #include "patcher/worker/cPatchFileWorker.h"
 #include "platform/shared_folder_own_file.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -46,7 +46,7 @@
 //                output's place, so the following actions write into it.
 //   afterPatch   the output swapped back, the temporary file closed; then
 //                tfaaRename replaces the input file by it (four renames
-//                with undo, patcher/temp/TempFileReplacement.h; a
+//                with undo, patcher/replacement/TempFileReplacement.h; a
 //                replacement that failed, reported and undone, ends the run
 //                with "Datei kann nicht ersetzt werden: <input>" and the
 //                item is not recorded), tfaaErase

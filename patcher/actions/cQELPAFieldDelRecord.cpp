@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "patcher/files/cPatchFile.h"
 #include "patcher/records/DBMSClass.h"
 #include "patcher/worker/cPatchFileWorker.h"

@@ -8,7 +8,7 @@
 #include "core/text/codec.h"
 #include "dataset/names/cNameServer.h"
 #include "platform/file.h"
-#include "platform/profile.h"
+#include "platform/win/profile.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 //                                       existing files met but had not
 //                                       listed as existing
 //   [Replacements]  <TestVal>=<note>    the replacement announced by that
-//                                       note (patcher/temp/ReplacementNote.h)
+//                                       note (patcher/replacement/ReplacementNote.h)
 //                                       is the item's last step; written
 //                                       before its first move, deleted when
 //                                       the note goes

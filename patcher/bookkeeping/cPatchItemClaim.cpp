@@ -10,7 +10,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/ui_hooks.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

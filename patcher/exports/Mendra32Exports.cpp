@@ -1,8 +1,8 @@
-// The library's seven exports (patcher/api/mendra32.h): arguments in, the
+// The library's seven exports (include/mendra32.h): arguments in, the
 // run flow of PatchRun.h, every failure in the export's error box.
 #include "core/logging/cScribo.h"
 #include "core/text/codec.h"
-#include "patcher/api/mendra32.h"
+#include "include/mendra32.h"
 #include "patcher/exports/PatchRun.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include "dataset/engine/TQELDatabase.h"
 #include "dataset/engine/qelvornixs.h"
 #include "dataset/names/cNameServer.h"
-#include "patcher/bookkeeping/cQELExistingFiles.h"
+#include "patcher/run/cQELExistingFiles.h"
 #include "patcher/progress/TFrmPatchProgress.h"
 #include "patcher/records/RecordFileEngine.h"
-#include "patcher/script/cQELPatch.h"
+#include "patcher/run/cQELPatch.h"
 #include "platform/file.h"
 #include "platform/path.h"
 

@@ -9,16 +9,16 @@
 #include "core/strings/Paths.h"
 #include "core/text/codec.h"
 #include "dataset/names/cNameServer.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "patcher/files/cQELPatchDB.h"
 #include "patcher/files/cQELPatchFixedLen.h"
 #include "patcher/files/cQELPatchTextFile.h"
 #include "patcher/records/DBMSClass.h"
 #include "patcher/report/PatchFailure.h"
-#include "patcher/temp/LeftReplacements.h"
+#include "patcher/replacement/LeftReplacements.h"
 #include "patcher/script/EQELPatch.h"
 #include "platform/file.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 //
 // Opening (openWorkFile) replaces the record-file object, with its
 // exception flag on. First the notes that killed runs left in the file's
-// folder are resolved (patcher/temp/LeftReplacements.h); a file whose
+// folder are resolved (patcher/replacement/LeftReplacements.h); a file whose
 // replacement a living run is making, or that cannot be finished, raises
 // EQELPatch ("Die Ersetzung von <full name> ist nicht abgeschlossen"), so an
 // item never passes over a file that is only half replaced. An input file, or an output that follows the input,

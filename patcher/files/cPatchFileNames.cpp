@@ -5,7 +5,7 @@
 #include "core/text/codec.h"
 #include "patcher/files/cPatchFile.h"
 #include "patcher/files/cQELPatchPathes.h"
-#include "patcher/temp/LeftReplacements.h"
+#include "patcher/replacement/LeftReplacements.h"
 #include "platform/file.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // full name (case-insensitive, by name), each by its bare name behind the
 // folder part of the set name (so a pattern that names a folder keeps it);
 // what killed runs left half replaced in that folder is resolved first
-// (patcher/temp/LeftReplacements.h). Any other set name lists itself. The list is made on first use after a change of
+// (patcher/replacement/LeftReplacements.h). Any other set name lists itself. The list is made on first use after a change of
 // set name or sub path; the index then starts at the first entry.
 //
 // A patch file of path type appLikeInputFile has no names of its own: it

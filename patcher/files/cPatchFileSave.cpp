@@ -28,7 +28,7 @@
 #include "patcher/report/PatchFailure.h"
 #include "platform/clock.h"
 #include "platform/file.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 
-#include "menu/forms/TQELImportHandler.h"
+#include "forms/TQELImportHandler.h"
 #include "platform/qt/application.h"
 #include "platform/ui_hooks.h"
 

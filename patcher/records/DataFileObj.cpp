@@ -2,7 +2,7 @@
 
 #include "core/base/Exception.h"
 #include "core/text/codec.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 DataFileObj::DataFileObj(int32_t recLen) { FRecLength = recLen; }
 

@@ -1,6 +1,6 @@
 // The record engine as the patcher's record-file layer reaches it.
 //
-// The layer calls the engine's exports (engine/api/vornix32.h) through the
+// The layer calls the engine's exports (include/vornix32.h) through the
 // module's table of engine entry points (dataset/engine/VornixEntries.h),
 // always with the layer's engine handle as the task number. At the module's
 // start that handle is the module's instance number (ModuleTaskNumber); a
@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "core/text/text.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 
 namespace recordfile {
 

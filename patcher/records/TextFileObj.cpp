@@ -5,7 +5,7 @@
 
 #include "core/base/Exception.h"
 #include "core/text/codec.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 // ---- LineReader -------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/base/Exception.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 cDataFileBuffer::cDataFileBuffer(uint32_t bufSize, int64_t filePos)
     : FBuffer(bufSize), FBufSize(bufSize), FFilePos(filePos) {}

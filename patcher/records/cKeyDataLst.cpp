@@ -7,7 +7,7 @@
 #include "core/text/codec.h"
 #include "platform/file.h"
 #include "platform/shared_folder.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

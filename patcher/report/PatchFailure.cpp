@@ -10,7 +10,7 @@
 #include "core/system/DateHelpers.h"
 #include "dataset/names/cNameServer.h"
 #include "platform/ui_hooks.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
 #include "patcher/script/EQELPatch.h"
-#include "platform/profile.h"
-#include "platform/win_error.h"
+#include "platform/win/profile.h"
+#include "platform/win/win_error.h"
 
 namespace {
 

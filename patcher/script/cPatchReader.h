@@ -1,5 +1,5 @@
 // Reads the sections of a patch script with the rules of the profile
-// functions (platform/profile.h), from one read of the whole file:
+// functions (platform/win/profile.h), from one read of the whole file:
 //
 // - lines end at LF (a CR before it is dropped) and are trimmed of blanks,
 //   tabs and CR; an empty line or one that starts with ";" is a comment;

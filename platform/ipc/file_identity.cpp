@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "platform/path.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

@@ -24,7 +24,7 @@
 #include "platform/ipc/object_folder.h"
 #include "platform/ipc/object_place.h"
 #include "platform/root.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

@@ -67,7 +67,7 @@
 //   waiter sleeps until the holder clears the word instead of polling.
 //
 // All descriptors are close-on-exec. Failures set the thread's last error
-// (platform/win_error.h).
+// (platform/win/win_error.h).
 #pragma once
 
 #include <cstddef>

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "platform/write_refusal.h"
 
 namespace platform {

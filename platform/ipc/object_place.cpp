@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/ipc/named_object.h"
 #include "platform/path.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 #include "platform/root.h"
 #include "tests/testsupport/peer_process.h"
 #include "tests/testsupport/temp_dir.h"

@@ -5,7 +5,7 @@
 
 #include "core/config/QELLastUser.h"
 #include "core/config/cQELRegConfig.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {

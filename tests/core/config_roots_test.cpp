@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "platform/path.h"
-#include "platform/profile.h"
-#include "platform/registry.h"
+#include "platform/win/profile.h"
+#include "platform/win/registry.h"
 #include "platform/root.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/other_user.h"
 #include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"

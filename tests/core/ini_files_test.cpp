@@ -12,7 +12,7 @@
 #include "core/config/cUserIniFile.h"
 #include "core/text/codec.h"
 #include "platform/path.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/config/cLoginObj.h"
 #include "core/config/cQELRegConfig.h"
 #include "core/text/codec.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 #include "platform/ui_hooks.h"
 #include "tests/testsupport/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include "core/files/Win32Exceptions.h"
 #include "core/logging/cScribo.h"
 #include "core/logging/cScriboParameter.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "support/scribo_probe.h"
 #include "tests/testsupport/temp_dir.h"
 

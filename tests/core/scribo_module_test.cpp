@@ -6,7 +6,7 @@
 
 #include "platform/file.h"
 #include "platform/process.h"
-#include "platform/user_info.h"
+#include "platform/win/user_info.h"
 #include "support/scribo_probe.h"
 #include "tests/testsupport/temp_dir.h"
 

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "platform/smtp.h"
+#include "platform/net/smtp.h"
 #include "support/scribo_smtp_server.h"
 #include "tests/testsupport/temp_dir.h"
 

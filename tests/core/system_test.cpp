@@ -18,7 +18,7 @@
 #include "core/text/codec.h"
 #include "platform/clock.h"
 #include "platform/file.h"
-#include "platform/user_info.h"
+#include "platform/win/user_info.h"
 #include "tests/testsupport/temp_dir.h"
 #include "tests/testsupport/time_scale.h"
 

@@ -9,7 +9,7 @@
 #include "core/files/cWin32File.h"
 #include "core/text/codec.h"
 #include "platform/file.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {

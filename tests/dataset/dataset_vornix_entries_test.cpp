@@ -21,7 +21,7 @@
 #include "dataset/engine/qelvornixs.h"
 #include "engine/api/export_table.h"
 #include "platform/module.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/dataset/support/vornix_support.h"
 #include "tests/proxy/support/forwarders.h"
 

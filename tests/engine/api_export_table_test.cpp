@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/api/export_table.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 
 namespace {
 

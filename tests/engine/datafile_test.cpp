@@ -8,7 +8,7 @@
 
 #include "core/text/case_map.h"
 #include "core/text/codec.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "engine/cache/cIdxCache.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/data/DataFile.h"

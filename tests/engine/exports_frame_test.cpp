@@ -18,7 +18,7 @@
 #include "core/files/Win32Exceptions.h"
 #include "core/text/codec.h"
 #include "engine/api/export_table.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/exports/EngineLibrary.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "tests/engine/support/datafile_fixture.h"
 #include "tests/engine/support/export_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/cache/cIdxCache.h"
 #include "engine/index/IdxFile.h"
-#include "engine/index/cDtaFileCache.h"
+#include "engine/cache/cDtaFileCache.h"
 #include "engine/index/cIdxIdKey.h"
 #include "engine/io/FileErrors.h"
 #include "engine/io/MulDosFile.h"

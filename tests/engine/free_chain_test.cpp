@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "core/text/codec.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "engine/cache/cIdxCache.h"
 #include "engine/data/LockFile.h"
 #include "engine/exports/cHandleList.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "engine/cache/cIdxCache.h"
 #include "engine/index/IdxFile.h"
 #include "engine/index/cIdxIdKey.h"

@@ -33,7 +33,7 @@
 #include "engine/index/IdxFormat.h"
 #include "engine/io/FileErrors.h"
 #include "engine/net/NetworkRecord.h"
-#include "platform/checksum.h"
+#include "platform/codec/checksum.h"
 #include "platform/file.h"
 #include "tests/engine/support/async_peer.h"
 #include "tests/engine/support/datafile_fixture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/text/codec.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "engine/net/NetworkRecord.h"
 #include "engine/tasks/cSemaphors.h"
 #include "engine/tasks/cTaskList.h"

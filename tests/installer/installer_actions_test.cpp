@@ -10,7 +10,7 @@
 #include "core/base/Exception.h"
 #include "core/text/codec.h"
 #include "installer/actions/cSetupActions.h"
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "tests/installer/support/installer_installation.h"
 #include "tests/installer/support/spy_action.h"
 #include "tests/testsupport/message_box_recorder.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "tests/installer/support/installer_installation.h"
 #include "tests/testsupport/message_box_recorder.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "core/text/codec.h"
 #include "platform/path.h"
 #include "tests/installer/support/installer_installation.h"

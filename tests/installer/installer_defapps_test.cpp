@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/api/tarnwick.h"
-#include "platform/registry.h"
+#include "include/tarnwick.h"
+#include "platform/win/registry.h"
 #include "tests/installer/support/installer_installation.h"
 #include "tests/testsupport/temp_dir.h"
 

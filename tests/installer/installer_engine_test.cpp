@@ -11,7 +11,7 @@
 #include "dataset/engine/TQELDatabase.h"
 #include "dataset/engine/VornixEntries.h"
 #include "dataset/engine/qelvornixs.h"
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "installer/engine/ClsQELSetupVornixs.h"
 #include "installer/frame/EngineUse.h"
 #include "platform/path.h"

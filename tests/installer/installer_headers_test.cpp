@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "installer/actions/cSetupActions.h"
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "installer/progress/TFrmProgress.h"
 #include "tests/installer/support/installer_installation.h"
 #include "tests/installer/support/spy_action.h"

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "core/text/codec.h"
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "installer/ini/ClsInnoSetupIniFile.h"
 #include "installer/ini/LinkIniFiles.h"
 #include "installer/ini/ShortPath.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 #include "tests/installer/support/installer_installation.h"
 #include "tests/testsupport/message_box_recorder.h"
 

@@ -12,7 +12,7 @@
 
 #include "core/base/Exception.h"
 #include "dataset/engine/VornixEntries.h"
-#include "installer/api/tarnwick_exports.h"
+#include "include/tarnwick_exports.h"
 #include "installer/frame/EngineUse.h"
 #include "installer/frame/ExportFrame.h"
 #include "tests/installer/support/installer_installation.h"

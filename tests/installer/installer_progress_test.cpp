@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "installer/actions/cSetupActions.h"
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "installer/progress/TFrmProgress.h"
 #include "platform/qt/message_box.h"
 #include "tests/installer/support/installer_installation.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "platform/clock.h"
 #include "platform/qt/wait_cursor.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 #include "tests/installer/support/installer_installation.h"
 #include "tests/testsupport/fake_systemctl.h"
 #include "tests/testsupport/time_scale.h"

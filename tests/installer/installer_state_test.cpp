@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "installer/setup/ClsInnoSetupInitialisation.h"
 #include "tests/installer/support/installer_installation.h"
 

@@ -12,7 +12,7 @@
 #include "dataset/engine/VORXTYP.h"
 #include "dataset/engine/VornixEntries.h"
 #include "dataset/engine/qelvornixs.h"
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "core/config/TCustomIniFile.h"
 #include "core/text/codec.h"
 #include "installer/frame/EngineUse.h"

@@ -19,7 +19,7 @@
 #include "installer/actions/cQELFVRList.h"
 #include "installer/actions/cQELFileVersReader.h"
 #include "installer/actions/cSetupAction.h"
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "platform/shared_folder.h"
 #include "tests/installer/support/installer_installation.h"
 #include "tests/testsupport/message_box_recorder.h"

@@ -11,8 +11,9 @@ docs/ARCHITECTURE.md ("Layers") states:
     in QT_FOLDERS;
   - the layers platform < core < engine < proxy, dataset < the form toolkit
     < the programs (menu, installer, patcher, updater), which include
-    nothing of each other but the C interface headers (*/api/); above the
-    engine only its C interface header reaches it;
+    nothing of each other; the libraries' C interface headers (include/)
+    stand below them all but platform/ and include nothing of the house;
+    above the engine only its C interface header reaches it;
   - inside the engine, the folders in ENGINE_ORDER, and inside the patcher
     those in PATCHER_ORDER: a folder includes only folders below it.
 
@@ -26,7 +27,8 @@ import os
 import re
 import sys
 
-SOURCE_FOLDERS = ["platform", "core", "engine", "proxy", "dataset", "menu", "installer", "patcher", "updater"]
+SOURCE_FOLDERS = ["include", "platform", "core", "engine", "proxy", "dataset", "forms", "menu", "installer",
+                  "patcher", "updater"]
 
 # Rank of each layer; a layer includes only lower ranks (and itself).
 # proxy and dataset share a rank and include nothing of each other.
@@ -44,19 +46,21 @@ LAYER_RANK = {
 }
 
 # The form toolkit: a library of its own (qel_forms) that the menu and the
-# patcher link; it still lives inside menu/.
-TOOLKIT = "menu/forms"
+# patcher link.
+TOOLKIT = "forms"
 
 # The C interface headers of the engine, the installer and the patcher (with
-# the lists of their export names): plain C, including nothing of the house
-# but each other's own header; anything above core may include them.
+# the lists of their export names), in the top-level folder include/: plain
+# C, including nothing of the house but their own library's other header;
+# every layer but platform/ may include them. A file of include/ that is not
+# listed here is a fault.
 API_HEADERS = {
-    "engine/api/vornix32.h": "engine",
-    "engine/api/export.h": "engine",
-    "installer/api/tarnwick.h": "installer",
-    "installer/api/tarnwick_exports.h": "installer",
-    "patcher/api/mendra32.h": "patcher",
-    "patcher/api/mendra32_exports.h": "patcher",
+    "include/vornix32.h": "engine",
+    "include/export.h": "engine",
+    "include/tarnwick.h": "installer",
+    "include/tarnwick_exports.h": "installer",
+    "include/mendra32.h": "patcher",
+    "include/mendra32_exports.h": "patcher",
 }
 
 # Folders that may include Qt besides platform/qt and the toolkit: windows,
@@ -80,18 +84,18 @@ ENGINE_ORDER = {
     "containers": 0,
     "keys": 0,
     "io": 1,
-    "cache": 1,
     "net": 1,
-    "locking": 2,
-    "index": 3,
-    "filters": 4,
-    "data": 5,
-    "linked": 6,
-    "tasks": 6,
-    "exports": 7,
-    "api": 7,  # the binder of the exports' table, beside the C interface header
-    "library": 8,
-    "check": 9,
+    "cache": 2,  # the caches read through the file layer
+    "locking": 3,
+    "index": 4,
+    "filters": 5,
+    "data": 6,
+    "linked": 7,
+    "tasks": 7,
+    "exports": 8,
+    "api": 8,  # the binder of the exports' table
+    "library": 9,
+    "check": 10,
 }
 
 # The patcher's folders from the bottom up: the script parser and its types
@@ -101,64 +105,30 @@ PATCHER_ORDER = {
     "script": 1,
     "records": 2,
     "bookkeeping": 3,
-    "files": 4,
-    "worker": 5,
-    "fields": 6,
-    "temp": 7,
+    "replacement": 4,
+    "files": 5,
+    "worker": 6,
+    "fields": 7,
     "actions": 8,
-    "progress": 9,
-    "exports": 10,
-    "library": 11,
+    "run": 9,
+    "progress": 10,
+    "exports": 11,
+    "library": 12,
 }
 
 # Known faults, (including file, included file): each still there because a
 # move is pending. Remove an entry when its move lands; the check reports an
 # entry that no longer occurs.
 KNOWN_EXCEPTIONS = {
-    # The engine's C interface header lives inside the engine (engine/api/);
-    # the engine binding of core/ needs its types. Pending: the C interface
-    # headers in one top-level include folder.
-    ("core/binding/EngineEntries.h", "engine/api/vornix32.h"),
-    ("core/binding/FileUse.h", "engine/api/vornix32.h"),
-    # The lock's transaction holds the data file's page cache aside, a class
-    # of the index. Pending: the parked cache moved where locking may see it.
-    ("engine/locking/cTransActionData.h", "engine/index/cDtaFileCache.h"),
-    # The form toolkit lives inside menu/, so the patcher's progress window
-    # reaches into the menu's folder for it, and the toolkit's adapter for the
-    # data loader's progress reaches the loader beside it. Pending: the
-    # toolkit in a top-level folder of its own.
-    ("patcher/progress/TFrmPatchProgress.cpp", "menu/forms/TQELImportHandler.h"),
-    ("patcher/progress/TFrmPatchProgress.h", "menu/forms/TQELImportHandler.h"),
-    ("menu/forms/DataLoaderProgressAdapters.h", "menu/loader/DataLoaderViewProgress.h"),
     # OS calls made outside the platform layer. Pending: the updater's and
     # the loader's file checks behind platform/ functions.
     ("menu/loader/DataLoaderOptions.cpp", "<errno.h>"),
     ("menu/loader/DataLoaderOptions.cpp", "<unistd.h>"),
     ("updater/UpdateItemTarget.cpp", "<sys/stat.h>"),
-    # The patch run (the patch and item classes, the filter's run) lives in
-    # script/ beside the parser. Pending: the run in a folder of its own.
-    ("patcher/script/cQELPatch.cpp", "patcher/temp/cPatchTempFiles.h"),
-    ("patcher/script/cQELPatch.cpp", "patcher/worker/PatchProgress.h"),
+    # A script's record filter tests the worker's current input record
+    # (doesMatch), so the parser's folder knows the run's worker.
     ("patcher/script/cQELPatchFilter.cpp", "patcher/worker/cPatchFileWorker.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/actions/cQELPACreateTmpFile.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/bookkeeping/cPatchInfo.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/bookkeeping/cPatchItemClaim.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/files/cPatchFile.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/temp/InPlaceCopy.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/temp/LeftReplacements.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/worker/PatchProgress.h"),
-    ("patcher/script/cQELPatchItem.cpp", "patcher/worker/cPatchFileWorker.h"),
-    ("patcher/script/cQELPatchItem.h", "patcher/actions/cQELPatchAction.h"),
     ("patcher/script/cQELPatchFilter.h", "patcher/worker/cPatchFileWorker.h"),
-    ("patcher/script/cQELPatchItem.h", "patcher/worker/cPatchFileWorker.h"),
-    # The replacements a killed run left (LeftReplacements) live in temp/
-    # with the crash-safe replacement, which works on the patch files; the
-    # files and the existing-files bookkeeping read them. Pending: the
-    # replacement folder named for what it is, the left replacements beside
-    # the bookkeeping.
-    ("patcher/files/cPatchFile.cpp", "patcher/temp/LeftReplacements.h"),
-    ("patcher/files/cPatchFileNames.cpp", "patcher/temp/LeftReplacements.h"),
-    ("patcher/bookkeeping/cQELExistingFiles.cpp", "patcher/temp/LeftReplacements.h"),
 }
 
 # Headers of the C and C++ standard libraries and of the compiler, allowed
@@ -192,8 +162,8 @@ def in_folder(path, folder):
 
 def unit_of(path):
     """(layer, inner folder) of a path below the source root."""
-    if path in API_HEADERS:
-        return ("api", API_HEADERS[path])
+    if in_folder(path, "include"):
+        return ("api", API_HEADERS.get(path, path))
     if in_folder(path, TOOLKIT):
         return ("toolkit", "")
     parts = path.split("/")
@@ -207,13 +177,11 @@ def include_fault(source, target):
     if t_layer == "api":
         if s_layer == "api":
             return None if s_inner == t_inner else "one library's C interface header includes another's"
-        if s_layer in ("platform", "core"):
-            return "%s/ includes a C interface header of a layer above it" % s_layer
+        if s_layer == "platform":
+            return "platform/ includes a library's C interface header"
         return None
     if s_layer == "api":
         return "a C interface header includes the house's code"
-    if t_layer == "toolkit" and s_layer not in ("menu", "toolkit"):
-        return "%s reaches into menu/ for the form toolkit" % s_layer
     if s_layer != t_layer:
         if t_layer == "engine":
             return "%s reaches the engine other than through its C interface header" % s_layer
@@ -280,7 +248,8 @@ def faults(root):
     """Every include out of order: a list of (source, target, reason)."""
     files = list(source_files(root))
     definitions = class_definitions(root, files)
-    found = []
+    found = [(path, path, "a header in include/ that API_HEADERS does not list")
+             for path in files if in_folder(path, "include") and path not in API_HEADERS]
     for source in files:
         for line in read_lines(root, source):
             m = INCLUDE_RE.match(line)

@@ -23,9 +23,10 @@ def make_tree(root, files):
 TARGETS = [
     "platform/file.h", "core/text/codec.h", "engine/base/Types.h", "engine/io/DosFile.h",
     "engine/cache/cIdxCache.h", "engine/locking/cLock.h", "engine/index/IdxFile.h", "engine/data/DataFile.h",
-    "engine/tasks/Task.h", "engine/exports/Exports.h", "engine/api/vornix32.h", "dataset/table/TQELDB.h",
-    "proxy/VorxProxy.h", "menu/forms/TQELEdit.h", "menu/loader/DataLoader.h", "menu/window/TFrmFolio.h",
-    "installer/actions/Action.h", "patcher/api/mendra32_exports.h", "patcher/script/PatchTypes.h",
+    "engine/tasks/Task.h", "engine/exports/Exports.h", "engine/api/export_table.h", "include/vornix32.h",
+    "dataset/table/TQELDB.h",
+    "proxy/VorxProxy.h", "forms/TQELEdit.h", "menu/loader/DataLoader.h", "menu/window/TFrmFolio.h",
+    "installer/actions/Action.h", "include/mendra32_exports.h", "core/binding/FileUse.h", "patcher/script/PatchTypes.h",
     "patcher/worker/cPatchFileWorker.h", "updater/UpdateItem.h",
 ]
 
@@ -43,7 +44,7 @@ CASES = [
     ("core/base/Persistent.cpp", "#include <cxxabi.h>", False),
     # Qt: platform/qt, the toolkit and the window folders.
     ("platform/qt/widget.cpp", "#include <QWidget>", False),
-    ("menu/forms/TQELEdit.cpp", "#include <QLineEdit>", False),
+    ("forms/TQELEdit.cpp", "#include <QLineEdit>", False),
     ("menu/window/TFrmFolio.cpp", "#include <QShortcut>", False),
     ("menu/loader/DataLoader.cpp", "#include <QString>", True),
     ("dataset/table/TQELDB.cpp", "#include <QByteArray>", True),
@@ -52,24 +53,30 @@ CASES = [
     ("engine/io/DosFile.cpp", '#include "core/text/codec.h"', False),
     ("core/text/codec.cpp", '#include "engine/base/Types.h"', True),
     ("platform/file.cpp", '#include "core/text/codec.h"', True),
-    ("dataset/table/TQELDB.cpp", '#include "engine/api/vornix32.h"', False),
+    ("dataset/table/TQELDB.cpp", '#include "include/vornix32.h"', False),
+    ("dataset/table/TQELDB.cpp", '#include "engine/api/export_table.h"', True),
     ("dataset/table/TQELDB.cpp", '#include "engine/index/IdxFile.h"', True),
-    ("core/text/codec.cpp", '#include "engine/api/vornix32.h"', True),
+    ("core/binding/FileUse.cpp", '#include "include/vornix32.h"', False),
+    ("platform/file.cpp", '#include "include/vornix32.h"', True),
     ("proxy/VorxProxy.cpp", '#include "dataset/table/TQELDB.h"', True),
     ("menu/window/TFrmFolio.cpp", '#include "installer/actions/Action.h"', True),
     ("updater/UpdateItem.cpp", '#include "menu/loader/DataLoader.h"', True),
-    ("installer/actions/Action.cpp", '#include "patcher/api/mendra32_exports.h"', False),
-    ("engine/api/vornix32.h", '#include "core/text/codec.h"', True),
-    # The toolkit: below the programs, but not part of the menu it lives in.
-    ("menu/window/TFrmFolio.cpp", '#include "menu/forms/TQELEdit.h"', False),
-    ("patcher/worker/cPatchFileWorker.cpp", '#include "menu/forms/TQELEdit.h"', True),
-    ("menu/forms/TQELEdit.cpp", '#include "menu/loader/DataLoader.h"', True),
-    ("menu/forms/TQELEdit.cpp", '#include "dataset/table/TQELDB.h"', False),
+    ("installer/actions/Action.cpp", '#include "include/mendra32_exports.h"', False),
+    ("include/vornix32.h", '#include "core/text/codec.h"', True),
+    ("include/mendra32_exports.h", '#include "include/vornix32.h"', True),
+    # The toolkit: below the programs, above the dataset layer.
+    ("menu/window/TFrmFolio.cpp", '#include "forms/TQELEdit.h"', False),
+    ("patcher/worker/cPatchFileWorker.cpp", '#include "forms/TQELEdit.h"', False),
+    ("dataset/table/TQELDB.cpp", '#include "forms/TQELEdit.h"', True),
+    ("forms/TQELEdit.cpp", '#include "patcher/script/PatchTypes.h"', True),
+    ("forms/TQELEdit.cpp", '#include "menu/loader/DataLoader.h"', True),
+    ("forms/TQELEdit.cpp", '#include "dataset/table/TQELDB.h"', False),
     # The engine's inner order.
     ("engine/index/IdxFile.cpp", '#include "engine/locking/cLock.h"', False),
     ("engine/locking/cLock.cpp", '#include "engine/cache/cIdxCache.h"', False),
     ("engine/locking/cLock.cpp", '#include "engine/index/IdxFile.h"', True),
     ("engine/io/DosFile.cpp", '#include "engine/cache/cIdxCache.h"', True),
+    ("engine/cache/cIdxCache.cpp", '#include "engine/io/DosFile.h"', False),
     ("engine/data/DataFile.cpp", '#include "engine/tasks/Task.h"', True),
     ("engine/exports/Exports.cpp", '#include "engine/tasks/Task.h"', False),
     ("engine/base/Types.cpp", '#include "engine/io/DosFile.h"', True),
@@ -92,23 +99,33 @@ class IncludeOrderTest(unittest.TestCase):
     def test_forward_declaration_of_a_class_above(self):
         with tempfile.TemporaryDirectory() as root:
             make_tree(root, {
-                "engine/index/cDtaFileCache.h": "#pragma once\nclass cDtaFileCache {\n};\n",
+                "engine/cache/cDtaFileCache.h": "#pragma once\nclass cDtaFileCache {\n};\n",
                 "engine/locking/cLock.h": "#pragma once\nclass cDtaFileCache;\n",
                 "engine/data/DataFile.h": "#pragma once\nclass cDtaFileCache;\n",
             })
             found = include_order.check(root, set())
             self.assertEqual(len(found), 1, found)
-            self.assertTrue(found[0].startswith("engine/locking/cLock.h: engine/index/cDtaFileCache.h"), found)
+            self.assertTrue(found[0].startswith("engine/locking/cLock.h: engine/cache/cDtaFileCache.h"), found)
 
     def test_include_beside_the_file(self):
         # The C interface headers name their own folder's header without the
         # path: the check resolves it beside the including file.
         with tempfile.TemporaryDirectory() as root:
-            make_tree(root, {"engine/api/export.h": '#include "../../core/a.h"\n', "core/a.h": "",
-                             "engine/api/vornix32.h": '#include "export.h"\n'})
+            make_tree(root, {"include/export.h": '#include "../core/a.h"\n', "core/a.h": "",
+                             "include/vornix32.h": '#include "export.h"\n'})
             found = include_order.check(root, set())
             self.assertEqual(len(found), 1, found)
-            self.assertTrue(found[0].startswith("engine/api/export.h: core/a.h"), found)
+            self.assertTrue(found[0].startswith("include/export.h: core/a.h"), found)
+
+    def test_unlisted_interface_header(self):
+        # A header put into include/ without its library in API_HEADERS would
+        # escape the check of what it includes.
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, {"include/vornix32.h": "", "include/stray.h": "",
+                             "core/a.cpp": '#include "include/stray.h"\n'})
+            found = include_order.check(root, set())
+            self.assertEqual(len(found), 1, found)
+            self.assertTrue(found[0].startswith("include/stray.h: include/stray.h: a header in include/"), found)
 
     def test_known_exceptions_only_shrink(self):
         with tempfile.TemporaryDirectory() as root:

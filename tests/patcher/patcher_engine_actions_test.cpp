@@ -19,7 +19,7 @@
 #include "patcher/records/DBMSClass.h"
 #include "patcher/script/cPatchTokenReader.h"
 #include "patcher/worker/cPatchFileWorker.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/patcher/support/patch_engine.h"
 #include "tests/patcher/support/patch_installation.h"
 #include "tests/patcher/support/patch_test_support.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "patcher/api/mendra32_exports.h"
+#include "include/mendra32_exports.h"
 #include "patcher/records/DBMSClass.h"
 #include "tests/patcher/support/patch_engine.h"
 #include "tests/patcher/support/patch_installation.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "patcher/report/PatchFailure.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/patcher/support/patch_test_support.h"
 
 namespace {

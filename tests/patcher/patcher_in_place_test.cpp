@@ -19,7 +19,7 @@
 
 #include "core/base/Exception.h"
 #include "patcher/records/DBMSClass.h"
-#include "patcher/temp/InPlaceCopy.h"
+#include "patcher/run/InPlaceCopy.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "tests/patcher/support/patch_run_fixture.h"

@@ -8,9 +8,9 @@
 #include <QPointer>
 
 #include "core/lists/cPStringList.h"
-#include "menu/forms/TQELImportHandler.h"
+#include "forms/TQELImportHandler.h"
 #include "patcher/progress/TFrmPatchProgress.h"
-#include "patcher/script/cQELPatch.h"
+#include "patcher/run/cQELPatch.h"
 #include "patcher/worker/PatchProgress.h"
 #include "tests/patcher/support/patch_test_support.h"
 

@@ -11,7 +11,7 @@
 #include "patcher/script/cPatchTokenReader.h"
 #include "patcher/script/cQELPatchFilter.h"
 #include "patcher/worker/cPatchFileWorker.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/patcher/support/patch_test_support.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include "core/text/codec.h"
 #include "patcher/bookkeeping/cPatchItemClaim.h"
 #include "patcher/records/DBMSClass.h"
-#include "patcher/temp/ReplacementNote.h"
+#include "patcher/replacement/ReplacementNote.h"
 #include "platform/process.h"
 #include "tests/patcher/support/patch_run_fixture.h"
 #include "tests/testsupport/other_user.h"

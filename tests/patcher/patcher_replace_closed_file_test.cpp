@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/text/codec.h"
-#include "patcher/temp/TempFileReplacement.h"
+#include "patcher/replacement/TempFileReplacement.h"
 #include "tests/patcher/support/patch_engine.h"
 #include "tests/patcher/support/patch_test_support.h"
 #include "tests/testsupport/peer_process.h"

@@ -20,7 +20,7 @@
 #include "core/text/codec.h"
 #include "patcher/script/EQELPatch.h"
 #include "patcher/script/cPatchReader.h"
-#include "patcher/script/cQELPatch.h"
+#include "patcher/run/cQELPatch.h"
 #include "tests/patcher/support/patch_test_support.h"
 #include "tests/testsupport/temp_dir.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 TEST(LastError, IsPerThreadAndMapsErrno) {
   platform::SetLastError(32);

@@ -15,7 +15,7 @@
 
 #include "platform/file.h"
 #include "platform/shared_folder.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/file.h"
 #include "platform/path.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/temp_dir.h"
 
 using namespace platform;

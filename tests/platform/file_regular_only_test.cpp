@@ -6,7 +6,7 @@
 
 #include "platform/abandoned_files.h"
 #include "platform/file.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/module.h"
 #include "platform/path.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/temp_dir.h"
 

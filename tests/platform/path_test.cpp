@@ -8,7 +8,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/root.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/temp_dir.h"
 
 using namespace platform;

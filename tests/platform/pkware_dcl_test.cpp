@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pkware_dcl.h"
+#include "platform/codec/pkware_dcl.h"
 #include "platform/process.h"
 #include "tests/testsupport/temp_dir.h"
 

@@ -12,7 +12,7 @@
 
 #include "platform/path.h"
 #include "platform/process.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/arg_record.h"
 #include "tests/testsupport/temp_dir.h"
 

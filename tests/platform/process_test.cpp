@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/arg_record.h"
 #include "tests/testsupport/scoped_environment.h"
 #include "tests/testsupport/temp_dir.h"

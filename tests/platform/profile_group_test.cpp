@@ -19,8 +19,8 @@
 
 #include "platform/clock.h"
 #include "platform/process.h"
-#include "platform/profile.h"
-#include "platform/registry.h"
+#include "platform/win/profile.h"
+#include "platform/win/registry.h"
 #include "tests/testsupport/other_user.h"
 #include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"

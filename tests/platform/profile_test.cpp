@@ -9,9 +9,9 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/process.h"
-#include "platform/profile.h"
-#include "platform/profile_file.h"
-#include "platform/win_error.h"
+#include "platform/win/profile.h"
+#include "platform/win/profile_file.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "platform/registry.h"
-#include "platform/win_error.h"
+#include "platform/win/registry.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {

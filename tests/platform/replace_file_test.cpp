@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/profile_file.h"
-#include "platform/win_error.h"
+#include "platform/win/profile_file.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/path.h"
-#include "platform/registry.h"
-#include "platform/service.h"
-#include "platform/win_error.h"
+#include "platform/win/registry.h"
+#include "platform/win/service.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/fake_systemctl.h"
 #include "tests/testsupport/temp_dir.h"
 

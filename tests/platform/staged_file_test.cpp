@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/file.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/env.h"
-#include "platform/user_info.h"
-#include "platform/win_error.h"
+#include "platform/win/user_info.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/temp_dir.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/zip_reader.h"
+#include "platform/codec/zip_reader.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/registry.h"  // kErrorInvalidData
-#include "platform/win_error.h"
+#include "platform/win/registry.h"  // kErrorInvalidData
+#include "platform/win/win_error.h"
 #include "tests/testsupport/temp_dir.h"
 #include "tests/testsupport/zip_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "tests/proxy/support/proxy_fixture.h"
 
 namespace {

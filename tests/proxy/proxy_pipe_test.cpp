@@ -12,7 +12,7 @@
 #include <future>
 #include <string>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "tests/proxy/support/proxy_fixture.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <ostream>
 #include <string>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "platform/env.h"
 #include "platform/path.h"
-#include "platform/profile.h"
+#include "platform/win/profile.h"
 #include "tests/proxy/support/proxy_fixture.h"
 
 namespace {

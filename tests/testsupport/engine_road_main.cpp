@@ -16,7 +16,7 @@
 #include <string>
 
 #include "core/text/codec.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "engine/data/DefFile.h"
 #include "engine/keys/KeyDescriptor.h"
 #include "platform/ui_hooks.h"

@@ -1,5 +1,5 @@
 // Test files in the Windows PE format with a version resource, built byte by
-// byte: the smallest file the version reader (platform/version_info.h)
+// byte: the smallest file the version reader (platform/win/version_info.h)
 // accepts, for the tests of file versions and of what compares them.
 #pragma once
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/path.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -19,7 +19,7 @@
 #include "core/text/codec.h"
 #include "dataset/textfiles/cCSVFile.h"
 #include "platform/file.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/peer_process.h"
 
 namespace {

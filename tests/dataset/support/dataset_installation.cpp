@@ -10,7 +10,7 @@
 #include "dataset/headers/cQELHdr.h"
 #include "dataset/names/cNameServer.h"
 #include "platform/path.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 
 namespace qeltest {
 

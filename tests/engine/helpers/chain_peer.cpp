@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "tests/engine/support/chain_shapes.h"
 #include "tests/engine/support/peer_settings.h"
 #include "tests/testsupport/peer_process.h"

@@ -19,7 +19,7 @@
 
 #include "platform/module.h"
 #include "platform/path.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 int main(int argc, char** argv) {
   std::string path = argc > 1 ? argv[1] : "beside";

@@ -24,7 +24,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "engine/locking/LockTable.h"
 #include "engine/locking/cLockArray.h"
 #include "platform/module.h"

@@ -75,7 +75,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "tests/engine/support/peer_settings.h"
 #include "tests/testsupport/peer_process.h"
 

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "platform/clock.h"
 #include "tests/engine/support/stress_harness.h"
 

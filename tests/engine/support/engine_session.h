@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 
 namespace enginetest {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "engine/data/DefFile.h"
 #include "engine/exports/cHandleList.h"
 #include "engine/net/NetworkRecord.h"

@@ -1,7 +1,7 @@
 #include "tests/engine/support/peer_settings.h"
 
 #include "engine/base/EngineMessages.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "engine/net/NetworkRecord.h"
 #include "platform/clock.h"
 

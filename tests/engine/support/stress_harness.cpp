@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "core/text/codec.h"
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "engine/base/EngineMessages.h"
 #include "engine/base/VornixsExceptions.h"
 #include "engine/cache/cIdxCache.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "core/text/codec.h"
-#include "installer/api/tarnwick.h"
+#include "include/tarnwick.h"
 #include "platform/module.h"
 
 namespace {

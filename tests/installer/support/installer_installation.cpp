@@ -15,7 +15,7 @@
 #include "installer/ini/ShortPath.h"
 #include "installer/setup/ClsInnoSetupInitialisation.h"
 #include "platform/path.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 
 namespace qeltest {
 

@@ -17,7 +17,7 @@
 #include "menu/checks/cSetupInstChkOrList.h"
 #include "menu/checks/cSetupInstChkWriteRights.h"
 #include "menu/model/cMenuItem.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 #include "tests/menu/checks/support/kinds_context.h"
 
 using namespace menutest;

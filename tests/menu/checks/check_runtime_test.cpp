@@ -14,7 +14,7 @@
 #include "menu/checks/cSetupInstallCheckData.h"
 #include "menu/checks/cStreamIO.h"
 #include "menu/model/cMenuItem.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 #include "platform/ui_hooks.h"
 #include "tests/menu/checks/support/check_files.h"
 #include "tests/testsupport/temp_dir.h"

@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "core/text/codec.h"
-#include "menu/forms/TQELImportHandler.h"
+#include "forms/TQELImportHandler.h"
 #include "menu/loader/DataLoaderProgress.h"
 #include "menu/loader/DataLoaderRegistration.h"
 #include "menu/translate/TQELTranslate.h"

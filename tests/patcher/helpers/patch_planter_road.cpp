@@ -22,7 +22,7 @@
 #include "patcher/records/DBMSClass.h"
 #include "patcher/records/RecordFileEngine.h"
 #include "platform/path.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 #include "tests/patcher/support/patch_engine.h"
 #include "tests/testsupport/peer_process.h"
 

@@ -19,8 +19,8 @@
 
 #include "core/text/codec.h"
 #include "patcher/exports/PatchRun.h"
-#include "patcher/temp/PatchFileMove.h"
-#include "patcher/temp/ReplacementNote.h"
+#include "patcher/replacement/PatchFileMove.h"
+#include "patcher/replacement/ReplacementNote.h"
 #include "tests/patcher/support/patch_engine.h"
 
 namespace {

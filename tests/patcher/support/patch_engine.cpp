@@ -9,7 +9,7 @@
 #include "dataset/engine/VornixEntriesFill.h"
 #include "patcher/records/DBMSClass.h"
 #include "patcher/records/RecordFileEngine.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 
 namespace patchtest {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "platform/module.h"
 
 namespace patchtest {

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "core/lists/cPStringList.h"
-#include "patcher/bookkeeping/cQELExistingFiles.h"
+#include "patcher/run/cQELExistingFiles.h"
 #include "patcher/records/DBMSClass.h"
-#include "patcher/script/cQELPatch.h"
-#include "patcher/temp/PatchFileMove.h"
-#include "patcher/temp/cPatchTempFiles.h"
+#include "patcher/run/cQELPatch.h"
+#include "patcher/replacement/PatchFileMove.h"
+#include "patcher/replacement/cPatchTempFiles.h"
 #include "tests/patcher/support/patch_engine.h"
 #include "tests/patcher/support/patch_installation.h"
 #include "tests/patcher/support/patch_test_support.h"

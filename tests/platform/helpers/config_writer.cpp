@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/profile.h"
-#include "platform/registry.h"
-#include "platform/win_error.h"
+#include "platform/win/profile.h"
+#include "platform/win/registry.h"
+#include "platform/win/win_error.h"
 
 int main(int argc, char** argv) {
   if (argc == 6 && std::string(argv[1]) == "profile") {

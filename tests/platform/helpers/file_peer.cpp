@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/file.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/testsupport/peer_process.h"
 
 namespace {

@@ -1,6 +1,6 @@
 /* Compiles the engine's export header as C: the header must stay usable
  * from C callers. */
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 
 int32_t QelVornix32HeaderCheck(void);
 

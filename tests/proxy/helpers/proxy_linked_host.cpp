@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 
 int main() {
   std::string line;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/module.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 #include "tests/proxy/support/test_engine_record.h"
 #include "tests/testsupport/temp_dir.h"
 

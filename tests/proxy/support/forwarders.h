@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "tests/proxy/support/test_engine_record.h"
 
 // The 87 forwarders.

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "platform/module.h"
-#include "platform/win_error.h"
+#include "platform/win/win_error.h"
 #include "tests/proxy/support/engine_install.h"
 #include "tests/testsupport/temp_dir.h"
 

@@ -1,5 +1,5 @@
 // A stand-in engine for the proxy and binding tests: every export of
-// engine/api/vornix32.h, each recording its arguments and answering a value
+// include/vornix32.h, each recording its arguments and answering a value
 // of its own (tests/proxy/support/test_engine_record.h). Built complete;
 // with QEL_TEST_ENGINE_WITHOUT_REWRITEWRITE without IdxReWriteWrite; with
 // QEL_TEST_ENGINE_WITH_EXTENSIONS also with two names that only the
@@ -11,7 +11,7 @@
 #include <string>
 #include <type_traits>
 
-#include "engine/api/vornix32.h"
+#include "include/vornix32.h"
 #include "platform/path.h"
 #include "tests/proxy/support/test_engine_record.h"
 

@@ -12,7 +12,7 @@
 #include "menu/checks/cSetupInstallCheckData.h"
 #include "menu/checks/cStreamIO.h"
 #include "menu/translate/cMenuTranslater.h"
-#include "platform/registry.h"
+#include "platform/win/registry.h"
 #include "tests/menu/checks/support/check_files.h"
 
 namespace menutest {
