@@ -173,7 +173,9 @@ TEST_F(EngineSharedFolderTest, ARegistrationBesidePlantedSideFilesEndsAtOnceAndR
     qeltest::WriteFileBytes(theirs, before);
     ASSERT_EQ(::chmod(theirs.c_str(), 0600), 0);
     WriteDefinition(In("T.DAT"), Definition('I', kRecLen, {{0, 4, kaAlphaNumerisch}}));
-    if (kind == kFifo) ASSERT_EQ(::mkfifo(In(name).c_str(), 0666), 0);
+    if (kind == kFifo) {
+      ASSERT_EQ(::mkfifo(In(name).c_str(), 0666), 0);
+    }
     if (kind == kHardLink) PlantHardLink(theirs, In(name));
     if (kind == kMembersLink) PlantLink(theirs, In(name));
     const pid_t child = ::fork();
@@ -210,7 +212,9 @@ TEST_F(EngineSharedFolderTest, ARegistrationBesidePlantedSideFilesEndsAtOnceAndR
     }
     EXPECT_TRUE(ended) << "the registration waited on what was planted";
     EXPECT_TRUE(ended && WIFEXITED(status));
-    if (kind == kNothing) EXPECT_EQ(WEXITSTATUS(status), 0) << "the registration and the record file's steps succeed";
+    if (kind == kNothing) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "the registration and the record file's steps succeed";
+    }
     EXPECT_TRUE(Bytes(theirs) == before) << "root's file outside keeps its bytes";
   }
 }

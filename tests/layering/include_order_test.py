@@ -99,13 +99,13 @@ class IncludeOrderTest(unittest.TestCase):
     def test_forward_declaration_of_a_class_above(self):
         with tempfile.TemporaryDirectory() as root:
             make_tree(root, {
-                "engine/cache/cDtaFileCache.h": "#pragma once\nclass cDtaFileCache {\n};\n",
+                "engine/index/cDtaFileCache.h": "#pragma once\nclass cDtaFileCache {\n};\n",
                 "engine/locking/cLock.h": "#pragma once\nclass cDtaFileCache;\n",
                 "engine/data/DataFile.h": "#pragma once\nclass cDtaFileCache;\n",
             })
             found = include_order.check(root, set())
             self.assertEqual(len(found), 1, found)
-            self.assertTrue(found[0].startswith("engine/locking/cLock.h: engine/cache/cDtaFileCache.h"), found)
+            self.assertTrue(found[0].startswith("engine/locking/cLock.h: engine/index/cDtaFileCache.h"), found)
 
     def test_include_beside_the_file(self):
         # The C interface headers name their own folder's header without the

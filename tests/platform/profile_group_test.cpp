@@ -150,8 +150,9 @@ TEST_F(ProfileGroupTest, AMembersLinkAtTheIniFileLeadsNowhere) {
   EXPECT_EQ(qeltest::ReadFileBytes(inside), secret);
   for (const std::string& name : qeltest::FolderNames(shared_)) {
     const std::string path = shared_ + "/" + name;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path)))
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path))) {
       EXPECT_EQ(qeltest::ReadFileBytes(path).find("root's only"), std::string::npos) << name;
+    }
   }
   EXPECT_TRUE(std::filesystem::is_symlink(ini_)) << "the link is left as it is";
 

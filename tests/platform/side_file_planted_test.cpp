@@ -110,7 +110,9 @@ TEST_F(SideFilePlanted, AWriterNeverOpensWhatWasPlantedAndWritesAFileOfItsOwn) {
       const std::string text = "journal";
       ASSERT_TRUE(file.WriteAt(0, {{text.data(), text.size()}}));
     }
-    if (p.special) EXPECT_EQ(watch.Opens(), 0) << "opened for reading or writing";
+    if (p.special) {
+      EXPECT_EQ(watch.Opens(), 0) << "opened for reading or writing";
+    }
     struct stat st {};
     ASSERT_EQ(::lstat(journal_.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << "a new plain file in its place";
@@ -134,7 +136,9 @@ TEST_F(SideFilePlanted, ARemoverNeverOpensWhatWasPlantedAndLeavesIt) {
       return true;
     }));
     EXPECT_FALSE(asked);
-    if (p.special) EXPECT_EQ(watch.Opens(), 0) << "opened for reading or writing";
+    if (p.special) {
+      EXPECT_EQ(watch.Opens(), 0) << "opened for reading or writing";
+    }
     EXPECT_TRUE(std::filesystem::is_symlink(journal_) || std::filesystem::exists(journal_)) << "left where it is";
     EXPECT_EQ(qeltest::ReadFileBytes(outside_), "the other file's bytes");
   }
