@@ -53,47 +53,9 @@ bool IsTempNameOf(const std::string& entry, const std::string& target_name) {
   return true;
 }
 
-}  // namespace
-
-WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes) {
-  bytes->clear();
-  // Through the file layer, so that a file another handle holds without
-  // read sharing (a writer at work) fails with 32 instead of reading as
-  // whatever is on disk at the moment.
-  FileHandle handle = CreateFile(native_path, kGenericRead, kFileShareRead | kFileShareWrite | kFileShareDelete,
-                                 kOpenExisting, kFileAttributeNormal);
-  if (handle == kInvalidFileHandle) {
-    uint32_t err = GetLastError();
-    if (err == kErrorFileNotFound || err == kErrorPathNotFound) return WholeFileRead::kMissing;
-    return WholeFileRead::kFailed;
-  }
-  char buffer[65536];
-  for (;;) {
-    uint32_t got = 0;
-    if (!ReadFile(handle, buffer, sizeof buffer, &got)) {
-      uint32_t err = GetLastError();
-      CloseHandle(handle);
-      bytes->clear();
-      SetLastError(err);
-      return WholeFileRead::kFailed;
-    }
-    if (got == 0) break;
-    bytes->append(buffer, got);
-  }
-  CloseHandle(handle);
-  return WholeFileRead::kOk;
-}
-
-WholeFileRead ReadWholeFileToChange(const std::string& native_path, std::string* bytes) {
-  bytes->clear();
-  FileHandle handle = OpenFileInFolder(FollowLink(native_path), kGenericRead,
-                                       kFileShareRead | kFileShareWrite | kFileShareDelete, kOpenExisting,
-                                       kFileAttributeNormal);
-  if (handle == kInvalidFileHandle) {
-    const uint32_t err = GetLastError();
-    if (err == kErrorFileNotFound || err == kErrorPathNotFound) return WholeFileRead::kMissing;
-    return WholeFileRead::kFailed;
-  }
+// Reads an opened file to its end into *bytes and closes the handle; on a
+// failed read *bytes is empty and the error is kept for GetLastError.
+WholeFileRead ReadOpenedFile(FileHandle handle, std::string* bytes) {
   char buffer[65536];
   for (;;) {
     uint32_t got = 0;
@@ -109,6 +71,36 @@ WholeFileRead ReadWholeFileToChange(const std::string& native_path, std::string*
   }
   CloseHandle(handle);
   return WholeFileRead::kOk;
+}
+
+}  // namespace
+
+WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes) {
+  bytes->clear();
+  // Through the file layer, so that a file another handle holds without
+  // read sharing (a writer at work) fails with 32 instead of reading as
+  // whatever is on disk at the moment.
+  FileHandle handle = CreateFile(native_path, kGenericRead, kFileShareRead | kFileShareWrite | kFileShareDelete,
+                                 kOpenExisting, kFileAttributeNormal);
+  if (handle == kInvalidFileHandle) {
+    uint32_t err = GetLastError();
+    if (err == kErrorFileNotFound || err == kErrorPathNotFound) return WholeFileRead::kMissing;
+    return WholeFileRead::kFailed;
+  }
+  return ReadOpenedFile(handle, bytes);
+}
+
+WholeFileRead ReadWholeFileToChange(const std::string& native_path, std::string* bytes) {
+  bytes->clear();
+  FileHandle handle = OpenFileInFolder(FollowLink(native_path), kGenericRead,
+                                       kFileShareRead | kFileShareWrite | kFileShareDelete, kOpenExisting,
+                                       kFileAttributeNormal);
+  if (handle == kInvalidFileHandle) {
+    const uint32_t err = GetLastError();
+    if (err == kErrorFileNotFound || err == kErrorPathNotFound) return WholeFileRead::kMissing;
+    return WholeFileRead::kFailed;
+  }
+  return ReadOpenedFile(handle, bytes);
 }
 
 bool ReplaceFileAtomically(const std::string& native_path, const std::string& bytes) {
