@@ -24,12 +24,14 @@ int32_t TrimTarget(int32_t n) {
 
 // ---- cCacheList ----
 
-cCacheList::cCacheList(int32_t max_pages) : FMaxPages(max_pages < 0 ? 0 : max_pages) {}
+cCacheList::cCacheList(cCacheBudget& budget, int32_t max_pages)
+    : FMaxPages(max_pages < 0 ? 0 : max_pages), FBudget(budget) {
+  FBudget.Join(this);
+}
 
 cCacheList::~cCacheList() {
   // Every page goes below: the budget is left without a trim first.
-  if (FBudget != nullptr) FBudget->Leave(this);
-  FBudget = nullptr;
+  FBudget.Leave(this);
   WriteBackChanged();
   FChanged.clear();
   for (auto& [key, page] : FPages) page->FPinCount = 0;  // handles do not outlive the task's cache
@@ -123,16 +125,14 @@ cCacheSeite* cCacheList::Add(cKeyIdentity* identity, uint8_t kind, int32_t posit
 
 void cCacheList::TrimAfterAdd() {
   if (FBoost || FWalking) return;
-  const bool over_rule = static_cast<int64_t>(Trimmable()) * 2 > static_cast<int64_t>(FMaxPages) * 3;
-  if (FBudget == nullptr) {
-    if (over_rule) TrimTo(TrimTarget(FMaxPages));
-    return;
-  }
-  // Within a budget the pages stay, but the changed ones that the rule
-  // would have dropped are written back as it would have done (inside an
-  // exclusive hold, which may run long, its changes reach the file early).
-  if (over_rule && FDirtyPages > 0 && !HoldsWriteBack()) WriteBackOlderChanged(TrimTarget(FMaxPages));
-  if (Trimmable() > TrimTarget(FMaxPages)) FBudget->Balance();
+  const int32_t own = TrimTarget(FMaxPages);
+  if (Trimmable() <= own) return;
+  // Beyond 1.5 times the maximum the changed pages older than the cache's
+  // own are written back (not inside an exclusive hold), so that the budget
+  // can take them too and a long run of changes reaches the file early.
+  const bool beyond_half_again = static_cast<int64_t>(Trimmable()) * 2 > static_cast<int64_t>(FMaxPages) * 3;
+  if (beyond_half_again && FDirtyPages > 0 && !HoldsWriteBack()) WriteBackOlderChanged(own);
+  FBudget.Balance();
 }
 
 void cCacheList::WriteBackOlderChanged(int32_t newest) {
@@ -355,18 +355,6 @@ int32_t cCacheList::TrimTo(int32_t n, bool clean_only) {
   return static_cast<int32_t>(FGoing.size());
 }
 
-void cCacheList::KeepWithin(cCacheBudget* budget) {
-  if (budget == FBudget) return;
-  if (FBudget != nullptr) FBudget->Leave(this);
-  FBudget = budget;
-  if (FBudget != nullptr) {
-    FBudget->Join(this);
-    FBudget->Balance();
-  } else if (!FBoost && !FWalking) {
-    TrimTo(TrimTarget(FMaxPages));
-  }
-}
-
 int64_t cCacheList::HeldBytes() const {
   const int32_t beyond = Trimmable() - TrimTarget(FMaxPages);
   return beyond > 0 ? beyond * kPageMemory : 0;
@@ -409,7 +397,6 @@ bool cCacheList::SetBoost(bool on) {
 void cCacheList::BeginWalk() {
   FWalking = true;
   ++FWalk;
-  FWalkStartCount = Trimmable();
 }
 
 void cCacheList::EndWalk() {
@@ -440,8 +427,7 @@ void cCacheList::EndWalk() {
     }
   }
   if (FBoost) return;
-  // Within a budget the pages the walk read beside the kept ones stay while
-  // there is room; else the walk's other pages go as the 1.5 rule would.
-  if (FBudget != nullptr) FBudget->Balance();
-  else TrimTo(FWalkStartCount);
+  // The pages the walk read beside the kept ones stay while the budget has
+  // room for them.
+  FBudget.Balance();
 }

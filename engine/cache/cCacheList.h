@@ -4,29 +4,31 @@
 // and written through the task's cache. A page is pinned while a page handle
 // (cIdxCachePage) uses it and is never dropped while pinned. The cache keeps
 // one least-recently-used order (a list: a page found or added moves to its
-// end); when, outside boost mode, it holds
-// more than 1.5 times its maximum, it is trimmed in one sweep to 0.9 times
-// the maximum (rounded half to even: maximum 15 grows to 23 pages and is cut
-// to 14). Changed pages are written back on flush, trim, delete and
-// destruction (pages next to each other in the file in one write), and all
-// at once when more than 120 are dirty - except while
-// a write transaction holds them back (HoldWriteBack). Setting bytes that
-// are already equal leaves a page clean. Boost mode (bulk reading)
-// suspends trimming; leaving it trims back to the page count at its start.
-// A chain walk (BeginWalk/EndWalk: an operation over a long duplicate chain)
-// suspends trimming too, and keeps the duplicate pages it used for the next
-// walks: kept pages stand outside the maximum and its trimming, never more of
-// them than the largest walk used. They go like any page when their file's
-// pages are dropped (another process changed the file) or deleted.
+// end).
 //
-// A cache that keeps within the process's budget (KeepWithin, which every
-// task's cache does: engine/cache/cCacheBudget.h) is not trimmed by the 1.5
-// rule: it keeps every page it read beyond its maximum for as long as the
-// process's caches hold less than the budget, and when they hold more it
-// gives back its least recently used clean pages, down to 0.9 times its
-// maximum at most. A page never stays cached longer than its file is known
-// unchanged: the transactions drop a file's pages when another process or
-// task changed it (engine/index/IdxTransaction.cpp).
+// Every cache keeps within a budget (engine/cache/cCacheBudget.h): a task's
+// cache the process's, a test's its own. It keeps 0.9 times its maximum of
+// pages (rounded half to even: maximum 15 keeps 14) as its own, and every
+// page it read beyond that for as long as the budget's caches hold less than
+// the budget; when they hold more, it gives back its least recently used
+// clean pages, down to 0.9 times its maximum at most. Changed pages used
+// before the newest 0.9 times the maximum are written back once the cache
+// holds more than 1.5 times its maximum, so that they can go too.
+//
+// Changed pages are written back on flush, trim, delete and destruction
+// (pages next to each other in the file in one write), and all at once when
+// more than 120 are dirty - except while a write transaction holds them back
+// (HoldWriteBack). Setting bytes that are already equal leaves a page clean.
+// A new maximum trims the cache to it. Boost mode (bulk reading) suspends
+// trimming; leaving it trims back to the page count at its start. A chain
+// walk (BeginWalk/EndWalk: an operation over a long duplicate chain)
+// suspends trimming too, and keeps the duplicate pages it used for the next
+// walks: kept pages stand outside the maximum and the budget, never more of
+// them than the largest walk used. They go like any page when their file's
+// pages are dropped (another process changed the file) or deleted. A page
+// never stays cached longer than its file is known unchanged: the
+// transactions drop a file's pages when another process or task changed it
+// (engine/index/IdxTransaction.cpp).
 //
 // Pages are found by key identity (engine/cache/cKeyIdentity.h) and byte
 // position, in a hash table; what needs an order (the write-back of runs)
@@ -59,8 +61,9 @@ class cCacheList : public cCacheHolder {
   // written back.
   static constexpr int64_t kPageMemory = static_cast<int64_t>(sizeof(cCacheSeite)) + cIndexPage::kSize + 64;
 
-  explicit cCacheList(int32_t max_pages = kDefaultMaxPages);
-  // Writes changed pages back and frees every page.
+  // Joins the budget, which must outlive the cache.
+  explicit cCacheList(cCacheBudget& budget, int32_t max_pages = kDefaultMaxPages);
+  // Leaves the budget, writes changed pages back and frees every page.
   ~cCacheList() override;
   cCacheList(const cCacheList&) = delete;
   cCacheList& operator=(const cCacheList&) = delete;
@@ -88,9 +91,6 @@ class cCacheList : public cCacheHolder {
   void DropRange(cKeyIdentity* identity, int32_t position, int32_t length);
   // n below 0 counts as 0; a new maximum trims the list to it.
   void SetMaxPages(int32_t n);
-  // Keeps pages beyond the maximum within the budget (see above); nullptr:
-  // the 1.5 rule alone, as made.
-  void KeepWithin(cCacheBudget* budget);
   // cCacheHolder: the pages beyond 0.9 times the maximum that trimming
   // could drop; giving back drops the least recently used clean ones that
   // no handle pins (none inside boost mode or a chain walk).
@@ -112,8 +112,8 @@ class cCacheList : public cCacheHolder {
   // deletes in the chain) mostly need again: while it lasts nothing is
   // trimmed; at its end the duplicate pages it used are kept, and pages
   // earlier walks kept are let go, least recently used first, while more
-  // pages are kept than the largest walk used; then the pages not kept are
-  // trimmed back to their count at the walk's start (not inside boost).
+  // pages are kept than the largest walk used; then the budget takes back
+  // what it has no room for (not inside boost).
   // Kept pages are not counted against the maximum: the most the cache
   // keeps is what its largest walk held while it ran. Walks do not nest.
   void BeginWalk();
@@ -141,7 +141,8 @@ class cCacheList : public cCacheHolder {
   // Trims to n pages (see above); `clean_only` keeps every changed page.
   // Answers the pages dropped.
   int32_t TrimTo(int32_t n, bool clean_only = false);
-  // After a page was added: the 1.5 rule, or the budget's balance.
+  // After a page was added: the write-back of older changed pages and the
+  // budget's balance (see above).
   void TrimAfterAdd();
   // Writes back the changed pages (unpinned, not kept by walks) used before
   // the `newest` most recently used pages; they stay cached.
@@ -184,7 +185,7 @@ class cCacheList : public cCacheHolder {
   cCacheSeite* FNewest = nullptr;
   std::vector<cCacheSeite*> FGoing;  // the pages a trim drops (its memory kept)
   int32_t FMaxPages;
-  cCacheBudget* FBudget = nullptr;
+  cCacheBudget& FBudget;
   int32_t FDirtyPages = 0;
   cCacheSeite* FLastFound = nullptr;
   bool FBoost = false;
@@ -193,7 +194,6 @@ class cCacheList : public cCacheHolder {
   int32_t FHoldWriteBack = 0;
   uint64_t FWalk = 0;  // the number of the current or last chain walk
   bool FWalking = false;
-  int32_t FWalkStartCount = 0;
   int32_t FKeptPages = 0;
   int32_t FWalkPeak = 0;  // the most duplicate pages a walk used
   // The pages the current walk used, and the pages walks keep (so that the

@@ -1,12 +1,9 @@
 #include "engine/cache/cIdxCache.h"
 
-cIdxCache::cIdxCache(int32_t task, cCacheBudget* budget)
+cIdxCache::cIdxCache(int32_t task, cCacheBudget& budget)
     : FTask(task),
-      FList(std::make_unique<cCacheList>(cCacheList::kDefaultMaxPages)),
-      FRecords(std::make_unique<cRecordCache>(budget)) {
-  FList->SetMaxPages(cCacheList::kDefaultMaxPages);
-  FList->KeepWithin(budget);
-}
+      FList(std::make_unique<cCacheList>(budget, cCacheList::kDefaultMaxPages)),
+      FRecords(std::make_unique<cRecordCache>(&budget)) {}
 
 cIdxCache::~cIdxCache() {
   Flush();

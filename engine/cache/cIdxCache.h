@@ -25,9 +25,9 @@ class cIdxCacheIdentities {
 
 class cIdxCache {
  public:
-  // budget: where pages beyond the maximum and records are kept (nullptr:
-  // the 1.5 rule alone and no records).
-  explicit cIdxCache(int32_t task, cCacheBudget* budget = &cCacheBudget::Process());
+  // budget: where pages beyond the maximum and records are kept; it must
+  // outlive the cache.
+  explicit cIdxCache(int32_t task, cCacheBudget& budget = cCacheBudget::Process());
   // Flushes, then frees the pages before the identities.
   ~cIdxCache();
   cIdxCache(const cIdxCache&) = delete;

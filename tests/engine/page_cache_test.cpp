@@ -1,5 +1,5 @@
-// The index page cache: trimming, pinning, dirty pages and write-back, boost
-// mode, stamps, and the page buffers under it.
+// The index page cache: trimming within a budget, pinning, dirty pages and
+// write-back, boost mode, the use order, and the page buffers under it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,24 +69,33 @@ void AddPages(cCacheList& list, FakeIdentity& id, int count, int first = 0) {
 
 }  // namespace
 
-TEST(PageCache, TrimsAtOneAndAHalfTimesTheMaximumToNineTenthsRoundedHalfToEven) {
+// A cache keeps 0.9 times its maximum (rounded half to even) and what its
+// budget has room for; the page beyond trims the least recently used, to
+// fifteen sixteenths of the budget.
+TEST(PageCache, KeepsNineTenthsOfTheMaximumAndWhatTheBudgetHoldsThenTrimsTheLeastRecentlyUsed) {
   struct Case {
     int32_t maximum;
-    int pages_that_trigger;
+    int64_t budget_pages;
+    int peak;  // pages kept before the first trim
     int32_t after;
   };
-  const Case cases[] = {{15, 23, 14}, {5, 8, 4}, {25, 38, 22}, {1, 2, 1}, {2, 4, 2}};
+  const Case cases[] = {{15, 0, 14, 14}, {15, 8, 22, 21}, {5, 0, 4, 4},  {25, 4, 26, 25},
+                        {1, 0, 1, 1},    {2, 32, 34, 32}, {0, 3, 3, 2}};
   for (const Case& c : cases) {
     EngineEnv env;
     FakeIdentity id;
-    cCacheList list(c.maximum);
-    AddPages(list, id, c.pages_that_trigger - 1);
-    EXPECT_EQ(list.Count(), c.pages_that_trigger - 1) << c.maximum;
-    AddPages(list, id, 1, c.pages_that_trigger - 1);
-    EXPECT_EQ(list.Count(), c.after) << c.maximum;
-    // The least recently used went; the newest stays.
-    EXPECT_TRUE(list.Contains(&id, Pos(c.pages_that_trigger - 1))) << c.maximum;
-    EXPECT_FALSE(list.Contains(&id, Pos(0))) << c.maximum;
+    cCacheBudget budget(c.budget_pages * cCacheList::kPageMemory);
+    cCacheList list(budget, c.maximum);
+    AddPages(list, id, c.peak);
+    EXPECT_EQ(list.Count(), c.peak) << c.maximum << " " << c.budget_pages;
+    EXPECT_EQ(id.loads, c.peak);
+    AddPages(list, id, 1, c.peak);
+    EXPECT_EQ(list.Count(), c.after) << c.maximum << " " << c.budget_pages;
+    EXPECT_LE(budget.HeldBytes(), budget.Limit());
+    // The least recently used went; the newest stay.
+    EXPECT_TRUE(list.Contains(&id, Pos(c.peak))) << c.maximum;
+    EXPECT_TRUE(list.Contains(&id, Pos(c.peak - c.after + 1))) << c.maximum;
+    EXPECT_FALSE(list.Contains(&id, Pos(c.peak - c.after))) << c.maximum;
     EXPECT_EQ(id.registered, list.Count());
   }
   EXPECT_EQ(TrimTarget(15), 14);
@@ -98,20 +107,23 @@ TEST(PageCache, TrimsAtOneAndAHalfTimesTheMaximumToNineTenthsRoundedHalfToEven) 
 TEST(PageCache, RecentlyUsedPagesSurviveATrim) {
   EngineEnv env;
   FakeIdentity id;
-  cCacheList list(15);
-  AddPages(list, id, 22);
+  cCacheBudget budget(0);
+  cCacheList list(budget, 15);
+  AddPages(list, id, 14);
   list.Unpin(list.GetPage(&id, kPageIndex, Pos(0)));  // page 0 becomes the most recent
-  AddPages(list, id, 1, 22);
+  AddPages(list, id, 1, 14);
   EXPECT_EQ(list.Count(), 14);
   EXPECT_TRUE(list.Contains(&id, Pos(0)));
   EXPECT_FALSE(list.Contains(&id, Pos(1)));
-  EXPECT_EQ(id.loads, 23) << "page 0 was found, not read again";
+  EXPECT_TRUE(list.Contains(&id, Pos(2)));
+  EXPECT_EQ(id.loads, 15) << "page 0 was found, not read again";
 }
 
 TEST(PageCache, PinnedPagesAreNeverDropped) {
   EngineEnv env;
   FakeIdentity id;
-  cCacheList list(15);
+  cCacheBudget budget(0);
+  cCacheList list(budget, 15);
   std::vector<cCacheSeite*> pages;
   for (int i = 0; i < 23; ++i) pages.push_back(list.GetPage(&id, kPageIndex, Pos(i)));
   EXPECT_EQ(list.Count(), 23) << "every page pinned: nothing removed";
@@ -128,7 +140,8 @@ TEST(PageCache, PinnedPagesAreNeverDropped) {
 TEST(PageCache, MaximumBelowZeroCountsAsZeroAndTrimsEveryUnpinnedPage) {
   EngineEnv env;
   FakeIdentity id;
-  cCacheList list(15);
+  cCacheBudget budget(0);
+  cCacheList list(budget, 15);
   AddPages(list, id, 10);
   cCacheSeite* pinned = list.GetPage(&id, kPageIndex, Pos(3));
   list.SetMaxPages(-5);
@@ -141,7 +154,8 @@ TEST(PageCache, MaximumBelowZeroCountsAsZeroAndTrimsEveryUnpinnedPage) {
 TEST(PageCache, BoostSuspendsTrimmingAndLeavingItTrimsBackToTheCountAtItsStart) {
   EngineEnv env;
   FakeIdentity id;
-  cCacheList list(15);
+  cCacheBudget budget(0);
+  cCacheList list(budget, 15);
   AddPages(list, id, 10);
   EXPECT_FALSE(list.SetBoost(true));
   AddPages(list, id, 100, 10);
@@ -159,28 +173,31 @@ void AddKindPages(cCacheList& list, FakeIdentity& id, uint8_t kind, int count, i
 TEST(PageCache, ChainWalksKeepTheirDuplicatePagesBeyondTheMaximumNeverMoreThanTheLargestWalkUsed) {
   EngineEnv env;
   FakeIdentity id;
-  cCacheList list(15);
+  cCacheBudget budget(0);
+  cCacheList list(budget, 15);
   AddPages(list, id, 10);
   list.BeginWalk();
   AddKindPages(list, id, kPageDuplicate, 60, 100);  // the chain: pages 100..159
-  AddPages(list, id, 2, 10);                         // and a B-tree page or two
-  EXPECT_EQ(list.Count(), 72) << "nothing is trimmed while the walk runs";
+  AddPages(list, id, 20, 10);                        // and B-tree pages 10..29
+  EXPECT_EQ(list.Count(), 90) << "nothing is trimmed while the walk runs";
   list.EndWalk();
   EXPECT_EQ(list.KeptPages(), 60);
-  EXPECT_EQ(list.Count(), 70) << "the other pages are trimmed back to their count at the walk's start";
+  EXPECT_EQ(list.Count(), 60 + 14) << "the other pages are trimmed to what the budget holds";
   for (int i = 100; i < 160; ++i) ASSERT_TRUE(list.Contains(&id, Pos(i))) << i;
+  EXPECT_TRUE(list.Contains(&id, Pos(16)));
+  EXPECT_FALSE(list.Contains(&id, Pos(15))) << "the least recently used went";
 
-  // Ordinary use trims only the pages no walk keeps, by the usual rule.
-  AddPages(list, id, 13, 20);
+  // Ordinary use trims only the pages no walk keeps.
+  AddPages(list, id, 13, 30);
   EXPECT_EQ(list.Count(), 60 + 14);
-  EXPECT_EQ(id.loads, 85);
+  EXPECT_EQ(id.loads, 103);
 
   // The next walk over the chain's tail reads nothing again, and what the
   // first kept stays: no more than the largest walk used.
   list.BeginWalk();
   AddKindPages(list, id, kPageDuplicate, 20, 140);
   list.EndWalk();
-  EXPECT_EQ(id.loads, 85) << "the kept pages were found";
+  EXPECT_EQ(id.loads, 103) << "the kept pages were found";
   EXPECT_EQ(list.KeptPages(), 60);
   // A walk over 30 new pages: the 30 kept pages used least recently (100..129)
   // go back to the ordinary order and are trimmed.
@@ -192,12 +209,40 @@ TEST(PageCache, ChainWalksKeepTheirDuplicatePagesBeyondTheMaximumNeverMoreThanTh
   EXPECT_FALSE(list.Contains(&id, Pos(129)));
   for (int i = 130; i < 160; ++i) EXPECT_TRUE(list.Contains(&id, Pos(i))) << i;
   EXPECT_TRUE(list.Contains(&id, Pos(300)));
+  for (int i = 300; i < 330; ++i) EXPECT_TRUE(list.Contains(&id, Pos(i))) << i;
+}
+
+// Within room in the budget the pages a walk read beside its chain stay.
+TEST(PageCache, AWalksOtherPagesStayWhileTheBudgetHasRoom) {
+  EngineEnv env;
+  FakeIdentity id;
+  cCacheBudget budget(10 * cCacheList::kPageMemory);
+  cCacheList list(budget, 15);
+  list.BeginWalk();
+  AddKindPages(list, id, kPageDuplicate, 5, 100);
+  AddPages(list, id, 24);
+  list.EndWalk();
+  EXPECT_EQ(list.KeptPages(), 5);
+  EXPECT_EQ(list.Count(), 5 + 24) << "14 own pages and 10 the budget holds";
+  list.BeginWalk();
+  AddPages(list, id, 2, 24);
+  list.EndWalk();
+  EXPECT_EQ(list.KeptPages(), 5) << "the largest walk's pages stay kept";
+  // 26 pages of its own beyond the kept: 12 beyond the 14, over the budget,
+  // which takes back the three used least recently.
+  EXPECT_LE(budget.HeldBytes(), budget.Limit());
+  EXPECT_EQ(list.Count(), 5 + 23);
+  EXPECT_FALSE(list.Contains(&id, Pos(2)));
+  EXPECT_TRUE(list.Contains(&id, Pos(3)));
+  EXPECT_TRUE(list.Contains(&id, Pos(25)));
+  for (int i = 100; i < 105; ++i) EXPECT_TRUE(list.Contains(&id, Pos(i))) << "kept, though used least recently";
 }
 
 TEST(PageCache, KeptPagesGoWithTheirFileAndInsideBoostNothingIsTrimmedAtAWalksEnd) {
   EngineEnv env;
   FakeIdentity a, b;
-  cCacheList list(15);
+  cCacheBudget budget(0);
+  cCacheList list(budget, 15);
   list.BeginWalk();
   AddKindPages(list, a, kPageDuplicate, 30, 0);
   AddKindPages(list, b, kPageDuplicate, 5, 0);
@@ -222,7 +267,8 @@ TEST(PageCache, KeptPagesGoWithTheirFileAndInsideBoostNothingIsTrimmedAtAWalksEn
 TEST(PageCache, IdenticalBytesLeaveAPageCleanAndChangesCountOncePerPage) {
   EngineEnv env;
   FakeIdentity id;
-  cCacheList list(15);
+  cCacheBudget budget(0);
+  cCacheList list(budget, 15);
   cCacheSeite* page = list.GetPage(&id, kPageIndex, Pos(2));  // filled with byte 3
   uint8_t same[16];
   std::memset(same, 3, sizeof same);
@@ -246,7 +292,8 @@ TEST(PageCache, IdenticalBytesLeaveAPageCleanAndChangesCountOncePerPage) {
 TEST(PageCache, MoreThanOneHundredTwentyDirtyPagesAreWrittenBackAtOnce) {
   EngineEnv env;
   FakeIdentity id;
-  cCacheList list(15);
+  cCacheBudget budget(0);
+  cCacheList list(budget, 15);
   list.SetBoost(true);
   uint8_t byte = 0xAB;
   for (int i = 0; i < 120; ++i) {
@@ -268,14 +315,20 @@ TEST(PageCache, TrimmedAndDeletedPagesAreWrittenBackFirst) {
   EngineEnv env;
   FakeIdentity id;
   {
-    cCacheList list(15);
+    cCacheBudget budget(0);
+  cCacheList list(budget, 15);
     uint8_t byte = 0xEE;
     cCacheSeite* first = list.GetPage(&id, kPageIndex, Pos(0));
     first->Buffer().SetData(&byte, 0, 1);
     list.Unpin(first);
-    AddPages(list, id, 22, 1);  // trims page 0 away
+    AddPages(list, id, 30, 1);
+    EXPECT_TRUE(list.Contains(&id, Pos(0))) << "the budget takes back clean pages only";
+    EXPECT_EQ(list.Count(), 14);
+    EXPECT_EQ(id.stored.count(Pos(0)), 0u);
+    list.SetMaxPages(5);  // trims page 0 away
     EXPECT_FALSE(list.Contains(&id, Pos(0)));
     EXPECT_EQ(id.stored.count(Pos(0)), 1u);
+    EXPECT_EQ(list.Count(), 5);
 
     cCacheSeite* second = list.GetPage(&id, kPageIndex, Pos(40));
     second->Buffer().SetData(&byte, 0, 1);
@@ -295,7 +348,8 @@ TEST(PageCache, TrimmedAndDeletedPagesAreWrittenBackFirst) {
 TEST(PageCache, ChangedPagesNextToEachOtherAreWrittenBackInOneWrite) {
   EngineEnv env;
   FakeIdentity id;
-  cCacheList list(15);
+  cCacheBudget budget(0);
+  cCacheList list(budget, 15);
   const uint8_t byte = 0xEE;
   // Pages 0..2 and 4 changed, 3 only read.
   for (int i : {4, 2, 0, 1}) {
@@ -332,7 +386,8 @@ TEST(PageCache, ChangedPagesNextToEachOtherAreWrittenBackInOneWrite) {
 TEST(PageCache, DroppingAnIdentityForgetsItsPagesWithoutWritingThem) {
   EngineEnv env;
   FakeIdentity a, b;
-  cCacheList list(15);
+  cCacheBudget budget(0);
+  cCacheList list(budget, 15);
   AddPages(list, a, 3);
   AddPages(list, b, 3);
   uint8_t byte = 7;
@@ -353,7 +408,8 @@ TEST(PageCache, DroppingAnIdentityForgetsItsPagesWithoutWritingThem) {
 TEST(PageCache, FindReportsAWrongKindAndNewPageOfACachedPageReportsAndUsesIt) {
   EngineEnv env;
   FakeIdentity id;
-  cCacheList list(15);
+  cCacheBudget budget(0);
+  cCacheList list(budget, 15);
   cCacheSeite* page = list.GetPage(&id, kPageIndex, Pos(0));
   cCacheSeite* again = list.GetPage(&id, kPageDuplicate, Pos(0));
   EXPECT_EQ(again, page);
@@ -374,7 +430,8 @@ TEST(PageCache, FindReportsAWrongKindAndNewPageOfACachedPageReportsAndUsesIt) {
 TEST(PageCache, APageThatCannotBeReadIsNotCached) {
   EngineEnv env;
   FakeIdentity id;
-  cCacheList list(15);
+  cCacheBudget budget(0);
+  cCacheList list(budget, 15);
   id.fail_loads = true;
   EXPECT_EQ(list.GetPage(&id, kPageIndex, Pos(0)), nullptr);
   EXPECT_EQ(list.Count(), 0);
@@ -384,7 +441,8 @@ TEST(PageCache, APageThatCannotBeReadIsNotCached) {
 TEST(PageCache, APageFoundBecomesTheMostRecentlyUsed) {
   EngineEnv env;
   FakeIdentity id;
-  cCacheList list(15);
+  cCacheBudget budget(0);
+  cCacheList list(budget, 15);
   AddPages(list, id, 3);
   list.Unpin(list.GetPage(&id, kPageIndex, Pos(0)));
   // Use order now 1, 2, 0: trimming to two drops page 1.
@@ -423,7 +481,8 @@ TEST(PageCache, AKeptFormLastsWhileThePageIsOnlyReadAndGoesWithAnyWriteOrTheDrop
   struct Form : cPageForm {};
   EngineEnv env;
   FakeIdentity id;
-  cCacheList list(15);
+  cCacheBudget budget(0);
+  cCacheList list(budget, 15);
   cCacheSeite* page = list.GetPage(&id, kPageIndex, Pos(0));
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->Form(), nullptr) << "a page starts without one";
@@ -508,7 +567,8 @@ TEST(PageCache, APageThatComesAfterOthersLeftStartsAsANewOneOfItsIdentity) {
   struct Form : cPageForm {};
   EngineEnv env;
   FakeIdentity first, second;
-  cCacheList list(15);
+  cCacheBudget budget(0);
+  cCacheList list(budget, 15);
   for (int i = 0; i < 10; ++i) {
     cCacheSeite* page = list.GetPage(&first, kPageDuplicate, Pos(i));
     ASSERT_NE(page, nullptr);

@@ -201,16 +201,15 @@ TEST(PageCache, WithinABudgetPagesBeyondTheMaximumStayUntilItIsSpentThenTheOldes
   EngineEnv env;
   PageFile file;
   cCacheBudget budget(60 * cCacheList::kPageMemory);
-  cCacheList list(15);
-  list.KeepWithin(&budget);
+  cCacheList list(budget, 15);
   ReadPages(list, file, 0, 40);
-  EXPECT_EQ(list.Count(), 40) << "the 1.5 rule does not trim within the budget";
+  EXPECT_EQ(list.Count(), 40) << "pages beyond 1.5 times the maximum stay within the budget";
   EXPECT_EQ(list.HeldBytes(), (40 - TrimTarget(15)) * cCacheList::kPageMemory);
   ReadPages(list, file, 0, 40);
   EXPECT_EQ(file.loads, 40) << "the second pass reads nothing from the file";
 
-  // A changed page that the rule would have dropped is written back as the
-  // rule would have done, and stays.
+  // A changed page older than the cache's own pages is written back once
+  // the cache holds more than 1.5 times its maximum, and stays.
   cCacheSeite* changed = list.GetPage(&file, kPageIndex, Pos(0));
   changed->Buffer().SetInt32(0, 77);
   list.Unpin(changed);
@@ -229,18 +228,20 @@ TEST(PageCache, WithinABudgetPagesBeyondTheMaximumStayUntilItIsSpentThenTheOldes
   EXPECT_EQ(list.Count(), TrimTarget(15));
   EXPECT_TRUE(list.Contains(&file, Pos(54)));
 
-  // Without the budget the rule trims as before.
-  list.KeepWithin(nullptr);
+  // A spent budget: every page read beyond the cache's own makes the least
+  // recently used go.
   ReadPages(list, file, 100, 9);
   EXPECT_EQ(list.Count(), TrimTarget(15));
+  EXPECT_TRUE(list.Contains(&file, Pos(108)));
+  EXPECT_TRUE(list.Contains(&file, Pos(50)));
+  EXPECT_FALSE(list.Contains(&file, Pos(49)));
 }
 
 TEST(PageCache, InsideBoostAndWhilePinnedNothingIsGivenBack) {
   EngineEnv env;
   PageFile file;
   cCacheBudget budget(100 * cCacheList::kPageMemory);
-  cCacheList list(15);
-  list.KeepWithin(&budget);
+  cCacheList list(budget, 15);
   list.SetBoost(true);
   ReadPages(list, file, 0, 60);
   budget.SetLimit(0);
