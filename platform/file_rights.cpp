@@ -174,9 +174,17 @@ bool WritersAmong(const FileRights& side, const FileRights& file) {
   return true;
 }
 
+SideVerdict JudgeSideFile(const FileRights& side, const FileRights& file) {
+  if (!side.regular || side.links != 1) return SideVerdict::kNotOneName;
+  if (!UserMayWrite(side.owner, file)) return SideVerdict::kOwnerMayNotWrite;
+  if (!WritersAmong(side, file)) return SideVerdict::kOthersMayWrite;
+  return SideVerdict::kWriterFile;
+}
+
 uint32_t ModeNoWiderThan(const FileRights& file, uint32_t own_group) {
   uint32_t mode = file.mode & 0666;
   if (own_group != file.group) mode &= ~static_cast<uint32_t>(0060);
+  if (file.extended_acl && !file.acl_group_writes) mode &= ~static_cast<uint32_t>(S_IWGRP);
   return mode;
 }
 

@@ -79,9 +79,19 @@ bool UserMayWrite(uint32_t user, const FileRights& file);
 // is no.
 bool WritersAmong(const FileRights& side, const FileRights& file);
 
+// Whether a file found beside `file` (a journal, a lock file) may be taken
+// as one a writer of `file` made and keeps: a regular file of one name,
+// whose owner may write `file` and which lets nobody write it who may not
+// write `file` (WritersAmong), lists on either judged by their entries.
+// The first reason it may not, else kWriterFile.
+enum class SideVerdict { kWriterFile, kNotOneName, kOwnerMayNotWrite, kOthersMayWrite };
+SideVerdict JudgeSideFile(const FileRights& side, const FileRights& file);
+
 // The permission bits a new file beside `file` takes so that it grants no
 // more than `file`: `file`'s read and write bits, without the group's bits
-// when the new file's group (`own_group`) is not `file`'s.
+// when the new file's group (`own_group`) is not `file`'s, and without the
+// group's write bit when `file` has a list whose group entry gives none
+// (its group bits are then the list's mask).
 uint32_t ModeNoWiderThan(const FileRights& file, uint32_t own_group);
 
 }  // namespace platform

@@ -98,13 +98,12 @@ bool PresenceHeldElsewhere(int fd) {
 }
 
 // Whether the file found under the name is one a writer of the file beside
-// made and keeps open: a plain file of one name, whose owner may write the
-// file beside and which lets nobody else write it who may not.
+// made and keeps open: the journal's rule (JudgeSideFile, access control
+// lists judged by their entries), and its presence byte held.
 bool ShareableWriterFile(int fd, const FileRights& beside) {
   FileRights found;
   if (!FileRightsOfDescriptor(fd, &found)) return false;
-  return found.regular && found.links == 1 && !found.extended_acl && !beside.extended_acl && UserMayWrite(found.owner, beside) && WritersAmong(found, beside) &&
-         PresenceHeldElsewhere(fd);
+  return JudgeSideFile(found, beside) == SideVerdict::kWriterFile && PresenceHeldElsewhere(fd);
 }
 
 // Gives a new file the group of the one beside and permission bits no wider

@@ -20,12 +20,14 @@
 // made it, or when
 // another writer of the file beside it made it and keeps it open now (a
 // file of one name whose owner may write that file, which grants writing to
-// nobody who may not, with no extended access control list on either, and
-// whose presence byte below is held). Anything else
+// nobody who may not, access control lists on either judged by their
+// entries: JudgeSideFile, platform/file_rights.h; and whose presence byte
+// below is held). Anything else
 // under the name is removed relative to a descriptor of the folder and a
 // new file made in its place with O_EXCL and O_NOFOLLOW; it takes the
 // permission bits of the file beside (read and write only) and its group,
-// and when it cannot have that group, none of the group's bits: so it grants
+// and when it cannot have that group, none of the group's bits (nor the
+// group's write where the list of the file beside gives its group none): so it grants
 // nobody more than the file beside does. Its rights are set through the
 // descriptor. Reading: opened without following a link, and only as a
 // regular file of one name (anything else counts as missing); whether its

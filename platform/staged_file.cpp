@@ -1,12 +1,15 @@
 #include "platform/staged_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/file.h"
+#include "platform/shared_folder.h"
 #include "platform/win/win_error.h"
 
 namespace platform {
@@ -23,6 +26,94 @@ struct HandleCloser {
     SetLastError(err);
   }
 };
+
+// Six letters or digits for a temporary's name, as mkostemp's.
+std::string RandomSuffix() {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    // No randomness to be had: the time and the process tell names apart
+    // well enough, as the creation is exclusive anyway.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t seed = static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(::getpid()) << 32;
+    for (unsigned char& b : bytes) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      b = static_cast<unsigned char>(seed >> 33);
+    }
+  }
+  std::string suffix;
+  for (unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+// Opens the folder that holds `native` by the toolkit's walk; with
+// `expected` it must be that very folder (else 1920).
+bool OpenFolderHolding(const std::string& native, const FileIdentity* expected, SharedFolder* folder) {
+  if (!folder->OpenFolderOf(native)) return false;
+  struct stat st;
+  if (expected != nullptr && (::fstat(folder->Descriptor(), &st) != 0 || !(FileIdentityOf(st) == *expected))) {
+    SetLastError(kErrorCantAccessFile);
+    return false;
+  }
+  return true;
+}
+
+// Renames the temporary over the target inside `folder` (see the header):
+// the target probed for its share modes, the temporary a regular file of
+// one name (with `made`, that very file, before and after the rename).
+bool ReplaceInFolder(SharedFolder& folder, const std::string& temp_path, const std::string& native_target,
+                     const FileIdentity* made) {
+  std::string temp, target;
+  if (!folder.EntryOf(temp_path, &temp) || !folder.EntryOf(native_target, &target)) return false;
+  // A target that another handle holds without write sharing is in use:
+  // Windows would refuse to write it, and so do we. The probe stays open
+  // until the new content is in place, so that nobody can open the target
+  // denying writers in between. A link at the name is replaced itself.
+  FileHandle probe = kInvalidFileHandle;
+  HandleCloser closer{probe};
+  SharedFolder::Look look;
+  if (!folder.LookAt(native_target, &look)) return false;
+  if (look.kind == PathKind::kRegularFile) {
+    probe = folder.OpenFile(native_target, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete,
+                            kOpenExisting, kFileAttributeNormal);
+    if (probe == kInvalidFileHandle) return false;
+  } else if (look.kind == PathKind::kOther) {
+    struct stat st;
+    if (::fstatat(folder.Descriptor(), target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
+      SetLastError(kErrorAccessDenied);
+      return false;
+    }
+  }
+  FolderStep step(folder);
+  if (!step.Allowed()) return false;
+  if (!folder.LookAt(temp_path, &look)) return false;
+  if (look.kind == PathKind::kMissing) {
+    SetLastError(kErrorFileNotFound);
+    return false;
+  }
+  if (look.kind != PathKind::kRegularFile || look.links != 1 || (made != nullptr && !(look.identity == *made))) {
+    SetLastError(kErrorCantAccessFile);
+    return false;
+  }
+  if (::renameat(folder.Descriptor(), temp.c_str(), folder.Descriptor(), target.c_str()) != 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  // Someone put another file under the temporary's name just before the
+  // rename: what now stands at the target is not what was staged.
+  if (made != nullptr && !folder.Holds(native_target, *made)) {
+    SetLastError(kErrorCantAccessFile);
+    return false;
+  }
+  // Make the rename itself durable; a failure here loses nothing.
+  const int dir_fd = ::openat(folder.Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -46,23 +137,35 @@ std::string StagedFile::TempPathFor(const std::string& native_target, const std:
 
 bool StagedFile::Create(const std::string& native_target, const std::string& suffix) {
   Discard();
-  const std::string folder = NativeFolderOf(native_target);
-  struct stat folder_st;
-  if (stat(folder.c_str(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode)) {
-    SetLastError(kErrorPathNotFound);
+  SharedFolder folder;
+  if (!folder.OpenFolderOf(native_target)) return false;  // 3 when the folder is missing
+  struct stat st;
+  if (::fstat(folder.Descriptor(), &st) != 0) {
+    SetLastErrorFromErrno(errno);
     return false;
   }
-  std::string temp = TempPathFor(native_target, suffix.empty() ? "XXXXXX" : suffix);
-  int fd = suffix.empty() ? mkostemp(temp.data(), O_CLOEXEC)
-                          : open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
+  const FileIdentity folder_identity = FileIdentityOf(st);
+  // Made new only (O_EXCL, no link followed), with the folder's rights.
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = TempPathFor(native_target, suffix.empty() ? RandomSuffix() : suffix);
+    fd = folder.OpenDescriptor(temp, O_RDWR | O_CREAT, 0600);
+    if (fd < 0 && (!suffix.empty() || GetLastError() != kErrorFileExists)) return false;
+  }
+  if (fd < 0) return false;
+  if (::fstat(fd, &st) != 0) {
     SetLastErrorFromErrno(errno);
+    ::close(fd);
+    folder.Remove(temp);
     return false;
   }
   target_ = native_target;
   temp_ = temp;
   fd_ = fd;
   finished_ = false;
+  folder_ = folder_identity;
+  made_ = FileIdentityOf(st);
   return true;
 }
 
@@ -124,42 +227,16 @@ bool StagedFile::Commit() {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  if (!CommitFile(temp_, target_)) return false;
+  SharedFolder folder;
+  if (!OpenFolderHolding(target_, &folder_, &folder) || !ReplaceInFolder(folder, temp_, target_, &made_)) return false;
   temp_.clear();
   finished_ = false;
   return true;
 }
 
 bool StagedFile::CommitFile(const std::string& temp_path, const std::string& native_target) {
-  // A target that another handle holds without write sharing is in use:
-  // Windows would refuse to write it, and so do we. The probe stays open
-  // until the new content is in place, so that nobody can open the target
-  // denying writers in between.
-  FileHandle probe = kInvalidFileHandle;
-  HandleCloser closer{probe};
-  struct stat st;
-  if (lstat(native_target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-      SetLastError(kErrorAccessDenied);
-      return false;
-    }
-    if (S_ISREG(st.st_mode)) {
-      probe = CreateFile(native_target, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete, kOpenExisting,
-                         kFileAttributeNormal);
-      if (probe == kInvalidFileHandle) return false;
-    }
-  }
-  if (rename(temp_path.c_str(), native_target.c_str()) != 0) {
-    SetLastErrorFromErrno(errno);
-    return false;
-  }
-  // Make the rename itself durable; a failure here loses nothing.
-  int dir_fd = open(NativeFolderOf(native_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    fsync(dir_fd);
-    close(dir_fd);
-  }
-  return true;
+  SharedFolder folder;
+  return OpenFolderHolding(native_target, nullptr, &folder) && ReplaceInFolder(folder, temp_path, native_target, nullptr);
 }
 
 void StagedFile::Discard() {
@@ -168,7 +245,11 @@ void StagedFile::Discard() {
     fd_ = -1;
   }
   if (!temp_.empty()) {
-    unlink(temp_.c_str());
+    // Only the file made, through its folder; the caller's last error stays.
+    const uint32_t err = GetLastError();
+    SharedFolder folder;
+    if (OpenFolderHolding(temp_, &folder_, &folder)) folder.Remove(temp_, &made_);
+    SetLastError(err);
     temp_.clear();
   }
   finished_ = false;

@@ -16,11 +16,25 @@
 // Paths are native paths (already resolved). The target itself is replaced,
 // a symbolic link included (callers that want the link's target resolve it
 // first).
+//
+// Every step goes through the folder toolkit (platform/shared_folder.h), as
+// the target's folder may be one other users write: the folder is reached
+// by its walk (a link on the way followed only when trusted), the temporary
+// file is made there with O_EXCL and no link followed, its permission bits
+// and owner are given through its descriptor, and the rename is relative to
+// the folder, which must still be the folder the temporary was made in. A
+// program running as root takes the creation, the look at the target and
+// the rename with the rights the folder allows (FolderStep). A target of
+// two names, or one behind a stranger's link that the toolkit will not
+// open, fails as the toolkit's opens do (1920, 681); the temporary must
+// still be the file made (1920 otherwise: someone replaced it).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/ipc/file_identity.h"
 
 namespace platform {
 
@@ -71,6 +85,8 @@ class StagedFile {
   std::string temp_;
   int fd_ = -1;
   bool finished_ = false;
+  FileIdentity folder_;  // the folder the temporary was made in
+  FileIdentity made_;    // the temporary itself
 };
 
 }  // namespace platform

@@ -295,13 +295,18 @@ bool WrittenByAWriterOf(const platform::FileRights& journal, const std::vector<p
   // nobody may write it who may not write each of them (an extended access
   // control list of any of them judged by its entries).
   for (const platform::FileRights& file : files) {
-    if (!platform::UserMayWrite(journal.owner, file)) {
-      *why = "Journal eines Benutzers, der die Datei nicht schreiben darf" + rights();
-      return false;
-    }
-    if (!platform::WritersAmong(journal, file)) {
-      *why = "Journal fuer Benutzer schreibbar, die die Datei nicht schreiben duerfen" + rights();
-      return false;
+    switch (platform::JudgeSideFile(journal, file)) {
+      case platform::SideVerdict::kWriterFile:
+        continue;
+      case platform::SideVerdict::kNotOneName:
+        *why = "Journal mit " + std::to_string(journal.links) + " Namen";
+        return false;
+      case platform::SideVerdict::kOwnerMayNotWrite:
+        *why = "Journal eines Benutzers, der die Datei nicht schreiben darf" + rights();
+        return false;
+      case platform::SideVerdict::kOthersMayWrite:
+        *why = "Journal fuer Benutzer schreibbar, die die Datei nicht schreiben duerfen" + rights();
+        return false;
     }
   }
   return true;

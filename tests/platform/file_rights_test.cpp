@@ -81,6 +81,14 @@ TEST(FileRightsTest, ANewFileBesideAnotherGrantsNoMore) {
   EXPECT_EQ(platform::ModeNoWiderThan(index, kStrangersGroup), 0664u) << "read and write bits only";
   EXPECT_EQ(platform::ModeNoWiderThan(index, kStrangersGroup + 1), 0604u) << "another group gets nothing";
   EXPECT_EQ(platform::ModeNoWiderThan(Rights(kStranger, kStrangersGroup, 0640), kStrangersGroup), 0640u);
+  // With a list the group's bits are its mask: a named user's write shows
+  // there though the group's own entry gives none.
+  platform::FileRights listed = Rights(kStranger, kStrangersGroup, 0664);
+  listed.extended_acl = true;
+  listed.acl_named = {{false, kStranger + 9, true}};
+  EXPECT_EQ(platform::ModeNoWiderThan(listed, kStrangersGroup), 0644u) << "the group's entry gives no write";
+  listed.acl_group_writes = true;
+  EXPECT_EQ(platform::ModeNoWiderThan(listed, kStrangersGroup), 0664u) << "the group's entry gives write";
 }
 
 TEST(FileRightsTest, TheRightsOfAnOpenHandle) {
