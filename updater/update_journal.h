@@ -48,7 +48,7 @@
 //     than what an update of a package of the installation's largest size
 //     can write (UpdateJournalSizeLimit);
 //   - every line must be one the run could have written for this folder and
-//     this program's "dest" (platform/update_journal_reader.h), and no item's
+//     this program's "dest" (updater/update_journal_reader.h), and no item's
 //     folder below "dest" may be a link, nor its staged file anything but a
 //     regular file;
 //   - the whole journal is checked before anything it names is touched; the
