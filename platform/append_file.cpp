@@ -5,13 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
 
 namespace platform {
 
-int CreateNewAppendFile(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+int CreateNewAppendFile(SharedFolder& folder, const std::string& path) {
+  return folder.OpenDescriptor(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
 }
 
 bool AppendAndSync(int fd, const std::string& text) {
@@ -28,10 +27,6 @@ bool AppendAndSync(int fd, const std::string& text) {
 void CloseAppendFile(int fd) {
   if (fd >= 0) ::close(fd);
 }
-
-bool RenamePath(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
-
-bool RemovePath(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 std::string NameRandomBytes(size_t count) {
   std::string bytes(count, '\0');

@@ -5,22 +5,18 @@
 
 #include <string>
 
+#include "platform/shared_folder.h"
+
 namespace platform {
 
-// Makes the new file `path` (never an existing one: fails when a name is
-// there) for appending, mode 0644 less the umask. Answers its descriptor
-// or -1.
-int CreateNewAppendFile(const std::string& path);
+// Makes the new file `path` directly in the folder (never an existing one:
+// fails when a name is there, a link too) for appending, mode 0644 less the
+// umask. Answers its descriptor or -1 (last error set).
+int CreateNewAppendFile(SharedFolder& folder, const std::string& path);
 // Appends the text whole and syncs the file's data; false when either fails.
 bool AppendAndSync(int fd, const std::string& text);
 // Closes the descriptor (-1 ignored).
 void CloseAppendFile(int fd);
-
-// Renames the path `from` to `to` (replacing `to`) and removes a path
-// itself (a link, never what it names): plain steps on names, no share
-// modes.
-bool RenamePath(const std::string& from, const std::string& to);
-bool RemovePath(const std::string& path);
 
 // Random bytes from the system's source, or (where it fails) bytes of the
 // process id: names that need not be secret, only unlikely to collide.

@@ -52,6 +52,10 @@ bool UpdateJournal::Begin(const std::string& native_folder, const std::string& n
                           const std::string& native_dest) {
   End();
   if (!FitsOnALine(native_package) || !FitsOnALine(native_dest)) return false;
+  // Every step names the journal's files through the folder opened once
+  // (links on the way only when trusted): the folder may be writable by
+  // every user, and one swapped meanwhile leads nowhere else.
+  if (!folder_.Open(native_folder)) return false;
   const std::string path = native_folder + "/" + FileNameFor(native_dest);
   std::string aside;
   // Until the temporary is held, another start's clean-up may take it for a
@@ -60,18 +64,20 @@ bool UpdateJournal::Begin(const std::string& native_folder, const std::string& n
     CloseAppendFile(fd_);
     suffix_ = RandomSuffix();
     aside = native_folder + "/" + AsideName(suffix_);
-    fd_ = CreateNewAppendFile(aside);
+    fd_ = CreateNewAppendFile(folder_, aside);
     if (fd_ < 0) return false;
     StopForTestAfter("QEL_TEST_TOLVANE_STOP_BEFORE_JOURNAL_HOLD", attempt + 1);
-    hold_ = HoldFileForThisRun(aside);
-    if (hold_ == kInvalidFileHandle) RemovePath(aside);
+    hold_ = HoldFileForThisRun(folder_, aside);
+    if (hold_ == kInvalidFileHandle) folder_.Remove(aside);
   }
   const std::string header = std::string(kHeader) + "\npackage\t" + native_package + "\ndest\t" + native_dest +
                              "\nsuffix\t" + suffix_ + "\n";
   path_ = aside;
   const bool written = hold_ != kInvalidFileHandle && AppendAndSync(fd_, header);
   if (written) StopForTestAfter("QEL_TEST_TOLVANE_STOP_BEFORE_JOURNAL_RENAME", 1);
-  if (!written || !RenamePath(aside, path)) {
+  // The journal never replaces what stands at its name (a planted link or
+  // FIFO, another run's journal): the run stops instead.
+  if (!written || !folder_.Move(aside, path)) {
     End();
     return false;
   }
@@ -91,7 +97,7 @@ bool UpdateJournal::Commit() { return Append("commit\n"); }
 bool UpdateJournal::Append(const std::string& record) { return fd_ >= 0 && AppendAndSync(fd_, record); }
 
 void UpdateJournal::End() {
-  if (!path_.empty()) RemovePath(path_);
+  if (!path_.empty()) folder_.Remove(path_);
   path_.clear();
   CloseAppendFile(fd_);
   fd_ = -1;
