@@ -10,6 +10,10 @@ FileHandle HoldFileForThisRun(const std::string& path) {
   return CreateFile(path, kGenericRead, kFileShareRead | kFileShareDelete, kOpenExisting, kFileFlagRegularFileOnly);
 }
 
+FileHandle HoldFileForThisRun(SharedFolder& folder, const std::string& path) {
+  return folder.OpenFile(path, kGenericRead, kFileShareRead | kFileShareDelete, kOpenExisting, kFileFlagRegularFileOnly);
+}
+
 FileHandle OpenAbandonedFile(const std::string& path) {
   return CreateFile(path, kGenericRead | kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete,
                     kOpenExisting, kFileFlagRegularFileOnly);

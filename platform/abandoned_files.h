@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/shared_folder.h"
 
 namespace platform {
 
@@ -25,6 +26,9 @@ namespace platform {
 // so that OpenAbandonedFile fails on it while the handle is open;
 // kInvalidFileHandle when it cannot be opened (removed meanwhile, say).
 FileHandle HoldFileForThisRun(const std::string& path);
+// The same for the file `path` directly in the folder, named through it
+// (platform/shared_folder.h).
+FileHandle HoldFileForThisRun(SharedFolder& folder, const std::string& path);
 
 // The file opened for reading and writing, sharing everything, when no
 // living run holds it; kInvalidFileHandle when one does (32), or it is no

@@ -15,7 +15,7 @@
 #include "platform/staged_file.h"
 #include "platform/test_stop.h"
 #include "platform/ui_hooks.h"
-#include "platform/update_journal.h"
+#include "updater/update_journal.h"
 #include "platform/win/win_error.h"
 #include "platform/codec/zip_reader.h"
 #include "updater/UpdateItemTarget.h"

@@ -23,7 +23,7 @@
 //
 // Before its own update the updater finishes (or undoes) an earlier one of
 // destDir that was interrupted (destDir's journal in the package's folder,
-// platform/update_journal.h, within the "MaxPackageSize" of destDir's
+// updater/update_journal.h, within the "MaxPackageSize" of destDir's
 // "menu.ini"); the journals of other folders there are left alone. A
 // journal set aside shows its message in a box, and the update goes on. An
 // earlier update that cannot be finished now (a file of it still in use)

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/update_journal.h"
-#include "platform/update_journal_reader.h"
+#include "updater/update_journal.h"
+#include "updater/update_journal_reader.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/process.h"
 #include "platform/staged_file.h"
 #include "platform/ui_hooks.h"
-#include "platform/update_journal.h"
+#include "updater/update_journal.h"
 #include "platform/codec/zip_reader.h"
 
 namespace {

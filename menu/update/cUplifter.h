@@ -63,7 +63,7 @@ class cUplifter {
   // update journal.
   static std::string localUpdateFolder();
   // Finishes or undoes an update of the menu that was interrupted (its
-  // journal in "TMPUpdate", platform/update_journal.h, for the program
+  // journal in "TMPUpdate", updater/update_journal.h, for the program
   // folder, within MaxPackageSize); the menu calls it at its start, before it
   // holds its own program file. A journal set aside, or one that cannot be
   // finished now, is told once: "menu: warning: <message>" on stderr and a

@@ -10,8 +10,9 @@ docs/ARCHITECTURE.md ("Layers") states:
   - Qt only in platform/qt/, the form toolkit and the window folders named
     in QT_FOLDERS;
   - the layers platform < core < engine < proxy, dataset < the form toolkit
-    < the programs (menu, installer, patcher, updater), which include
-    nothing of each other; the libraries' C interface headers (include/)
+    < the updater's library < the programs (menu, installer, patcher),
+    which include nothing of each other (the menu finishes an interrupted
+    self-update at its start with the updater's journal); the libraries' C interface headers (include/)
     stand below them all but platform/ and include nothing of the house;
     above the engine only its C interface header reaches it;
   - inside the engine, the folders in ENGINE_ORDER, and inside the patcher
@@ -39,10 +40,12 @@ LAYER_RANK = {
     "proxy": 3,
     "dataset": 3,
     "toolkit": 4,
-    "menu": 5,
-    "installer": 5,
-    "patcher": 5,
+    # The updater (Tolvane and its library qel_updater): the menu finishes
+    # an interrupted update with its journal (updater/update_journal.h).
     "updater": 5,
+    "menu": 6,
+    "installer": 6,
+    "patcher": 6,
 }
 
 # The form toolkit: a library of its own (qel_forms) that the menu and the

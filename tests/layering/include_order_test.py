@@ -27,7 +27,7 @@ TARGETS = [
     "dataset/table/TQELDB.h",
     "proxy/VorxProxy.h", "forms/TQELEdit.h", "menu/loader/DataLoader.h", "menu/window/TFrmFolio.h",
     "installer/actions/Action.h", "include/mendra32_exports.h", "core/binding/FileUse.h", "patcher/script/PatchTypes.h",
-    "patcher/worker/cPatchFileWorker.h", "updater/UpdateItem.h",
+    "patcher/worker/cPatchFileWorker.h", "updater/UpdateItem.h", "updater/update_journal.h",
 ]
 
 # (including file, include line, fault expected).
@@ -61,6 +61,9 @@ CASES = [
     ("proxy/VorxProxy.cpp", '#include "dataset/table/TQELDB.h"', True),
     ("menu/window/TFrmFolio.cpp", '#include "installer/actions/Action.h"', True),
     ("updater/UpdateItem.cpp", '#include "menu/loader/DataLoader.h"', True),
+    ("menu/update/cUplifter.cpp", '#include "updater/update_journal.h"', False),
+    ("updater/update_journal.cpp", '#include "forms/TQELEdit.h"', False),
+    ("updater/update_journal.cpp", '#include "patcher/script/PatchTypes.h"', True),
     ("installer/actions/Action.cpp", '#include "include/mendra32_exports.h"', False),
     ("include/vornix32.h", '#include "core/text/codec.h"', True),
     ("include/mendra32_exports.h", '#include "include/vornix32.h"', True),

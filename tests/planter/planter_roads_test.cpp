@@ -21,7 +21,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/update_journal.h"
+#include "updater/update_journal.h"
 #include "tests/testsupport/other_user.h"
 #include "tests/testsupport/planter.h"
 #include "tests/testsupport/planter_road.h"

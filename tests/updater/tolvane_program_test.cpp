@@ -14,7 +14,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/process.h"
-#include "platform/update_journal.h"
+#include "updater/update_journal.h"
 #include "tests/testsupport/arg_record.h"
 #include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/scoped_environment.h"

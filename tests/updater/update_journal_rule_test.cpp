@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/update_journal.h"
-#include "platform/update_journal_reader.h"
+#include "updater/update_journal.h"
+#include "updater/update_journal_reader.h"
 #include "tests/testsupport/other_user.h"
 #include "tests/testsupport/run_quiet.h"
 #include "tests/testsupport/sanitizer.h"

@@ -16,7 +16,7 @@
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/process.h"
-#include "platform/update_journal.h"
+#include "updater/update_journal.h"
 #include "tests/menu/loader/support/loader_fixture.h"
 #include "tests/menu/loader/support/test_servers.h"
 #include "tests/testsupport/arg_record.h"

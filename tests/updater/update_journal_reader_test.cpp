@@ -1,6 +1,6 @@
 // The update journal's reader: what a run could have written passes, in its
 // order; anything else refuses the whole journal with a reason.
-#include "platform/update_journal_reader.h"
+#include "updater/update_journal_reader.h"
 
 #include <gtest/gtest.h>
 

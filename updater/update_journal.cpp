@@ -1,17 +1,12 @@
-#include "platform/update_journal.h"
-
-#include <fcntl.h>
-#include <sys/random.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "updater/update_journal.h"
 
 #include <cstdio>
 
 #include "platform/abandoned_files.h"
+#include "platform/append_file.h"
 #include "platform/codec/checksum.h"
 #include "platform/test_stop.h"
-#include "platform/update_journal_reader.h"
+#include "updater/update_journal_reader.h"
 
 namespace platform {
 
@@ -29,25 +24,9 @@ std::string AsideName(const std::string& suffix) {
 
 std::string RandomSuffix() {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char bytes[kSuffixLength] = {};
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    const uint64_t seed = static_cast<uint64_t>(getpid()) * 2654435761u;
-    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
-  }
   std::string suffix;
-  for (unsigned char b : bytes) suffix += kDigits[b % 36];
+  for (char b : NameRandomBytes(kSuffixLength)) suffix += kDigits[static_cast<unsigned char>(b) % 36];
   return suffix;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return fdatasync(fd) == 0;
 }
 
 // Whether a path can be written as one line's value.
@@ -73,26 +52,32 @@ bool UpdateJournal::Begin(const std::string& native_folder, const std::string& n
                           const std::string& native_dest) {
   End();
   if (!FitsOnALine(native_package) || !FitsOnALine(native_dest)) return false;
+  // Every step names the journal's files through the folder opened once
+  // (links on the way only when trusted): the folder may be writable by
+  // every user, and one swapped meanwhile leads nowhere else.
+  if (!folder_.Open(native_folder)) return false;
   const std::string path = native_folder + "/" + FileNameFor(native_dest);
   std::string aside;
   // Until the temporary is held, another start's clean-up may take it for a
   // dead run's and remove it (the hold then fails): a new one is made.
   for (int attempt = 0; attempt < kHoldAttempts && hold_ == kInvalidFileHandle; ++attempt) {
-    if (fd_ >= 0) close(fd_);
+    CloseAppendFile(fd_);
     suffix_ = RandomSuffix();
     aside = native_folder + "/" + AsideName(suffix_);
-    fd_ = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+    fd_ = CreateNewAppendFile(folder_, aside);
     if (fd_ < 0) return false;
     StopForTestAfter("QEL_TEST_TOLVANE_STOP_BEFORE_JOURNAL_HOLD", attempt + 1);
-    hold_ = HoldFileForThisRun(aside);
-    if (hold_ == kInvalidFileHandle) unlink(aside.c_str());
+    hold_ = HoldFileForThisRun(folder_, aside);
+    if (hold_ == kInvalidFileHandle) folder_.Remove(aside);
   }
   const std::string header = std::string(kHeader) + "\npackage\t" + native_package + "\ndest\t" + native_dest +
                              "\nsuffix\t" + suffix_ + "\n";
   path_ = aside;
-  const bool written = hold_ != kInvalidFileHandle && WriteAll(fd_, header);
+  const bool written = hold_ != kInvalidFileHandle && AppendAndSync(fd_, header);
   if (written) StopForTestAfter("QEL_TEST_TOLVANE_STOP_BEFORE_JOURNAL_RENAME", 1);
-  if (!written || rename(aside.c_str(), path.c_str()) != 0) {
+  // The journal never replaces what stands at its name (a planted link or
+  // FIFO, another run's journal): the run stops instead.
+  if (!written || !folder_.Move(aside, path)) {
     End();
     return false;
   }
@@ -109,12 +94,12 @@ bool UpdateJournal::AddItem(const std::string& native_target) {
 
 bool UpdateJournal::Commit() { return Append("commit\n"); }
 
-bool UpdateJournal::Append(const std::string& record) { return fd_ >= 0 && WriteAll(fd_, record); }
+bool UpdateJournal::Append(const std::string& record) { return fd_ >= 0 && AppendAndSync(fd_, record); }
 
 void UpdateJournal::End() {
-  if (!path_.empty()) unlink(path_.c_str());
+  if (!path_.empty()) folder_.Remove(path_);
   path_.clear();
-  if (fd_ >= 0) close(fd_);
+  CloseAppendFile(fd_);
   fd_ = -1;
   if (hold_ != kInvalidFileHandle) CloseHandle(hold_);
   hold_ = kInvalidFileHandle;

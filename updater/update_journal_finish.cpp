@@ -1,17 +1,12 @@
 // Finishing or undoing the update of a journal whose run is dead (contract
-// and rule in platform/update_journal.h).
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+// and rule in updater/update_journal.h).
 #include "platform/abandoned_files.h"
+#include "platform/folder_entry.h"
 #include "platform/owned_descriptor.h"
 #include "platform/shared_folder.h"
 #include "platform/test_stop.h"
-#include "platform/update_journal.h"
-#include "platform/update_journal_reader.h"
+#include "updater/update_journal.h"
+#include "updater/update_journal_reader.h"
 #include "platform/win/win_error.h"
 
 namespace platform {
@@ -33,21 +28,6 @@ struct HandleCloser {
   }
 };
 
-// Why a step failed, in a few words of the administrator's message.
-std::string ErrnoReason(int err) {
-  switch (err) {
-    case EACCES:
-    case EPERM:
-    case EROFS: return "Zugriff verweigert";
-    case EBUSY:
-    case ETXTBSY: return "in Benutzung";
-    case ENOSPC:
-    case EDQUOT: return "der Datenträger ist voll";
-    case EISDIR: return "es ist ein Ordner";
-    default: return "Systemfehler " + std::to_string(err);
-  }
-}
-
 std::string WinReason(uint32_t error) {
   switch (error) {
     case kErrorSharingViolation: return "in Benutzung";
@@ -68,14 +48,6 @@ std::string InFolder(int fd, const std::string& name = std::string()) {
   return name.empty() ? folder : folder + "/" + name;
 }
 
-// Whether the path (its last part not followed) still names the folder
-// open on fd: it was not renamed away or swapped for a link meanwhile.
-bool StillNamed(const std::string& path, int fd) {
-  struct stat by_name, by_fd;
-  return ::lstat(path.c_str(), &by_name) == 0 && ::fstat(fd, &by_fd) == 0 && by_name.st_dev == by_fd.st_dev &&
-         by_name.st_ino == by_fd.st_ino;
-}
-
 std::string JoinedPath(const std::string& folder, const std::vector<std::string>& parts, size_t count) {
   std::string path = folder == "/" ? std::string() : folder;
   for (size_t i = 0; i < count; ++i) path += "/" + parts[i];
@@ -89,9 +61,9 @@ enum class Walk { kOpened, kMissing, kLink, kFailed };
 Walk OpenItemFolder(int dest_fd, const std::vector<std::string>& parts, OwnedDescriptor* folder, int* error) {
   folder->Reset(OpenFolderBelowNoLinks(dest_fd, parts, parts.empty() ? 0 : parts.size() - 1));
   if (folder->get() >= 0) return Walk::kOpened;
-  *error = errno;
-  if (errno == ENOENT) return Walk::kMissing;
-  if (errno == ELOOP || errno == ENOTDIR) return Walk::kLink;  // a link, or a file where a folder belongs
+  *error = LastFileError();
+  if (IsMissingError(*error)) return Walk::kMissing;
+  if (IsLinkOnWayError(*error)) return Walk::kLink;  // a link, or a file where a folder belongs
   return Walk::kFailed;
 }
 
@@ -126,9 +98,8 @@ std::string CheckItemOnDisk(const Finishing& f, const UpdateJournalRecord& item)
   const std::string where = "Zeile " + std::to_string(item.line) + ": ";
   if (walk == Walk::kLink) return where + "der Ordner des Eintrags ist eine Verknüpfung oder kein Ordner";
   if (walk != Walk::kOpened) return std::string();  // nothing there; a failure is reported when acted on
-  struct stat st;
-  if (::fstatat(folder.get(), StagedName(item.parts, f.suffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-      !S_ISREG(st.st_mode))
+  const EntryKind staged = LookAtEntry(folder.get(), StagedName(item.parts, f.suffix));
+  if (staged == EntryKind::kLink || staged == EntryKind::kOther)
     return where + "die bereitgestellte Datei des Eintrags ist keine reguläre Datei";
   return std::string();
 }
@@ -142,33 +113,30 @@ void CommitItem(Finishing& f, const UpdateJournalRecord& item) {
   const Walk walk = OpenItemFolder(f.dest_fd, item.parts, &folder, &error);
   if (walk == Walk::kMissing) return;  // never staged
   const std::string cannot = target + " kann jetzt nicht ersetzt werden (";
-  if (walk != Walk::kOpened) return f.Fail(cannot + ErrnoReason(error) + ")");
+  if (walk != Walk::kOpened) return f.Fail(cannot + FileErrorReason(error) + ")");
   // The item's folder may be another's than the journal's: its steps take
   // the rights it allows.
   FolderStep step(folder.get(), target);
-  if (!step.Allowed()) return f.Fail(cannot + ErrnoReason(EACCES) + ")");
+  if (!step.Allowed()) return f.Fail(cannot + FileErrorReason(AccessDeniedError()) + ")");
   const std::string staged = StagedName(item.parts, f.suffix);
-  struct stat st;
-  if (::fstatat(folder.get(), staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return;  // renamed already, or never made
-    return f.Fail(cannot + ErrnoReason(errno) + ")");
-  }
-  if (!S_ISREG(st.st_mode)) return f.Fail(cannot + "seine neue Datei ist keine reguläre Datei)");
+  const EntryKind staged_kind = LookAtEntry(folder.get(), staged);
+  if (staged_kind == EntryKind::kMissing) return;  // renamed already, or never made
+  if (staged_kind == EntryKind::kFailed) return f.Fail(cannot + FileErrorReason(LastFileError()) + ")");
+  if (staged_kind != EntryKind::kRegularFile) return f.Fail(cannot + "seine neue Datei ist keine reguläre Datei)");
   // A target that another handle holds without write sharing (a running
   // menu's program file) is in use; the probe stays open over the rename.
   HandleCloser probe{kInvalidFileHandle};
-  if (::fstatat(folder.get(), item.parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISREG(st.st_mode)) {
-      probe.handle = CreateFile(target, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete,
-                                kOpenExisting, kFileFlagRegularFileOnly);
-      if (probe.handle == kInvalidFileHandle) return f.Fail(cannot + WinReason(GetLastError()) + ")");
-    } else if (!S_ISLNK(st.st_mode)) {
-      return f.Fail(cannot + "es ist keine Datei)");
-    }
+  const EntryKind target_kind = LookAtEntry(folder.get(), item.parts.back());
+  if (target_kind == EntryKind::kRegularFile) {
+    probe.handle = CreateFile(target, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete,
+                              kOpenExisting, kFileFlagRegularFileOnly);
+    if (probe.handle == kInvalidFileHandle) return f.Fail(cannot + WinReason(GetLastError()) + ")");
+  } else if (target_kind == EntryKind::kOther) {
+    return f.Fail(cannot + "es ist keine Datei)");
   }
-  if (::renameat(folder.get(), staged.c_str(), folder.get(), item.parts.back().c_str()) != 0)
-    return f.Fail(cannot + ErrnoReason(errno) + ")");
-  ::fsync(folder.get());
+  if (!RenameEntry(folder.get(), staged, item.parts.back()))
+    return f.Fail(cannot + FileErrorReason(LastFileError()) + ")");
+  SyncFolder(folder.get());
   StopForTestAfter("QEL_TEST_STOP_AFTER_RECOVERY_RENAME", ++f.renamed);
 }
 
@@ -180,13 +148,12 @@ void UndoItem(Finishing& f, const UpdateJournalRecord& item) {
   const std::string staged = StagedName(item.parts, f.suffix);
   const std::string shown = JoinedPath(f.dest, item.parts, item.parts.size() - 1) + "/" + staged;
   if (walk == Walk::kMissing) return;
-  if (walk != Walk::kOpened) return f.Fail(shown + " kann jetzt nicht gelöscht werden (" + ErrnoReason(error) + ")");
+  if (walk != Walk::kOpened) return f.Fail(shown + " kann jetzt nicht gelöscht werden (" + FileErrorReason(error) + ")");
   FolderStep step(folder.get(), shown);
-  if (!step.Allowed()) return f.Fail(shown + " kann jetzt nicht gelöscht werden (" + ErrnoReason(EACCES) + ")");
-  struct stat st;
-  if (::fstatat(folder.get(), staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
-  if (::unlinkat(folder.get(), staged.c_str(), 0) != 0 && errno != ENOENT)
-    f.Fail(shown + " kann jetzt nicht gelöscht werden (" + ErrnoReason(errno) + ")");
+  if (!step.Allowed()) return f.Fail(shown + " kann jetzt nicht gelöscht werden (" + FileErrorReason(AccessDeniedError()) + ")");
+  if (LookAtEntry(folder.get(), staged) != EntryKind::kRegularFile) return;
+  if (!RemoveEntry(folder.get(), staged) && !IsMissingError(LastFileError()))
+    f.Fail(shown + " kann jetzt nicht gelöscht werden (" + FileErrorReason(LastFileError()) + ")");
 }
 
 // Sets a journal that breaks the rule aside, inside its folder; answers the
@@ -195,10 +162,11 @@ std::string SetAside(const Finishing& f, const std::string& why) {
   const std::string aside = f.name + UpdateJournal::kRefusedSuffix;
   const std::string head = "Das Update-Journal " + f.path;
   const std::string tail = ". Nichts, was es nennt, wurde geändert.";
-  if (::renameat(f.folder_fd, f.name.c_str(), f.folder_fd, aside.c_str()) == 0)
+  if (RenameEntry(f.folder_fd, f.name, aside))
     return head + " wurde als " + f.folder + "/" + aside + " beiseitegelegt: " + why + tail;
-  if (::unlinkat(f.folder_fd, f.name.c_str(), 0) == 0) return head + " wurde entfernt: " + why + tail;
-  return head + " wird abgelehnt: " + why + "; es kann nicht beiseitegelegt werden (" + ErrnoReason(errno) + ")" +
+  if (RemoveEntry(f.folder_fd, f.name)) return head + " wurde entfernt: " + why + tail;
+  return head + " wird abgelehnt: " + why + "; es kann nicht beiseitegelegt werden (" +
+         FileErrorReason(LastFileError()) + ")" +
          tail;
 }
 
@@ -262,6 +230,10 @@ std::string ActOnJournal(Finishing& f, FileHandle handle, const UpdateJournalRul
   });
 }
 
+// Whether an entry looked at is there (a failed look counts as absent, as
+// a failed stat does).
+bool Present(EntryKind kind) { return kind != EntryKind::kMissing && kind != EntryKind::kFailed; }
+
 std::string PendingMessage(const Finishing& f) {
   const std::string more = f.failures > 1 ? " (und " + std::to_string(f.failures - 1) + " weitere)" : "";
   if (f.committed)
@@ -288,12 +260,13 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
   f.path = f.folder + "/" + f.name;
   // Every step on the folder's files goes through this descriptor (see the
   // header): the folder that holds it may be writable by other users.
-  OwnedDescriptor folder(::open(f.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat st;
+  OwnedDescriptor folder(OpenFolderForEntries(f.folder, true));
   if (folder.get() < 0) {
     // A link (or no folder): nothing is done in it. A journal behind it is
     // named, since it stays unfinished.
-    if ((errno != ELOOP && errno != ENOTDIR) || ::lstat(f.path.c_str(), &st) != 0) return result;
+    if (!IsLinkOnWayError(LastFileError())) return result;
+    const EntryKind behind = LookAtPath(f.path);
+    if (behind == EntryKind::kMissing || behind == EntryKind::kFailed) return result;
     result.outcome = InterruptedUpdate::Outcome::kPending;
     result.message = "Das Update-Journal " + f.path + " wird nicht bearbeitet: der Ordner " + f.folder +
                      " ist eine Verknüpfung. Nichts wurde geändert; der nächste Start versucht es erneut.";
@@ -304,7 +277,7 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
   // (platform/shared_folder.h); where it may not, nothing is done.
   FolderStep step(f.folder_fd, f.folder);
   if (!step.Allowed()) {
-    if (::fstatat(f.folder_fd, f.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return result;
+    if (!Present(LookAtEntry(f.folder_fd, f.name))) return result;
     result.outcome = InterruptedUpdate::Outcome::kPending;
     result.message = "Das Update-Journal " + f.path + " wird nicht bearbeitet: root arbeitet im Ordner " + f.folder +
                      " nur mit den Rechten des Benutzers der Installation, und der ist nicht eingerichtet. "
@@ -313,7 +286,7 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
   }
   // Headers of runs killed before their journal appeared.
   DeleteAbandonedFiles(InFolder(f.folder_fd), IsAsideName);
-  if (::fstatat(f.folder_fd, f.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return result;  // no journal
+  if (!Present(LookAtEntry(f.folder_fd, f.name))) return result;  // no journal
   HandleCloser journal{OpenAbandonedFile(InFolder(f.folder_fd, f.name))};
   if (journal.handle == kInvalidFileHandle) {
     if (GetLastError() != kErrorCantAccessFile) return result;  // a living run holds it, or it is not ours
@@ -330,13 +303,13 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
   }
   // A missing dest holds no staged file; one that cannot be opened now
   // keeps the journal.
-  OwnedDescriptor dest(::open(f.dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  const int dest_error = dest.get() < 0 ? errno : 0;
+  OwnedDescriptor dest(OpenFolderForEntries(f.dest, false));
+  const int dest_error = dest.get() < 0 ? LastFileError() : 0;
   f.dest_fd = dest.get();
   std::string why = CheckJournal(f, journal.handle, rule);
   if (why.empty()) {
-    if (dest_error != 0 && dest_error != ENOENT)
-      f.Fail(f.dest + " kann jetzt nicht geöffnet werden (" + ErrnoReason(dest_error) + ")");
+    if (dest_error != 0 && !IsMissingError(dest_error))
+      f.Fail(f.dest + " kann jetzt nicht geöffnet werden (" + FileErrorReason(dest_error) + ")");
     else
       why = ActOnJournal(f, journal.handle, rule);
   }
@@ -347,7 +320,7 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
   }
   // The steps that record the update as done happen only in the folder that
   // still bears its name: one swapped meanwhile keeps the journal.
-  if (f.failures == 0 && !StillNamed(f.folder, f.folder_fd))
+  if (f.failures == 0 && !PathNamesFolder(f.folder, f.folder_fd))
     f.Fail("der Ordner " + f.folder + " wurde ersetzt, während das Update abgeschlossen wurde");
   if (f.failures > 0) {
     result.outcome = InterruptedUpdate::Outcome::kPending;
@@ -355,7 +328,7 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
     return result;
   }
   const std::string package = f.folder + "/" + f.package;
-  if (f.committed && package != keep_package && ::fstatat(f.folder_fd, f.package.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+  if (f.committed && package != keep_package && Present(LookAtEntry(f.folder_fd, f.package)))
     DeleteFile(InFolder(f.folder_fd, f.package));
   DeleteFile(InFolder(f.folder_fd, f.name));
   result.outcome = f.committed ? InterruptedUpdate::Outcome::kFinished : InterruptedUpdate::Outcome::kUndone;

@@ -1,11 +1,11 @@
-#include "platform/update_journal_reader.h"
+#include "updater/update_journal_reader.h"
 
 #include <limits.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/update_journal.h"
+#include "updater/update_journal.h"
 
 namespace platform {
 

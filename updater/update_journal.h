@@ -48,7 +48,7 @@
 //     than what an update of a package of the installation's largest size
 //     can write (UpdateJournalSizeLimit);
 //   - every line must be one the run could have written for this folder and
-//     this program's "dest" (platform/update_journal_reader.h), and no item's
+//     this program's "dest" (updater/update_journal_reader.h), and no item's
 //     folder below "dest" may be a link, nor its staged file anything but a
 //     regular file;
 //   - the whole journal is checked before anything it names is touched; the
@@ -78,6 +78,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/shared_folder.h"
 
 namespace platform {
 
@@ -101,7 +102,10 @@ class UpdateJournal {
   UpdateJournal& operator=(const UpdateJournal&) = delete;
 
   // Writes the header into the folder and holds the journal; false (nothing
-  // left) when it cannot.
+  // left) when it cannot. The folder is opened by the folder toolkit's walk
+  // (platform/shared_folder.h) and every step on the journal's files goes
+  // through it; the journal is renamed to its name only where nothing
+  // stands (a link, FIFO or other journal there makes Begin fail, untouched).
   bool Begin(const std::string& native_folder, const std::string& native_package, const std::string& native_dest);
   // The suffix of this run's staged files.
   const std::string& suffix() const { return suffix_; }
@@ -115,6 +119,7 @@ class UpdateJournal {
  private:
   bool Append(const std::string& record);
 
+  SharedFolder folder_;
   std::string path_;
   std::string suffix_;
   int fd_ = -1;

@@ -1,4 +1,4 @@
-// The reader of an update journal (its format atop platform/update_journal.h).
+// The reader of an update journal (its format atop updater/update_journal.h).
 //
 // A journal is read by the next start of the menu or of the updater, often
 // as another user than the one that wrote it, from a folder that others may
