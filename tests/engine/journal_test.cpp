@@ -203,23 +203,29 @@ std::vector<KillCase> Cases() {
   };
 }
 
-class KilledChangeTest : public JournalTest {};
-
-TEST_P(KilledChangeTest, TheNextProgramFindsTheChangeWholeOrAbsentAndGoesOn) {
-  ModeGuard mode(Network());
-  for (const KillCase& c : Cases()) {
-    SCOPED_TRACE(c.what);
+class KilledChangeTest : public JournalTest {
+ protected:
+  // Makes the case's file afresh, keeps its bytes in *before and has a peer
+  // killed at the case's point inside its change.
+  void KillInsideTheChange(const KillCase& c, std::string* before) {
     std::filesystem::remove(data());
     std::filesystem::remove(index());
     std::filesystem::remove(journal());
     ASSERT_NO_FATAL_FAILURE(Make(c.kind));
     ASSERT_NO_FATAL_FAILURE(Apply(c.setup));
-    const std::string before = Files();
-    {
-      auto peer = Peer();
-      KilledAt(*peer, c.point, c.n, c.command.substr(0, c.command.find(' ')) + " " + std::to_string(kPeerTask) +
-                                         c.command.substr(c.command.find(' ')));
-    }
+    *before = Files();
+    auto peer = Peer();
+    KilledAt(*peer, c.point, c.n, c.command.substr(0, c.command.find(' ')) + " " + std::to_string(kPeerTask) +
+                                       c.command.substr(c.command.find(' ')));
+  }
+};
+
+TEST_P(KilledChangeTest, TheNextProgramFindsTheChangeWholeOrAbsentAndGoesOn) {
+  ModeGuard mode(Network());
+  for (const KillCase& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    std::string before;
+    ASSERT_NO_FATAL_FAILURE(KillInsideTheChange(c, &before));
     // The flag follows the journal; a change that ended wrote it clear.
     const bool flagged = c.after == "before" && std::string(c.point) != "journal written";
     EXPECT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], flagged ? 1 : 0);
@@ -255,17 +261,8 @@ TEST_P(KilledChangeTest, AFreshProgramsFirstReadPutsTheChangeBack) {
     for (const KillCase& c : Cases()) {
       if (c.after != "before" || std::string(c.point) == "journal written") continue;
       SCOPED_TRACE(std::string(read) + ", " + c.what);
-      std::filesystem::remove(data());
-      std::filesystem::remove(index());
-      std::filesystem::remove(journal());
-      ASSERT_NO_FATAL_FAILURE(Make(c.kind));
-      ASSERT_NO_FATAL_FAILURE(Apply(c.setup));
-      const std::string before = Files();
-      {
-        auto peer = Peer();
-        KilledAt(*peer, c.point, c.n, c.command.substr(0, c.command.find(' ')) + " " + std::to_string(kPeerTask) +
-                                           c.command.substr(c.command.find(' ')));
-      }
+      std::string before;
+      ASSERT_NO_FATAL_FAILURE(KillInsideTheChange(c, &before));
       ASSERT_EQ(qeltest::ReadFileBytes(index())[idx::kModifyFlagOffset], 1);
       AsyncPeer fresh(Helper("record_peer"));
       ASSERT_EQ(fresh.Ask("silent"), "OK");

@@ -88,6 +88,13 @@ class SideFilePlanted : public ::testing::Test {
     outside_ = dir_.file("elsewhere/kept");
   }
   bool Skip(const Planted& p) const { return p.needsRoot && ::geteuid() != 0; }
+  // Puts what the case names at the journal's name, beside a fresh file
+  // elsewhere that must keep its bytes.
+  void Plant(const Planted& p) {
+    std::filesystem::remove(journal_);
+    qeltest::WriteFileBytes(outside_, "the other file's bytes");
+    ASSERT_TRUE(p.plant(journal_, outside_));
+  }
 
   qeltest::TempDir dir_;
   std::string journal_;
@@ -99,9 +106,7 @@ TEST_F(SideFilePlanted, AWriterNeverOpensWhatWasPlantedAndWritesAFileOfItsOwn) {
   for (const Planted& p : kPlanted) {
     if (Skip(p)) continue;
     SCOPED_TRACE(p.what);
-    std::filesystem::remove(journal_);
-    qeltest::WriteFileBytes(outside_, "the other file's bytes");
-    ASSERT_TRUE(p.plant(journal_, outside_));
+    ASSERT_NO_FATAL_FAILURE(Plant(p));
     OpenWatch watch(journal_);
     ASSERT_TRUE(watch.Valid());
     {
@@ -125,9 +130,7 @@ TEST_F(SideFilePlanted, ARemoverNeverOpensWhatWasPlantedAndLeavesIt) {
   for (const Planted& p : kPlanted) {
     if (Skip(p)) continue;
     SCOPED_TRACE(p.what);
-    std::filesystem::remove(journal_);
-    qeltest::WriteFileBytes(outside_, "the other file's bytes");
-    ASSERT_TRUE(p.plant(journal_, outside_));
+    ASSERT_NO_FATAL_FAILURE(Plant(p));
     OpenWatch watch(journal_);
     ASSERT_TRUE(watch.Valid());
     bool asked = false;
