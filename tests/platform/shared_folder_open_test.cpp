@@ -16,16 +16,13 @@
 #include "platform/shared_folder.h"
 #include "platform/site_user.h"
 #include "platform/win/win_error.h"
+#include "tests/testsupport/group_folder_test.h"
 #include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"
 
 using namespace platform;
 
 namespace {
-
-constexpr uid_t kSiteUser = 41201;  // the installation's user
-constexpr uid_t kMember = 41202;    // another member of the group
-constexpr gid_t kGroup = 41210;
 
 // What a sentinel file is: bytes, mode, owner and modification time.
 struct Sentinel {
@@ -36,34 +33,21 @@ struct Sentinel {
   bool operator==(const Sentinel&) const = default;
 };
 
-class SharedFolderOpenTest : public ::testing::Test {
+class SharedFolderOpenTest : public qeltest::GroupFolderTest {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: the steps of root in a folder of a group";
-    ::chmod(top_.path().c_str(), 0755);
-    data_ = top_.file("data");
-    std::filesystem::create_directory(data_);
-    ASSERT_EQ(::chown(data_.c_str(), 0, kGroup), 0);
-    ASSERT_EQ(::chmod(data_.c_str(), 02770), 0);
     // Root's own file outside, which only root may read or write.
-    secret_ = outside_.file("secret");
-    qeltest::WriteFileBytes(secret_, "root's own bytes");
-    ASSERT_EQ(::chmod(secret_.c_str(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeGroupFolder("secret"));
     const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, secret_.c_str(), old, 0), 0);
     before_ = Look(secret_);
   }
 
-  std::string At(const std::string& name) const { return data_ + "/" + name; }
   static Sentinel Look(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return {qeltest::ReadFileBytes(path), st.st_mode & 07777, st.st_uid, st.st_mtim.tv_sec};
-  }
-  // A link a member of the group put into the folder.
-  void PlantLink(const std::string& target, const std::string& name, uid_t owner = kMember) {
-    std::filesystem::create_symlink(target, At(name));
-    ASSERT_EQ(::lchown(At(name).c_str(), owner, kGroup), 0);
   }
   // A file of the group in the folder, as the installation's programs make it.
   void GroupFile(const std::string& name, const std::string& bytes) {
@@ -75,11 +59,6 @@ class SharedFolderOpenTest : public ::testing::Test {
     return OpenFileInFolder(At(name), access, kFileShareRead | kFileShareWrite, disposition, 0);
   }
 
-  qeltest::ScopedPlatformRoot root_;
-  qeltest::TempDir top_;
-  qeltest::TempDir outside_;
-  std::string data_;
-  std::string secret_;
   Sentinel before_{};
 };
 

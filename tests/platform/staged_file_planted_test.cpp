@@ -13,16 +13,13 @@
 
 #include "platform/staged_file.h"
 #include "platform/win/win_error.h"
+#include "tests/testsupport/group_folder_test.h"
 #include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"
 
 using namespace platform;
 
 namespace {
-
-constexpr uid_t kSiteUser = 41201;  // the installation's user
-constexpr uid_t kMember = 41202;    // another member of the group
-constexpr gid_t kGroup = 41210;
 
 struct Sentinel {
   std::string bytes;
@@ -31,42 +28,25 @@ struct Sentinel {
   bool operator==(const Sentinel&) const = default;
 };
 
-class StagedFilePlantedTest : public ::testing::Test {
+class StagedFilePlantedTest : public qeltest::GroupFolderTest {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: root's steps in a folder of a group";
-    ::chmod(top_.path().c_str(), 0755);
-    data_ = top_.file("data");
-    std::filesystem::create_directory(data_);
-    ASSERT_EQ(::chown(data_.c_str(), 0, kGroup), 0);
-    ASSERT_EQ(::chmod(data_.c_str(), 02770), 0);
-    // Root's own folder and file outside, with the target's name.
-    secret_ = outside_.file("win.ini");
-    qeltest::WriteFileBytes(secret_, "root's own bytes");
-    ASSERT_EQ(::chmod(secret_.c_str(), 0600), 0);
+    // Root's own file outside, with the target's name.
+    ASSERT_NO_FATAL_FAILURE(MakeGroupFolder("win.ini"));
     before_ = Look(secret_);
   }
 
-  std::string At(const std::string& name) const { return data_ + "/" + name; }
   static Sentinel Look(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return {qeltest::ReadFileBytes(path), st.st_mode & 07777, st.st_uid};
-  }
-  void PlantLink(const std::string& target, const std::string& name) {
-    std::filesystem::create_symlink(target, At(name));
-    ASSERT_EQ(::lchown(At(name).c_str(), kMember, kGroup), 0);
   }
   // Stages "new" for the target, up to its commit.
   static bool Stage(StagedFile* staged, const std::string& target) {
     return staged->Create(target) && staged->Write("new", 3) && staged->Finish(0664);
   }
 
-  qeltest::ScopedPlatformRoot root_;
-  qeltest::TempDir top_;
-  qeltest::TempDir outside_;
-  std::string data_;
-  std::string secret_;
   Sentinel before_{};
 };
 
