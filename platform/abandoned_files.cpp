@@ -1,10 +1,16 @@
 #include "platform/abandoned_files.h"
 
-#include <dirent.h>
-
 #include <vector>
 
+#include "platform/ipc/file_identity.h"
+
 namespace platform {
+
+namespace {
+
+constexpr uint32_t kEveryShare = kFileShareRead | kFileShareWrite | kFileShareDelete;
+
+}  // namespace
 
 FileHandle HoldFileForThisRun(const std::string& path) {
   return CreateFile(path, kGenericRead, kFileShareRead | kFileShareDelete, kOpenExisting, kFileFlagRegularFileOnly);
@@ -15,23 +21,32 @@ FileHandle HoldFileForThisRun(SharedFolder& folder, const std::string& path) {
 }
 
 FileHandle OpenAbandonedFile(const std::string& path) {
-  return CreateFile(path, kGenericRead | kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete,
-                    kOpenExisting, kFileFlagRegularFileOnly);
+  return CreateFile(path, kGenericRead | kGenericWrite, kEveryShare, kOpenExisting, kFileFlagRegularFileOnly);
+}
+
+FileHandle OpenAbandonedFile(SharedFolder& folder, const std::string& path) {
+  return folder.OpenFile(path, kGenericRead | kGenericWrite, kEveryShare, kOpenExisting, kFileFlagRegularFileOnly);
 }
 
 void DeleteAbandonedFiles(const std::string& native_folder, const std::function<bool(const std::string&)>& is_ours) {
-  DIR* dir = ::opendir(native_folder.c_str());
-  if (dir == nullptr) return;
+  SharedFolder folder;
+  if (folder.Open(native_folder)) DeleteAbandonedFiles(folder, is_ours);
+}
+
+void DeleteAbandonedFiles(SharedFolder& folder, const std::function<bool(const std::string&)>& is_ours) {
   std::vector<std::string> names;
-  while (dirent* entry = ::readdir(dir)) {
-    if (is_ours(entry->d_name)) names.push_back(entry->d_name);
-  }
-  ::closedir(dir);
+  if (!folder.Names(&names)) return;
   for (const std::string& name : names) {
-    const std::string path = native_folder + "/" + name;
-    const FileHandle probe = OpenAbandonedFile(path);
+    if (!is_ours(name)) continue;
+    const std::string path = folder.Native() + "/" + name;
+    SharedFolder::Look look;
+    if (!folder.LookAt(path, &look) || look.kind != PathKind::kRegularFile) continue;  // no file of a run
+    const FileHandle probe = OpenAbandonedFile(folder, path);
     if (probe == kInvalidFileHandle) continue;  // a living run holds it (or it is no file)
-    DeleteFile(path);
+    // The file opened is the one looked at (the open checks the name
+    // afterwards): it alone goes.
+    FileIdentity opened;
+    if (GetFileIdentity(OpenFilePath(probe), &opened) && opened == look.identity) folder.Remove(path, &opened);
     CloseHandle(probe);
   }
 }

@@ -35,9 +35,16 @@ FileHandle HoldFileForThisRun(SharedFolder& folder, const std::string& path);
 // regular file (1920), or it cannot be opened. While the handle is open no
 // run can take the file (a hold denying writers fails).
 FileHandle OpenAbandonedFile(const std::string& path);
+// The same for the file `path` directly in the folder, named through it
+// (a link there followed only when trusted, else 681).
+FileHandle OpenAbandonedFile(SharedFolder& folder, const std::string& path);
 
 // Deletes the files of the native folder whose names `is_ours` accepts and
-// that no living run holds (failures ignored).
+// that no living run holds (failures ignored). The folder is opened by the
+// folder toolkit's walk and every step goes through it.
 void DeleteAbandonedFiles(const std::string& native_folder, const std::function<bool(const std::string&)>& is_ours);
+// The same in a folder the caller opened: only the very file found
+// abandoned is removed, never what was put under its name meanwhile.
+void DeleteAbandonedFiles(SharedFolder& folder, const std::function<bool(const std::string&)>& is_ours);
 
 }  // namespace platform

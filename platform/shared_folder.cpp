@@ -1,5 +1,6 @@
 #include "platform/shared_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <stdio.h>
@@ -486,6 +487,86 @@ bool SharedFolder::OpenFolderOf(const std::string& path) {
   return Open(folder);
 }
 
+bool SharedFolder::OpenBelow(const SharedFolder& base, const std::vector<std::string>& parts, size_t count) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (base.fd_ < 0) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  // Lookups by path only, each with the rights of the folder they start in.
+  FolderStep step(base);
+  if (!step.Allowed()) return false;
+  int dir = ::fcntl(base.fd_, F_DUPFD_CLOEXEC, 0);
+  struct stat st;
+  if (dir < 0 || ::fstat(dir, &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    if (dir >= 0) ::close(dir);
+    return false;
+  }
+  std::string native = base.native_;
+  for (size_t i = 0; i < count && i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos) {
+      ::close(dir);
+      SetLastError(kErrorBadPathName);
+      return false;
+    }
+    // By path and without following: a link put in place at any moment is
+    // looked at itself, never entered.
+    const int next = ::openat(dir, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int err = errno;
+    ::close(dir);
+    if (next < 0 || ::fstat(next, &st) != 0 || !S_ISDIR(st.st_mode)) {
+      if (next < 0) SetLastError(err == ENOENT ? kErrorPathNotFound : MapErrno(err));
+      else SetLastError(S_ISLNK(st.st_mode) ? kErrorStoppedOnSymlink : kErrorDirectory);
+      if (next >= 0) ::close(next);
+      return false;
+    }
+    dir = next;
+    native += (native == "/" ? "" : "/") + part;
+  }
+  fd_ = dir;
+  native_ = native;
+  owner_ = st.st_uid;
+  group_ = st.st_gid;
+  mode_ = st.st_mode;
+  shared_ = FolderShared(st);
+  return true;
+}
+
+bool SharedFolder::StillNamed() const {
+  if (fd_ < 0) return false;
+  SharedFolder again;
+  struct stat held, named;
+  return again.Open(native_) && ::fstat(fd_, &held) == 0 && ::fstat(again.fd_, &named) == 0 &&
+         FileIdentityOf(held) == FileIdentityOf(named);
+}
+
+bool SharedFolder::Names(std::vector<std::string>* names) const {
+  names->clear();
+  if (fd_ < 0) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  FolderStep step(*this);
+  if (!step.Allowed()) return false;
+  // The folder held, opened again for reading (never its name).
+  const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (dir == nullptr) {
+    SetLastErrorFromErrno(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+  }
+  ::closedir(dir);
+  return true;
+}
+
 bool SharedFolder::EntryOf(const std::string& path, std::string* entry) const {
   std::string native;
   if (fd_ < 0) {
@@ -551,6 +632,7 @@ bool SharedFolder::LookAt(const std::string& path, Look* look) const {
   look->kind = S_ISREG(st.st_mode) ? PathKind::kRegularFile : PathKind::kOther;
   look->identity = FileIdentityOf(st);
   look->links = st.st_nlink;
+  look->link = S_ISLNK(st.st_mode);
   return true;
 }
 

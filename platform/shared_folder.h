@@ -86,9 +86,23 @@ class SharedFolder {
   bool Open(const std::string& folder);
   // Opens the folder that holds `path` (its last part the file's name).
   bool OpenFolderOf(const std::string& path);
+  // Opens the folder the first `count` of `parts` name below the folder
+  // `base` (open), one part at a time, following no link at all (for
+  // folders whose every part must be the installation's own: an update's
+  // items). A missing part fails with 3, a link with 681, a file where a
+  // folder belongs with 267; with count 0 this is `base` again.
+  bool OpenBelow(const SharedFolder& base, const std::vector<std::string>& parts, size_t count);
   bool IsOpen() const { return fd_ >= 0; }
   // The folder's native path as opened.
   const std::string& Native() const { return native_; }
+  // Whether the folder's name, walked again as Open walks it, still leads
+  // to the folder held: it was neither renamed away nor swapped for a link
+  // (or another folder) since.
+  bool StillNamed() const;
+  // The names of the folder's entries ("." and ".." aside), read through
+  // the folder held, in a step with its rights; false with the last error
+  // set.
+  bool Names(std::vector<std::string>* names) const;
   // The folder's descriptor (an O_PATH descriptor of the folder: for
   // openat-style calls of the layer only); -1 when not open.
   int Descriptor() const { return fd_; }
@@ -143,6 +157,7 @@ class SharedFolder {
     PathKind kind = PathKind::kMissing;
     FileIdentity identity;
     uint64_t links = 0;
+    bool link = false;  // kOther: a symbolic link
   };
   bool LookAt(const std::string& path, Look* look) const;
 

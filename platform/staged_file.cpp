@@ -239,6 +239,11 @@ bool StagedFile::CommitFile(const std::string& temp_path, const std::string& nat
   return OpenFolderHolding(native_target, nullptr, &folder) && ReplaceInFolder(folder, temp_path, native_target, nullptr);
 }
 
+bool StagedFile::CommitFileIn(SharedFolder& folder, const std::string& temp_path, const std::string& native_target,
+                              const FileIdentity* seen) {
+  return ReplaceInFolder(folder, temp_path, native_target, seen);
+}
+
 void StagedFile::Discard() {
   if (fd_ >= 0) {
     close(fd_);

@@ -38,6 +38,8 @@
 
 namespace platform {
 
+class SharedFolder;
+
 // The folder part of a native path ("." for a bare name, "/" for a file at
 // the root) and its file-name part.
 std::string NativeFolderOf(const std::string& path);
@@ -76,6 +78,11 @@ class StagedFile {
   // Renames a finished temporary file over its target as Commit does (a file
   // staged by a run that ended before its commit).
   static bool CommitFile(const std::string& temp_path, const std::string& native_target);
+  // The same inside a folder the caller opened (both paths directly in
+  // it); with `seen`, the temporary must be the file of that identity the
+  // caller looked at, before and after the rename (else 1920).
+  static bool CommitFileIn(SharedFolder& folder, const std::string& temp_path, const std::string& native_target,
+                           const FileIdentity* seen);
 
   const std::string& target() const { return target_; }
   const std::string& temp_path() const { return temp_; }

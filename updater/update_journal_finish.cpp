@@ -1,9 +1,9 @@
 // Finishing or undoing the update of a journal whose run is dead (contract
 // and rule in updater/update_journal.h).
 #include "platform/abandoned_files.h"
-#include "platform/folder_entry.h"
-#include "platform/owned_descriptor.h"
+#include "platform/file_error_reason.h"
 #include "platform/shared_folder.h"
+#include "platform/staged_file.h"
 #include "platform/test_stop.h"
 #include "updater/update_journal.h"
 #include "updater/update_journal_reader.h"
@@ -28,42 +28,28 @@ struct HandleCloser {
   }
 };
 
-std::string WinReason(uint32_t error) {
-  switch (error) {
-    case kErrorSharingViolation: return "in Benutzung";
-    case kErrorAccessDenied: return "Zugriff verweigert";
-    case kErrorCantAccessFile: return "es ist keine reguläre Datei";
-    default: return "Fehler " + std::to_string(error);
-  }
-}
-
-// The path of the entry `name` of the folder open on fd (name empty: the
-// folder itself). Through /proc/self/fd the lookup starts at the folder the
-// descriptor holds, whatever name it has now: a link put in the folder's
-// place is never walked. The last part of the path is the entry itself, so
-// opens that do not follow a link there (kFileFlagRegularFileOnly, the
-// delete probe) stay in the folder.
-std::string InFolder(int fd, const std::string& name = std::string()) {
-  const std::string folder = "/proc/self/fd/" + std::to_string(fd);
-  return name.empty() ? folder : folder + "/" + name;
-}
-
 std::string JoinedPath(const std::string& folder, const std::vector<std::string>& parts, size_t count) {
   std::string path = folder == "/" ? std::string() : folder;
   for (size_t i = 0; i < count; ++i) path += "/" + parts[i];
   return path;
 }
 
+// The path of the entry `name` of a folder open in the toolkit.
+std::string In(const SharedFolder& folder, const std::string& name) {
+  return (folder.Native() == "/" ? std::string() : folder.Native()) + "/" + name;
+}
+
 // The folder of an item (all its parts but the last), opened part by part
 // below dest without following a link.
 enum class Walk { kOpened, kMissing, kLink, kFailed };
 
-Walk OpenItemFolder(int dest_fd, const std::vector<std::string>& parts, OwnedDescriptor* folder, int* error) {
-  folder->Reset(OpenFolderBelowNoLinks(dest_fd, parts, parts.empty() ? 0 : parts.size() - 1));
-  if (folder->get() >= 0) return Walk::kOpened;
-  *error = LastFileError();
-  if (IsMissingError(*error)) return Walk::kMissing;
-  if (IsLinkOnWayError(*error)) return Walk::kLink;  // a link, or a file where a folder belongs
+Walk OpenItemFolder(const SharedFolder& dest, const std::vector<std::string>& parts, SharedFolder* folder,
+                    uint32_t* error) {
+  if (folder->OpenBelow(dest, parts, parts.empty() ? 0 : parts.size() - 1)) return Walk::kOpened;
+  *error = GetLastError();
+  if (*error == kErrorPathNotFound) return Walk::kMissing;
+  // A link, or a file where a folder belongs.
+  if (*error == kErrorStoppedOnSymlink || *error == kErrorDirectory) return Walk::kLink;
   return Walk::kFailed;
 }
 
@@ -76,8 +62,8 @@ struct Finishing {
   std::string folder, dest, name, path;
   std::string package, suffix;
   bool committed = false;
-  int folder_fd = -1;  // the journal's folder, opened without following a link
-  int dest_fd = -1;
+  SharedFolder* journals = nullptr;  // the journal's folder
+  SharedFolder* target = nullptr;    // dest; not open when it is missing or cannot be opened
   // The steps that could not be done now: the first one's words and the count.
   std::string first_failure;
   int failures = 0;
@@ -89,85 +75,94 @@ struct Finishing {
 };
 
 // Pass one: whether the item keeps the rule on disk (no link on its way, its
-// staged file a regular file or missing). Empty when it does, else why not.
+// staged file a regular file of one name or missing). Empty when it does,
+// else why not.
 std::string CheckItemOnDisk(const Finishing& f, const UpdateJournalRecord& item) {
-  if (f.dest_fd < 0) return std::string();
-  OwnedDescriptor folder;
-  int error = 0;
-  const Walk walk = OpenItemFolder(f.dest_fd, item.parts, &folder, &error);
+  if (!f.target->IsOpen()) return std::string();
+  SharedFolder folder;
+  uint32_t error = 0;
+  const Walk walk = OpenItemFolder(*f.target, item.parts, &folder, &error);
   const std::string where = "Zeile " + std::to_string(item.line) + ": ";
   if (walk == Walk::kLink) return where + "der Ordner des Eintrags ist eine Verknüpfung oder kein Ordner";
   if (walk != Walk::kOpened) return std::string();  // nothing there; a failure is reported when acted on
-  const EntryKind staged = LookAtEntry(folder.get(), StagedName(item.parts, f.suffix));
-  if (staged == EntryKind::kLink || staged == EntryKind::kOther)
+  FolderStep step(folder);
+  SharedFolder::Look staged;
+  if (!step.Allowed() || !folder.LookAt(In(folder, StagedName(item.parts, f.suffix)), &staged))
+    return std::string();  // reported when acted on
+  if (staged.kind == PathKind::kOther)
     return where + "die bereitgestellte Datei des Eintrags ist keine reguläre Datei";
+  if (staged.kind == PathKind::kRegularFile && staged.links > 1)
+    return where + "die bereitgestellte Datei des Eintrags hat einen zweiten Namen";
   return std::string();
 }
 
 // Renames the item's staged file over its target, as StagedFile::Commit
-// does, inside the folder opened without links.
+// does, inside the folder opened without links: the target probed for its
+// share modes through the folder, the staged file the one looked at.
 void CommitItem(Finishing& f, const UpdateJournalRecord& item) {
   const std::string target = JoinedPath(f.dest, item.parts, item.parts.size());
-  OwnedDescriptor folder;
-  int error = 0;
-  const Walk walk = OpenItemFolder(f.dest_fd, item.parts, &folder, &error);
+  SharedFolder folder;
+  uint32_t error = 0;
+  const Walk walk = OpenItemFolder(*f.target, item.parts, &folder, &error);
   if (walk == Walk::kMissing) return;  // never staged
   const std::string cannot = target + " kann jetzt nicht ersetzt werden (";
   if (walk != Walk::kOpened) return f.Fail(cannot + FileErrorReason(error) + ")");
   // The item's folder may be another's than the journal's: its steps take
   // the rights it allows.
-  FolderStep step(folder.get(), target);
-  if (!step.Allowed()) return f.Fail(cannot + FileErrorReason(AccessDeniedError()) + ")");
-  const std::string staged = StagedName(item.parts, f.suffix);
-  const EntryKind staged_kind = LookAtEntry(folder.get(), staged);
-  if (staged_kind == EntryKind::kMissing) return;  // renamed already, or never made
-  if (staged_kind == EntryKind::kFailed) return f.Fail(cannot + FileErrorReason(LastFileError()) + ")");
-  if (staged_kind != EntryKind::kRegularFile) return f.Fail(cannot + "seine neue Datei ist keine reguläre Datei)");
+  FolderStep step(folder);
+  if (!step.Allowed()) return f.Fail(cannot + FileErrorReason(kErrorAccessDenied) + ")");
+  const std::string staged = In(folder, StagedName(item.parts, f.suffix));
+  const std::string in_folder = In(folder, item.parts.back());
+  SharedFolder::Look look, at_target;
+  if (!folder.LookAt(staged, &look)) return f.Fail(cannot + FileErrorReason(GetLastError()) + ")");
+  if (look.kind == PathKind::kMissing) return;  // renamed already, or never made
+  if (look.kind != PathKind::kRegularFile || look.links != 1)
+    return f.Fail(cannot + "seine neue Datei ist keine reguläre Datei)");
+  if (!folder.LookAt(in_folder, &at_target)) return f.Fail(cannot + FileErrorReason(GetLastError()) + ")");
+  if (at_target.kind == PathKind::kOther && !at_target.link) return f.Fail(cannot + "es ist keine Datei)");
   // A target that another handle holds without write sharing (a running
-  // menu's program file) is in use; the probe stays open over the rename.
-  HandleCloser probe{kInvalidFileHandle};
-  const EntryKind target_kind = LookAtEntry(folder.get(), item.parts.back());
-  if (target_kind == EntryKind::kRegularFile) {
-    probe.handle = CreateFile(target, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete,
-                              kOpenExisting, kFileFlagRegularFileOnly);
-    if (probe.handle == kInvalidFileHandle) return f.Fail(cannot + WinReason(GetLastError()) + ")");
-  } else if (target_kind == EntryKind::kOther) {
-    return f.Fail(cannot + "es ist keine Datei)");
-  }
-  if (!RenameEntry(folder.get(), staged, item.parts.back()))
-    return f.Fail(cannot + FileErrorReason(LastFileError()) + ")");
-  SyncFolder(folder.get());
+  // menu's program file) is in use; a link at its name is replaced itself.
+  if (!StagedFile::CommitFileIn(folder, staged, in_folder, &look.identity))
+    return f.Fail(cannot + FileErrorReason(GetLastError()) + ")");
   StopForTestAfter("QEL_TEST_STOP_AFTER_RECOVERY_RENAME", ++f.renamed);
 }
 
-// Deletes the item's staged file (a regular file only).
+// Deletes the item's staged file (the regular file looked at only).
 void UndoItem(Finishing& f, const UpdateJournalRecord& item) {
-  OwnedDescriptor folder;
-  int error = 0;
-  const Walk walk = OpenItemFolder(f.dest_fd, item.parts, &folder, &error);
+  SharedFolder folder;
+  uint32_t error = 0;
+  const Walk walk = OpenItemFolder(*f.target, item.parts, &folder, &error);
   const std::string staged = StagedName(item.parts, f.suffix);
-  const std::string shown = JoinedPath(f.dest, item.parts, item.parts.size() - 1) + "/" + staged;
+  const std::string cannot =
+      JoinedPath(f.dest, item.parts, item.parts.size() - 1) + "/" + staged + " kann jetzt nicht gelöscht werden (";
   if (walk == Walk::kMissing) return;
-  if (walk != Walk::kOpened) return f.Fail(shown + " kann jetzt nicht gelöscht werden (" + FileErrorReason(error) + ")");
-  FolderStep step(folder.get(), shown);
-  if (!step.Allowed()) return f.Fail(shown + " kann jetzt nicht gelöscht werden (" + FileErrorReason(AccessDeniedError()) + ")");
-  if (LookAtEntry(folder.get(), staged) != EntryKind::kRegularFile) return;
-  if (!RemoveEntry(folder.get(), staged) && !IsMissingError(LastFileError()))
-    f.Fail(shown + " kann jetzt nicht gelöscht werden (" + FileErrorReason(LastFileError()) + ")");
+  if (walk != Walk::kOpened) return f.Fail(cannot + FileErrorReason(error) + ")");
+  FolderStep step(folder);
+  if (!step.Allowed()) return f.Fail(cannot + FileErrorReason(kErrorAccessDenied) + ")");
+  SharedFolder::Look look;
+  if (!folder.LookAt(In(folder, staged), &look) || look.kind != PathKind::kRegularFile) return;
+  if (!folder.Remove(In(folder, staged), &look.identity) && !IsMissingError(GetLastError()))
+    f.Fail(cannot + FileErrorReason(GetLastError()) + ")");
 }
 
 // Sets a journal that breaks the rule aside, inside its folder; answers the
 // message.
 std::string SetAside(const Finishing& f, const std::string& why) {
+  SharedFolder& journals = *f.journals;
   const std::string aside = f.name + UpdateJournal::kRefusedSuffix;
+  const std::string from = In(journals, f.name), to = In(journals, aside);
   const std::string head = "Das Update-Journal " + f.path;
   const std::string tail = ". Nichts, was es nennt, wurde geändert.";
-  if (RenameEntry(f.folder_fd, f.name, aside))
-    return head + " wurde als " + f.folder + "/" + aside + " beiseitegelegt: " + why + tail;
-  if (RemoveEntry(f.folder_fd, f.name)) return head + " wurde entfernt: " + why + tail;
+  bool moved = journals.Move(from, to);
+  if (!moved && GetLastError() == kErrorAlreadyExists) {
+    // One set aside before: the newer takes its place.
+    journals.Remove(to);
+    moved = journals.Move(from, to);
+  }
+  if (moved) return head + " wurde als " + f.folder + "/" + aside + " beiseitegelegt: " + why + tail;
+  if (journals.Remove(from)) return head + " wurde entfernt: " + why + tail;
   return head + " wird abgelehnt: " + why + "; es kann nicht beiseitegelegt werden (" +
-         FileErrorReason(LastFileError()) + ")" +
-         tail;
+         FileErrorReason(GetLastError()) + ")" + tail;
 }
 
 // Reads the journal through the handle from its start.
@@ -222,7 +217,7 @@ std::string ActOnJournal(Finishing& f, FileHandle handle, const UpdateJournalRul
         (record.kind == UpdateJournalRecord::kSuffix && record.value != f.suffix) ||
         (record.kind == UpdateJournalRecord::kCommit && !f.committed))
       return changed;
-    if (record.kind != UpdateJournalRecord::kItem || f.dest_fd < 0) return std::string();
+    if (record.kind != UpdateJournalRecord::kItem || !f.target->IsOpen()) return std::string();
     if (!CheckItemOnDisk(f, record).empty()) return changed;
     if (f.committed) CommitItem(f, record);
     else UndoItem(f, record);
@@ -230,9 +225,12 @@ std::string ActOnJournal(Finishing& f, FileHandle handle, const UpdateJournalRul
   });
 }
 
-// Whether an entry looked at is there (a failed look counts as absent, as
-// a failed stat does).
-bool Present(EntryKind kind) { return kind != EntryKind::kMissing && kind != EntryKind::kFailed; }
+// Whether the entry `name` of the folder is there (a failed look counts as
+// absent, as a failed stat does).
+bool Present(const SharedFolder& folder, const std::string& name) {
+  SharedFolder::Look look;
+  return folder.LookAt(In(folder, name), &look) && look.kind != PathKind::kMissing;
+}
 
 std::string PendingMessage(const Finishing& f) {
   const std::string more = f.failures > 1 ? " (und " + std::to_string(f.failures - 1) + " weitere)" : "";
@@ -258,26 +256,25 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
   f.dest = WithoutTrailingSlashes(native_dest);
   f.name = UpdateJournal::FileNameFor(f.dest);
   f.path = f.folder + "/" + f.name;
-  // Every step on the folder's files goes through this descriptor (see the
-  // header): the folder that holds it may be writable by other users.
-  OwnedDescriptor folder(OpenFolderForEntries(f.folder, true));
-  if (folder.get() < 0) {
-    // A link (or no folder): nothing is done in it. A journal behind it is
-    // named, since it stays unfinished.
-    if (!IsLinkOnWayError(LastFileError())) return result;
-    const EntryKind behind = LookAtPath(f.path);
-    if (behind == EntryKind::kMissing || behind == EntryKind::kFailed) return result;
+  // Every step on the folder's files goes through the folder opened once
+  // (see the header): the folder that holds it may be writable by other
+  // users.
+  SharedFolder journals;
+  if (!journals.Open(f.folder)) {
+    // A link nobody trusted on its way (or no folder): nothing is done in
+    // it. A journal behind it is named, since it stays unfinished.
+    if (GetLastError() != kErrorStoppedOnSymlink || GetPathKind(f.path) == PathKind::kMissing) return result;
     result.outcome = InterruptedUpdate::Outcome::kPending;
     result.message = "Das Update-Journal " + f.path + " wird nicht bearbeitet: der Ordner " + f.folder +
                      " ist eine Verknüpfung. Nichts wurde geändert; der nächste Start versucht es erneut.";
     return result;
   }
-  f.folder_fd = folder.get();
+  f.journals = &journals;
   // Root finishes the update with the rights of the folder's users only
   // (platform/shared_folder.h); where it may not, nothing is done.
-  FolderStep step(f.folder_fd, f.folder);
+  FolderStep step(journals);
   if (!step.Allowed()) {
-    if (!Present(LookAtEntry(f.folder_fd, f.name))) return result;
+    if (!Present(journals, f.name)) return result;
     result.outcome = InterruptedUpdate::Outcome::kPending;
     result.message = "Das Update-Journal " + f.path + " wird nicht bearbeitet: root arbeitet im Ordner " + f.folder +
                      " nur mit den Rechten des Benutzers der Installation, und der ist nicht eingerichtet. "
@@ -285,11 +282,19 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
     return result;
   }
   // Headers of runs killed before their journal appeared.
-  DeleteAbandonedFiles(InFolder(f.folder_fd), IsAsideName);
-  if (!Present(LookAtEntry(f.folder_fd, f.name))) return result;  // no journal
-  HandleCloser journal{OpenAbandonedFile(InFolder(f.folder_fd, f.name))};
-  if (journal.handle == kInvalidFileHandle) {
-    if (GetLastError() != kErrorCantAccessFile) return result;  // a living run holds it, or it is not ours
+  DeleteAbandonedFiles(journals, IsAsideName);
+  const std::string journal_path = In(journals, f.name);
+  SharedFolder::Look look;
+  if (!journals.LookAt(journal_path, &look) || look.kind == PathKind::kMissing) return result;  // no journal
+  // A link (trusted or not), FIFO, device or folder at the journal's name
+  // is no journal; nor is a file of a second name (1920 from the open).
+  HandleCloser journal{look.kind == PathKind::kRegularFile ? OpenAbandonedFile(journals, journal_path)
+                                                           : kInvalidFileHandle};
+  FileIdentity read;
+  if (journal.handle == kInvalidFileHandle || !GetFileIdentity(OpenFilePath(journal.handle), &read)) {
+    const uint32_t error = look.kind == PathKind::kRegularFile ? GetLastError() : kErrorCantAccessFile;
+    // A living run holds it (32), or it is not ours (5).
+    if (error != kErrorCantAccessFile && error != kErrorStoppedOnSymlink) return result;
     result.outcome = InterruptedUpdate::Outcome::kSetAside;
     result.message = SetAside(f, "es ist keine reguläre Datei");
     return result;
@@ -303,9 +308,9 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
   }
   // A missing dest holds no staged file; one that cannot be opened now
   // keeps the journal.
-  OwnedDescriptor dest(OpenFolderForEntries(f.dest, false));
-  const int dest_error = dest.get() < 0 ? LastFileError() : 0;
-  f.dest_fd = dest.get();
+  SharedFolder dest;
+  const uint32_t dest_error = dest.Open(f.dest) ? 0 : GetLastError();
+  f.target = &dest;
   std::string why = CheckJournal(f, journal.handle, rule);
   if (why.empty()) {
     if (dest_error != 0 && !IsMissingError(dest_error))
@@ -320,7 +325,7 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
   }
   // The steps that record the update as done happen only in the folder that
   // still bears its name: one swapped meanwhile keeps the journal.
-  if (f.failures == 0 && !PathNamesFolder(f.folder, f.folder_fd))
+  if (f.failures == 0 && !journals.StillNamed())
     f.Fail("der Ordner " + f.folder + " wurde ersetzt, während das Update abgeschlossen wurde");
   if (f.failures > 0) {
     result.outcome = InterruptedUpdate::Outcome::kPending;
@@ -328,9 +333,9 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
     return result;
   }
   const std::string package = f.folder + "/" + f.package;
-  if (f.committed && package != keep_package && Present(LookAtEntry(f.folder_fd, f.package)))
-    DeleteFile(InFolder(f.folder_fd, f.package));
-  DeleteFile(InFolder(f.folder_fd, f.name));
+  if (f.committed && package != keep_package && Present(journals, f.package)) journals.Remove(In(journals, f.package));
+  // The journal read, never what was put under its name meanwhile.
+  journals.Remove(journal_path, &read);
   result.outcome = f.committed ? InterruptedUpdate::Outcome::kFinished : InterruptedUpdate::Outcome::kUndone;
   return result;
 }
