@@ -184,6 +184,82 @@ class RecoveryRoad : public Road {
   std::string copy_;
 };
 
+// ---- The finish of an update in a folder the group may write ------------------
+
+// The menu's folder itself the group's (as the data folder is), with its
+// "TMPUpdate": the journal of a committed update of two items, one directly
+// in the folder and one in a folder below it, their staged files beside
+// their targets. The planter replaces the journal, the package, every staged
+// file and target, and what the finish renames into place.
+class UpdateFinishRoad : public Road {
+ public:
+  void SetUpOnce(Place& place) override {
+    helper_ = place.scratch->Add(std::string(QEL_TEST_HELPER_DIR) + "/update_finish_road");
+  }
+  void Prepare(const Place& place) override {
+    const std::string& dest = place.data;
+    MakeGroupFolder(dest + "/sub", place.users.group);
+    MakeGroupFolder(Tmp(place), place.users.group);
+    for (const auto& [target, n] : Items(place)) {
+      WriteFileBytes(target, "old " + n);
+      WriteFileBytes(fs::path(target).parent_path().string() + "/." + fs::path(target).filename().string() + ".K7Q2ZX",
+                     "new " + n);
+    }
+    WriteFileBytes(Tmp(place) + "/MENUUPD.ZIP", "not a package");
+    std::string journal = "QEL-Update-Journal 1\npackage\t" + Tmp(place) + "/MENUUPD.ZIP\ndest\t" + dest +
+                          "\nsuffix\tK7Q2ZX\n";
+    for (const auto& item : Items(place)) journal += "item\t" + item.first + "\n";
+    WriteFileBytes(Journal(place), journal + "commit\n");
+    for (const std::string& folder : {dest, dest + "/sub", Tmp(place)})
+      for (const std::string& name : qeltest::FolderNames(folder)) {
+        const std::string file = folder + "/" + name;
+        if (!fs::is_regular_file(fs::symlink_status(file))) continue;
+        ::chown(file.c_str(), 0, place.users.group);
+        ::chmod(file.c_str(), 0660);
+      }
+  }
+  std::vector<std::string> Watched(const Place& place) const override {
+    return {place.data, place.data + "/sub", Tmp(place)};
+  }
+  bool PlantExisting() const override { return true; }
+  BoundedRun Run(const Place& place) override {
+    return qeltest::RunBounded(place.As({helper_, Tmp(place), place.data}), place.boundMs, "", place.Environment());
+  }
+  // A finish that says it is done: every target that is a file of one name
+  // (the planter puts none) holds the new bytes, and no staged file is
+  // left as one.
+  std::vector<std::string> Check(const Place& place, const BoundedRun& run) override {
+    if (run.output.find("outcome finished") == std::string::npos) return {};
+    std::vector<std::string> wrong;
+    for (const auto& [target, n] : Items(place)) {
+      if (IsPlainFile(target) && ReadFileBytes(target) != "new " + n)
+        wrong.push_back("finished, yet " + target + " holds " + ReadFileBytes(target));
+      const std::string staged =
+          fs::path(target).parent_path().string() + "/." + fs::path(target).filename().string() + ".K7Q2ZX";
+      if (IsPlainFile(staged)) wrong.push_back("finished, yet the staged " + staged + " is left");
+    }
+    return wrong;
+  }
+  std::vector<std::string> CheckControl(const Place& place, const BoundedRun& run) override {
+    std::vector<std::string> wrong;
+    if (run.output.find("outcome finished") == std::string::npos) wrong.push_back("not finished: " + run.output);
+    for (const auto& [target, n] : Items(place))
+      if (!IsPlainFile(target) || ReadFileBytes(target) != "new " + n) wrong.push_back(target + " is not new");
+    if (fs::exists(fs::symlink_status(Journal(place)))) wrong.push_back("the journal is left");
+    return wrong;
+  }
+
+ private:
+  static std::string Tmp(const Place& place) { return place.data + "/TMPUpdate"; }
+  static std::string Journal(const Place& place) {
+    return Tmp(place) + "/" + platform::UpdateJournal::FileNameFor(place.data);
+  }
+  static std::vector<std::pair<std::string, std::string>> Items(const Place& place) {
+    return {{place.data + "/lib1.so", "1"}, {place.data + "/sub/lib2.so", "2"}};
+  }
+  std::string helper_;
+};
+
 // ---- The roads, each as root and as a member ----------------------------------
 
 struct RoadCase {
@@ -197,6 +273,7 @@ const RoadCase kRoads[] = {
     {"IdxCheck", [] { return std::make_unique<IdxCheckRoad>(); }, 4},
     {"MenuRecovery", [] { return std::make_unique<RecoveryRoad>(false); }, 4},
     {"TolvaneRecovery", [] { return std::make_unique<RecoveryRoad>(true); }, 4},
+    {"UpdateJournalFinish", [] { return std::make_unique<UpdateFinishRoad>(); }, 8},
 };
 
 class PlanterRoads : public ::testing::TestWithParam<std::tuple<int, bool>> {};
