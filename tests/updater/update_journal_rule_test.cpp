@@ -296,3 +296,87 @@ TEST_F(PlantedJournalTest, TolvaneSetsAPlantedJournalAsideOnceAndGoesOnWithItsUp
 }
 
 }  // namespace
+
+namespace {
+
+// The menu's folder one every user may write (root's, as the data folder
+// is the group's): a user hard-links a file of his own outside the
+// installation under the name of a staged file. Moved into place, the
+// target would stay a second name of a file the user changes whenever he
+// likes, wherever the folder's rights go later; the journal is set aside
+// instead and the target stays as it was.
+TEST_F(PlantedJournalTest, AStagedFileWithASecondNameIsNeverMovedIntoPlace) {
+  ASSERT_EQ(::chmod(inst_.c_str(), 0777), 0);
+  // The installation user's, as files root's programs make in such a
+  // folder are: root's finish, with that user's rights, may replace it.
+  ASSERT_EQ(::chown((inst_ + "/lib1.so").c_str(), kUser, kUser), 0);
+  WriteFileBytes(tmp_ + "/MENUUPD.ZIP", "the package");
+  ASSERT_NO_FATAL_FAILURE(
+      Plant("QEL-Update-Journal 1\npackage\t<tmp>/MENUUPD.ZIP\ndest\t<inst>\nsuffix\tABC123\nitem\t<inst>/lib1.so\n"
+            "commit\n",
+            "printf 'the user bytes' > '<out>/mine'\nln '<out>/mine' '<inst>/.lib1.so.ABC123'\n"));
+  const Recovered recovered = Recover();
+  ASSERT_TRUE(recovered.ended);
+  EXPECT_EQ(recovered.outcome, Outcome::kSetAside) << recovered.message;
+  EXPECT_EQ(recovered.message, SetAsideMessage() +
+                                   "Zeile 5: die bereitgestellte Datei des Eintrags hat einen zweiten Namen. Nichts, "
+                                   "was es nennt, wurde geändert.");
+  EXPECT_EQ(ReadFileBytes(inst_ + "/lib1.so"), "the administrator's lib1.so");
+  struct stat st;
+  ASSERT_EQ(::stat((inst_ + "/lib1.so").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u) << "lib1.so is a name of the user's file";
+  EXPECT_TRUE(Exists(tmp_ + "/MENUUPD.ZIP")) << "nothing the journal names is touched";
+}
+
+// "TMPUpdate" a link to a folder elsewhere, in a menu folder every user may
+// write: the administrator's own link (root's) is followed, as every walk
+// of the installation follows it, and the update is finished there; a
+// user's link is not acted in, and the journal behind it is named.
+TEST_F(PlantedJournalTest, ATMPUpdateLinkIsFollowedOnlyWhenItIsTheAdministratorsOwn) {
+  ASSERT_EQ(::chmod(inst_.c_str(), 0777), 0);
+  const std::string elsewhere = scratch_.file("updates");
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(elsewhere.c_str(), 0777), 0);
+  ASSERT_EQ(::rmdir(tmp_.c_str()), 0);
+  ASSERT_EQ(::symlink(elsewhere.c_str(), tmp_.c_str()), 0);
+  const std::string journal = "QEL-Update-Journal 1\npackage\t" + tmp_ + "/MENUUPD.ZIP\ndest\t" + inst_ +
+                              "\nsuffix\tABC123\nitem\t" + inst_ + "/lib1.so\ncommit\n";
+  struct Case {
+    const char* owner;
+    uid_t uid;
+    Outcome outcome;
+    const char* lib1;
+  };
+  const Case cases[] = {
+      {"root", 0, Outcome::kFinished, "the new lib1.so"},
+      {"a user", kUser, Outcome::kPending, "the administrator's lib1.so"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("the link is ") + c.owner + "'s");
+    ASSERT_EQ(::lchown(tmp_.c_str(), c.uid, c.uid), 0);
+    MakeFiles();
+    // The update's files are the installation user's, whose rights root's
+    // finish takes in these folders.
+    const std::string files[] = {inst_ + "/.lib1.so.ABC123", elsewhere + "/MENUUPD.ZIP",
+                                 elsewhere + "/" + platform::UpdateJournal::FileNameFor(inst_), inst_ + "/lib1.so"};
+    WriteFileBytes(files[0], "the new lib1.so");
+    WriteFileBytes(files[1], "the package");
+    WriteFileBytes(files[2], journal);
+    for (const std::string& file : files) ASSERT_EQ(::chown(file.c_str(), kUser, kUser), 0);
+    const Recovered recovered = Recover();
+    ASSERT_TRUE(recovered.ended);
+    EXPECT_EQ(recovered.outcome, c.outcome) << recovered.message;
+    EXPECT_EQ(ReadFileBytes(inst_ + "/lib1.so"), c.lib1);
+    const bool finished = c.outcome == Outcome::kFinished;
+    EXPECT_EQ(Exists(elsewhere + "/" + platform::UpdateJournal::FileNameFor(inst_)), !finished);
+    EXPECT_EQ(Exists(elsewhere + "/MENUUPD.ZIP"), !finished);
+    if (!finished) {
+      EXPECT_EQ(recovered.message, "Das Update-Journal " + journal_ + " wird nicht bearbeitet: der Ordner " + tmp_ +
+                                       " ist eine Verknüpfung. Nichts wurde geändert; der nächste Start versucht es "
+                                       "erneut.");
+      EXPECT_EQ(ReadFileBytes(inst_ + "/.lib1.so.ABC123"), "the new lib1.so");
+    }
+  }
+}
+
+}  // namespace
