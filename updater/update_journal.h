@@ -36,13 +36,17 @@
 // that others may have planted or cut (the package's folder, and the menu's
 // folder that holds it, may be writable by every user), so it is read as
 // untrusted input:
-//   - the package's folder is opened without following a link, and every
-//     step on its files (the journal, the package, the headers'
-//     temporaries) goes through that descriptor, never again through the
-//     folder's name: a folder swapped for a link meanwhile leads nowhere
-//     else. A folder that is a link when the start looks is not acted in
-//     (a journal behind it is named in the message), and one swapped while
-//     the update is finished keeps the journal and the package;
+//   - the package's folder is opened once by the folder toolkit
+//     (platform/shared_folder.h: a link on its way followed only when it is
+//     root's or the folder owner's, as an administrator's own links), and
+//     every step on its files (the journal, the package, the headers'
+//     temporaries) goes through it, never again through the folder's name:
+//     a folder swapped for a link meanwhile leads nowhere else. A folder
+//     behind a link nobody trusts is not acted in (a journal behind it is
+//     named in the message), and one swapped while the update is finished
+//     keeps the journal and the package. A program running as root takes
+//     these steps, and those in dest, with the rights the toolkit allows in
+//     each folder (the installation user's in one others may write);
 //   - the journal is opened without following a link and without waiting
 //     (platform/abandoned_files.h), and must be a regular file no larger
 //     than what an update of a package of the installation's largest size
@@ -50,10 +54,14 @@
 //   - every line must be one the run could have written for this folder and
 //     this program's "dest" (updater/update_journal_reader.h), and no item's
 //     folder below "dest" may be a link, nor its staged file anything but a
-//     regular file;
+//     regular file of one name (a second name would make the target a name
+//     of a file elsewhere);
 //   - the whole journal is checked before anything it names is touched; the
 //     items' folders are then opened part by part without following links,
-//     and each staged file is renamed (or deleted) inside its folder.
+//     and each staged file is renamed (or deleted) inside its folder, as
+//     the very file looked at: the target probed for its share modes
+//     through the folder (never by its path), the rename never following a
+//     link.
 // A journal that breaks the rule is set aside: renamed to its name and
 // ".refused" (or, where that cannot be, removed), with a message naming it
 // and why; nothing it names is touched. Journals of other folders (other
