@@ -55,6 +55,20 @@ TEST_F(EngineFilesGuardTest, CreateRefusesTheRegisteredLockFileAndKeepsEveryLock
   EXPECT_EQ(IdxCreate(kTask, Path("lock.dat").c_str()), idxResAlreadyOpen) << "any spelling";
 }
 
+// A name that is the administrator's own link to the lock file (one the
+// file layer follows) is the lock file too: judged by what the link leads
+// to, not by the link itself, which the create would follow.
+TEST_F(EngineFilesGuardTest, CreateRefusesALinkThatLeadsToTheRegisteredLockFile) {
+  const int32_t file = OpenWithRecords("ADR.DAT", 2);
+  std::string rec = Rec("0001");
+  ASSERT_EQ(IdxLockRec(kTask, file, rec.data()), idxResOk);
+  const std::string lock_bytes = Bytes("LOCK.DAT");
+  std::filesystem::create_symlink(Path("LOCK.DAT"), Path("OTHER.DAT"));
+  WriteDefinition(Path("OTHER.DAT"), Definition('I', 240, {{0, 240, kaAlphaNumerisch}}));
+  EXPECT_EQ(IdxCreate(kTask, Path("OTHER.DAT").c_str()), idxResAlreadyOpen);
+  EXPECT_TRUE(Bytes("LOCK.DAT") == lock_bytes) << "the lock file is unchanged";
+}
+
 TEST_F(EngineFilesGuardTest, CreateRefusesAFileAnotherTaskHasOpenEvenWhileItsHandleIsClosed) {
   const int32_t file = OpenWithRecords("ADR.DAT", 3);
   ASSERT_GT(file, 0);
