@@ -190,9 +190,12 @@ class RecoveryRoad : public Road {
 // "TMPUpdate": the journal of a committed update of two items, one directly
 // in the folder and one in a folder below it, their staged files beside
 // their targets. The planter replaces the journal, the package, every staged
-// file and target, and what the finish renames into place.
+// file and target, and what the finish renames into place; or (`before`)
+// only what is there before the finish starts, so that what the finish
+// leaves is its own doing.
 class UpdateFinishRoad : public Road {
  public:
+  explicit UpdateFinishRoad(bool before) : before_(before) {}
   void SetUpOnce(Place& place) override {
     helper_ = place.scratch->Add(std::string(QEL_TEST_HELPER_DIR) + "/update_finish_road");
   }
@@ -218,20 +221,28 @@ class UpdateFinishRoad : public Road {
         ::chmod(file.c_str(), 0660);
       }
   }
+  // Planted before the start: the item folder below the menu's folder only,
+  // so that the finish reaches its items (the journal's folder and the
+  // menu's folder are the other road's).
   std::vector<std::string> Watched(const Place& place) const override {
+    if (before_) return {place.data + "/sub"};
     return {place.data, place.data + "/sub", Tmp(place)};
   }
   bool PlantExisting() const override { return true; }
+  bool PlantOnlyBefore() const override { return before_; }
   BoundedRun Run(const Place& place) override {
     return qeltest::RunBounded(place.As({helper_, Tmp(place), place.data}), place.boundMs, "", place.Environment());
   }
   // A finish that says it is done: every target that is a file of one name
   // (the planter puts none) holds the new bytes, and no staged file is
-  // left as one.
+  // left as one. With nothing planted after the start, every target is
+  // that file: a link, a FIFO or a second name of a file outside there is
+  // what the finish moved into place.
   std::vector<std::string> Check(const Place& place, const BoundedRun& run) override {
     if (run.output.find("outcome finished") == std::string::npos) return {};
     std::vector<std::string> wrong;
     for (const auto& [target, n] : Items(place)) {
+      if (before_ && !IsPlainFile(target)) wrong.push_back("finished, yet " + target + " is " + WhatIs(target));
       if (IsPlainFile(target) && ReadFileBytes(target) != "new " + n)
         wrong.push_back("finished, yet " + target + " holds " + ReadFileBytes(target));
       const std::string staged =
@@ -257,6 +268,7 @@ class UpdateFinishRoad : public Road {
   static std::vector<std::pair<std::string, std::string>> Items(const Place& place) {
     return {{place.data + "/lib1.so", "1"}, {place.data + "/sub/lib2.so", "2"}};
   }
+  bool before_;
   std::string helper_;
 };
 
@@ -273,7 +285,8 @@ const RoadCase kRoads[] = {
     {"IdxCheck", [] { return std::make_unique<IdxCheckRoad>(); }, 4},
     {"MenuRecovery", [] { return std::make_unique<RecoveryRoad>(false); }, 4},
     {"TolvaneRecovery", [] { return std::make_unique<RecoveryRoad>(true); }, 4},
-    {"UpdateJournalFinish", [] { return std::make_unique<UpdateFinishRoad>(); }, 8},
+    {"UpdateJournalFinish", [] { return std::make_unique<UpdateFinishRoad>(false); }, 8},
+    {"UpdateJournalFinishPlantedBefore", [] { return std::make_unique<UpdateFinishRoad>(true); }, 12},
 };
 
 class PlanterRoads : public ::testing::TestWithParam<std::tuple<int, bool>> {};

@@ -259,11 +259,12 @@ Planter::Planter(ScratchFolder& scratch, const TestUser& user, const Sentinels& 
 Planter::~Planter() { Stop(); }
 
 bool Planter::Start(const std::vector<std::string>& folders, const std::string& kind, int skip, bool existing,
-                    int share, unsigned seed) {
+                    int share, unsigned seed, bool existing_only) {
   Stop();
   std::vector<std::string> words = {program_,           "--kind", kind, "--skip", std::to_string(skip), "--share",
                                     std::to_string(share), "--seed", std::to_string(seed)};
-  if (existing) words.push_back("--existing");
+  if (existing_only) words.push_back("--existing-only");
+  else if (existing) words.push_back("--existing");
   for (const std::string& t : targets_) words.insert(words.end(), {"--target", t});
   for (const std::string& t : folderTargets_) words.insert(words.end(), {"--folder-target", t});
   if (!pool_.empty()) words.insert(words.end(), {"--pool", pool_});

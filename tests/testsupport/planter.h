@@ -118,10 +118,11 @@ class Planter {
   // Starts watching the folders (returns once it watches): `kind` symlink,
   // hard, fifo or mixed; the first `skip` names left alone, of the rest
   // `share` percent replaced (picked by a generator seeded with `seed`);
-  // `existing`: what is there already is replaced first. False (with
-  // Error()) when it did not start.
+  // `existing`: what is there already is replaced first; `existing_only`:
+  // that alone, no name that appears later (what the run leaves is then
+  // its own doing). False (with Error()) when it did not start.
   bool Start(const std::vector<std::string>& folders, const std::string& kind, int skip, bool existing = false,
-             int share = 100, unsigned seed = 1);
+             int share = 100, unsigned seed = 1, bool existing_only = false);
   // Stops it; answers how many names it replaced.
   long Stop();
   const std::string& Error() const { return error_; }

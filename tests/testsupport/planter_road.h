@@ -81,6 +81,10 @@ class PlanterRoad {
   // already.
   virtual std::vector<std::string> Watched(const PlanterPlace& place) const { return {place.data}; }
   virtual bool PlantExisting() const { return false; }
+  // Whether the planter replaces only what is there before the run, and
+  // no name that appears during it: the road's check may then take what
+  // the run leaves for its own doing.
+  virtual bool PlantOnlyBefore() const { return false; }
   virtual BoundedRun Run(const PlanterPlace& place) = 0;
   // What is wrong after a round (empty when nothing): a step reported done
   // that was not.
@@ -197,7 +201,8 @@ inline void RunPlanterRounds(PlanterRoad& road, bool asRoot, const PlanterOption
     sentinels.MakePool(pool, place.users.planter, 40);
     sentinels.Seal();
     if (!control) {
-      ASSERT_TRUE(planter.Start(road.Watched(place), kind, skip, road.PlantExisting(), share, seed))
+      ASSERT_TRUE(planter.Start(road.Watched(place), kind, skip, road.PlantExisting() || road.PlantOnlyBefore(), share,
+                                seed, road.PlantOnlyBefore()))
           << planter.Error();
     }
     const BoundedRun run = road.Run(place);
