@@ -146,21 +146,22 @@ void UndoItem(Finishing& f, const UpdateJournalRecord& item) {
 }
 
 // Sets a journal that breaks the rule aside, inside its folder; answers the
-// message.
-std::string SetAside(const Finishing& f, const std::string& why) {
+// message. With `read`, only the very file read (not what was put under its
+// name since) is moved or removed.
+std::string SetAside(const Finishing& f, const std::string& why, const FileIdentity* read = nullptr) {
   SharedFolder& journals = *f.journals;
   const std::string aside = f.name + UpdateJournal::kRefusedSuffix;
   const std::string from = In(journals, f.name), to = In(journals, aside);
   const std::string head = "Das Update-Journal " + f.path;
   const std::string tail = ". Nichts, was es nennt, wurde geändert.";
-  bool moved = journals.Move(from, to);
+  bool moved = journals.Move(from, to, read);
   if (!moved && GetLastError() == kErrorAlreadyExists) {
     // One set aside before: the newer takes its place.
     journals.Remove(to);
-    moved = journals.Move(from, to);
+    moved = journals.Move(from, to, read);
   }
   if (moved) return head + " wurde als " + f.folder + "/" + aside + " beiseitegelegt: " + why + tail;
-  if (journals.Remove(from)) return head + " wurde entfernt: " + why + tail;
+  if (journals.Remove(from, read)) return head + " wurde entfernt: " + why + tail;
   return head + " wird abgelehnt: " + why + "; es kann nicht beiseitegelegt werden (" +
          FileErrorReason(GetLastError()) + ")" + tail;
 }
@@ -303,7 +304,7 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
   int64_t size = 0;
   if (GetFileSize(journal.handle, &size) && size > rule.max_bytes) {
     result.outcome = InterruptedUpdate::Outcome::kSetAside;
-    result.message = SetAside(f, "es ist größer als " + std::to_string(rule.max_bytes) + " Bytes");
+    result.message = SetAside(f, "es ist größer als " + std::to_string(rule.max_bytes) + " Bytes", &read);
     return result;
   }
   // A missing dest holds no staged file; one that cannot be opened now
@@ -320,7 +321,7 @@ InterruptedUpdate FinishInterruptedUpdate(const std::string& native_folder, cons
   }
   if (!why.empty()) {
     result.outcome = InterruptedUpdate::Outcome::kSetAside;
-    result.message = SetAside(f, why);
+    result.message = SetAside(f, why, &read);
     return result;
   }
   // The steps that record the update as done happen only in the folder that
