@@ -467,12 +467,7 @@ bool SharedFolder::Open(const std::string& folder) {
     SetLastError(kErrorPathNotFound);
     return false;
   }
-  fd_ = fd;
-  native_ = native;
-  owner_ = st.st_uid;
-  group_ = st.st_gid;
-  mode_ = st.st_mode;
-  shared_ = FolderShared(st);
+  Adopt(fd, native, st);
   return true;
 }
 
@@ -526,13 +521,17 @@ bool SharedFolder::OpenBelow(const SharedFolder& base, const std::vector<std::st
     dir = next;
     native += (native == "/" ? "" : "/") + part;
   }
-  fd_ = dir;
+  Adopt(dir, native, st);
+  return true;
+}
+
+void SharedFolder::Adopt(int fd, const std::string& native, const struct stat& st) {
+  fd_ = fd;
   native_ = native;
   owner_ = st.st_uid;
   group_ = st.st_gid;
   mode_ = st.st_mode;
   shared_ = FolderShared(st);
-  return true;
 }
 
 bool SharedFolder::StillNamed() const {

@@ -188,6 +188,8 @@ class SharedFolder {
   // descriptor and its stat, or -1 with the last error set (2 when
   // missing, 681 for a link that is not trusted).
   int LookUpEntry(const std::string& entry, struct stat* st) const;
+  // Holds the folder opened on fd (its stat st), named native.
+  void Adopt(int fd, const std::string& native, const struct stat& st);
 
   int fd_ = -1;
   std::string native_;
