@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_scratch.h"
 #include "core/text/codec.h"
 #include "dataset/textfiles/cCSVFile.h"
 
@@ -15,12 +16,12 @@ namespace {
 
 constexpr int kLines = 100000;
 
-// The sample file, written once under /tmp: number (random integer key),
+// The sample file, written once in the scratch folder: number (random integer key),
 // name, price, date.
 const std::string& SampleFile() {
   static std::string path;
   if (path.empty()) {
-    path = "/tmp/qel_textfield_bench_" + std::to_string(getpid()) + ".csv";
+    path = qelbench::ScratchFolder() + "/textfield.csv";
     std::mt19937 random(7);
     std::string text = "Nr;Bezeichnung;Preis;Datum\r\n";
     for (int i = 0; i < kLines; ++i) {

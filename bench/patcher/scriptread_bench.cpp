@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_scratch.h"
 #include "core/text/codec.h"
 #include "patcher/run/cQELPatch.h"
 
 namespace {
 
 std::string WriteScript(int actions) {
-  const std::string path =
-      "/tmp/qel_scriptread_bench_" + std::to_string(getpid()) + "_" + std::to_string(actions) + ".ini";
+  const std::string path = qelbench::ScratchFolder() + "/script_" + std::to_string(actions) + ".ini";
   std::string text = "[Patch0]\r\nTestVal=P1\r\nInpFile=IN.DAT,4,1,10\r\nOutFile=OUT.DAT,4,1,10\r\n";
   for (int n = 0; n < actions; ++n)
     text += "Action" + std::to_string(n) + "=4,1,2,0,0,4,'" + std::to_string(n) + "',\r\nComment" +

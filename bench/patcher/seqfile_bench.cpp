@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_scratch.h"
 #include "core/text/codec.h"
 #include "patcher/records/DataFileObj.h"
 
@@ -19,11 +20,11 @@ namespace {
 constexpr int kRecords = 100000;
 constexpr int kRecordLength = 128;
 
-// The sample file, written once under /tmp.
+// The sample file, written once in the scratch folder.
 const std::string& SampleFile() {
   static std::string path;
   if (path.empty()) {
-    path = "/tmp/qel_seqfile_bench_" + std::to_string(getpid()) + ".dat";
+    path = qelbench::ScratchFolder() + "/seqfile.dat";
     std::string bytes;
     bytes.reserve(static_cast<size_t>(kRecords) * kRecordLength);
     for (int i = 0; i < kRecords; ++i) {
