@@ -20,6 +20,10 @@ constexpr uint32_t kTableMutexWait = kTableLockTimeout;
 constexpr int kMaxPolls = 30001;
 // The longest real sleep of one poll; a release wakes the sleeper at once.
 constexpr uint32_t kPollSleepMicroseconds = 1000;
+// How long a waiter polls the entry's change count before it sleeps: longer
+// than a change usually holds a file (a rewrite's writes take some tens of
+// microseconds), far shorter than a sleep and a wake-up cost under load.
+constexpr uint32_t kSpinMicroseconds = 50;
 constexpr int kLivenessCheckEvery = 8;
 
 engine_log::cScriboLogger* Log() { return engine_log::GetLogger("qel.vornixs.uidxfile.lockobject"); }
@@ -208,6 +212,8 @@ int32_t cMapLockArray::Changes(int index) const {
 void cMapLockArray::WaitForChange(int index, int32_t changes) const {
   CheckIndex(index);
   int32_t* word = Entry(index) + kChangesWord;
+  // Most holds end within microseconds: poll first, sleep only after that.
+  if (platform::SpinWhileEqual(word, changes, kSpinMicroseconds)) return;
   std::atomic_ref<int32_t> sleepers(Entry(index)[kSleepersWord]);
   sleepers.fetch_add(1);
   platform::WaitWhileEqual(word, changes, kPollSleepMicroseconds);

@@ -177,8 +177,9 @@ class cMapLockArray : public cLockArray {
   int32_t Poll(int index) const;
   // Without the mutex: the entry's change count (stepped at every release).
   int32_t Changes(int index) const;
-  // Without the mutex: sleeps (about a millisecond at most) while the
-  // change count of entry `index` is still `changes`.
+  // Without the mutex: while the change count of entry `index` is still
+  // `changes`, polls for up to 50 microseconds, then sleeps (about a
+  // millisecond at most).
   void WaitForChange(int index, int32_t changes) const;
   // Wakes the processes sleeping in WaitForChange on entry `index`.
   void WakeWaiters(int index) const;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -637,6 +638,26 @@ void WaitWhileEqual(const int32_t* address, int32_t expected, uint32_t max_real_
   timeout.tv_sec = max_real_microseconds / 1000000;
   timeout.tv_nsec = static_cast<long>(max_real_microseconds % 1000000) * 1000;
   ::syscall(SYS_futex, address, FUTEX_WAIT, expected, &timeout, nullptr, 0);
+}
+
+bool SpinWhileEqual(const int32_t* address, int32_t expected, uint32_t max_real_microseconds) {
+  static const bool several_processors = sysconf(_SC_NPROCESSORS_ONLN) > 1;
+  if (!several_processors) return false;
+  std::atomic_ref<const int32_t> word(*address);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(max_real_microseconds);
+  for (;;) {
+    // The clock is read every 64 polls only: a poll with its pause takes
+    // tens of nanoseconds, a read of the clock about as long.
+    for (int poll = 0; poll < 64; ++poll) {
+      if (word.load(std::memory_order_acquire) != expected) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#elif defined(__aarch64__)
+      asm volatile("yield" ::: "memory");
+#endif
+    }
+    if (std::chrono::steady_clock::now() >= end) return false;
+  }
 }
 
 void WakeAllWaiting(const int32_t* address) { ::syscall(SYS_futex, address, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0); }

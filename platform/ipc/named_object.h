@@ -228,4 +228,12 @@ void PauseAfterFailedAttempt(uint32_t attempt);
 void WaitWhileEqual(const int32_t* address, int32_t expected, uint32_t max_real_microseconds);
 void WakeAllWaiting(const int32_t* address);
 
+// Polls *address on this processor while it equals expected, at most
+// max_real_microseconds of real time; answers whether it changed. For waits
+// that usually end within microseconds (another process's short hold), where
+// going to sleep and being woken costs more than the wait itself. On a
+// machine with one processor it answers false at once: the holder cannot
+// run while we poll.
+bool SpinWhileEqual(const int32_t* address, int32_t expected, uint32_t max_real_microseconds);
+
 }  // namespace platform
