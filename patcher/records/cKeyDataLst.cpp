@@ -1,5 +1,10 @@
 #include "patcher/records/cKeyDataLst.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 
 #include "core/base/Exception.h"
@@ -80,22 +85,36 @@ AnsiString cKeyDataLst::DefFileText(int32_t recLen, int32_t version, int32_t fil
   return text;
 }
 
-bool cKeyDataLst::CreateDefFile(const String& name, int32_t recLen, int32_t version, int32_t fileArt,
-                                int32_t fileNo) const {
+bool cKeyDataLst::CreateDefFile(const String& name, int32_t recLen, int32_t version, int32_t fileArt, int32_t fileNo,
+                                platform::FileIdentity* made) const {
   const AnsiString text = DefFileText(recLen, version, fileArt, fileNo);
-  // Through its folder (platform/shared_folder.h), which others may write:
-  // a link that is not trusted, a FIFO, device or a file of two names under
-  // the name is refused, never written through.
-  const platform::FileHandle file =
-      platform::OpenFileInFolder(UnicodeToUtf8(DefFileName(name)), platform::kGenericRead | platform::kGenericWrite, 0,
-                                 platform::kCreateAlways, platform::kFileAttributeNormal);
-  if (file == platform::kInvalidFileHandle) return false;
-  uint32_t written = 0;
-  const bool ok = platform::WriteFile(file, text.data(), static_cast<uint32_t>(text.size()), &written) &&
-                  written == text.size();
-  const uint32_t error = platform::GetLastError();
-  platform::CloseHandle(file);
-  platform::SetLastError(error);
+  const std::string path = UnicodeToUtf8(DefFileName(name));
+  // Through its folder (platform/shared_folder.h), which others may write,
+  // and always as a new file: one under the name (a definition a killed run
+  // left) is removed first, never written into, as whoever holds it open
+  // could change the definition before the engine reads it. A link, FIFO,
+  // device or a file of two names there is refused, never written through.
+  platform::SharedFolder folder;
+  platform::SharedFolder::Look look;
+  if (!folder.OpenFolderOf(path) || !folder.LookAt(path, &look)) return false;
+  if (look.kind == platform::PathKind::kOther || (look.kind == platform::PathKind::kRegularFile && look.links > 1)) {
+    platform::SetLastError(platform::kErrorCantAccessFile);
+    return false;
+  }
+  if (look.kind == platform::PathKind::kRegularFile && !folder.Remove(path, &look.identity)) return false;
+  const int fd = folder.OpenDescriptor(path, O_RDWR | O_CREAT, 0666);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok && made != nullptr) *made = platform::FileIdentityOf(st);
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  if (!ok) platform::SetLastErrorFromErrno(errno);
+  ::close(fd);
   return ok;
 }
 

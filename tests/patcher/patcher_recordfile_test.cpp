@@ -3,6 +3,7 @@
 // their buffers, and text files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +109,32 @@ TEST(PatchDefFile, WhatAMemberPutUnderItsNameIsNeverWrittenThrough) {
     EXPECT_FALSE(keys.CreateDefFile(U(dir.file("0.DAT")), 20, 1, DBNormal, 7));
     EXPECT_EQ(ReadFileBytes(secret), "root's own");
   }
+}
+
+// A definition under the name already (a killed run's, or one another
+// user made and holds open) is never written into: whoever holds it could
+// change the definition before the engine reads it. It is removed and the
+// definition made as a new file.
+TEST(PatchDefFile, AFileAlreadyUnderItsNameIsReplacedNeverWrittenInto) {
+  qeltest::TempDir dir;
+  cKeyDataLst keys;
+  keys.AddKey(0, 10, u"", 1);
+  const std::string def = dir.file("0.DEF");
+  WriteFileBytes(def, "held open by another");
+  const int held = ::open(def.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct stat before {};
+  ASSERT_EQ(::fstat(held, &before), 0);
+
+  ASSERT_TRUE(keys.CreateDefFile(U(dir.file("0.DAT")), 20, 1, DBNormal, 7));
+  char bytes[64] = {};
+  EXPECT_EQ(::pread(held, bytes, sizeof bytes - 1, 0), 20);
+  EXPECT_STREQ(bytes, "held open by another");
+  ::close(held);
+  struct stat now {};
+  ASSERT_EQ(::stat(def.c_str(), &now), 0);
+  EXPECT_NE(now.st_ino, before.st_ino) << "a new file under the name";
+  EXPECT_EQ(Lines(ReadFileBytes(def)).size(), 65u);
 }
 
 TEST(PatchDefFile, LettersOfKeyAndFileKindsAndTheComment) {
