@@ -226,3 +226,28 @@ TEST_F(ProfilePlantedTest, ATrustedLinkLeadsNoFurtherThanAMembersLinkBehindIt) {
   EXPECT_EQ(st.st_gid, kGroup);
   EXPECT_EQ(st.st_mode & 07777, 0664u);
 }
+
+// A program that keeps an ini file in memory reads it whole and later saves
+// it whole. A member who puts a second name of root's file there for the
+// read, and his own file back for the save, must not get root's text into
+// the group's file: the read refuses the name, so there is nothing to save.
+TEST_F(ProfilePlantedTest, WhatRootReadsWholeIsNeverRootsFileAMemberPutThere) {
+  qeltest::ScopedSiteUser site(kSiteUser);
+  for (const bool symbolic : {false, true}) {
+    SCOPED_TRACE(symbolic ? "a member's link" : "a second name");
+    fs::remove(ini_);
+    if (symbolic) {
+      PlantLink(secret_, "BLINIT.INI");
+    } else {
+      ASSERT_EQ(::link(secret_.c_str(), ini_.c_str()), 0);
+    }
+    std::string bytes;
+    bool exists = false;
+    EXPECT_FALSE(platform::ReadIniFile(ini_, &bytes, &exists));
+    EXPECT_TRUE(exists) << "refused, not taken for a missing file";
+    fs::remove(ini_);
+    MakeGroupIni(ini_, "[Login]\r\nUserKuerz=AB\r\n");
+    if (!bytes.empty()) platform::ReplaceIniFile(ini_, bytes + "[Setup]\r\nNext=1\r\n");
+    EXPECT_EQ(Leaks(), std::vector<std::string>{});
+  }
+}
