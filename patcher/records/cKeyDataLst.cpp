@@ -1,10 +1,5 @@
 #include "patcher/records/cKeyDataLst.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "core/base/Exception.h"
@@ -102,19 +97,16 @@ bool cKeyDataLst::CreateDefFile(const String& name, int32_t recLen, int32_t vers
     return false;
   }
   if (look.kind == platform::PathKind::kRegularFile && !folder.Remove(path, &look.identity)) return false;
-  const int fd = folder.OpenDescriptor(path, O_RDWR | O_CREAT, 0666);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0;
-  if (ok && made != nullptr) *made = platform::FileIdentityOf(st);
-  for (size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  if (!ok) platform::SetLastErrorFromErrno(errno);
-  ::close(fd);
+  const platform::FileHandle file = folder.OpenFile(path, platform::kGenericRead | platform::kGenericWrite, 0,
+                                                    platform::kCreateNew, platform::kFileAttributeNormal);
+  if (file == platform::kInvalidFileHandle) return false;
+  uint32_t written = 0;
+  const bool ok = (made == nullptr || platform::GetFileIdentity(platform::OpenFilePath(file), made)) &&
+                  platform::WriteFile(file, text.data(), static_cast<uint32_t>(text.size()), &written) &&
+                  written == text.size();
+  const uint32_t error = platform::GetLastError();
+  platform::CloseHandle(file);
+  platform::SetLastError(error);
   return ok;
 }
 

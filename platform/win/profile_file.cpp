@@ -95,13 +95,13 @@ WholeFileRead ReadOpenedFile(FileHandle handle, std::string* bytes) {
   return WholeFileRead::kOk;
 }
 
-}  // namespace
-
 // What a failed open of a file to read answers.
 WholeFileRead FailedRead() {
   const uint32_t err = GetLastError();
   return err == kErrorFileNotFound || err == kErrorPathNotFound ? WholeFileRead::kMissing : WholeFileRead::kFailed;
 }
+
+}  // namespace
 
 WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes) {
   bytes->clear();
