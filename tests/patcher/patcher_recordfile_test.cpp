@@ -201,6 +201,46 @@ class PatchRecordFile : public ::testing::Test {
   qeltest::TempDir dir_;
 };
 
+// Sequential and text files lie in folders the installation's group may
+// write. Root makes or reads one where a member put a link to root's own
+// file, or a FIFO: the make fails and root's file keeps its bytes; the read
+// neither reads root's file nor waits.
+TEST(PatchRecordFilePlanted, AMembersLinkOrFifoIsNeitherEmptiedNorReadNorWaitedFor) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root (a link of another user)";
+  qeltest::TempDir dir, outside;
+  ASSERT_EQ(::chown(dir.path().c_str(), 0, 41997), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 02770), 0);
+  qeltest::ScopedSiteUser site(41995);
+  const std::string secret = outside.file("secret");
+  WriteFileBytes(secret, "root's own line\r\n");
+  ::chmod(secret.c_str(), 0600);
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+  } cases[] = {
+      {"a member's link", [&](const std::string& at) {
+         ASSERT_EQ(::symlink(secret.c_str(), at.c_str()), 0);
+         ASSERT_EQ(::lchown(at.c_str(), 41996, 41997), 0);
+       }},
+      {"a FIFO", [&](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string seq = dir.file("OUT.DAT"), text = dir.file("OUT.TXT");
+    ::unlink(seq.c_str());
+    ::unlink(text.c_str());
+    c.plant(seq);
+    c.plant(text);
+    DataFileObj fixed(10);
+    EXPECT_FALSE(fixed.Create(U(seq)));
+    EXPECT_FALSE(fixed.Open(U(seq)));
+    TextFileObj lines;
+    EXPECT_FALSE(lines.Create(U(text)));
+    EXPECT_FALSE(lines.Open(U(text)));
+    EXPECT_EQ(ReadFileBytes(secret), "root's own line\r\n");
+  }
+}
+
 TEST_F(PatchRecordFile, PutsRefuseRangesOutsideTheRecord) {
   DataFileObj file(10);
   const uint8_t four[4] = {1, 2, 3, 4};
