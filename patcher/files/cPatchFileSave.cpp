@@ -20,7 +20,7 @@
 
 #include "core/base/Exception.h"
 #include "core/base/FormatDateTime.h"
-#include "core/files/cWin32File.h"
+#include "core/files/cFolderFile.h"
 #include "core/logging/cScriboLogger.h"
 #include "core/strings/Conversions.h"
 #include "core/strings/Paths.h"
@@ -36,17 +36,6 @@
 namespace {
 
 constexpr char16_t kOverviewName[] = u"FileNameOverview.txt";
-
-// The overview, opened through the save folder (platform/shared_folder.h),
-// which lies in a folder others may write: a stranger's link at its name is
-// never followed (681), a FIFO or device there never opened (1920).
-class FolderFile : public cWin32File {
- protected:
-  platform::FileHandle doOpenHandle(const std::string& native, uint32_t OpenMode, uint32_t AccessMode,
-                                    uint32_t ShareMode, uint32_t Flags) override {
-    return platform::OpenFileInFolder(native, AccessMode, ShareMode, OpenMode, Flags);
-  }
-};
 
 cPatchFile::SaveClock& SaveClockSlot() {
   static cPatchFile::SaveClock clock;
@@ -130,7 +119,8 @@ bool cPatchFile::createSaveFile(const String& patchName, TQELPatchPathes savePat
 
   // 5., 6. The copies, each noted in the overview.
   try {
-    FolderFile overview;
+    // Through the save folder, which lies in a folder others may write.
+    cFolderFile overview;
     overview.OpenOrCreateWrite(saveDir + kOverviewName, 0);
     for (const String& name : names) {
       const String source = folder + name;
