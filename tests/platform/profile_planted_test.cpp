@@ -86,7 +86,7 @@ class ProfilePlantedTest : public qeltest::GroupFolderTest {
 // answers. The name is put in place by `plant`.
 struct Planted {
   const char* what;
-  void (*plant)(ProfilePlantedTest&, const std::string& ini, const std::string& secret);
+  void (*plant)(const std::string& ini, const std::string& secret);
   uint32_t error;
 };
 
@@ -99,34 +99,34 @@ TEST_F(ProfilePlantedTest, RootNeitherFollowsNorWaitsOnWhatAMemberPutAtTheIniFil
   qeltest::ScopedSiteUser site(kSiteUser);
   const Planted cases[] = {
       {"a member's link to root's file",
-       [](ProfilePlantedTest& t, const std::string& ini, const std::string& secret) {
+       [](const std::string& ini, const std::string& secret) {
          fs::create_symlink(secret, ini);
          ASSERT_EQ(::lchown(ini.c_str(), kMember, kGroup), 0);
        },
        platform::kErrorStoppedOnSymlink},
       {"a second name of root's file",
-       [](ProfilePlantedTest&, const std::string& ini, const std::string& secret) {
+       [](const std::string& ini, const std::string& secret) {
          ASSERT_EQ(::link(secret.c_str(), ini.c_str()), 0);
        },
        platform::kErrorAccessDenied},
       {"a FIFO",
-       [](ProfilePlantedTest&, const std::string& ini, const std::string&) {
+       [](const std::string& ini, const std::string&) {
          ASSERT_EQ(::mkfifo(ini.c_str(), 0666), 0);
        },
        platform::kErrorCantAccessFile},
       {"a device node",
-       [](ProfilePlantedTest&, const std::string& ini, const std::string&) {
+       [](const std::string& ini, const std::string&) {
          ASSERT_EQ(::mknod(ini.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);  // /dev/null's
        },
        platform::kErrorCantAccessFile},
       {"root's own link to a device",
-       [](ProfilePlantedTest&, const std::string& ini, const std::string&) { fs::create_symlink("/dev/null", ini); },
+       [](const std::string& ini, const std::string&) { fs::create_symlink("/dev/null", ini); },
        platform::kErrorCantAccessFile},
   };
   for (const Planted& planted : cases) {
     SCOPED_TRACE(planted.what);
     fs::remove(ini_);
-    planted.plant(*this, ini_, secret_);
+    planted.plant(ini_, secret_);
     if (HasFatalFailure()) return;
     const struct stat before = [&] {
       struct stat st {};
