@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/shared_folder.h"
 #include "platform/root.h"
 #include "platform/unicode_case.h"
 #include "platform/utf8.h"
@@ -119,15 +120,79 @@ std::vector<DriveEntry> ParseDriveTable(const std::string& text) {
   return entries;
 }
 
+// Opens the drive table in the machine folder, which the installation's
+// group may write, for reading without blocking: a link at its name only
+// when it is root's or the folder owner's (or lies in a folder nobody else
+// may write), and then only a target that is no link itself; anything but
+// a regular file is refused, so a FIFO there never blocks and a device is
+// never read. Root, where the folder is shared, reads only a file the
+// folder's group may read (nothing of root's own is taken in through a
+// name a member put there). The folder toolkit (platform/shared_folder.h)
+// resolves paths through this table, so the steps are taken here directly.
+// Answers the descriptor, or -1 with errno set (ENOENT when missing).
+int OpenDriveTable(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder_path = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const int folder = ::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return -1;
+  struct stat folder_st, st;
+  const int read_flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  int fd = -1;
+  const int entry = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (entry >= 0 && ::fstat(folder, &folder_st) == 0 && ::fstat(entry, &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      char target[PATH_MAX];
+      const ssize_t n = LinkTrusted(folder_st, st) ? ::readlinkat(entry, "", target, sizeof target - 1) : -1;
+      if (n > 0) {
+        target[n] = '\0';
+        fd = ::openat(folder, target, read_flags);  // an absolute target ignores the folder
+      } else {
+        errno = ELOOP;
+      }
+    } else {
+      fd = ::openat(folder, name.c_str(), read_flags);
+    }
+  }
+  const int err = errno;
+  if (entry >= 0) ::close(entry);
+  ::close(folder);
+  if (fd < 0) {
+    errno = err;
+    return -1;
+  }
+  const bool shared_for_root = ::geteuid() == 0 && FolderShared(folder_st);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (shared_for_root && !(st.st_gid == folder_st.st_gid ? (st.st_mode & S_IRGRP) : (st.st_mode & S_IROTH)))) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  if (::fcntl(fd, F_SETFL, 0) != 0) {  // blocking reads again (a regular file)
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Reads the drive table (OpenDriveTable). False with errno set when it is
+// missing (ENOENT) or refused.
 bool ReadWholeFile(const std::string& path, std::string* text) {
-  FILE* f = std::fopen(path.c_str(), "rbe");
-  if (f == nullptr) return false;
-  char buffer[4096];
-  size_t n;
   text->clear();
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text->append(buffer, n);
-  std::fclose(f);
-  return true;
+  const int fd = OpenDriveTable(path);
+  if (fd < 0) return false;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = errno;
+      ::close(fd);
+      errno = err;
+      return n == 0;
+    }
+    text->append(buffer, static_cast<size_t>(n));
+  }
 }
 
 // The current drive table (re-read when the file or the root changed).
@@ -149,7 +214,10 @@ std::vector<DriveEntry> DriveTable() {
       cache.size = st.st_size;
       cache.ino = st.st_ino;
       std::string text;
-      if (ReadWholeFile(path, &text)) cache.entries = ParseDriveTable(text);
+      if (ReadWholeFile(path, &text))
+        cache.entries = ParseDriveTable(text);
+      else
+        cache.present = false;  // refused: looked at again next time
     }
   }
   return cache.entries;
@@ -285,7 +353,12 @@ bool SetDriveMapping(const std::string& drive, const std::string& native_folder)
   if (!CheckRootFolder(root)) return false;
   std::string path = DriveTablePath();
   std::string text, out;
-  ReadWholeFile(path, &text);
+  // A table that is there but refused (see OpenDriveTable) is never
+  // replaced by one that lost its entries.
+  if (!ReadWholeFile(path, &text) && errno != ENOENT) {
+    SetLastErrorFromErrno(errno == ELOOP ? EACCES : errno);
+    return false;
+  }
   std::u16string folded = FoldCase(key);
   size_t pos = 0;
   while (pos < text.size()) {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -664,10 +665,28 @@ bool SameFileAs(int fd, const struct stat& st) {
   return ::fstat(fd, &now) == 0 && FileIdentityOf(now) == FileIdentityOf(st);
 }
 
+// Whether the folder's group may read the file (its stat) by its bits.
+bool GroupMayRead(const struct stat& st, uint32_t folder_group) {
+  return (st.st_gid == folder_group && (st.st_mode & S_IRGRP) != 0) ||
+         (st.st_gid != folder_group && (st.st_mode & S_IROTH) != 0);
+}
+
 }  // namespace
 
 FileHandle SharedFolder::OpenFile(const std::string& path, uint32_t access, uint32_t share_mode,
                                   uint32_t disposition, uint32_t flags_and_attributes) {
+  return OpenChecked(path, access, share_mode, disposition, flags_and_attributes, /*own_rights=*/false);
+}
+
+FileHandle SharedFolder::OpenSettingsFile(const std::string& path, uint32_t share_mode) {
+  SiteUser user;
+  std::string why;
+  const bool own_rights = ::geteuid() == 0 && shared_ && !FindSiteUser(&user, &why);
+  return OpenChecked(path, kGenericRead, share_mode, kOpenExisting, kFileAttributeNormal, own_rights);
+}
+
+FileHandle SharedFolder::OpenChecked(const std::string& path, uint32_t access, uint32_t share_mode,
+                                     uint32_t disposition, uint32_t flags_and_attributes, bool own_rights) {
   const bool delete_on_close = (flags_and_attributes & kFileFlagDeleteOnClose) != 0;
   const uint32_t rights = RightsOfAccess(access, delete_on_close);
   const bool reads = (rights & 1u) != 0, writes = (rights & 2u) != 0;
@@ -688,8 +707,11 @@ FileHandle SharedFolder::OpenFile(const std::string& path, uint32_t access, uint
   int fd = -1;
   bool created = false, readable = false, writable = false;
   {
-    FolderStep step(*this);
-    if (!step.Allowed()) return kInvalidFileHandle;
+    std::optional<FolderStep> step;
+    if (!own_rights) {
+      step.emplace(*this);
+      if (!step->Allowed()) return kInvalidFileHandle;
+    }
     for (int attempt = 0;; ++attempt) {
       if (attempt == 100) {
         SetLastError(kErrorSharingViolation);
@@ -714,6 +736,11 @@ FileHandle SharedFolder::OpenFile(const std::string& path, uint32_t access, uint
         const int path_fd = LookUpEntry(entry, &st);
         if (path_fd < 0) {
           if (GetLastError() == kErrorFileNotFound && may_create) continue;  // removed in between
+          return kInvalidFileHandle;
+        }
+        if (own_rights && S_ISREG(st.st_mode) && !GroupMayRead(st, group_)) {
+          ::close(path_fd);
+          SetLastError(kErrorAccessDenied);
           return kInvalidFileHandle;
         }
         for (int mode : modes) {

@@ -128,6 +128,19 @@ class SharedFolder {
   FileHandle OpenFile(const std::string& path, uint32_t access, uint32_t share_mode, uint32_t disposition,
                       uint32_t flags_and_attributes);
 
+  // OpenFile for reading a file the program takes its settings from (an
+  // ini file, a registry hive): an existing file, read access, the same
+  // checks (a link that is not trusted fails with 681, anything but a
+  // regular file with 1920, at once and without blocking). A program
+  // running as root in a shared folder reads with the installation user's
+  // rights where that user is set up. Where it is not (a machine before its
+  // setup), the read is not refused: root reads with its own rights, but
+  // only a file the folder's group may read by its bits (the group's read
+  // bit when the file belongs to the folder's group, else everybody's);
+  // anything else fails with 5, so that nothing only root may read is ever
+  // taken in from a name a member put there.
+  FileHandle OpenSettingsFile(const std::string& path, uint32_t share_mode);
+
   // A plain descriptor of the file `path` directly in the folder, for
   // files that are no shared files of the layer (no share modes, no
   // handle): `flags` as for open(2) (O_CLOEXEC, O_NOCTTY are added).
@@ -184,6 +197,10 @@ class SharedFolder {
 
  private:
   bool EntryHolds(const std::string& entry, const FileIdentity& identity) const;
+  // OpenFile; with `own_rights` the step keeps the program's own rights and
+  // only a file the folder's group may read is opened (OpenSettingsFile).
+  FileHandle OpenChecked(const std::string& path, uint32_t access, uint32_t share_mode, uint32_t disposition,
+                         uint32_t flags_and_attributes, bool own_rights);
   // Opens the entry by path (O_PATH), a trusted link followed: answers the
   // descriptor and its stat, or -1 with the last error set (2 when
   // missing, 681 for a link that is not trusted).

@@ -136,9 +136,13 @@ std::string StagedFile::TempPathFor(const std::string& native_target, const std:
 }
 
 bool StagedFile::Create(const std::string& native_target, const std::string& suffix) {
-  Discard();
   SharedFolder folder;
   if (!folder.OpenFolderOf(native_target)) return false;  // 3 when the folder is missing
+  return Create(folder, native_target, suffix);
+}
+
+bool StagedFile::Create(SharedFolder& folder, const std::string& native_target, const std::string& suffix) {
+  Discard();
   struct stat st;
   if (::fstat(folder.Descriptor(), &st) != 0) {
     SetLastErrorFromErrno(errno);

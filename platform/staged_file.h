@@ -58,6 +58,9 @@ class StagedFile {
   // file is ".<name>.<suffix>", created exclusively (80 when it exists), so
   // that a journal can name it before it exists.
   bool Create(const std::string& native_target, const std::string& suffix = std::string());
+  // The same in the folder the caller opened (the target's), so that the
+  // file the caller looked at there is the one replaced.
+  bool Create(SharedFolder& folder, const std::string& native_target, const std::string& suffix = std::string());
   // Gives the staged file the owner and group of the file it replaces, as far
   // as this user may (else the group alone; a user that may change neither
   // fails with the system's error).

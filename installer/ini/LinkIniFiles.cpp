@@ -18,6 +18,7 @@
 #include "installer/ini/ShortPath.h"
 #include "installer/setup/ClsInnoSetupInitialisation.h"
 #include "platform/file.h"
+#include "platform/shared_folder.h"
 #include "platform/win/registry.h"
 
 namespace tarnwick {
@@ -97,7 +98,7 @@ void FillFolderKeys(TIniFile& ini, const TFolderKey* rows, size_t count, bool sh
   for (size_t i = 0; i < count; ++i) {
     const TFolderKey& row = rows[i];
     const String path = ConcatPath(root, row.Relative);
-    if (row.CreateFolder) platform::ForceDirectories(UnicodeToUtf8(path));
+    if (row.CreateFolder) platform::MakeFolders(UnicodeToUtf8(path));  // trusted links only, the folder's rights
     if (!ini.ReadString(row.Section, row.Key, u"").empty()) continue;
     WriteIniValue(ini, row.Section, row.Key, shorten ? ShortOrLongPath(path) : path);
   }
@@ -142,8 +143,15 @@ void RemoveImportLinkToProgramFolder() {
     platform::RegDeleteValue(platform::RegHive::kCurrentUser, UnicodeToUtf8(key), name);
 }
 
+// Removed through the data folder (platform/shared_folder.h), which the
+// installation's group may write: each entry itself, in a step with the
+// folder's rights.
 void DeleteFragments() {
-  for (const char16_t* fragment : kFragments) platform::DeleteFile(UnicodeToUtf8(DataFolderFile(fragment)));
+  platform::SharedFolder folder;
+  for (const char16_t* fragment : kFragments) {
+    const std::string path = UnicodeToUtf8(DataFolderFile(fragment));
+    if (folder.OpenFolderOf(path)) folder.Remove(path);
+  }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 //
 // COPIES: the current file's bare name and the same name with the
 // extension "idx", each when it exists beside the file, in this order, are
-// copied (never over an existing file) to
+// copied (never over an existing file; the source opened through its
+// folder, so a stranger's link, a FIFO or a device is refused, and the
+// copy made in the save folder without following a link there) to
 //
 //   <TestVal>_<yyyymmdd_hhmmsszzz>_<bare name>
 //
@@ -18,7 +20,7 @@
 
 #include "core/base/Exception.h"
 #include "core/base/FormatDateTime.h"
-#include "core/files/cWin32File.h"
+#include "core/files/cFolderFile.h"
 #include "core/logging/cScriboLogger.h"
 #include "core/strings/Conversions.h"
 #include "core/strings/Paths.h"
@@ -28,6 +30,7 @@
 #include "patcher/report/PatchFailure.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/shared_folder.h"
 #include "platform/win/win_error.h"
 
 namespace {
@@ -47,11 +50,6 @@ TDateTime SaveNow() {
 bool Exists(const String& name) {
   platform::FileAttributes attributes;
   return platform::GetFileAttributes(UnicodeToUtf8(name), &attributes);
-}
-
-bool IsFolder(const String& name) {
-  platform::FileAttributes attributes;
-  return platform::GetFileAttributes(UnicodeToUtf8(name), &attributes) && attributes.is_directory;
 }
 
 // The patch logger's error (with parameters), and a Windows error entry.
@@ -84,7 +82,10 @@ bool cPatchFile::createSaveFile(const String& patchName, TQELPatchPathes savePat
     LogError(text, {});
     return false;
   }
-  if (!IsFolder(dir) && !platform::ForceDirectories(UnicodeToUtf8(dir))) {
+  // Made, or found, by the folder toolkit's walk: a link on the way (the
+  // save folder itself included) is followed only when root's or its
+  // folder owner's.
+  if (!platform::MakeFolders(UnicodeToUtf8(dir))) {
     const uint32_t code = platform::GetLastError();
     ShowPatchFailure(patchName, u"cPatchFileNames.makeSaveDirName: SaveDir konnte nicht erzeugt werden: " + dir, code);
     LogWin32Error(u"cPatchFileNames.makeSaveDirName: SaveDir konnte nicht erzeugt werden", {u"dirName=" + dir}, code);
@@ -118,12 +119,16 @@ bool cPatchFile::createSaveFile(const String& patchName, TQELPatchPathes savePat
 
   // 5., 6. The copies, each noted in the overview.
   try {
-    cWin32File overview;
+    // Through the save folder, which lies in a folder others may write.
+    cFolderFile overview;
     overview.OpenOrCreateWrite(saveDir + kOverviewName, 0);
     for (const String& name : names) {
       const String source = folder + name;
       const String dest = saveDir + prefix + name;
-      if (!platform::CopyFile(UnicodeToUtf8(source), UnicodeToUtf8(dest), true)) {
+      // The source opened through its folder (a stranger's link, FIFO or
+      // device refused), the copy made in the save folder without
+      // following a link there and without set-id bits.
+      if (!platform::CopyFileBelow(UnicodeToUtf8(source), UnicodeToUtf8(dir), UnicodeToUtf8(dest))) {
         const uint32_t code = platform::GetLastError();
         ShowPatchFailure(patchName, u"cPatchFile.createSaveFile: copyFile failed: " + source + u"=>" + dest, code);
         LogWin32Error(u"cPatchFile.createSaveFile: copyFile failed", {u"QuellName=" + source, u"DestName=" + dest},

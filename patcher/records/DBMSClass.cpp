@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/base/Exception.h"
-#include "core/files/cWin32File.h"
 #include "core/text/codec.h"
 #include "patcher/records/RecordFileEngine.h"
+#include "platform/shared_folder.h"
 #include "platform/ui_hooks.h"
 
 DBMSClass::DBMSClass() = default;
@@ -418,12 +418,19 @@ bool DBMSClass::CreateEngineFile(const String& name, int32_t recLen, bool freeKe
     FLastError = kErrNoKeys;
     return false;
   }
-  if (!FKeys->CreateDefFile(name, recLen, version, fileArt, fileNo)) {
+  platform::FileIdentity def;
+  if (!FKeys->CreateDefFile(name, recLen, version, fileArt, fileNo, &def)) {
     FLastError = kErrDefFile;
     return false;
   }
   SetResult(recordfile::Create(name));
-  if (deleteDefFile) cWin32File::DeleteFile(cKeyDataLst::DefFileName(name));
+  if (deleteDefFile) {
+    // Through its folder, and only the definition made here: what another
+    // user put under the name meanwhile stays.
+    const std::string defPath = UnicodeToUtf8(cKeyDataLst::DefFileName(name));
+    platform::SharedFolder folder;
+    if (folder.OpenFolderOf(defPath)) folder.Remove(defPath, &def);
+  }
   if (freeKeys) FKeys.reset();
   return FLastError == 0;
 }

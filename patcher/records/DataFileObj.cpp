@@ -2,6 +2,7 @@
 
 #include "core/base/Exception.h"
 #include "core/text/codec.h"
+#include "platform/shared_folder.h"
 #include "platform/win/win_error.h"
 
 DataFileObj::DataFileObj(int32_t recLen) { FRecLength = recLen; }
@@ -56,8 +57,11 @@ bool DataFileObj::Create(const String& name) {
 bool DataFileObj::OpenHandle(const String& name, uint32_t access, uint32_t disposition) {
   if (FIsOpen) CloseFile();
   FFileName = name;
-  FFile = platform::CreateFile(UnicodeToUtf8(name), access, platform::kFileShareRead | platform::kFileShareWrite,
-                               disposition, platform::kFileAttributeNormal);
+  // Through its folder (platform/shared_folder.h), which others may write:
+  // a stranger's link there is not followed (681), a FIFO or device not
+  // opened (1920), a file of two names not written or emptied (1920).
+  FFile = platform::OpenFileInFolder(UnicodeToUtf8(name), access, platform::kFileShareRead | platform::kFileShareWrite,
+                                     disposition, platform::kFileAttributeNormal);
   if (FFile == platform::kInvalidFileHandle) {
     FLastError = static_cast<int32_t>(platform::GetLastError());
     return false;

@@ -5,6 +5,7 @@
 
 #include "core/base/Exception.h"
 #include "core/text/codec.h"
+#include "platform/shared_folder.h"
 #include "platform/win/win_error.h"
 
 // ---- LineReader -------------------------------------------------------------
@@ -134,9 +135,9 @@ bool TextFileObj::Write() {
 
 int32_t TextFileObj::GetRecCount() {
   platform::FileHandle handle =
-      platform::CreateFile(UnicodeToUtf8(FFileName), platform::kGenericRead,
-                           platform::kFileShareRead | platform::kFileShareWrite, platform::kOpenExisting,
-                           platform::kFileAttributeNormal);
+      platform::OpenFileInFolder(UnicodeToUtf8(FFileName), platform::kGenericRead,
+                                 platform::kFileShareRead | platform::kFileShareWrite, platform::kOpenExisting,
+                                 platform::kFileAttributeNormal);
   if (handle == platform::kInvalidFileHandle) return 0;
   LineReader reader(handle);
   AnsiString line;

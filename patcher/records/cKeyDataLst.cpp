@@ -80,18 +80,29 @@ AnsiString cKeyDataLst::DefFileText(int32_t recLen, int32_t version, int32_t fil
   return text;
 }
 
-bool cKeyDataLst::CreateDefFile(const String& name, int32_t recLen, int32_t version, int32_t fileArt,
-                                int32_t fileNo) const {
+bool cKeyDataLst::CreateDefFile(const String& name, int32_t recLen, int32_t version, int32_t fileArt, int32_t fileNo,
+                                platform::FileIdentity* made) const {
   const AnsiString text = DefFileText(recLen, version, fileArt, fileNo);
-  // Through its folder (platform/shared_folder.h), which others may write:
-  // a link that is not trusted, a FIFO, device or a file of two names under
-  // the name is refused, never written through.
-  const platform::FileHandle file =
-      platform::OpenFileInFolder(UnicodeToUtf8(DefFileName(name)), platform::kGenericRead | platform::kGenericWrite, 0,
-                                 platform::kCreateAlways, platform::kFileAttributeNormal);
+  const std::string path = UnicodeToUtf8(DefFileName(name));
+  // Through its folder (platform/shared_folder.h), which others may write,
+  // and always as a new file: one under the name (a definition a killed run
+  // left) is removed first, never written into, as whoever holds it open
+  // could change the definition before the engine reads it. A link, FIFO,
+  // device or a file of two names there is refused, never written through.
+  platform::SharedFolder folder;
+  platform::SharedFolder::Look look;
+  if (!folder.OpenFolderOf(path) || !folder.LookAt(path, &look)) return false;
+  if (look.kind == platform::PathKind::kOther || (look.kind == platform::PathKind::kRegularFile && look.links > 1)) {
+    platform::SetLastError(platform::kErrorCantAccessFile);
+    return false;
+  }
+  if (look.kind == platform::PathKind::kRegularFile && !folder.Remove(path, &look.identity)) return false;
+  const platform::FileHandle file = folder.OpenFile(path, platform::kGenericRead | platform::kGenericWrite, 0,
+                                                    platform::kCreateNew, platform::kFileAttributeNormal);
   if (file == platform::kInvalidFileHandle) return false;
   uint32_t written = 0;
-  const bool ok = platform::WriteFile(file, text.data(), static_cast<uint32_t>(text.size()), &written) &&
+  const bool ok = (made == nullptr || platform::GetFileIdentity(platform::OpenFilePath(file), made)) &&
+                  platform::WriteFile(file, text.data(), static_cast<uint32_t>(text.size()), &written) &&
                   written == text.size();
   const uint32_t error = platform::GetLastError();
   platform::CloseHandle(file);

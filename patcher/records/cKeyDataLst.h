@@ -27,6 +27,7 @@
 #include "core/lists/cUrLstElement.h"
 #include "core/text/text.h"
 #include "dataset/deffile/cQELDBDefFile.h"
+#include "platform/ipc/file_identity.h"
 
 // The kinds of engine files, as definition files name them: the kinds of
 // the dataset layer's definition files under the patcher's names.
@@ -66,11 +67,13 @@ class cKeyDataLst : public cList {
 
   // The definition file's text (above).
   AnsiString DefFileText(int32_t recLen, int32_t version, int32_t fileArt, int32_t fileNo) const;
-  // Writes it as `name` with the extension "DEF", replacing an existing
-  // file, through its folder (a link that is not trusted, a FIFO, device or
-  // a file of two names there is refused); false when the file cannot be
-  // written (last error set).
-  bool CreateDefFile(const String& name, int32_t recLen, int32_t version, int32_t fileArt, int32_t fileNo) const;
+  // Writes it as `name` with the extension "DEF" through its folder, as a
+  // new file: an existing file of that name is removed first, never written
+  // into; a link, a FIFO, device or a file of two names there is refused
+  // (1920). Answers the file's identity in *made (for its removal); false
+  // when the file cannot be written (last error set).
+  bool CreateDefFile(const String& name, int32_t recLen, int32_t version, int32_t fileArt, int32_t fileNo,
+                     platform::FileIdentity* made = nullptr) const;
 
   // The name CreateDefFile writes for `name`.
   static String DefFileName(const String& name);

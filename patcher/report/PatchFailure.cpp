@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/base/FormatDateTime.h"
-#include "core/files/cWin32File.h"
+#include "core/files/cFolderFile.h"
 #include "core/logging/cScribo.h"
 #include "core/strings/Conversions.h"
 #include "core/system/DateHelpers.h"
@@ -49,7 +49,9 @@ String PatchFailureBoxText(const String& line) {
 void WritePatchFailureLog(const String& line) {
   try {
     const String name = cNameServer::NameServer()->MakeExeName(kFailureLogName);
-    cWin32File file;
+    // Through its folder: the program folder of a group's installation
+    // may be written by its other members.
+    cFolderFile file;
     file.OpenOrCreateWrite(name, 0);
     file.AppendAnsi(line + u" " + FormatDateTime(u"dd.mm.yyyy hh:nn:ss", Now()) + u"\r\n");
     file.Close();

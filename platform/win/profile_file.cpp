@@ -22,25 +22,47 @@ namespace platform {
 
 namespace {
 
-// A link is replaced at its target, so that an installation that links its
-// ini file elsewhere keeps the link: a trusted link only (the folder
-// toolkit's rule, platform/shared_folder.h: root's or the folder owner's).
-// Any other link stays the path itself, which the folder toolkit then
-// refuses (681): nothing is read, locked or written beside its target.
-// A relative path is taken from the current folder (the folder toolkit
-// walks absolute paths only).
-std::string FollowLink(const std::string& given) {
-  std::string path = given;
-  if (!path.empty() && path[0] != '/') {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
+// The path made absolute (the folder toolkit walks absolute paths only); a
+// relative path is taken from the current folder.
+std::string Absolute(const std::string& given) {
+  if (given.empty() || given[0] == '/') return given;
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return given;
+  return std::string(cwd) + "/" + given;
+}
+
+// The file a change of `given` acts on, its folder opened once through the
+// folder toolkit (platform/shared_folder.h) and left open in *folder: the
+// file itself, or, for a trusted link at its name (root's or the folder
+// owner's), the file the link names, so that an installation that links
+// its ini file elsewhere keeps the link. Each link on the way is judged in
+// the folder that holds it, looked at and read through one descriptor (no
+// name looked up twice); a link that is not trusted stays the target
+// itself, which the toolkit then refuses (681): nothing is read, locked or
+// written beside what it names. *target is the target's native path.
+// False with the last error set when a folder on the way is missing (3) or
+// refused.
+bool FindTarget(const std::string& given, SharedFolder* folder, std::string* target) {
+  std::string path = Absolute(given);
+  for (int hop = 0; hop < 40; ++hop) {
+    std::string entry;
+    if (!folder->OpenFolderOf(path) || !folder->EntryOf(path, &entry)) return false;
+    *target = (folder->Native() == "/" ? "" : folder->Native()) + "/" + entry;
+    const int fd = ::openat(folder->Descriptor(), entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return true;  // missing: made new at the name
+    struct stat link, dir;
+    char text[PATH_MAX];
+    ssize_t n = -1;
+    if (::fstat(fd, &link) == 0 && S_ISLNK(link.st_mode) && ::fstat(folder->Descriptor(), &dir) == 0 &&
+        LinkTrusted(dir, link))
+      n = ::readlinkat(fd, "", text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return true;  // no link, or one not followed
+    const std::string next(text, static_cast<size_t>(n));
+    path = next[0] == '/' ? next : folder->Native() + "/" + next;
   }
-  struct stat st, folder;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  if (stat(NativeFolderOf(path).c_str(), &folder) != 0 || !LinkTrusted(folder, st)) return path;
-  char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved) == nullptr) return path;
-  return resolved;
+  SetLastError(kErrorStoppedOnSymlink);  // a loop of links
+  return false;
 }
 
 // The files that take the new content of a target before it is renamed over
@@ -73,48 +95,58 @@ WholeFileRead ReadOpenedFile(FileHandle handle, std::string* bytes) {
   return WholeFileRead::kOk;
 }
 
+// What a failed open of a file to read answers.
+WholeFileRead FailedRead() {
+  const uint32_t err = GetLastError();
+  return err == kErrorFileNotFound || err == kErrorPathNotFound ? WholeFileRead::kMissing : WholeFileRead::kFailed;
+}
+
 }  // namespace
 
 WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes) {
   bytes->clear();
-  // Through the file layer, so that a file another handle holds without
-  // read sharing (a writer at work) fails with 32 instead of reading as
-  // whatever is on disk at the moment.
-  FileHandle handle = CreateFile(native_path, kGenericRead, kFileShareRead | kFileShareWrite | kFileShareDelete,
-                                 kOpenExisting, kFileAttributeNormal);
-  if (handle == kInvalidFileHandle) {
-    uint32_t err = GetLastError();
-    if (err == kErrorFileNotFound || err == kErrorPathNotFound) return WholeFileRead::kMissing;
-    return WholeFileRead::kFailed;
-  }
+  // Through its folder (platform/shared_folder.h), which the installation's
+  // group may write: a member's link, a FIFO or a device under the name is
+  // refused at once, never followed, read or waited for. The file layer's
+  // share modes hold: a file another handle holds without read sharing (a
+  // writer at work) fails with 32 instead of reading as whatever is on disk
+  // at the moment.
+  const std::string path = Absolute(native_path);
+  SharedFolder folder;
+  if (!folder.OpenFolderOf(path)) return FailedRead();
+  const FileHandle handle = folder.OpenSettingsFile(path, kFileShareRead | kFileShareWrite | kFileShareDelete);
+  if (handle == kInvalidFileHandle) return FailedRead();
   return ReadOpenedFile(handle, bytes);
 }
 
 WholeFileRead ReadWholeFileToChange(const std::string& native_path, std::string* bytes) {
   bytes->clear();
-  FileHandle handle = OpenFileInFolder(FollowLink(native_path), kGenericRead,
-                                       kFileShareRead | kFileShareWrite | kFileShareDelete, kOpenExisting,
-                                       kFileAttributeNormal);
-  if (handle == kInvalidFileHandle) {
-    const uint32_t err = GetLastError();
-    if (err == kErrorFileNotFound || err == kErrorPathNotFound) return WholeFileRead::kMissing;
-    return WholeFileRead::kFailed;
-  }
+  SharedFolder folder;
+  std::string target;
+  if (!FindTarget(native_path, &folder, &target)) return FailedRead();
+  const FileHandle handle = folder.OpenFile(target, kGenericRead, kFileShareRead | kFileShareWrite | kFileShareDelete,
+                                            kOpenExisting, kFileAttributeNormal);
+  if (handle == kInvalidFileHandle) return FailedRead();
   return ReadOpenedFile(handle, bytes);
 }
 
 bool ReplaceFileAtomically(const std::string& native_path, const std::string& bytes) {
-  const std::string target = FollowLink(native_path);
+  // The folder is opened once: what is looked at here is what the staged
+  // file replaces.
+  SharedFolder folder;
+  std::string target;
+  if (!FindTarget(native_path, &folder, &target)) return false;  // 3 when the folder is missing
   struct stat old_st;
-  // A link still here is not trusted (FollowLink): refused below like any
+  // A link still here is not trusted (FindTarget): refused below like any
   // other file that is not a regular one, its target never looked at.
-  const bool existed = lstat(target.c_str(), &old_st) == 0;
+  const bool existed =
+      ::fstatat(folder.Descriptor(), NativeNameOf(target).c_str(), &old_st, AT_SYMLINK_NOFOLLOW) == 0;
   if (existed && !S_ISREG(old_st.st_mode)) {
     SetLastError(kErrorAccessDenied);
     return false;
   }
   StagedFile staged;
-  if (!staged.Create(target)) return false;  // 3 when the folder is missing
+  if (!staged.Create(folder, target)) return false;
   // The replacement keeps what the file belonged to: its owner where this
   // process may give it (as root), and its group, so that the other users of
   // an installation's group keep their access. A user outside that group
@@ -137,24 +169,29 @@ bool ReplaceFileAtomically(const std::string& native_path, const std::string& by
 }
 
 void RemoveLeftTemporaryFiles(const std::string& native_path) {
-  const std::string target = FollowLink(native_path);
-  const std::string name = NativeNameOf(target);
-  DIR* dir = opendir(NativeFolderOf(target).c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> left;
-  while (const dirent* entry = readdir(dir))
-    if (IsTempNameOf(entry->d_name, name)) left.push_back(NativeFolderOf(target) + "/" + entry->d_name);
-  closedir(dir);
-  if (left.empty()) return;
-  // Removed through the folder: the entries themselves, in a step with the
-  // folder's rights.
   SharedFolder folder;
-  if (!folder.Open(NativeFolderOf(target))) return;
+  std::string target;
+  if (!FindTarget(native_path, &folder, &target)) return;
+  const std::string name = NativeNameOf(target);
+  // The folder's entries read through its descriptor, and removed through
+  // it: the entries themselves, in a step with the folder's rights.
+  const int listing = ::openat(folder.Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (dir == nullptr) {
+    if (listing >= 0) ::close(listing);
+    return;
+  }
+  std::vector<std::string> left;
+  while (const dirent* entry = ::readdir(dir))
+    if (IsTempNameOf(entry->d_name, name)) left.push_back(NativeFolderOf(target) + "/" + entry->d_name);
+  ::closedir(dir);
   for (const std::string& path : left) folder.Remove(path);
 }
 
 std::string UpdateLockPath(const std::string& native_path) {
-  const std::string target = FollowLink(native_path);
+  SharedFolder folder;
+  std::string target;
+  if (!FindTarget(native_path, &folder, &target)) target = Absolute(native_path);
   return NativeFolderOf(target) + "/." + NativeNameOf(target) + ".lock";
 }
 
@@ -173,10 +210,10 @@ bool FileUpdateLock::Acquire(const std::string& native_path, uint32_t timeout_ms
   // the file (a trusted link's target), made new only, a link at the lock's
   // own name never followed unless trusted, a FIFO or device never opened;
   // root in a folder others may write takes the installation user's rights.
-  const std::string target = FollowLink(native_path);
-  const std::string lock_path = UpdateLockPath(native_path);
   SharedFolder folder;
-  if (!folder.OpenFolderOf(lock_path)) return false;
+  std::string target;
+  if (!FindTarget(native_path, &folder, &target)) return false;
+  const std::string lock_path = NativeFolderOf(target) + "/." + NativeNameOf(target) + ".lock";
   int fd = folder.OpenDescriptor(lock_path, O_RDWR | O_CREAT, 0666);
   if (fd >= 0) {
     // A new lock file: whoever may write the file it guards may take it, so

@@ -34,18 +34,28 @@ enum class WholeFileRead {
 
 // Reads the whole file. A file that exists but cannot be read is never
 // reported as missing, so that no caller mistakes it for an empty file.
+// Read through its folder (SharedFolder::OpenSettingsFile, platform/
+// shared_folder.h), as the folder may be one the installation's group
+// writes: a link that is not root's or the folder owner's (681), a FIFO,
+// device or socket (1920) or a folder (5) fails (kFailed) at once, without
+// being read or waited for. Root reads a shared folder's file with the
+// installation user's rights, or, where that user is not set up, only a
+// file the folder's group may read (else 5).
 WholeFileRead ReadWholeFile(const std::string& native_path, std::string* bytes);
 
 // ReadWholeFile for a read-modify-write: the file (a trusted link's target,
-// see FollowLink in the implementation) opened through its folder
-// (platform/shared_folder.h): a link that is not root's or the folder
-// owner's, a FIFO, device or folder fails (kFailed) without being read, so
-// nothing outside is ever taken into the file rewritten.
+// each link on the way judged in its own folder) opened through its folder
+// (platform/shared_folder.h) with the folder's rights: a link that is not
+// root's or the folder owner's, a FIFO, device or folder fails (kFailed)
+// without being read, so nothing outside is ever taken into the file
+// rewritten.
 WholeFileRead ReadWholeFileToChange(const std::string& native_path, std::string* bytes);
 
 // Replaces the content of the file (creating it when missing) through a
 // temporary file in the same folder, created exclusively, written, flushed to
-// disk and renamed over the old file; an existing file's permission bits and
+// disk and renamed over the old file (a trusted link's target, as for
+// ReadWholeFileToChange; the folder opened once, so that the file whose
+// rights are kept is the one replaced); an existing file's permission bits and
 // group are kept (error 5 when this user may not give the new file that
 // group: the other users of the group would lose the file), and its owner
 // where this process may give it (as root). Share modes are respected: a

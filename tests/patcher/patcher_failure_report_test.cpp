@@ -3,6 +3,9 @@
 // be written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -10,6 +13,8 @@
 #include "patcher/report/PatchFailure.h"
 #include "platform/win/win_error.h"
 #include "tests/patcher/support/patch_test_support.h"
+#include "tests/testsupport/site_user.h"
+#include "tests/testsupport/temp_dir.h"
 
 namespace {
 
@@ -87,3 +92,25 @@ TEST(PatchFailureReport, FieldPositionsGoToTheLogTheBoxAndTheLogger) {
 }
 
 }  // namespace
+
+// The program folder of a group's installation may be written by the
+// group: a member's link at the log, to a file of root's, is not written
+// through; the box says the log could not be written.
+TEST(PatchFailureReport, AMembersLinkAtTheLogIsNotWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root (a link of another user)";
+  ProgramFolder folder;
+  BoxRecorder boxes;
+  qeltest::ScopedSiteUser site(41995);
+  ASSERT_EQ(::chown(folder.path().c_str(), 0, 41997), 0);
+  ASSERT_EQ(::chmod(folder.path().c_str(), 02770), 0);
+  qeltest::TempDir outside;
+  const std::string secret = outside.file("secret");
+  qeltest::WriteFileBytes(secret, "root's own");
+  ::chmod(secret.c_str(), 0600);
+  ASSERT_EQ(::symlink(secret.c_str(), folder.file("patchfai.txt").c_str()), 0);
+  ASSERT_EQ(::lchown(folder.file("patchfai.txt").c_str(), 41996, 41997), 0);
+  ShowPatchFailure(u"P4", u"writeRec failed: FALSE", 5);
+  EXPECT_EQ(qeltest::ReadFileBytes(secret), "root's own");
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[0].text, u"Fatal: Write to patchfai.txt failed");
+}

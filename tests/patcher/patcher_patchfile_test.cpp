@@ -3,6 +3,9 @@
 // output that follows its input, opening rules, and the save copies.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +20,8 @@
 #include "patcher/script/EQELPatch.h"
 #include "tests/patcher/support/patch_installation.h"
 #include "tests/patcher/support/patch_test_support.h"
+#include "tests/testsupport/site_user.h"
+#include "tests/testsupport/temp_dir.h"
 
 namespace {
 
@@ -398,6 +403,68 @@ TEST_F(PatchSaveCopies, NothingToCopyOrNoFolderIsReportedAndFails) {
             0u)
       << lines[2];
   EXPECT_EQ(boxes_.boxes.size(), 3u);
+}
+
+// Root saves the files of a folder the installation's group may write,
+// where a member put links at the file, at the overview and at the save
+// folder itself, each aimed at root's own outside: nothing of root's is
+// copied in, written or made; each save fails and says why.
+TEST_F(PatchSaveCopies, AMembersLinksLeadNoCopyOrOverviewOutside) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root (links of another user)";
+  constexpr uid_t kSite = 41301, kMember = 41302;
+  constexpr gid_t kGroup = 41310;
+  qeltest::ScopedSiteUser site(kSite);
+  qeltest::TempDir outside;
+  const std::string secret = outside.file("secret");
+  qeltest::WriteFileBytes(secret, "root's own bytes");
+  ::chmod(secret.c_str(), 0600);
+  const std::string vault = outside.file("vault");
+  std::filesystem::create_directory(vault);
+  ::chmod(vault.c_str(), 0700);
+  const std::string off = inst_.OnC("OFF");
+  std::filesystem::create_directories(off);
+  ASSERT_EQ(::chown(off.c_str(), 0, kGroup), 0);
+  ASSERT_EQ(::chmod(off.c_str(), 02770), 0);
+  auto plant = [&](const std::string& target, const std::string& at) {
+    std::filesystem::remove_all(at);
+    std::filesystem::create_symlink(target, at);
+    ASSERT_EQ(::lchown(at.c_str(), kMember, kGroup), 0);
+  };
+  // Root's bytes copied into the group's folder.
+  auto leaks = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(off))
+      if (std::filesystem::is_regular_file(entry.symlink_status()) &&
+          ReadFileBytes(entry.path().string()).find("root's own") != std::string::npos)
+        found.push_back(entry.path().filename().string());
+    return found;
+  };
+  std::unique_ptr<cPatchFile> input = cPatchFile::getInstance(true, false, 4, aftBin, appOff, u"ARTIKEL.DAT");
+
+  // Without the links the save works in the group's folder.
+  inst_.Write("OFF/ARTIKEL.DAT", "data");
+  inst_.Write("OFF/ARTIKEL.idx", "index");
+  ASSERT_TRUE(input->createSaveFile(u"P0", appOff)) << ::testing::PrintToString(inst_.FailureLines());
+
+  // A link at the file: not copied.
+  plant(secret, off + "/ARTIKEL.DAT");
+  EXPECT_FALSE(input->createSaveFile(u"P1", appOff));
+  EXPECT_EQ(leaks(), std::vector<std::string>{});
+  // A link at the overview: not written through.
+  std::filesystem::remove(off + "/ARTIKEL.DAT");
+  inst_.Write("OFF/ARTIKEL.DAT", "data");
+  const std::string save = off + "/PATCHSAVE";
+  ASSERT_EQ(::chmod(save.c_str(), 02770), 0);  // as made under the group's umask
+  plant(secret, save + "/FileNameOverview.txt");
+  EXPECT_FALSE(input->createSaveFile(u"P2", appOff));
+  // A link at the save folder: nothing made in the folder it names.
+  plant(vault, save);
+  EXPECT_FALSE(input->createSaveFile(u"P3", appOff));
+
+  EXPECT_EQ(ReadFileBytes(secret), "root's own bytes");
+  EXPECT_TRUE(std::filesystem::is_empty(vault));
+  EXPECT_EQ(leaks(), std::vector<std::string>{});
+  EXPECT_EQ(inst_.FailureLines().size(), 3u) << "each refusal says why: " << ::testing::PrintToString(inst_.FailureLines());
 }
 
 TEST_F(PatchSaveCopies, TheSaveFolderFollowsTheSavePathType) {

@@ -3,6 +3,7 @@
 // their buffers, and text files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,32 @@ TEST(PatchDefFile, WhatAMemberPutUnderItsNameIsNeverWrittenThrough) {
   }
 }
 
+// A definition under the name already (a killed run's, or one another
+// user made and holds open) is never written into: whoever holds it could
+// change the definition before the engine reads it. It is removed and the
+// definition made as a new file.
+TEST(PatchDefFile, AFileAlreadyUnderItsNameIsReplacedNeverWrittenInto) {
+  qeltest::TempDir dir;
+  cKeyDataLst keys;
+  keys.AddKey(0, 10, u"", 1);
+  const std::string def = dir.file("0.DEF");
+  WriteFileBytes(def, "held open by another");
+  const int held = ::open(def.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct stat before {};
+  ASSERT_EQ(::fstat(held, &before), 0);
+
+  ASSERT_TRUE(keys.CreateDefFile(U(dir.file("0.DAT")), 20, 1, DBNormal, 7));
+  char bytes[64] = {};
+  EXPECT_EQ(::pread(held, bytes, sizeof bytes - 1, 0), 20);
+  EXPECT_STREQ(bytes, "held open by another");
+  ::close(held);
+  struct stat now {};
+  ASSERT_EQ(::stat(def.c_str(), &now), 0);
+  EXPECT_NE(now.st_ino, before.st_ino) << "a new file under the name";
+  EXPECT_EQ(Lines(ReadFileBytes(def)).size(), 65u);
+}
+
 TEST(PatchDefFile, LettersOfKeyAndFileKindsAndTheComment) {
   cKeyDataLst keys;
   keys.AddKey(0, 8, U("Schlüssel"), 0);
@@ -173,6 +200,46 @@ class PatchRecordFile : public ::testing::Test {
   std::string name_;
   qeltest::TempDir dir_;
 };
+
+// Sequential and text files lie in folders the installation's group may
+// write. Root makes or reads one where a member put a link to root's own
+// file, or a FIFO: the make fails and root's file keeps its bytes; the read
+// neither reads root's file nor waits.
+TEST(PatchRecordFilePlanted, AMembersLinkOrFifoIsNeitherEmptiedNorReadNorWaitedFor) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root (a link of another user)";
+  qeltest::TempDir dir, outside;
+  ASSERT_EQ(::chown(dir.path().c_str(), 0, 41997), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 02770), 0);
+  qeltest::ScopedSiteUser site(41995);
+  const std::string secret = outside.file("secret");
+  WriteFileBytes(secret, "root's own line\r\n");
+  ::chmod(secret.c_str(), 0600);
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+  } cases[] = {
+      {"a member's link", [&](const std::string& at) {
+         ASSERT_EQ(::symlink(secret.c_str(), at.c_str()), 0);
+         ASSERT_EQ(::lchown(at.c_str(), 41996, 41997), 0);
+       }},
+      {"a FIFO", [&](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string seq = dir.file("OUT.DAT"), text = dir.file("OUT.TXT");
+    ::unlink(seq.c_str());
+    ::unlink(text.c_str());
+    c.plant(seq);
+    c.plant(text);
+    DataFileObj fixed(10);
+    EXPECT_FALSE(fixed.Create(U(seq)));
+    EXPECT_FALSE(fixed.Open(U(seq)));
+    TextFileObj lines;
+    EXPECT_FALSE(lines.Create(U(text)));
+    EXPECT_FALSE(lines.Open(U(text)));
+    EXPECT_EQ(ReadFileBytes(secret), "root's own line\r\n");
+  }
+}
 
 TEST_F(PatchRecordFile, PutsRefuseRangesOutsideTheRecord) {
   DataFileObj file(10);

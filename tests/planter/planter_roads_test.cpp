@@ -74,6 +74,46 @@ class EngineRoad : public Road {
   std::string helper_;
 };
 
+// ---- The ini files: written, read and written again ---------------------------
+
+// The group's "BLINIT.INI" in the folder, as the installation makes it,
+// written, read, written again and saved whole; the planter replaces it
+// too, and every name the writes make beside it (the lock file, the staged
+// new content).
+class IniRoad : public Road {
+ public:
+  void SetUpOnce(Place& place) override { helper_ = place.scratch->Add(std::string(QEL_INI_ROAD_PROGRAM)); }
+  void Prepare(const Place& place) override {
+    const std::string ini = place.data + "/BLINIT.INI";
+    WriteFileBytes(ini, "[Login]\r\nUserKuerz=XY\r\n");
+    ASSERT_EQ(::chown(ini.c_str(), place.users.site.uid, place.users.group), 0);
+    ASSERT_EQ(::chmod(ini.c_str(), 0664), 0);
+  }
+  bool PlantExisting() const override { return true; }
+  BoundedRun Run(const Place& place) override {
+    return qeltest::RunBounded(place.As({helper_, "road", place.data}), place.boundMs, "", place.Environment());
+  }
+  // Done: the folder's own ini file holds both writes (one the planter
+  // replaced after is not judged).
+  std::vector<std::string> Check(const Place& place, const BoundedRun& run) override {
+    const std::string ini = place.data + "/BLINIT.INI";
+    if (run.output.find("done\n") == std::string::npos || !IsPlainFile(ini)) return {};
+    const std::string text = ReadFileBytes(ini);
+    if (text.find("Benutzer=AB") != std::string::npos && text.find("Jahr1=22") != std::string::npos &&
+        text.find("[Kopie]") != std::string::npos)
+      return {};
+    return {"the run says done, yet the folder's BLINIT.INI lacks what it wrote: " + text};
+  }
+  std::vector<std::string> CheckControl(const Place& place, const BoundedRun& run) override {
+    if (run.exit_code == 0 && run.output.find("done\n") != std::string::npos && IsPlainFile(place.data + "/BLINIT.INI"))
+      return {};
+    return {"the ini road did not succeed"};
+  }
+
+ private:
+  std::string helper_;
+};
+
 // ---- IdxCheck over a folder whose files were replaced -------------------------
 
 class IdxCheckRoad : public Road {
@@ -283,6 +323,7 @@ struct RoadCase {
 const RoadCase kRoads[] = {
     {"EngineCreateOpenWriteDelete", [] { return std::make_unique<EngineRoad>(); }, 12},
     {"IdxCheck", [] { return std::make_unique<IdxCheckRoad>(); }, 4},
+    {"IniWriteReadWrite", [] { return std::make_unique<IniRoad>(); }, 8},
     {"MenuRecovery", [] { return std::make_unique<RecoveryRoad>(false); }, 4},
     {"TolvaneRecovery", [] { return std::make_unique<RecoveryRoad>(true); }, 4},
     {"UpdateJournalFinish", [] { return std::make_unique<UpdateFinishRoad>(false); }, 8},

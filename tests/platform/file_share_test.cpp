@@ -343,3 +343,34 @@ TEST_F(FileShareTest, AnOpenNeverHoldsAFileThatWasRenamedAwayMeanwhile) {
   EXPECT_GT(held, 0);
   EXPECT_EQ(misplaced, 0);
 }
+
+// The same when the name is given to another file meanwhile: two files take
+// turns under the name (each moved away, which a handle denying delete
+// refuses, then the other moved in). A handle held without delete sharing
+// holds the file its name names, never the one that was there a moment
+// before the open took its share sentinels.
+TEST_F(FileShareTest, AnOpenNeverHoldsAFileWhoseNameWasGivenToAnotherMeanwhile) {
+  const std::string parked[2] = {dir_.file("a.dat"), dir_.file("b.dat")};
+  qeltest::WriteFileBytes(parked[1], "the other file");
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    int at_name = 0;  // path_ holds the first file now
+    while (!stop) {
+      if (!MoveFile(path_, parked[at_name])) continue;  // held without delete sharing
+      at_name = 1 - at_name;
+      while (!MoveFile(parked[at_name], path_)) std::this_thread::yield();
+    }
+  });
+  int held = 0, other = 0;
+  for (int i = 0; i < 20000 && other == 0; ++i) {
+    FileHandle h = CreateFile(path_, R, SR | SW, kOpenExisting, 0);
+    if (h == kInvalidFileHandle) continue;  // no file under the name at that moment
+    ++held;
+    if (!SameFile(path_, OpenFilePath(h))) ++other;
+    CloseHandle(h);
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(held, 0);
+  EXPECT_EQ(other, 0) << "a handle held a file while its name named another";
+}

@@ -1,9 +1,14 @@
 // Windows paths: separators, the drive table and case-insensitive resolution.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/file.h"
 #include "platform/path.h"
@@ -79,6 +84,52 @@ TEST_F(PathTest, DriveLettersMapThroughTheDriveTable) {
   ASSERT_TRUE(SetDriveMapping("Q", ""));  // removes the entry, keeps the others
   EXPECT_FALSE(ResolvePath("Q:\\x", &native));
   EXPECT_EQ(ReadThrough("\\\\server\\DATEN\\bldat\\blinit.ini"), "[Login]");
+}
+
+// The drive table lies in the machine folder, which the installation's
+// group may write. A FIFO put at its name neither blocks a program nor is
+// taken for a table; a member's link to a file of root's is not followed,
+// so root neither maps its lines nor writes them into the table; root's own
+// link (the administrator's) is followed.
+TEST_F(PathTest, WhatAMemberPutsAtTheDriveTableIsNeitherFollowedNorWaitedFor) {
+  const std::string table = PlatformRoot() + "/drives";
+  std::string native;
+  ASSERT_EQ(::mkfifo(table.c_str(), 0666), 0);
+  std::atomic<bool> done{false}, waited{false};
+  std::thread guard([&] {
+    for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done) return;
+    waited = true;  // set the reader free: open the other end
+    const int fd = ::open(table.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  EXPECT_FALSE(ResolvePath("C:\\x", &native));
+  EXPECT_EQ(GetLastError(), 15u);
+  done = true;
+  guard.join();
+  EXPECT_FALSE(waited) << "the read waited on the FIFO";
+  ::unlink(table.c_str());
+
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a link of another user";
+  ASSERT_EQ(::chown(PlatformRoot().c_str(), 0, 41401), 0);  // the group's machine folder
+  ASSERT_EQ(::chmod(PlatformRoot().c_str(), 0770), 0);
+  qeltest::TempDir outside;
+  const std::string secret = outside.file("secret");
+  qeltest::WriteFileBytes(secret, "Z=" + dir_.path() + "\nroot's own line\n");
+  ::chmod(secret.c_str(), 0600);
+  ASSERT_EQ(::symlink(secret.c_str(), table.c_str()), 0);
+  ASSERT_EQ(::lchown(table.c_str(), 41401, 41401), 0);
+  EXPECT_FALSE(ResolvePath("Z:\\x", &native)) << "the link's lines are no table";
+  EXPECT_FALSE(SetDriveMapping("C", dir_.file("Dornake"))) << "a table refused is not replaced";
+  struct stat st {};
+  ASSERT_EQ(::lstat(table.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(qeltest::ReadFileBytes(secret), "Z=" + dir_.path() + "\nroot's own line\n");
+
+  ASSERT_EQ(::lchown(table.c_str(), 0, 0), 0);  // the administrator's own link, to a table all may read
+  ASSERT_EQ(::chmod(secret.c_str(), 0644), 0);
+  ASSERT_TRUE(ResolvePath("Z:\\Dornake", &native));
+  EXPECT_EQ(native, dir_.file("Dornake"));
 }
 
 TEST_F(PathTest, TwoNamesThatDifferOnlyByCaseAreAnError) {
