@@ -209,11 +209,10 @@ int32_t cMapLockArray::Changes(int index) const {
   return At(Entry(index) + kChangesWord).load();
 }
 
-void cMapLockArray::WaitForChange(int index, int32_t changes) const {
+void cMapLockArray::WaitForChange(int index, int32_t changes, bool poll_first) const {
   CheckIndex(index);
   int32_t* word = Entry(index) + kChangesWord;
-  // Most holds end within microseconds: poll first, sleep only after that.
-  if (platform::SpinWhileEqual(word, changes, kSpinMicroseconds)) return;
+  if (poll_first && platform::SpinWhileEqual(word, changes, kSpinMicroseconds)) return;
   std::atomic_ref<int32_t> sleepers(Entry(index)[kSleepersWord]);
   sleepers.fetch_add(1);
   platform::WaitWhileEqual(word, changes, kPollSleepMicroseconds);
@@ -448,7 +447,8 @@ bool TakeEntry(cMapLockArray& table, int64_t instance, int32_t key, bool exclusi
           break;
         }
         PumpMessages();
-        table.WaitForChange(k, changes);
+        // Most holds end within microseconds: the first wait polls.
+        table.WaitForChange(k, changes, polls == 0);
       }
       if (dead) {
         TableGuard guard(table);

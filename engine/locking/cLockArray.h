@@ -177,10 +177,12 @@ class cMapLockArray : public cLockArray {
   int32_t Poll(int index) const;
   // Without the mutex: the entry's change count (stepped at every release).
   int32_t Changes(int index) const;
-  // Without the mutex: while the change count of entry `index` is still
-  // `changes`, polls for up to 50 microseconds, then sleeps (about a
-  // millisecond at most).
-  void WaitForChange(int index, int32_t changes) const;
+  // Without the mutex: sleeps (about a millisecond at most) while the
+  // change count of entry `index` is still `changes`; with `poll_first`
+  // it polls the count for up to 50 microseconds before (the first wait
+  // of a take: most holds end within that; later waits of a long one only
+  // sleep, so a program that waits long costs no processor).
+  void WaitForChange(int index, int32_t changes, bool poll_first = false) const;
   // Wakes the processes sleeping in WaitForChange on entry `index`.
   void WakeWaiters(int index) const;
   // Without the mutex: sleeps while entry `index` still holds `value`.
