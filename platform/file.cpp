@@ -995,6 +995,13 @@ bool GetFileSize(FileHandle handle, int64_t* size) {
   return true;
 }
 
+bool GetFileLinkCount(FileHandle handle, uint64_t* links) {
+  struct stat st;
+  if (!StatHandle(handle, &st)) return false;
+  *links = st.st_nlink;
+  return true;
+}
+
 bool GetFileRights(FileHandle handle, FileRights* rights) {
   std::shared_ptr<Entry> entry = Lookup(handle);
   if (!entry) return false;

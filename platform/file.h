@@ -151,6 +151,9 @@ bool SetFilePointer(FileHandle handle, int64_t distance, MoveMethod method, int6
 
 // GetFileSizeEx.
 bool GetFileSize(FileHandle handle, int64_t* size);
+// The number of names the file the handle has open has now (0: removed
+// from its folder while open). One fstat, nothing more.
+bool GetFileLinkCount(FileHandle handle, uint64_t* links);
 
 // SetEndOfFile: truncates or extends the file at the handle's position.
 // Fails with 33 when the bytes between the old and the new end are locked by

@@ -190,10 +190,11 @@ void IdxFile::RefuseChangedLayout(int32_t function) {
 }
 
 bool IdxFile::StillNamed() {
-  platform::FileRights rights;
+  uint64_t links = 0;
   // A handle that cannot be asked is no sign of a lost name: the write goes
-  // on and meets any failure of the handle itself.
-  if (!MulFileRights(FFile, &rights) || rights.links > 0) return true;
+  // on and meets any failure of the handle itself. The link count alone
+  // (one fstat; the rights would read the access list too, at every change).
+  if (!MulFileLinks(FFile, &links) || links > 0) return true;
   // No links: the name is asked too (only now), so that a file system that
   // counts no links does not have every change refused.
   platform::FileIdentity named;

@@ -75,6 +75,8 @@ bool DosFile::Stamp(platform::FileStamp* stamp) const { return IsOpen() && platf
 
 bool DosFile::Rights(platform::FileRights* rights) const { return IsOpen() && platform::GetFileRights(FHandle, rights); }
 
+bool DosFile::Links(uint64_t* links) const { return IsOpen() && platform::GetFileLinkCount(FHandle, links); }
+
 void DosFile::HoldUnchecked(bool take) {
   const bool was = FUncheckedHolds > 0;
   if (take) ++FUncheckedHolds;

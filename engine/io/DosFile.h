@@ -75,6 +75,8 @@ class DosFile {
   bool Stamp(platform::FileStamp* stamp) const;
   // Owner, group, mode and links of the file the handle has open.
   bool Rights(platform::FileRights* rights) const;
+  // The number of names of the file the handle has open (one fstat).
+  bool Links(uint64_t* links) const;
 
   // Reads or writes at the handle's position; answers the count moved (0 on
   // failure). A short read at the end of the file is not a failure.

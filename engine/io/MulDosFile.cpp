@@ -314,6 +314,10 @@ bool MulFileRights(const DosFileVar& var, platform::FileRights* rights) {
   return MulIsOpen(var) && A::Entry(var)->file->Rights(rights);
 }
 
+bool MulFileLinks(const DosFileVar& var, uint64_t* links) {
+  return MulIsOpen(var) && A::Entry(var)->file->Links(links);
+}
+
 int32_t MulLockCount(const DosFileVar& var) { return MulIsOpen(var) ? A::Entry(var)->file->LockCount() : 0; }
 
 int32_t MulTaskHandleCount(int32_t task) { return FindTaskEntry(task).open_handles; }

@@ -121,6 +121,9 @@ int32_t MulReopens(const DosFileVar& var);
 bool MulFileStamp(const DosFileVar& var, platform::FileStamp* stamp);
 // Owner, group, mode and links of the file the handle has open.
 bool MulFileRights(const DosFileVar& var, platform::FileRights* rights);
+// The number of names of the file the handle has open (one fstat: cheap
+// enough for every change, unlike the rights with their access list).
+bool MulFileLinks(const DosFileVar& var, uint64_t* links);
 // The region locks held on the opening's file (all openings of the task).
 int32_t MulLockCount(const DosFileVar& var);
 // The task's count of open handles.
