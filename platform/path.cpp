@@ -31,6 +31,7 @@
 #include "platform/shared_folder.h"
 #include "platform/root.h"
 #include "platform/unicode_case.h"
+#include "platform/win/profile_file.h"
 #include "platform/utf8.h"
 #include "platform/win/win_error.h"
 
@@ -177,7 +178,7 @@ int OpenDriveTable(const std::string& path) {
 
 // Reads the drive table (OpenDriveTable). False with errno set when it is
 // missing (ENOENT) or refused.
-bool ReadWholeFile(const std::string& path, std::string* text) {
+bool ReadDriveTable(const std::string& path, std::string* text) {
   text->clear();
   const int fd = OpenDriveTable(path);
   if (fd < 0) return false;
@@ -214,7 +215,7 @@ std::vector<DriveEntry> DriveTable() {
       cache.size = st.st_size;
       cache.ino = st.st_ino;
       std::string text;
-      if (ReadWholeFile(path, &text))
+      if (ReadDriveTable(path, &text))
         cache.entries = ParseDriveTable(text);
       else
         cache.present = false;  // refused: looked at again next time
@@ -355,7 +356,7 @@ bool SetDriveMapping(const std::string& drive, const std::string& native_folder)
   std::string text, out;
   // A table that is there but refused (see OpenDriveTable) is never
   // replaced by one that lost its entries.
-  if (!ReadWholeFile(path, &text) && errno != ENOENT) {
+  if (!ReadDriveTable(path, &text) && errno != ENOENT) {
     SetLastErrorFromErrno(errno == ELOOP ? EACCES : errno);
     return false;
   }
@@ -376,24 +377,10 @@ bool SetDriveMapping(const std::string& drive, const std::string& native_folder)
   }
   if (!native_folder.empty()) out += (key.size() == 1 ? key : std::string("\\\\") + key.substr(2)) + "=" +
                                      native_folder + "\n";
-  // Replace the file atomically: readers never see half a table.
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    SetLastErrorFromErrno(errno);
-    return false;
-  }
-  bool ok = ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
-  int err = errno;
-  ::fchmod(fd, 0644);
-  ::close(fd);
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    if (ok) err = errno;
-    ::unlink(temp.c_str());
-    SetLastErrorFromErrno(err);
-    return false;
-  }
-  return true;
+  // Replaced as a whole (readers never see half a table), through the
+  // folder: a new file made exclusively beside it and renamed over it
+  // there, never through a link a member put on the way.
+  return ReplaceFileAtomically(path, out);
 }
 
 std::string ProgramFilePath() {

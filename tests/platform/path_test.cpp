@@ -14,6 +14,7 @@
 #include "platform/path.h"
 #include "platform/root.h"
 #include "platform/win/win_error.h"
+#include "tests/testsupport/site_user.h"
 #include "tests/testsupport/temp_dir.h"
 
 using namespace platform;
@@ -130,6 +131,36 @@ TEST_F(PathTest, WhatAMemberPutsAtTheDriveTableIsNeitherFollowedNorWaitedFor) {
   ASSERT_EQ(::chmod(secret.c_str(), 0644), 0);
   ASSERT_TRUE(ResolvePath("Z:\\Dornake", &native));
   EXPECT_EQ(native, dir_.file("Dornake"));
+}
+
+// A new table is written into its folder as the ini files are: an
+// administrator's link at the table keeps pointing at his table, which gets
+// the new line, and in a machine folder the group may write, root makes a
+// new table with the installation user's rights.
+TEST_F(PathTest, ANewDriveTableKeepsTheAdministratorsLinkAndIsTheInstallationUsersInAGroupFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root (the installation user's rights)";
+  const std::string table = PlatformRoot() + "/drives";
+  qeltest::TempDir elsewhere;
+  const std::string kept = elsewhere.file("drives");
+  qeltest::WriteFileBytes(kept, "Z=" + dir_.path() + "\n");
+  ASSERT_EQ(::symlink(kept.c_str(), table.c_str()), 0);
+  ASSERT_TRUE(SetDriveMapping("C", dir_.file("Dornake")));
+  struct stat st {};
+  ASSERT_EQ(::lstat(table.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the administrator's link was replaced by a file";
+  EXPECT_EQ(qeltest::ReadFileBytes(kept), "Z=" + dir_.path() + "\nC=" + dir_.file("Dornake") + "\n");
+  ::unlink(table.c_str());
+
+  ASSERT_EQ(::chown(PlatformRoot().c_str(), 0, 41401), 0);  // the group's machine folder
+  ASSERT_EQ(::chmod(PlatformRoot().c_str(), 02770), 0);
+  qeltest::ScopedSiteUser site(41995);
+  ASSERT_TRUE(SetDriveMapping("C", dir_.file("Dornake")));
+  ASSERT_EQ(::lstat(table.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_uid, 41995u) << "root made the group's table with its own rights";
+  std::string native;
+  ASSERT_TRUE(ResolvePath("C:\\BlDat", &native));
+  EXPECT_EQ(native, dir_.file("Dornake/BlDat"));
 }
 
 TEST_F(PathTest, TwoNamesThatDifferOnlyByCaseAreAnError) {
