@@ -1,6 +1,7 @@
 #include "installer/actions/cSetupAction.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "core/logging/cScriboLogger.h"
 #include "core/strings/Conversions.h"
@@ -35,6 +36,22 @@ String FolderAbove(const String& entry) {
   String path = entry;
   while (path.size() > 1 && (path.back() == u'\\' || path.back() == u'/')) path.pop_back();
   return ExtractFilePath(path);
+}
+
+// The folder an erase takes its step in, and the entry's path there: the
+// folder given, else the one above the entry, else (a bare name) the
+// current folder. Empty when the current folder cannot be told.
+String EraseFolder(const String& below, const String& name, String* entry) {
+  *entry = name;
+  if (!below.empty()) return below;
+  const String above = FolderAbove(name);
+  if (!above.empty()) return above;
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  if (error) return String();
+  const String folder = Utf8ToUnicode(here.string());
+  *entry = ConcatPath(folder, name);
+  return folder;
 }
 
 // The outcome of an erase that did not follow a link: stopping at one is
@@ -73,16 +90,18 @@ TActionResult cSetupCreateDir::execute() {
 
 TActionResult cSetupEraseDir::execute() {
   if (!DirectoryExistsReconnect(FName)) return arSuccess;
-  const String below = FBelow.empty() ? FolderAbove(FName) : FBelow;
-  if (below.empty()) return Outcome(platform::RemoveDirectory(Native(FName)));
-  return EraseOutcome(platform::RemoveDirectoryBelow(Native(below), Native(FName)), FName);
+  String entry;
+  const String below = EraseFolder(FBelow, FName, &entry);
+  if (below.empty()) return Outcome(false);
+  return EraseOutcome(platform::RemoveDirectoryBelow(Native(below), Native(entry)), FName);
 }
 
 TActionResult cSetupEraseFile::execute() {
   if (!FileExistsReconnect(FName)) return arSuccess;
-  const String below = FBelow.empty() ? FolderAbove(FName) : FBelow;
-  if (below.empty()) return Outcome(platform::DeleteFile(Native(FName)));
-  return EraseOutcome(platform::DeleteFileBelow(Native(below), Native(FName)), FName);
+  String entry;
+  const String below = EraseFolder(FBelow, FName, &entry);
+  if (below.empty()) return Outcome(false);
+  return EraseOutcome(platform::DeleteFileBelow(Native(below), Native(entry)), FName);
 }
 
 String cSetupCopyFile::getActionText() const { return Shown(FName) + u"=>" + Shown(FDestDir); }

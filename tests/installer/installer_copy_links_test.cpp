@@ -127,6 +127,27 @@ TEST_F(CopyIntoSharedFolders, QELSetupAddCopyFileActionReplacesALinkAtItsTarget)
   EXPECT_TRUE(boxes_.boxes.empty());
 }
 
+// An erase given a bare name takes its step in the current folder, and as
+// root in a folder others may write with the installation user's rights:
+// in a sticky shared folder the user's own file goes, root's stays.
+TEST_F(CopyIntoSharedFolders, AnEraseOfABareNameTakesTheInstallationUsersRightsInTheCurrentFolder) {
+  ASSERT_EQ(::chmod(OnC("SHARED").c_str(), 01777), 0);
+  WriteFileBytes(OnC("SHARED/SITE.TXT"), "the installation user's");
+  ASSERT_EQ(::chown(OnC("SHARED/SITE.TXT").c_str(), kSiteUser, kSiteUser), 0);
+  WriteFileBytes(OnC("SHARED/ROOTS.TXT"), "root's");
+  const fs::path before = fs::current_path();
+  fs::current_path(OnC("SHARED"));
+  EXPECT_EQ(QELSetupAddEraseFileAction(u"SITE.TXT", 1), 1);
+  EXPECT_EQ(QELSetupAddEraseFileAction(u"ROOTS.TXT", 1), 2);
+  QELSetupExecActionsWithProgressDlg();
+  fs::current_path(before);
+  EXPECT_FALSE(fs::exists(OnC("SHARED/SITE.TXT")));
+  ASSERT_TRUE(fs::exists(OnC("SHARED/ROOTS.TXT"))) << "root removed with its own rights";
+  EXPECT_EQ(ReadFileBytes(OnC("SHARED/ROOTS.TXT")), "root's");
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_NE(boxes_.boxes[0].text.find(u"cSetupEraseFile"), String::npos);
+}
+
 TEST_F(CopyIntoSharedFolders, QELSetupAddCopyFileInDirActionReplacesALinkAtOneOfItsTargets) {
   Source("SRC/A.DBH", "the setup's A.DBH", 0666);
   Source("SRC/B.DBH", "the setup's B.DBH", 0640);
