@@ -1,6 +1,5 @@
 #include "platform/win/profile_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +94,11 @@ WholeFileRead ReadOpenedFile(FileHandle handle, std::string* bytes) {
   return WholeFileRead::kOk;
 }
 
+// The update lock file beside the file `target` (its native path).
+std::string LockPathOf(const std::string& target) {
+  return NativeFolderOf(target) + "/." + NativeNameOf(target) + ".lock";
+}
+
 // What a failed open of a file to read answers.
 WholeFileRead FailedRead() {
   const uint32_t err = GetLastError();
@@ -175,24 +179,17 @@ void RemoveLeftTemporaryFiles(const std::string& native_path) {
   const std::string name = NativeNameOf(target);
   // The folder's entries read through its descriptor, and removed through
   // it: the entries themselves, in a step with the folder's rights.
-  const int listing = ::openat(folder.Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-  if (dir == nullptr) {
-    if (listing >= 0) ::close(listing);
-    return;
-  }
-  std::vector<std::string> left;
-  while (const dirent* entry = ::readdir(dir))
-    if (IsTempNameOf(entry->d_name, name)) left.push_back(NativeFolderOf(target) + "/" + entry->d_name);
-  ::closedir(dir);
-  for (const std::string& path : left) folder.Remove(path);
+  std::vector<std::string> entries;
+  if (!folder.Names(&entries)) return;
+  for (const std::string& entry : entries)
+    if (IsTempNameOf(entry, name)) folder.Remove(NativeFolderOf(target) + "/" + entry);
 }
 
 std::string UpdateLockPath(const std::string& native_path) {
   SharedFolder folder;
   std::string target;
   if (!FindTarget(native_path, &folder, &target)) target = Absolute(native_path);
-  return NativeFolderOf(target) + "/." + NativeNameOf(target) + ".lock";
+  return LockPathOf(target);
 }
 
 FileUpdateLock::~FileUpdateLock() { Release(); }
@@ -213,7 +210,7 @@ bool FileUpdateLock::Acquire(const std::string& native_path, uint32_t timeout_ms
   SharedFolder folder;
   std::string target;
   if (!FindTarget(native_path, &folder, &target)) return false;
-  const std::string lock_path = NativeFolderOf(target) + "/." + NativeNameOf(target) + ".lock";
+  const std::string lock_path = LockPathOf(target);
   int fd = folder.OpenDescriptor(lock_path, O_RDWR | O_CREAT, 0666);
   if (fd >= 0) {
     // A new lock file: whoever may write the file it guards may take it, so
