@@ -164,7 +164,7 @@ int OpenDriveTable(const std::string& path) {
   }
   const bool shared_for_root = ::geteuid() == 0 && FolderShared(folder_st);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      (shared_for_root && !(st.st_gid == folder_st.st_gid ? (st.st_mode & S_IRGRP) : (st.st_mode & S_IROTH)))) {
+      (shared_for_root && !GroupMayRead(st, folder_st.st_gid))) {
     ::close(fd);
     errno = EACCES;
     return -1;

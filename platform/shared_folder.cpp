@@ -665,13 +665,12 @@ bool SameFileAs(int fd, const struct stat& st) {
   return ::fstat(fd, &now) == 0 && FileIdentityOf(now) == FileIdentityOf(st);
 }
 
-// Whether the folder's group may read the file (its stat) by its bits.
+}  // namespace
+
 bool GroupMayRead(const struct stat& st, uint32_t folder_group) {
   return (st.st_gid == folder_group && (st.st_mode & S_IRGRP) != 0) ||
          (st.st_gid != folder_group && (st.st_mode & S_IROTH) != 0);
 }
-
-}  // namespace
 
 FileHandle SharedFolder::OpenFile(const std::string& path, uint32_t access, uint32_t share_mode,
                                   uint32_t disposition, uint32_t flags_and_attributes) {

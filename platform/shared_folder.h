@@ -247,6 +247,10 @@ class FolderStep {
 
 // Whether a folder (its stat) is shared as SharedFolder::Shared tells.
 bool FolderShared(const struct stat& folder);
+// Whether the group `folder_group` may read the file (its stat) by its
+// permission bits: what root reads of a shared folder without the
+// installation's user (SharedFolder::OpenSettingsFile).
+bool GroupMayRead(const struct stat& st, uint32_t folder_group);
 
 // Opens the file `path` in its folder as SharedFolder::OpenFile does (the
 // folder opened for this one call): what the record engine opens and makes.
