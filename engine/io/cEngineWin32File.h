@@ -5,8 +5,8 @@
 // classes, like the class it extends.
 //
 // These files lie beside the lock file, in the data folder the users of an
-// installation share: each is opened through that folder (platform/
-// shared_folder.h), so a stranger's link at the name is not followed (681),
+// installation share: each is opened through that folder (cFolderFile,
+// platform/shared_folder.h), so a stranger's link at the name is not followed (681),
 // a FIFO, device or folder there is refused at once without being opened
 // for reading or writing (1920), and so is a file with a second name when
 // it is to be written. Such a refusal is never waited on.
@@ -14,10 +14,10 @@
 
 #include <cstdint>
 
-#include "core/files/cWin32File.h"
+#include "core/files/cFolderFile.h"
 #include "core/text/text.h"
 
-class cEngineWin32File : public cWin32File {
+class cEngineWin32File : public cFolderFile {
  public:
   // An existing file for reading, shared for reading.
   void OpenRead(const AnsiString& name, int64_t wait);
@@ -39,8 +39,4 @@ class cEngineWin32File : public cWin32File {
   bool AtEnd() { return Eof(); }
   // Moves to a position from the start.
   void SeekTo(int64_t position);
-
- protected:
-  platform::FileHandle doOpenHandle(const std::string& native, uint32_t OpenMode, uint32_t AccessMode,
-                                    uint32_t ShareMode, uint32_t Flags) override;
 };
