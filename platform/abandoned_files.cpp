@@ -6,12 +6,6 @@
 
 namespace platform {
 
-namespace {
-
-constexpr uint32_t kEveryShare = kFileShareRead | kFileShareWrite | kFileShareDelete;
-
-}  // namespace
-
 FileHandle HoldFileForThisRun(const std::string& path) {
   return CreateFile(path, kGenericRead, kFileShareRead | kFileShareDelete, kOpenExisting, kFileFlagRegularFileOnly);
 }
@@ -20,12 +14,9 @@ FileHandle HoldFileForThisRun(SharedFolder& folder, const std::string& path) {
   return folder.OpenFile(path, kGenericRead, kFileShareRead | kFileShareDelete, kOpenExisting, kFileFlagRegularFileOnly);
 }
 
-FileHandle OpenAbandonedFile(const std::string& path) {
-  return CreateFile(path, kGenericRead | kGenericWrite, kEveryShare, kOpenExisting, kFileFlagRegularFileOnly);
-}
-
 FileHandle OpenAbandonedFile(SharedFolder& folder, const std::string& path) {
-  return folder.OpenFile(path, kGenericRead | kGenericWrite, kEveryShare, kOpenExisting, kFileFlagRegularFileOnly);
+  return folder.OpenFile(path, kGenericRead | kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete,
+                         kOpenExisting, kFileFlagRegularFileOnly);
 }
 
 void DeleteAbandonedFiles(const std::string& native_folder, const std::function<bool(const std::string&)>& is_ours) {

@@ -30,13 +30,12 @@ FileHandle HoldFileForThisRun(const std::string& path);
 // (platform/shared_folder.h).
 FileHandle HoldFileForThisRun(SharedFolder& folder, const std::string& path);
 
-// The file opened for reading and writing, sharing everything, when no
-// living run holds it; kInvalidFileHandle when one does (32), or it is no
-// regular file (1920), or it cannot be opened. While the handle is open no
-// run can take the file (a hold denying writers fails).
-FileHandle OpenAbandonedFile(const std::string& path);
-// The same for the file `path` directly in the folder, named through it
-// (a link there followed only when trusted, else 681).
+// The file `path` directly in the folder, named through it (a link there
+// followed only when trusted, else 681), opened for reading and writing,
+// sharing everything, when no living run holds it; kInvalidFileHandle when
+// one does (32), or it is no regular file (1920), or it cannot be opened.
+// While the handle is open no run can take the file (a hold denying
+// writers fails).
 FileHandle OpenAbandonedFile(SharedFolder& folder, const std::string& path);
 
 // Deletes the files of the native folder whose names `is_ours` accepts and

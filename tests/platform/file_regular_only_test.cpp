@@ -6,6 +6,7 @@
 
 #include "platform/abandoned_files.h"
 #include "platform/file.h"
+#include "platform/shared_folder.h"
 #include "platform/win/win_error.h"
 #include "tests/testsupport/temp_dir.h"
 
@@ -66,7 +67,9 @@ TEST(FileRegularOnly, AbandonedFilesAreRegularFilesOnly) {
   ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("~dlLINK01.tmp").c_str()), 0);
   ASSERT_EQ(::mkfifo(dir.file("~dlFIFO01.tmp").c_str(), 0600), 0);
   qeltest::WriteFileBytes(dir.file("~dlDEAD01.tmp"), "left by a dead run");
-  EXPECT_EQ(platform::OpenAbandonedFile(dir.file("~dlFIFO01.tmp")), platform::kInvalidFileHandle);
+  platform::SharedFolder folder;
+  ASSERT_TRUE(folder.Open(dir.path()));
+  EXPECT_EQ(platform::OpenAbandonedFile(folder, dir.file("~dlFIFO01.tmp")), platform::kInvalidFileHandle);
   EXPECT_EQ(platform::GetLastError(), platform::kErrorCantAccessFile);
   EXPECT_EQ(platform::HoldFileForThisRun(dir.file("~dlLINK01.tmp")), platform::kInvalidFileHandle);
   platform::DeleteAbandonedFiles(dir.path(), [](const std::string& name) { return name.rfind("~dl", 0) == 0; });
