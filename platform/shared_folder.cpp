@@ -221,40 +221,49 @@ void SayRefusal(const std::string& folder, const std::string& why) {
 
 }  // namespace
 
-int OpenFolderBelow(const std::string& base, const std::vector<std::string>& parts, size_t count, bool create) {
-  SharedFolder folder;
-  if (!folder.Open(base)) return -1;
-  int dir = ::fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0);
-  if (dir < 0) {
+// Descends from the folder open on base_fd through the first `count` of
+// `parts`, each by path and without following: a link put in place at any
+// moment is looked at itself, never entered. With `create` a missing part
+// is made. Answers the last folder's descriptor and its stat in *st, or -1
+// with the last error set (3 missing, 681 a link, `not_folder` a file where
+// a folder belongs).
+int DescendNoLinks(int base_fd, const std::vector<std::string>& parts, size_t count, bool create,
+                   uint32_t not_folder, struct stat* st) {
+  int dir = ::fcntl(base_fd, F_DUPFD_CLOEXEC, 0);
+  if (dir < 0 || ::fstat(dir, st) != 0) {
     SetLastErrorFromErrno(errno);
+    if (dir >= 0) ::close(dir);
     return -1;
   }
   for (size_t i = 0; i < count && i < parts.size(); ++i) {
     const char* part = parts[i].c_str();
-    struct stat st;
-    if (create && ::fstatat(dir, part, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+    if (create && ::fstatat(dir, part, st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
         !MakeFolderAt(dir, parts[i])) {
       ::close(dir);
       return -1;
     }
-    // By path and without following: a link put in place at any moment is
-    // looked at itself, never entered.
     const int next = ::openat(dir, part, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     const int err = errno;
     ::close(dir);
-    if (next < 0 || ::fstat(next, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (next < 0 || ::fstat(next, st) != 0 || !S_ISDIR(st->st_mode)) {
       if (next < 0)
         SetLastError(err == ENOENT ? kErrorPathNotFound : MapErrno(err));
-      else if (S_ISLNK(st.st_mode))
-        SetLastError(kErrorStoppedOnSymlink);
       else
-        SetLastError(create ? kErrorDirectory : kErrorPathNotFound);
+        SetLastError(S_ISLNK(st->st_mode) ? kErrorStoppedOnSymlink : not_folder);
       if (next >= 0) ::close(next);
       return -1;
     }
     dir = next;
   }
   return dir;
+}
+
+int OpenFolderBelow(const std::string& base, const std::vector<std::string>& parts, size_t count, bool create) {
+  SharedFolder folder;
+  if (!folder.Open(base)) return -1;
+  struct stat st;
+  return DescendNoLinks(folder.Descriptor(), parts, count, create, create ? kErrorDirectory : kErrorPathNotFound,
+                        &st);
 }
 
 bool MakeFolders(const std::string& path) {
@@ -493,35 +502,18 @@ bool SharedFolder::OpenBelow(const SharedFolder& base, const std::vector<std::st
   // Lookups by path only, each with the rights of the folder they start in.
   FolderStep step(base);
   if (!step.Allowed()) return false;
-  int dir = ::fcntl(base.fd_, F_DUPFD_CLOEXEC, 0);
-  struct stat st;
-  if (dir < 0 || ::fstat(dir, &st) != 0) {
-    SetLastErrorFromErrno(errno);
-    if (dir >= 0) ::close(dir);
-    return false;
-  }
   std::string native = base.native_;
   for (size_t i = 0; i < count && i < parts.size(); ++i) {
     const std::string& part = parts[i];
     if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos) {
-      ::close(dir);
       SetLastError(kErrorBadPathName);
       return false;
     }
-    // By path and without following: a link put in place at any moment is
-    // looked at itself, never entered.
-    const int next = ::openat(dir, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    const int err = errno;
-    ::close(dir);
-    if (next < 0 || ::fstat(next, &st) != 0 || !S_ISDIR(st.st_mode)) {
-      if (next < 0) SetLastError(err == ENOENT ? kErrorPathNotFound : MapErrno(err));
-      else SetLastError(S_ISLNK(st.st_mode) ? kErrorStoppedOnSymlink : kErrorDirectory);
-      if (next >= 0) ::close(next);
-      return false;
-    }
-    dir = next;
     native += (native == "/" ? "" : "/") + part;
   }
+  struct stat st;
+  const int dir = DescendNoLinks(base.fd_, parts, count, false, kErrorDirectory, &st);
+  if (dir < 0) return false;
   Adopt(dir, native, st);
   return true;
 }
