@@ -335,6 +335,11 @@ class IdxFile : public AbstractIdxFile {
   // The same for a reader that shares the file's slot (local mode): the
   // slot is taken alone for the put-back, then shared again.
   bool PutBackUnderSharedSlot(IdxFile* other);
+  // The file's slot in the machine's lock table (engine/locking/LockTable.h),
+  // shared for a read, alone for a change or an exclusive hold; in both
+  // modes. False with work error 16 when it could not be had.
+  bool TakeTableSlot(bool write);
+  void GiveTableSlotBack();
   // Whether the journal's author could have written the files it would
   // restore (idxjournal::WrittenByAWriterOf); false with the reason.
   bool JournalByAWriter(const platform::SideFile& journal, DosFileVar* data, AnsiString* why);

@@ -200,7 +200,7 @@ bool IdxFile::PutBackAtStart(bool write, IdxFile* other) {
     SetErrorSilently(FTask, 0, 0);
     return true;
   }
-  if (FTableLocked && FTableShared) return PutBackUnderSharedSlot(other);
+  if (FTableLocked && FTableShared && !NetworkIsInstalled()) return PutBackUnderSharedSlot(other);
   if (!NetworkIsInstalled() || write || !FLocking.Held()) {
     // The lock held excludes every writer: a failure only leaves the file
     // as it is (a change will then be refused with report 107).

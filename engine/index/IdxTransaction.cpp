@@ -212,28 +212,7 @@ bool IdxFile::StillNamed() {
 
 // ---- locks ----
 
-bool IdxFile::LockForTransaction(bool write) {
-  if (NetworkIsInstalled()) {
-    FLocking.Lock(write ? kIdxLockExclusive : kIdxLockShared);
-    if (!FLocking.Held()) {
-      int32_t error = PeekWorkError(FTask);
-      FLocking.Unlock();  // the count rose also for the failed attempt
-      if (error == 0) SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxTransaction);
-      return false;
-    }
-    // The region lock keeps every other handle's locks off the header page,
-    // the only bytes of an index file that anyone locks: no probe is needed
-    // before this transaction's reads and writes.
-    MulHoldUnchecked(FFile, true);
-    FNetWriteLocked = write;
-    FIdentity->FFlagClearUnderLock = false;
-    return true;
-  }
-  // Reads take the table too, so that a reader never sees a half-written
-  // tree: shared with other readers, while a change holds the file alone.
-  // An exclusive hold stays alone even for reading (its caller may rely on
-  // nobody else in the file). The slot names the file by its identity, not
-  // by its number, which a program may change while others hold it open.
+bool IdxFile::TakeTableSlot(bool write) {
   const int32_t key = FIdentity->LockKey();
   const bool shared = !write && !FStartingExclusive;
   if (!TakeTransactionSlot(FTask, key, shared)) {
@@ -246,21 +225,56 @@ bool IdxFile::LockForTransaction(bool write) {
   return true;
 }
 
-void IdxFile::UnlockTransaction(bool write, IdxFile* other) {
-  if (FTableLocked) {
-    if (write && !OnlyOneAppHeld()) {
-      DropDataCache();
-      if (other != nullptr) other->DropDataCache();
+void IdxFile::GiveTableSlotBack() {
+  if (!FTableLocked) return;
+  FTableLocked = false;
+  FTableShared = false;
+  ReleaseTransactionSlot(FTask, FTableKey);
+}
+
+bool IdxFile::LockForTransaction(bool write) {
+  // Reads take the table too, so that a reader never sees a half-written
+  // tree: shared with other readers, while a change holds the file alone.
+  // An exclusive hold stays alone even for reading (its caller may rely on
+  // nobody else in the file). The slot names the file by its identity, not
+  // by its number, which a program may change while others hold it open.
+  if (!TakeTableSlot(write)) return false;
+  if (NetworkIsInstalled()) {
+    // Network mode: the byte-range locks on the header order the programs
+    // of every workstation. The slot taken first orders this machine's
+    // programs among themselves, so that they meet in the table (a waiting
+    // writer holding off new readers, a hand-over within microseconds)
+    // rather than in failed lock attempts and pauses of a millisecond; the
+    // byte-range lock then waits only for other workstations.
+    FLocking.Lock(write ? kIdxLockExclusive : kIdxLockShared);
+    if (!FLocking.Held()) {
+      int32_t error = PeekWorkError(FTask);
+      FLocking.Unlock();  // the count rose also for the failed attempt
+      GiveTableSlotBack();
+      if (error == 0) SetFileError(FTask, FileName(), false, kWeLocked, kFnIdxTransaction);
+      return false;
     }
-    FTableLocked = false;
-    FTableShared = false;
-    ReleaseTransactionSlot(FTask, FTableKey);
-  } else if (NetworkIsInstalled()) {
+    // The region lock keeps every other handle's locks off the header page,
+    // the only bytes of an index file that anyone locks: no probe is needed
+    // before this transaction's reads and writes.
+    MulHoldUnchecked(FFile, true);
+    FNetWriteLocked = write;
+    FIdentity->FFlagClearUnderLock = false;
+  }
+  return true;
+}
+
+void IdxFile::UnlockTransaction(bool write, IdxFile* other) {
+  if (NetworkIsInstalled()) {
     MulHoldUnchecked(FFile, false);
     FLocking.Unlock();
     FNetWriteLocked = false;
     if (FIdentity != nullptr) FIdentity->FFlagClearUnderLock = false;
+  } else if (FTableLocked && write && !OnlyOneAppHeld()) {
+    DropDataCache();
+    if (other != nullptr) other->DropDataCache();
   }
+  GiveTableSlotBack();
 }
 
 bool IdxFile::HoldsTransactionLock() const {
@@ -273,7 +287,7 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   // be mapped: the counter is read, and the rest learned again.
   // Only the mark every other program meets vouches (NamedGenerationMark);
   // this transaction's writes step that one too.
-  cGenerationMark* mark = FTableLocked ? NamedGenerationMark(id) : nullptr;
+  cGenerationMark* mark = FTableLocked && !NetworkIsInstalled() ? NamedGenerationMark(id) : nullptr;
   if (mark == nullptr) {
     // Network mode: the counter read under the lock unchanged and the flag
     // clear, nobody else began or finished a change since this task's last

@@ -1,5 +1,6 @@
 // The process's lock table (engine/locking/cLockArray.h) and how an index
-// file's transaction takes and gives back its slot in local mode.
+// file's transaction takes and gives back its slot (in network mode too,
+// before its byte-range lock: the slot orders the programs of one machine).
 //
 // The table lies in the scope of the record lock file that the process's
 // first task named (SetLockTableScope), else in the platform root's. In the

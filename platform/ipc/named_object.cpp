@@ -425,6 +425,10 @@ bool SharedMemory::StillNamed() const {
 namespace {
 
 constexpr uint32_t kMutexMagic = 0x58544D51;  // "QMTX"
+// A mutex found held is tried again after a pause on the processor, up to
+// kMutexPolls times (some microseconds in all), before the yields begin.
+constexpr uint32_t kMutexPolls = 16;
+constexpr uint32_t kPausesPerPoll = 16;
 
 struct SharedMutexBlock {
   std::atomic<uint32_t> magic;
@@ -540,7 +544,7 @@ bool NamedMutex::Wait(uint32_t milliseconds) {
     PauseAfterFailedAttempt(attempt);
   }
   pthread_mutex_t* mutex = &static_cast<SharedMutexBlock*>(block_)->mutex;
-  for (uint32_t attempt = 0;; ++attempt) {
+  for (uint32_t attempt = 0, polls = 0;; ++attempt) {
     int rc = pthread_mutex_trylock(mutex);
     if (rc == EOWNERDEAD) {
       // Its holder died: the mutex is ours now.
@@ -553,6 +557,15 @@ bool NamedMutex::Wait(uint32_t milliseconds) {
       else SetLastErrorFromErrno(rc);
       in_process_.unlock();
       return false;
+    }
+    // What these mutexes guard is held for a moment (a machine-wide table's
+    // few words): the holder is usually gone within a few polls, which
+    // spare the yield (a system call, often a switch of processes) that the
+    // next attempts would cost.
+    if (polls < kMutexPolls && PauseOnProcessor(kPausesPerPoll)) {
+      ++polls;
+      --attempt;
+      continue;
     }
     PauseAfterFailedAttempt(attempt);
   }
@@ -625,6 +638,19 @@ bool LivenessMarks::AnyHeldElsewhere(uint32_t first, uint32_t count) const {
   return probe.l_type != F_UNLCK;
 }
 
+bool PauseOnProcessor(uint32_t pauses) {
+  static const bool several_processors = sysconf(_SC_NPROCESSORS_ONLN) > 1;
+  if (!several_processors) return false;
+  for (uint32_t k = 0; k < pauses; ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield" ::: "memory");
+#endif
+  }
+  return true;
+}
+
 void PauseAfterFailedAttempt(uint32_t attempt) {
   constexpr uint32_t kYieldingAttempts = 32;
   if (attempt < kYieldingAttempts) Sleep(0);
@@ -650,11 +676,7 @@ bool SpinWhileEqual(const int32_t* address, int32_t expected, uint32_t max_real_
     // tens of nanoseconds, a read of the clock about as long.
     for (int poll = 0; poll < 64; ++poll) {
       if (word.load(std::memory_order_acquire) != expected) return true;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#elif defined(__aarch64__)
-      asm volatile("yield" ::: "memory");
-#endif
+      PauseOnProcessor(1);
     }
     if (std::chrono::steady_clock::now() >= end) return false;
   }

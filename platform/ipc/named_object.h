@@ -217,6 +217,11 @@ class LivenessMarks {
   int fd_ = -1;
 };
 
+// Pauses on this processor for about `pauses` short spin pauses (tens of
+// nanoseconds each) and answers true; on a machine with one processor it
+// answers false at once (the holder awaited cannot run meanwhile).
+bool PauseOnProcessor(uint32_t pauses);
+
 // The pause after a failed attempt of a retry loop: the first attempts only
 // yield the processor (a short lock is usually let go within them), later
 // ones sleep about a millisecond (PauseBetweenAttempts). Never spins.
