@@ -193,7 +193,10 @@ bool IdxFile::Open(const AnsiString& name) {
   cIdxIdKey* id = list.Find(file_id);
   bool held_exclusively = id != nullptr && id->FExclusiveMode != kExclNone;
   if (!held_exclusively) {
-    if (!FLocking.NetworkReadLock(true)) return fail(kWeLocked);
+    // Alone, for the header's upgrade below; a handle open for reading only
+    // writes nothing and cannot take a lock for writing: it shares the byte
+    // (which keeps writers out all the same).
+    if (!FLocking.NetworkReadLock(!MulReadOnly(FFile))) return fail(kWeLocked);
     uint8_t magic[5] = {0, 0, 0, 0, 0};
     int32_t got = MulReadAt(FFile, 0, 5, magic);
     if (PeekWorkError(FTask) != 0) return fail(kWeBadHeader);

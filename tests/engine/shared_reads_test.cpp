@@ -13,8 +13,10 @@
 #include <thread>
 
 #include "engine/locking/cFileMap.h"
+#include "engine/locking/TransactionLockKey.h"
 #include "engine/locking/cLockArray.h"
 #include "platform/clock.h"
+#include "platform/ipc/file_identity.h"
 #include "platform/ipc/named_object.h"
 #include "tests/engine/support/async_peer.h"
 #include "tests/engine/support/datafile_fixture.h"
@@ -259,6 +261,40 @@ TEST_P(ReadersBesideAWriterTest, NoReaderAnswersAHalfDoneChangeOrARecordOlderTha
   for (auto* p : {writer.get(), reader1.get(), reader2.get()}) EXPECT_EQ(p->Ask("quit 1"), "0");
   IndexReport report = CheckIndexFile(index());
   EXPECT_TRUE(report.ok()) << report.Summary();
+}
+
+TEST_P(ReadersBesideAWriterTest, ProgramsOfOneMachineMeetInTheLockTableInBothModes) {
+  // This process holds the file's entry in the machine's lock table as a
+  // program's transaction would. In network mode too, another program's
+  // change waits for it (the byte-range locks alone would let it in), and
+  // its read waits while the entry is held alone.
+  auto writer = std::make_unique<AsyncPeer>(Helper("record_peer"));
+  ASSERT_EQ(writer->Ask("silent"), "OK");
+  ASSERT_EQ(writer->Ask(GetParam() ? "network 1" : "network 0"), "OK");
+  ASSERT_EQ(writer->Ask("register 1 " + lock()), "0");
+  ASSERT_EQ(writer->Ask("create 1 " + data()), "0");
+  const std::string w = writer->Ask("open 1 " + data());
+  ASSERT_GT(std::stoi(w), 0) << w;
+  ASSERT_EQ(writer->Ask("put 1 " + w + " AAAA x"), "0");
+  platform::MachineObjectScope scope;
+  ASSERT_TRUE(platform::SharedFileObjectScope(lock(), &scope));
+  platform::FileIdentity file;
+  ASSERT_TRUE(platform::GetFileIdentity(index(), &file));
+  const int32_t key = TransactionLockKey(file);
+  cMapLockArray table("QELVornixsLock", scope);
+
+  ASSERT_TRUE(TableLockShared(table, 1, key));
+  writer->Send("put 1 " + w + " BBBB x");
+  EXPECT_EQ(writer->Receive(kShowsWaiting), "") << "a change waits for the reader of this machine";
+  TableUnlock(table, 1, key);
+  EXPECT_EQ(writer->Receive(5000), "0");
+
+  ASSERT_TRUE(TableLock(table, 1, key));
+  writer->Send("get 1 " + w + " BBBB");
+  EXPECT_EQ(writer->Receive(kShowsWaiting), "") << "a read waits while a change holds the file";
+  TableUnlock(table, 1, key);
+  EXPECT_EQ(writer->Receive(5000), "0 x");
+  EXPECT_EQ(writer->Ask("quit 1"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReadersBesideAWriterTest, ::testing::Values(false, true),

@@ -31,7 +31,9 @@ bool RunTaskCommand(const std::string& cmd, int32_t task, std::istream& in, cons
   std::string text;
   if (cmd == "register") {
     in >> text;
-    *answer = std::to_string(InitIdxForProcessExt(task, text.c_str(), 0, user, "PC", "PEER"));
+    // In the mode the "network" command chose (the first task's
+    // registration sets the process's mode).
+    *answer = std::to_string(InitIdxForProcessExt(task, text.c_str(), NetworkIsInstalled() ? 1 : 0, user, "PC", "PEER"));
     return true;
   }
   if (cmd == "create" || cmd == "open") {
