@@ -74,11 +74,19 @@ void NormalizeKeyInPlace(char* bytes, size_t n, uint8_t kind);
 // header, its generation counter, is written). When the identity had seen
 // the generation just before the step, it has seen the step too: the change
 // is its own. The mark stepped is the one of its name (a mark removed from
-// /dev/shm is let go first, once per transaction). Nothing in network mode.
+// /dev/shm is let go first, once per transaction). Network mode: joins the
+// chain instead (JoinNetworkChain), and is true whatever came of it.
 // False, with work error 16 and a log line, when the mark cannot be mapped
 // (or is refused): the change must then not be made, since other processes
 // may trust the mark.
 bool StepIndexGeneration(cIdxIdKey& id);
+// Network mode, under a change's exclusive hold: the change joins the
+// mark's chain (engine/locking/cGenerationMark.h) - the chain broken first
+// when the header this task knows on disk is not the mark's stamp - so that
+// its writes are noted and its header stamps the mark. Once per change;
+// false when the mark cannot be mapped now (the change then notes nothing
+// and stamps nothing: readers of this machine drop all after it).
+bool JoinNetworkChain(cIdxIdKey& id);
 // Whether the file's modify flag is known to be 0 without a read. Local
 // mode: this task cleared it and the generation has not moved since.
 // Network mode: this transaction read it 0 under the writer's lock it holds.
@@ -339,6 +347,9 @@ class IdxFile : public AbstractIdxFile {
   // shared for a read, alone for a change or an exclusive hold; in both
   // modes. False with work error 16 when it could not be had.
   bool TakeTableSlot(bool write);
+  // Network mode's ReloadIfChanged: the counter read, and on a change only
+  // what the mark's chain names dropped when it can say.
+  bool ReloadIfChangedInChain(IdxFile* other);
   void GiveTableSlotBack();
   // Whether the journal's author could have written the files it would
   // restore (idxjournal::WrittenByAWriterOf); false with the reason.

@@ -41,6 +41,18 @@ void IdxHeader::Store(uint8_t* b) const {
   PutInt32LE(b + C(kFreeHeadOffset), free_head);
 }
 
+uint64_t ChangeTagIn(const uint8_t* header_read) {
+  const uint8_t* tag = header_read + (kChangeTagOffset - kHeaderCopyOffset);
+  uint64_t value = 0;
+  for (int k = kChangeTagSize - 1; k >= 0; --k) value = value << 8 | tag[k];
+  return value;
+}
+
+void PutChangeTag(uint64_t tag, uint8_t* header_read) {
+  uint8_t* out = header_read + (kChangeTagOffset - kHeaderCopyOffset);
+  for (int k = 0; k < kChangeTagSize; ++k, tag >>= 8) out[k] = static_cast<uint8_t>(tag);
+}
+
 void FillHeaderRecord(const IdxHeader& h, uint8_t* r) {
   PutInt32LE(r, h.rec_len);
   r[4] = h.max_keys;

@@ -27,7 +27,13 @@
 //     2033     4  int32 position of the first deleted-position list page (0 = none)
 //     2037     4  int32 position of the first free page (0 = none)
 //     2041     1  modify flag: 1 while a write is not completely flushed
-//     2042     6  zero
+//     2042     6  change tag: 48 bits, little-endian, a random number the
+//                 last change a program made in network mode wrote with the
+//                 header (zero in a file no such change wrote). Programs of
+//                 one machine compare it with their generation mark's stamp
+//                 to tell their own changes from other workstations'
+//                 (engine/locking/cGenerationMark.h); nothing else reads it,
+//                 and programs that do not write it leave it as it is.
 //
 // Bytes 5..2040 are the header copy that the key identity keeps in memory and
 // writes back, in one write, at the end of a write transaction (its values,
@@ -128,6 +134,14 @@ constexpr int32_t kModifyFlagOffset = 2041;
 // The header copy: bytes 5..2040.
 constexpr int32_t kHeaderCopyOffset = 5;
 constexpr int32_t kHeaderCopySize = kModifyFlagOffset - kHeaderCopyOffset;
+constexpr int32_t kChangeTagOffset = 2042;
+constexpr int32_t kChangeTagSize = 6;
+// What a transaction reads of the header in one read: the copy, the modify
+// flag and the change tag (bytes 5..2047).
+constexpr int32_t kHeaderReadSize = kChangeTagOffset + kChangeTagSize - kHeaderCopyOffset;
+// The change tag in those bytes.
+uint64_t ChangeTagIn(const uint8_t* header_read);
+void PutChangeTag(uint64_t tag, uint8_t* header_read);
 // The most positions of a deleted-position list page.
 constexpr int32_t kMaxDelInListPage = 510;
 

@@ -62,8 +62,28 @@ cGenerationMark* NamedGenerationMark(cIdxIdKey& id) {
 
 // ---- the generation mark ----
 
+bool JoinNetworkChain(cIdxIdKey& id) {
+  if (id.FNetNoting) return true;
+  cGenerationMark* mark = NamedGenerationMark(id);
+  if (mark == nullptr) return false;
+  if (!mark->StampIs(cIdxIdKey::StampCounter(id.Counter()), id.FTagOnDisk)) {
+    // Another workstation's change (or one that noted nothing) came since
+    // the last noted one: what a reader saw before it, the notes cannot
+    // vouch for. When this task had seen the break's count, its own cache
+    // holds the file as this change begins: it has seen the break too.
+    const uint64_t before = mark->Break();
+    if (id.FChangesSeenValid && id.FBreaksSeen == before) id.FBreaksSeen = before + 1;
+    else id.FChangesSeenValid = false;
+  }
+  id.FNetNoting = true;
+  return true;
+}
+
 bool StepIndexGeneration(cIdxIdKey& id) {
-  if (NetworkIsInstalled()) return true;
+  if (NetworkIsInstalled()) {
+    JoinNetworkChain(id);
+    return true;
+  }
   cGenerationMark* mark = NamedGenerationMark(id);
   if (mark == nullptr) {
     // Others may trust the mark: a change they are not told of must not be
@@ -287,6 +307,7 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   // be mapped: the counter is read, and the rest learned again.
   // Only the mark every other program meets vouches (NamedGenerationMark);
   // this transaction's writes step that one too.
+  if (NetworkIsInstalled() && FTableLocked && FLocking.Held()) return ReloadIfChangedInChain(other);
   cGenerationMark* mark = FTableLocked && !NetworkIsInstalled() ? NamedGenerationMark(id) : nullptr;
   if (mark == nullptr) {
     // Network mode: the counter read under the lock unchanged and the flag
@@ -334,6 +355,42 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   return true;
 }
 
+bool IdxFile::ReloadIfChangedInChain(IdxFile* other) {
+  cIdxIdKey& id = *FIdentity;
+  // Network mode, under the byte-range lock: the counter is read as always.
+  // When it moved, the mark's chain may say what changed: the notes since
+  // this task's last look, unless the chain broke since (the header's own
+  // look at the stamp follows in ReloadIfCounterChanged).
+  cGenerationMark* mark = NamedGenerationMark(id);
+  const uint64_t noted = mark != nullptr ? mark->ChangesNoted() : 0;
+  const uint64_t breaks = mark != nullptr ? mark->Breaks() : 0;
+  id.FChangesTo = noted;
+  id.FChangesKnown = mark != nullptr && id.FChangesSeenValid && !id.FHeaderReadUnlocked && id.FBreaksSeen == breaks &&
+                     mark->ChangesSince(id.FChangesSeen, &id.FChanges);
+  // The counter read under the lock unchanged and the flag clear: nobody
+  // else began or finished a change since this task's last transaction (a
+  // writer that died in one left the flag set; one put back restored the
+  // sizes the change began with), so the data file's size this task
+  // learned still holds, as the cached pages do.
+  const bool may_keep = id.HeaderLoaded() && !id.FHeaderReadUnlocked;
+  const int32_t data_size = id.FDataSize;
+  const uint64_t reloads = id.FReloads;
+  id.FFlagClearKnown = false;
+  id.FDataSize = -1;
+  const bool ok = ReloadIfCounterChanged(other);
+  id.FChangesKnown = false;
+  if (!ok) {
+    id.FChangesSeenValid = false;
+    return false;
+  }
+  if (may_keep && id.FReloads == reloads && !id.FlagOnDisk()) id.FDataSize = data_size;
+  id.FChangesSeen = noted;
+  id.FBreaksSeen = breaks;
+  // Notes of a change not finished may name bytes written only later.
+  id.FChangesSeenValid = mark != nullptr && !id.FlagOnDisk();
+  return true;
+}
+
 bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
   cIdxIdKey& id = *FIdentity;
   if (id.FHeaderReadUnlocked) {
@@ -346,9 +403,9 @@ bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
     if (!(id.Counter() == opened)) ForgetCachedState(other);
     return true;
   }
-  // The counter, the rest of the header and the modify flag in one read: a
-  // flag set tells of a writer that died in its change.
-  uint8_t bytes[idx::kHeaderCopySize + 1];
+  // The counter, the rest of the header, the modify flag and the change tag
+  // in one read: a flag set tells of a writer that died in its change.
+  uint8_t bytes[idx::kHeaderReadSize];
   ++id.FCounterReads;
   if (!ReadAt(idx::kCounterOffset, bytes, sizeof bytes)) return false;
   // Under the writer's lock (network mode) the flag read now stays as it is
@@ -361,6 +418,7 @@ bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
   // written); the size is asked only after a change.
   if (counter == id.Counter() && id.HeaderLoaded()) {
     id.NoteFlagOnDisk(bytes[idx::kHeaderCopySize] != 0);
+    id.FTagOnDisk = idx::ChangeTagIn(bytes);
     return true;
   }
   int32_t size = FileSize();
@@ -368,6 +426,10 @@ bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
   // The change list vouches only for finished changes: with the flag set a
   // change may have noted bytes it has not written yet.
   if (bytes[idx::kHeaderCopySize] != 0) id.FChangesKnown = false;
+  // Network mode: the notes vouch only for a header of this machine's chain.
+  if (NetworkIsInstalled() &&
+      !(id.FGenMark.IsOpen() && id.FGenMark.StampIs(cIdxIdKey::StampCounter(counter), idx::ChangeTagIn(bytes))))
+    id.FChangesKnown = false;
   ForgetCachedState(other);
   return LoadHeaderAfterChange(bytes);
 }

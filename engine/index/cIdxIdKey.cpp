@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <random>
 
 #include "core/text/codec.h"
 #include "engine/base/EngineLog.h"
@@ -18,6 +19,15 @@
 #include "platform/win/win_error.h"
 
 namespace {
+
+// A change tag for the header a change writes in network mode: random, 48
+// bits, never 0 (the tag of a file no such change wrote).
+uint64_t NewChangeTag() {
+  thread_local std::mt19937_64 numbers{std::random_device{}()};
+  uint64_t tag = 0;
+  while (tag == 0) tag = numbers() & ((uint64_t{1} << 48) - 1);
+  return tag;
+}
 
 engine_log::cScriboLogger* FilesLog() { return engine_log::GetLogger("qel.vornixs.idxkeyid.idxidkeyopnfiles"); }
 
@@ -129,8 +139,8 @@ void cIdxIdKey::ReportDamage(const AnsiString& what, int32_t function) {
 
 bool cIdxIdKey::LoadHeader(const uint8_t* read) {
   IdxFile* io = IoFile(false);
-  // The copy and the modify flag after it, in one read.
-  uint8_t copy[idx::kHeaderCopySize + 1];
+  // The copy, the modify flag and the change tag after it, in one read.
+  uint8_t copy[idx::kHeaderReadSize];
   if (read != nullptr) {
     std::memcpy(copy, read, sizeof copy);
   } else if (!io->ReadAt(idx::kHeaderCopyOffset, copy, sizeof copy)) {
@@ -139,6 +149,7 @@ bool cIdxIdKey::LoadHeader(const uint8_t* read) {
   }
   std::memcpy(FHeaderOnDisk.data(), copy, FHeaderOnDisk.size());
   FFlagOnDisk = copy[idx::kHeaderCopySize] != 0;
+  FTagOnDisk = idx::ChangeTagIn(copy);
   FJournalRefused = false;
   if (!FFlagOnDisk) FOwnChangeLeft = false;
   idx::IdxHeader header;
@@ -236,6 +247,7 @@ bool cIdxIdKey::BeginModification(bool replacing) {
 }
 
 void cIdxIdKey::EndOfWrite() {
+  FNetNoting = false;
   FModifyState = kModifyUnchecked;
   FRefusal = ErrorPair{};
 }
@@ -264,7 +276,7 @@ bool cIdxIdKey::WriteHeader() {
       return false;
     }
     IdxFile* io = IoFile(true);
-    uint8_t copy[idx::kHeaderCopySize + 1];
+    uint8_t copy[idx::kHeaderReadSize];
     FHeader.Store(copy);
     // The flag goes in the same write, cleared: a kill finds either the
     // change whole and the flag clear, or the old header and the flag set
@@ -273,7 +285,18 @@ bool cIdxIdKey::WriteHeader() {
     // Announced before it is written: a writer killed during the write has
     // still made the readers look at the counter.
     if (!StepIndexGeneration(*this)) return false;
-    if (!io->WriteAt(idx::kHeaderCopyOffset, copy, idx::kHeaderCopySize + 1)) return false;
+    // A change in the chain of network mode writes a fresh change tag with
+    // the header and stamps the mark with both once they are written (a kill
+    // between leaves a header that is not the stamp: readers drop all).
+    const bool stamps = FNetNoting && FGenMark.IsOpen();
+    const uint64_t tag = stamps ? NewChangeTag() : FTagOnDisk;
+    if (stamps) idx::PutChangeTag(tag, copy);
+    const int32_t length = stamps ? idx::kHeaderReadSize : idx::kHeaderCopySize + 1;
+    if (!io->WriteAt(idx::kHeaderCopyOffset, copy, length)) return false;
+    if (stamps) {
+      FGenMark.SetStamp(StampCounter(FHeader.counter), tag);
+      FTagOnDisk = tag;
+    }
     std::memcpy(FHeaderOnDisk.data(), copy, FHeaderOnDisk.size());
     engine_kill_points::Reach("header written");
     FHeaderDirty = false;
@@ -326,7 +349,10 @@ bool cIdxIdKey::LoadPage(int32_t position, uint8_t* page) {
 }
 
 void cIdxIdKey::NoteChange(uint32_t kind, int32_t position, int32_t length) {
-  if (NetworkIsInstalled() || !FGenMark.IsOpen()) return;
+  // Network mode: only a change in the chain notes (joined at its first
+  // note at the latest).
+  if (NetworkIsInstalled() && !FNetNoting && !JoinNetworkChain(*this)) return;
+  if (!FGenMark.IsOpen()) return;
   const uint64_t before = FGenMark.NoteChange(kind, position, length);
   if (FChangesSeenValid && FChangesSeen == before) FChangesSeen = before + 1;
   else FChangesSeenValid = false;

@@ -214,6 +214,21 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // Drops what the changes in FChanges wrote: the pages and records cached
   // in those bytes, and the duplicate pages known full among them.
   void ForgetChanged();
+  // ---- the chain of network mode (cGenerationMark.h) ----
+  // The change tag of the header as this task last read or wrote it
+  // (kTagUnknown: not known, matches no stamp).
+  static constexpr uint64_t kTagUnknown = ~uint64_t{0};
+  uint64_t FTagOnDisk = kTagUnknown;
+  // The mark's breaks when this task last learned the file (valid with
+  // FChangesSeen).
+  uint64_t FBreaksSeen = 0;
+  // This write joined the chain (JoinNetworkChain): its writes are noted and
+  // its header stamps the mark. Until the end of the write.
+  bool FNetNoting = false;
+  // The counter as the mark's stamp keeps it.
+  static uint64_t StampCounter(const ModifyCounter& c) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(c.high)) << 32 | static_cast<uint32_t>(c.low);
+  }
   // How many index pages this identity read from the file.
   uint64_t FPageReads = 0;
 

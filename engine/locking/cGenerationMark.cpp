@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint32_t kMarkSize = 16 + sizeof(cGenerationMark::Change) * cGenerationMark::kChangePlaces;
+constexpr uint32_t kMarkSize = 16 + sizeof(cGenerationMark::Change) * cGenerationMark::kChangePlaces + 24;
 constexpr const char* kName = "QELVornixsGen";
 
 }  // namespace
@@ -56,6 +56,20 @@ bool cGenerationMark::ChangesSince(uint64_t seen, std::vector<Change>* out) cons
   if (seen > now || now - seen > kChangePlaces) return false;
   for (uint64_t n = seen; n < now; ++n) out->push_back(Places()[n % kChangePlaces]);
   return true;
+}
+
+uint64_t cGenerationMark::Breaks() const { return std::atomic_ref<uint64_t>(ChainWords()[0]).load(); }
+
+uint64_t cGenerationMark::Break() { return std::atomic_ref<uint64_t>(ChainWords()[0]).fetch_add(1); }
+
+void cGenerationMark::SetStamp(uint64_t counter, uint64_t tag) {
+  std::atomic_ref<uint64_t>(ChainWords()[1]).store(counter);
+  std::atomic_ref<uint64_t>(ChainWords()[2]).store(tag);
+}
+
+bool cGenerationMark::StampIs(uint64_t counter, uint64_t tag) const {
+  return std::atomic_ref<uint64_t>(ChainWords()[1]).load() == counter &&
+         std::atomic_ref<uint64_t>(ChainWords()[2]).load() == tag;
 }
 
 std::string cGenerationMark::ObjectName(const platform::MachineObjectScope& scope) {

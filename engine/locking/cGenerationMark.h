@@ -16,14 +16,18 @@
 // (platform/ipc/named_object.h: the namespace "d<device>i<inode>" of the
 // index file, its group, mode 0660). So every process that opens the file
 // meets the same mark, whatever lock file its tasks named. Layout (16 + 16 *
-// 1024 bytes; fresh memory is zero; a mark of an earlier engine, 8 bytes, is
-// grown to this size when mapped):
+// 1024 + 24 bytes; fresh memory is zero; a mark of an earlier engine, 8 or
+// 16 + 16 * 1024 bytes, is grown to this size when mapped):
 //   +0   uint64 generation (stepped atomically; wraps)
 //   +8   uint64 changes noted so far (the change list's count)
 //   +16  the change list: 1024 places of 16 bytes, the n-th change noted in
 //        place n mod 1024: uint32 kind (1 index file bytes, 2 data file bytes,
 //        3 the whole file), int32 position, int32 length (-1: to the end),
 //        uint32 unused
+//   +16400 uint64 breaks of the chain (network mode, below)
+//   +16408 uint64 the stamp: the header's generation counter (high part in
+//        the upper 32 bits) the last noted change wrote in network mode
+//   +16416 uint64 the stamp: the change tag it wrote with it
 // The change list tells the other programs which bytes a change wrote, so
 // that they drop only the cached pages and records in them and keep the rest.
 // A writer notes each write before it makes it, under the file's exclusive
@@ -35,6 +39,23 @@
 // journal, a re-creation), it drops all it cached of the file.
 // An identity of the file whose inode is reused later has gone with the old
 // file, so nobody compares a generation of the old file with the new one's.
+//
+// Network mode: programs of other workstations change the file too, and
+// they note nothing here; the generation is not used (every transaction
+// reads the header's counter under its byte-range lock). The list still
+// serves this machine's programs, as a chain: a writer of this machine
+// notes its writes as above, and when its header is written it stamps the
+// mark with the header's counter and a fresh random change tag that it
+// wrote with the header (engine/index/IdxFormat.h). A writer that finds, at
+// the start of its change, a header other than the stamp (another
+// workstation's change came between, or a change of a program that could
+// not note) breaks the chain: it steps the breaks. A reader whose counter
+// moved drops only what the list names when the header it reads now is the
+// stamp and no break came since its last look: then every change since was
+// this machine's and noted. Else it drops all, as before. Another
+// workstation's change steps the counter, so its header never is the stamp
+// (an older engine keeps the tag but steps the counter, a re-creation
+// writes the tag zero, a writer elsewhere a tag of its own).
 //
 // In the machine's objects folder (platform/ipc/object_folder.h) nobody
 // removes a mark while programs run. In its fall-back /dev/shm a mark can be
@@ -109,6 +130,14 @@ class cGenerationMark {
   // false when the list cannot say (some are written over, or `seen` lies
   // ahead of the count: another mark).
   bool ChangesSince(uint64_t seen, std::vector<Change>* out) const;
+  // ---- the chain of network mode (see above; only when open) ----
+  uint64_t Breaks() const;
+  // Steps the breaks (under the file's exclusive hold); answers the count
+  // before.
+  uint64_t Break();
+  // The header a noted change wrote: its counter and change tag.
+  void SetStamp(uint64_t counter, uint64_t tag);
+  bool StampIs(uint64_t counter, uint64_t tag) const;
 
   // The platform's name of the mark of a file of that scope (for tools and
   // tests that remove it with the file).
@@ -118,6 +147,7 @@ class cGenerationMark {
   uint64_t* Word() const { return static_cast<uint64_t*>(FMap->View()); }
   uint64_t* Count() const { return Word() + 1; }
   Change* Places() const { return reinterpret_cast<Change*>(Word() + 2); }
+  uint64_t* ChainWords() const { return Word() + 2 + 2 * kChangePlaces; }
 
   // The place first: it is let go after the mapping.
   platform::ObjectPlaceHold FPlace;
