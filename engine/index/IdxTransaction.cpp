@@ -492,6 +492,9 @@ bool IdxFile::StartTransaction(cTransActionData& t, IdxFile* other) {
       return false;
     }
     t.SetLockNumber(id.Number());
+    // A change joins the chain of network mode afresh (a reader's put-back
+    // may have joined it in an earlier transaction).
+    id.FNetNoting = false;
     id.PushOwner(this, write);
     // A file this task started over on is read even by the only program.
     bool ok = !id.FCheckMadeAnew || FollowFileMadeAnew();
