@@ -216,11 +216,16 @@ class ReadersBesideAWriterTest : public ::testing::TestWithParam<bool> {
   std::string lock() const { return env_.file("LOCK.DAT"); }
   std::string mark() const { return env_.file("MARK"); }
 
-  std::unique_ptr<AsyncPeer> Program(std::string* ident) {
+  // A program of the test's mode with the file open (made first when
+  // `create`).
+  std::unique_ptr<AsyncPeer> Program(std::string* ident, bool create = false) {
     auto p = std::make_unique<AsyncPeer>(Helper("record_peer"));
     EXPECT_EQ(p->Ask("silent"), "OK");
     EXPECT_EQ(p->Ask(GetParam() ? "network 1" : "network 0"), "OK");
     EXPECT_EQ(p->Ask("register 1 " + lock()), "0");
+    if (create) {
+      EXPECT_EQ(p->Ask("create 1 " + data()), "0");
+    }
     *ident = p->Ask("open 1 " + data());
     EXPECT_GT(std::stoi(*ident), 0) << *ident;
     return p;
@@ -233,12 +238,8 @@ TEST_P(ReadersBesideAWriterTest, NoReaderAnswersAHalfDoneChangeOrARecordOlderTha
   // The writer rewrites record "AAAA" over and over, each time with a new
   // key 2 (the change moves an entry in the key 2 tree); three other
   // records stay. Two readers read it and count key 2 all the while.
-  auto writer = std::make_unique<AsyncPeer>(Helper("record_peer"));
-  ASSERT_EQ(writer->Ask("silent"), "OK");
-  ASSERT_EQ(writer->Ask(GetParam() ? "network 1" : "network 0"), "OK");
-  ASSERT_EQ(writer->Ask("register 1 " + lock()), "0");
-  ASSERT_EQ(writer->Ask("create 1 " + data()), "0");
-  const std::string w = writer->Ask("open 1 " + data());
+  std::string w;
+  auto writer = Program(&w, true);
   ASSERT_GT(std::stoi(w), 0) << w;
   for (const char* key : {"AAAA", "BBBB", "CCCC", "DDDD"}) ASSERT_EQ(writer->Ask("put 1 " + w + " " + key + " x"), "0");
   ASSERT_EQ(writer->Ask("rewriteloop 1 " + w + " AAAA 1 " + mark()), "0");
@@ -268,12 +269,8 @@ TEST_P(ReadersBesideAWriterTest, ProgramsOfOneMachineMeetInTheLockTableInBothMod
   // program's transaction would. In network mode too, another program's
   // change waits for it (the byte-range locks alone would let it in), and
   // its read waits while the entry is held alone.
-  auto writer = std::make_unique<AsyncPeer>(Helper("record_peer"));
-  ASSERT_EQ(writer->Ask("silent"), "OK");
-  ASSERT_EQ(writer->Ask(GetParam() ? "network 1" : "network 0"), "OK");
-  ASSERT_EQ(writer->Ask("register 1 " + lock()), "0");
-  ASSERT_EQ(writer->Ask("create 1 " + data()), "0");
-  const std::string w = writer->Ask("open 1 " + data());
+  std::string w;
+  auto writer = Program(&w, true);
   ASSERT_GT(std::stoi(w), 0) << w;
   ASSERT_EQ(writer->Ask("put 1 " + w + " AAAA x"), "0");
   platform::MachineObjectScope scope;
