@@ -303,25 +303,17 @@ bool IdxFile::HoldsTransactionLock() const {
 
 bool IdxFile::ReloadIfChanged(IdxFile* other) {
   cIdxIdKey& id = *FIdentity;
-  // Network mode (nothing of the mark holds there), or a mark that cannot
-  // be mapped: the counter is read, and the rest learned again.
-  // Only the mark every other program meets vouches (NamedGenerationMark);
-  // this transaction's writes step that one too.
+  // Network mode: the counter under the byte-range lock, and the mark's
+  // chain for what this machine's changes wrote.
   if (NetworkIsInstalled() && FTableLocked && FLocking.Held()) return ReloadIfChangedInChain(other);
+  // Local mode. Only the mark every other program meets vouches
+  // (NamedGenerationMark); this transaction's writes step that one too. A
+  // mark that cannot be mapped (or a transaction without the table's slot):
+  // the counter is read, and the rest learned again.
   cGenerationMark* mark = FTableLocked && !NetworkIsInstalled() ? NamedGenerationMark(id) : nullptr;
   if (mark == nullptr) {
-    // Network mode: the counter read under the lock unchanged and the flag
-    // clear, nobody else began or finished a change since this task's last
-    // transaction (a writer that died in one left the flag set; one put
-    // back restored the sizes the change began with), so the data file's
-    // size this task learned still holds, as the cached pages do.
-    const bool may_keep = NetworkIsInstalled() && FLocking.Held() && id.HeaderLoaded() && !id.FHeaderReadUnlocked;
-    const int32_t data_size = id.FDataSize;
-    const uint64_t reloads = id.FReloads;
     ForgetWhatTheMarkVouchedFor(id);
-    if (!ReloadIfCounterChanged(other)) return false;
-    if (may_keep && id.FReloads == reloads && !id.FlagOnDisk()) id.FDataSize = data_size;
-    return true;
+    return ReloadIfCounterChanged(other);
   }
   // Local mode: every writer steps the file's generation before it sets the
   // modify flag and before it writes the header, under the slot this

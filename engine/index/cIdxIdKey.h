@@ -178,7 +178,8 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // How often a transaction read the generation counter from the file.
   uint64_t FCounterReads = 0;
 
-  // ---- the generation mark (local mode; IdxTransaction.cpp) ----
+  // ---- the generation mark (IdxTransaction.cpp; network mode uses its
+  // change list only, below) ----
   // The file's mark in shared memory (engine/locking/cGenerationMark.h),
   // mapped on first use; the group a new mark takes (the file's, -1: the
   // creator's); and the generation that was current when this task last
@@ -208,8 +209,9 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   std::vector<cGenerationMark::Change> FChanges;
   uint64_t FChangesTo = 0;  // the list's count when FChanges was taken
   // Notes a write of this task's change in the mark's list before it is
-  // made (local mode; the mark is open since the change's step). A note
-  // right after this task's last look is its own: its cache holds it.
+  // made (local mode: the mark is open since the change's step; network
+  // mode: once the change joined the chain). A note right after this task's
+  // last look is its own: its cache holds it.
   void NoteChange(uint32_t kind, int32_t position, int32_t length);
   // Drops what the changes in FChanges wrote: the pages and records cached
   // in those bytes, and the duplicate pages known full among them.

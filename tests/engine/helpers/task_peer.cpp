@@ -37,6 +37,7 @@
 #include "core/text/codec.h"
 #include "engine/data/DataFile.h"
 #include "engine/io/FileErrors.h"
+#include "engine/net/NetworkRecord.h"
 #include "engine/tasks/cTaskList.h"
 #include "tests/engine/support/datafile_fixture.h"
 #include "tests/engine/support/peer_settings.h"
@@ -58,7 +59,9 @@ std::string Run(const std::string& line) {
   if (cmd == "register") {
     std::string lock, user, computer, program;
     in >> lock >> user >> computer >> program;
-    int32_t r = RegisterProcessTask(task, lock.c_str(), false, user.empty() ? nullptr : user.c_str(),
+    // In the mode the "network" command chose (the first task's
+    // registration sets the process's mode).
+    int32_t r = RegisterProcessTask(task, lock.c_str(), NetworkIsInstalled(), user.empty() ? nullptr : user.c_str(),
                                     computer.empty() ? nullptr : computer.c_str(),
                                     program.empty() ? nullptr : program.c_str());
     return "OK " + std::to_string(r);
