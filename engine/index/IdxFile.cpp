@@ -19,7 +19,6 @@
 #include "engine/index/cIdxIdKeyList.h"
 #include "engine/io/FileErrors.h"
 #include "engine/keys/KeyHelpers.h"
-#include "engine/locking/cLockArray.h"
 #include "engine/net/NetworkRecord.h"
 #include "platform/file_stamp.h"
 #include "platform/side_file.h"
@@ -294,10 +293,7 @@ void IdxFile::Close() {
   ResetCursor();
   // A transaction that was never ended: its locks go with the file.
   FLocking.UnlockAll();
-  if (FTableLocked) {
-    FTableLocked = false;
-    TableUnlock(LockObject(), FTask, FTableKey);
-  }
+  GiveTableSlotBack();
   FTransactionDepth = 0;
   for (; FWriteBackHolds > 0; --FWriteBackHolds) FCache->List().HoldWriteBack(false);
   if (id->HasOwners()) {

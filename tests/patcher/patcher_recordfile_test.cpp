@@ -26,6 +26,25 @@
 
 namespace {
 
+// What a member (user 41996 of `group`) may put under a name where root is
+// about to make or read a file: a link of its own to root's `secret`, a
+// second name of it (when `second_name`), a FIFO.
+struct Plant {
+  const char* what;
+  std::function<void(const std::string&)> plant;
+};
+std::vector<Plant> MembersPlants(const std::string& secret, gid_t group, bool second_name) {
+  std::vector<Plant> plants;
+  plants.push_back({"a member's link", [secret, group](const std::string& at) {
+                      ASSERT_EQ(::symlink(secret.c_str(), at.c_str()), 0);
+                      ASSERT_EQ(::lchown(at.c_str(), 41996, group), 0);
+                    }});
+  if (second_name)
+    plants.push_back({"a second name", [secret](const std::string& at) { ASSERT_EQ(::link(secret.c_str(), at.c_str()), 0); }});
+  plants.push_back({"a FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }});
+  return plants;
+}
+
 using patchtest::BoxRecorder;
 using qeltest::ReadFileBytes;
 using qeltest::WriteFileBytes;
@@ -90,18 +109,7 @@ TEST(PatchDefFile, WhatAMemberPutUnderItsNameIsNeverWrittenThrough) {
   qeltest::ScopedSiteUser site(41995);
   cKeyDataLst keys;
   keys.AddKey(0, 10, u"", 1);
-  const struct {
-    const char* what;
-    std::function<void(const std::string&)> plant;
-  } cases[] = {
-      {"a member's link", [&](const std::string& at) {
-         ASSERT_EQ(::symlink(secret.c_str(), at.c_str()), 0);
-         ASSERT_EQ(::lchown(at.c_str(), 41996, 41996), 0);
-       }},
-      {"a second name", [&](const std::string& at) { ASSERT_EQ(::link(secret.c_str(), at.c_str()), 0); }},
-      {"a FIFO", [&](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
-  };
-  for (const auto& c : cases) {
+  for (const Plant& c : MembersPlants(secret, 41996, true)) {
     SCOPED_TRACE(c.what);
     const std::string def = dir.file("0.DEF");
     ::unlink(def.c_str());
@@ -214,17 +222,7 @@ TEST(PatchRecordFilePlanted, AMembersLinkOrFifoIsNeitherEmptiedNorReadNorWaitedF
   const std::string secret = outside.file("secret");
   WriteFileBytes(secret, "root's own line\r\n");
   ::chmod(secret.c_str(), 0600);
-  const struct {
-    const char* what;
-    std::function<void(const std::string&)> plant;
-  } cases[] = {
-      {"a member's link", [&](const std::string& at) {
-         ASSERT_EQ(::symlink(secret.c_str(), at.c_str()), 0);
-         ASSERT_EQ(::lchown(at.c_str(), 41996, 41997), 0);
-       }},
-      {"a FIFO", [&](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
-  };
-  for (const auto& c : cases) {
+  for (const Plant& c : MembersPlants(secret, 41997, false)) {
     SCOPED_TRACE(c.what);
     const std::string seq = dir.file("OUT.DAT"), text = dir.file("OUT.TXT");
     ::unlink(seq.c_str());
