@@ -331,10 +331,14 @@ class IdxFile : public AbstractIdxFile {
   // Another writer changed the file: this task's pages, hints and data
   // file caches of it go, and its tree positions are void.
   void ForgetCachedState(IdxFile* other);
+  // Local mode, under the transaction's slot: the header's bytes from 5 on
+  // and the file's size as the mark's copy holds them, when the last change
+  // left one and nothing changed since (cGenerationMark.h).
+  bool HeaderCopyOfMark(uint8_t* bytes, int32_t* size);
   // Reads the header anew after a change (or takes the 2037 bytes at 5 just
-  // read); a file followed to a new one takes that file's number, as at a
-  // first open.
-  bool LoadHeaderAfterChange(const uint8_t* read = nullptr);
+  // read, with the file's size asked after them); a file followed to a new
+  // one takes that file's number, as at a first open.
+  bool LoadHeaderAfterChange(const uint8_t* read = nullptr, int32_t size = -1);
   // At a transaction's start, under its lock, with the flag found set by a
   // writer that died: the change is put back (IdxRecovery.cpp). A reader in
   // network mode takes the writer's lock for it, and its own again after.

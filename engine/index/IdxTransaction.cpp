@@ -331,10 +331,17 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   const uint64_t noted = mark->ChangesNoted();
   id.FChangesTo = noted;
   id.FChangesKnown = id.FChangesSeenValid && !id.FHeaderReadUnlocked && mark->ChangesSince(id.FChangesSeen, &id.FChanges);
+  const int32_t data_size = id.FDataSize;
   ForgetWhatTheMarkVouchedFor(id);
+  id.FChangesApplied = false;
   const bool ok = ReloadIfCounterChanged(other);
   id.FChangesKnown = false;
   if (!ok) return false;
+  // The data file's size this task knew holds still when the notes named
+  // every change since (the reload dropped only what they wrote) and none
+  // of them cut or grew the data file: no need to ask the file again.
+  if (data_size >= 0 && id.FChangesApplied && !id.FlagOnDisk() && id.ChangesKeepDataSize(data_size))
+    id.FDataSize = data_size;
   // What the counter said belongs to this generation or a later one (a
   // later step makes the next transaction read the counter again).
   id.FGenSeen = generation;
@@ -344,6 +351,13 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   // name bytes written only after this look: they are not taken as seen.
   id.FChangesSeen = noted;
   id.FChangesSeenValid = !id.FlagOnDisk();
+  // The flag was read with the counter, under this transaction's hold: no
+  // writer sets it while the generation stays (a writer steps it first), so
+  // a change of this or a later transaction need not read it again.
+  if (!id.FlagOnDisk()) {
+    id.FFlagClearKnown = true;
+    id.FFlagClearGen = generation;
+  }
   return true;
 }
 
@@ -396,10 +410,14 @@ bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
     return true;
   }
   // The counter, the rest of the header, the modify flag and the change tag
-  // in one read: a flag set tells of a writer that died in its change.
+  // in one read: a flag set tells of a writer that died in its change. In
+  // local mode the mark's copy of the header, when the last change left one
+  // (and with it the file's size), spares the read.
   uint8_t bytes[idx::kHeaderReadSize];
+  int32_t size = -1;
   ++id.FCounterReads;
-  if (!ReadAt(idx::kCounterOffset, bytes, sizeof bytes)) return false;
+  if (HeaderCopyOfMark(bytes, &size)) ++id.FHeaderCopiesTaken;
+  else if (!ReadAt(idx::kCounterOffset, bytes, sizeof bytes)) return false;
   // Under the writer's lock (network mode) the flag read now stays as it is
   // until the lock goes: this transaction's change need not read it again.
   id.FFlagClearUnderLock = FNetWriteLocked && bytes[idx::kHeaderCopySize] == 0;
@@ -413,7 +431,7 @@ bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
     id.FTagOnDisk = idx::ChangeTagIn(bytes);
     return true;
   }
-  int32_t size = FileSize();
+  if (size < 0) size = FileSize();
   if (size > id.FileSizeHint() || !id.HeaderLoaded()) id.SetFileSizeHint(size);
   // The change list vouches only for finished changes: with the flag set a
   // change may have noted bytes it has not written yet.
@@ -423,12 +441,20 @@ bool IdxFile::ReloadIfCounterChanged(IdxFile* other) {
       !(id.FGenMark.IsOpen() && id.FGenMark.StampIs(cIdxIdKey::StampCounter(counter), idx::ChangeTagIn(bytes))))
     id.FChangesKnown = false;
   ForgetCachedState(other);
-  return LoadHeaderAfterChange(bytes);
+  return LoadHeaderAfterChange(bytes, size);
 }
 
-bool IdxFile::LoadHeaderAfterChange(const uint8_t* read) {
+bool IdxFile::HeaderCopyOfMark(uint8_t* bytes, int32_t* size) {
   cIdxIdKey& id = *FIdentity;
-  if (!id.LoadHeader(read)) return false;
+  // Only a task that knows the file under this mark takes it; the first
+  // look of an opening goes to the file.
+  if (NetworkIsInstalled() || !FTableLocked || !id.HeaderLoaded() || !id.FGenMark.IsOpen()) return false;
+  return id.FGenMark.HeaderNow(bytes, idx::kHeaderReadSize, size) && *size >= 0;
+}
+
+bool IdxFile::LoadHeaderAfterChange(const uint8_t* read, int32_t size) {
+  cIdxIdKey& id = *FIdentity;
+  if (!id.LoadHeader(read, size)) return false;
   if (id.FNumberFromHeader) {
     // As at a first open: the identity takes the file's number.
     id.FNumberFromHeader = false;
@@ -444,7 +470,8 @@ void IdxFile::ForgetCachedState(IdxFile* other) {
   ++id.FReloads;
   // Only when no note came after the list was taken (one that came later
   // belongs to a change this header may already show).
-  if (id.FChangesKnown && id.FGenMark.IsOpen() && id.FGenMark.ChangesNoted() == id.FChangesTo) {
+  id.FChangesApplied = id.FChangesKnown && id.FGenMark.IsOpen() && id.FGenMark.ChangesNoted() == id.FChangesTo;
+  if (id.FChangesApplied) {
     id.ForgetChanged();
   } else {
     FCache->DropIdentity(&id);

@@ -137,7 +137,7 @@ void cIdxIdKey::ReportDamage(const AnsiString& what, int32_t function) {
   SetErrorSilently(Task(), function, kWeIndexDamaged);
 }
 
-bool cIdxIdKey::LoadHeader(const uint8_t* read) {
+bool cIdxIdKey::LoadHeader(const uint8_t* read, int32_t size) {
   IdxFile* io = IoFile(false);
   // The copy, the modify flag and the change tag after it, in one read.
   uint8_t copy[idx::kHeaderReadSize];
@@ -154,7 +154,7 @@ bool cIdxIdKey::LoadHeader(const uint8_t* read) {
   if (!FFlagOnDisk) FOwnChangeLeft = false;
   idx::IdxHeader header;
   header.Load(copy);
-  int32_t size = io->FileSize();
+  if (read == nullptr || size < 0) size = io->FileSize();
   AnsiString why;
   if (!ValidateHeader(header, size, &why)) {
     ShowError(engine_log::GetLogger("qel.vornixs.uidxfile.idxfile"),
@@ -297,6 +297,12 @@ bool cIdxIdKey::WriteHeader() {
       FGenMark.SetStamp(StampCounter(FHeader.counter), tag);
       FTagOnDisk = tag;
     }
+    // Local mode: the header as the file now has it, for the programs whose
+    // counter moved (the tag bytes as they stand; unknown: no copy).
+    if (!NetworkIsInstalled() && FGenMark.IsOpen() && FTagOnDisk != kTagUnknown) {
+      idx::PutChangeTag(FTagOnDisk, copy);
+      FGenMark.PutHeader(copy, idx::kHeaderReadSize, FFileSize);
+    }
     std::memcpy(FHeaderOnDisk.data(), copy, FHeaderOnDisk.size());
     engine_kill_points::Reach("header written");
     FHeaderDirty = false;
@@ -378,6 +384,15 @@ void cIdxIdKey::ForgetChanged() {
     for (int64_t page = first; page < static_cast<int64_t>(c.position) + c.length; page += idx::kPageSize)
       FFullDupPages.erase(static_cast<int32_t>(page));
   }
+}
+
+bool cIdxIdKey::ChangesKeepDataSize(int32_t size) const {
+  for (const cGenerationMark::Change& c : FChanges) {
+    if (c.kind == cGenerationMark::kWholeFile) return false;
+    if (c.kind != cGenerationMark::kDataBytes) continue;
+    if (c.length < 0 || static_cast<int64_t>(c.position) + c.length > size) return false;
+  }
+  return true;
 }
 
 bool cIdxIdKey::StorePage(int32_t position, const uint8_t* page) { return StorePages(position, page, 1); }

@@ -68,10 +68,12 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // modify flag (BeginModification).
   void MarkHeaderDirty();
   // Reads bytes 5..2041 (the copy and the modify flag) through the I/O file
-  // (or takes them from `read`, 2037 bytes just read) and checks the copy;
-  // false with work error 29 and a report when it is not a sound header. A
-  // copy loaded is no longer one read outside the lock (below).
-  bool LoadHeader(const uint8_t* read = nullptr);
+  // (or takes them from `read`, 2037 bytes just read) and checks the copy
+  // against the file's size (`size` when the caller just asked it, else
+  // asked now); false with work error 29 and a report when it is not a
+  // sound header. A copy loaded is no longer one read outside the lock
+  // (below).
+  bool LoadHeader(const uint8_t* read = nullptr, int32_t size = -1);
   // Writes the copy when dirty, and with it (in the same write, bytes
   // 5..2041) the modify flag 0: only in a change this task began (it set the
   // flag for a change whose pages are all written now, or found it clear in
@@ -175,8 +177,11 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
 
   // How often a transaction found the file changed by another and reloaded.
   uint64_t FReloads = 0;
-  // How often a transaction read the generation counter from the file.
+  // How often a transaction read the generation counter (from the file, or
+  // from the header copy of the mark).
   uint64_t FCounterReads = 0;
+  // Of those, how many took the header copy of the mark.
+  uint64_t FHeaderCopiesTaken = 0;
 
   // ---- the generation mark (IdxTransaction.cpp; network mode uses its
   // change list only, below) ----
@@ -216,6 +221,11 @@ class cIdxIdKey : public cKeyIdentity, public cDtaFileCacheOwner {
   // Drops what the changes in FChanges wrote: the pages and records cached
   // in those bytes, and the duplicate pages known full among them.
   void ForgetChanged();
+  // The last reload dropped only what FChanges named (IdxFile::ForgetCachedState).
+  bool FChangesApplied = false;
+  // Whether the changes in FChanges left a data file of the given size as
+  // long as it was: none cut it, grew it or wrote the whole file.
+  bool ChangesKeepDataSize(int32_t size) const;
   // ---- the chain of network mode (cGenerationMark.h) ----
   // The change tag of the header as this task last read or wrote it
   // (kTagUnknown: not known, matches no stamp).

@@ -139,7 +139,9 @@ bool cIdxIdKey::Cover(const std::vector<idxjournal::Entry>& extra, int32_t data_
     if (!FJournalWriter->Begin(journal, rights, FHeaderOnDisk.data(), FChangeIndexSize, data_size, entries))
       return failed(journal);
     engine_kill_points::Reach("journal written");
-    // Only now the flag: a change begun is one whose journal is whole.
+    // Only now the flag: a change begun is one whose journal is whole. The
+    // header copy of the mark no longer is the file's from here on.
+    if (FGenMark.IsOpen()) FGenMark.ForgetHeader();
     IdxFile* io = IoFile(true);
     if (!io->WriteByteAt(idx::kModifyFlagOffset, 1)) {
       FModifyState = kModifyRefused;

@@ -1,12 +1,15 @@
 #include "engine/locking/cGenerationMark.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "platform/win/win_error.h"
 
 namespace {
 
-constexpr uint32_t kMarkSize = 16 + sizeof(cGenerationMark::Change) * cGenerationMark::kChangePlaces + 24;
+constexpr uint32_t kMarkSize =
+    16 + sizeof(cGenerationMark::Change) * cGenerationMark::kChangePlaces + 24 + 16 + cGenerationMark::kHeaderCopyBytes;
 constexpr const char* kName = "QELVornixsGen";
 
 }  // namespace
@@ -70,6 +73,23 @@ void cGenerationMark::SetStamp(uint64_t counter, uint64_t tag) {
 bool cGenerationMark::StampIs(uint64_t counter, uint64_t tag) const {
   return std::atomic_ref<uint64_t>(ChainWords()[1]).load() == counter &&
          std::atomic_ref<uint64_t>(ChainWords()[2]).load() == tag;
+}
+
+void cGenerationMark::ForgetHeader() { std::atomic_ref<uint64_t>(CopyWords()[0]).store(0); }
+
+void cGenerationMark::PutHeader(const uint8_t* bytes, uint32_t n, int32_t file_size) {
+  ForgetHeader();
+  std::memcpy(CopyBytes(), bytes, std::min(n, kHeaderCopyBytes));
+  std::memcpy(CopyWords() + 1, &file_size, sizeof file_size);
+  std::atomic_ref<uint64_t>(CopyWords()[0]).store(Load(), std::memory_order_release);
+}
+
+bool cGenerationMark::HeaderNow(uint8_t* bytes, uint32_t n, int32_t* file_size) const {
+  const uint64_t generation = std::atomic_ref<uint64_t>(CopyWords()[0]).load(std::memory_order_acquire);
+  if (generation == 0 || generation != Load() || n > kHeaderCopyBytes) return false;
+  std::memcpy(bytes, CopyBytes(), n);
+  std::memcpy(file_size, CopyWords() + 1, sizeof *file_size);
+  return true;
 }
 
 std::string cGenerationMark::ObjectName(const platform::MachineObjectScope& scope) {

@@ -16,8 +16,9 @@
 // (platform/ipc/named_object.h: the namespace "d<device>i<inode>" of the
 // index file, its group, mode 0660). So every process that opens the file
 // meets the same mark, whatever lock file its tasks named. Layout (16 + 16 *
-// 1024 + 24 bytes; fresh memory is zero; a mark of an earlier engine, 8 or
-// 16 + 16 * 1024 bytes, is grown to this size when mapped):
+// 1024 + 24 + 16 + 2048 bytes; fresh memory is zero; a mark of an earlier
+// engine, 8, 16 + 16 * 1024 or 16 + 16 * 1024 + 24 bytes, is grown to this
+// size when mapped):
 //   +0   uint64 generation (stepped atomically; wraps)
 //   +8   uint64 changes noted so far (the change list's count)
 //   +16  the change list: 1024 places of 16 bytes, the n-th change noted in
@@ -28,6 +29,11 @@
 //   +16408 uint64 the stamp: the header's generation counter (high part in
 //        the upper 32 bits) the last noted change wrote in network mode
 //   +16416 uint64 the stamp: the change tag it wrote with it
+//   +16424 uint64 the generation of the header copy below, 0: none
+//   +16432 int32  the index file's size with that header
+//   +16436 uint32 unused
+//   +16440 2048 bytes: the header's bytes from 5 on, as the last change wrote
+//          them (local mode, below)
 // The change list tells the other programs which bytes a change wrote, so
 // that they drop only the cached pages and records in them and keep the rest.
 // A writer notes each write before it makes it, under the file's exclusive
@@ -39,6 +45,17 @@
 // journal, a re-creation), it drops all it cached of the file.
 // An identity of the file whose inode is reused later has gone with the old
 // file, so nobody compares a generation of the old file with the new one's.
+//
+// The header copy spares a program whose counter moved (local mode) the
+// read of the header and the ask for the file's size: a writer that has
+// written the header, flag clear, puts it there with the size and the
+// generation current after its step. It is valid while that generation
+// still is: every change steps the generation before its first write, and
+// a writer that sets the modify flag again without a step (a hold's next
+// change after its header went early) forgets the copy first, so a writer
+// killed anywhere in its change leaves no copy that differs from the file.
+// A writer of an earlier engine steps the generation past it too. Writes
+// and looks happen under the file's transaction hold (exclusive, shared).
 //
 // Network mode: programs of other workstations change the file too, and
 // they note nothing here; the generation is not used (every transaction
@@ -138,6 +155,16 @@ class cGenerationMark {
   // The header a noted change wrote: its counter and change tag.
   void SetStamp(uint64_t counter, uint64_t tag);
   bool StampIs(uint64_t counter, uint64_t tag) const;
+  // ---- the header copy (see above; only when open) ----
+  static constexpr uint32_t kHeaderCopyBytes = 2048;
+  // No copy is valid from now on (under the file's exclusive hold).
+  void ForgetHeader();
+  // The header's bytes (n <= kHeaderCopyBytes) and the file's size, valid
+  // for the generation now (under the file's exclusive hold).
+  void PutHeader(const uint8_t* bytes, uint32_t n, int32_t file_size);
+  // The header's bytes and the file's size as the last change wrote them,
+  // when no change came since; false when the copy cannot say.
+  bool HeaderNow(uint8_t* bytes, uint32_t n, int32_t* file_size) const;
 
   // The platform's name of the mark of a file of that scope (for tools and
   // tests that remove it with the file).
@@ -148,6 +175,8 @@ class cGenerationMark {
   uint64_t* Count() const { return Word() + 1; }
   Change* Places() const { return reinterpret_cast<Change*>(Word() + 2); }
   uint64_t* ChainWords() const { return Word() + 2 + 2 * kChangePlaces; }
+  uint64_t* CopyWords() const { return ChainWords() + 3; }
+  uint8_t* CopyBytes() const { return reinterpret_cast<uint8_t*>(CopyWords() + 2); }
 
   // The place first: it is let go after the mapping.
   platform::ObjectPlaceHold FPlace;

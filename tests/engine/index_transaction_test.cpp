@@ -532,6 +532,72 @@ TEST_F(IndexTransactionTest, InLocalModeTheCounterIsReadOnlyAfterAnotherWriterAn
   EXPECT_EQ(report.records[0].size(), 22u);
 }
 
+// The mark's header copy (local mode) is the file's header whenever it is
+// valid: a reader whose counter moved takes it in place of a read, and a
+// writer that sets the flag again after its header was written (a flush
+// inside an exclusive hold) leaves none that says the flag is clear.
+TEST_F(IndexTransactionTest, TheMarksHeaderCopyIsTheFilesWheneverItIsValid) {
+  cIdxCache other_cache{kTask + 1};
+  IdxFile reader(&other_cache);
+  IdxFile writer(&cache_);
+  ASSERT_TRUE(reader.Open(path()));
+  ASSERT_TRUE(writer.Open(path()));
+  auto copy_is_the_file = [&](const char* when) {
+    uint8_t copy[idx::kHeaderReadSize];
+    int32_t size = -1;
+    if (!writer.Identity()->FGenMark.HeaderNow(copy, sizeof copy, &size)) return false;
+    const std::string file = qeltest::ReadFileBytes(path());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(copy), sizeof copy), file.substr(idx::kHeaderCopyOffset, sizeof copy))
+        << when;
+    EXPECT_EQ(size, static_cast<int32_t>(file.size())) << when;
+    return true;
+  };
+  {
+    IdxTransaction t(reader, false);
+    EXPECT_LT(reader.FindKey(1, NumberKey(1)), 0);
+    TakeWorkError(kTask + 1);
+  }
+  {
+    IdxTransaction t(writer, true);
+    for (int i = 1; i <= 300; ++i) ASSERT_TRUE(writer.Insert(1, NumberKey(i), i));  // the file grows
+  }
+  EXPECT_TRUE(copy_is_the_file("after a change"));
+  const uint64_t taken = reader.Identity()->FHeaderCopiesTaken;
+  const uint64_t looks = reader.Identity()->FCounterReads;
+  {
+    IdxTransaction t(reader, false);
+    EXPECT_EQ(reader.FindKey(1, NumberKey(300)), 300) << "the change is answered";
+  }
+  EXPECT_EQ(reader.Identity()->FCounterReads, looks + 1);
+  EXPECT_EQ(reader.Identity()->FHeaderCopiesTaken, taken + 1) << "the header taken from the mark, not read";
+
+  cTransActionData hold(true, true);
+  ASSERT_TRUE(writer.LockExclusive(hold));
+  {
+    IdxTransaction t(writer, true);
+    ASSERT_TRUE(writer.Insert(1, NumberKey(301), 301));
+    ASSERT_TRUE(writer.AddDeletedPosition(4000));  // a change of the header itself
+  }
+  ASSERT_TRUE(writer.Identity()->HeaderDirty());
+  ASSERT_TRUE(cache_.Flush());
+  EXPECT_TRUE(copy_is_the_file("after a flush inside the hold"));
+  {
+    IdxTransaction t(writer, true);
+    ASSERT_TRUE(writer.Insert(1, NumberKey(302), 302));
+  }
+  ASSERT_TRUE(cache_.Flush());  // its page goes now, after its journal and the flag
+  ASSERT_EQ(qeltest::ReadFileBytes(path())[idx::kModifyFlagOffset], 1) << "the hold's next change set the flag";
+  EXPECT_FALSE(copy_is_the_file("with the flag set")) << "no copy while the file's flag is set";
+  writer.UnlockExclusive(hold);
+  EXPECT_TRUE(copy_is_the_file("after the hold"));
+  {
+    IdxTransaction t(reader, false);
+    EXPECT_EQ(reader.FindKey(1, NumberKey(302)), 302);
+  }
+  reader.Close();
+  writer.Close();
+}
+
 TEST_F(IndexTransactionTest, AnAnnouncedChangeIsReadEvenWhenItsWriterDiedBeforeFinishingIt) {
   // Two tasks of one process have identities of their own, so each learns
   // of the other's changes as another process would.

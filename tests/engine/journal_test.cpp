@@ -388,6 +388,33 @@ TEST_P(KilledChangeTest, AHoldKilledAfterItsPagesWentEarlyLosesItsGroupWhole) {
   EXPECT_EQ(qeltest::ReadFileBytes(data()).size(), 100u * 16) << "the data file cut back";
 }
 
+// The same kill, seen by a program that knew the file before the hold: its
+// next call learns the file again from what the hold left (the flag the
+// killed group set), not from what it last knew, and puts the group back.
+TEST_P(KilledChangeTest, AProgramThatKnewTheFileFindsTheKilledGroupPutBack) {
+  ModeGuard mode(Network());
+  ASSERT_NO_FATAL_FAILURE(Make('I'));
+  ASSERT_NO_FATAL_FAILURE(Apply({"writemany 0 40"}));
+  auto known = Open();
+  EXPECT_EQ(Stored(*known, Numbered(39)), FixRec(Numbered(39)));
+  {
+    auto peer = Peer();
+    ASSERT_EQ(peer->Ask("scale 1000"), "OK");
+    const std::string task = std::to_string(kPeerTask);
+    ASSERT_EQ(peer->Ask("hold " + task + " 1"), "OK");
+    ASSERT_EQ(peer->Ask("writemany " + task + " 40 60"), "OK");
+    ASSERT_EQ(peer->Ask("hold " + task + " 0"), "OK");
+    ASSERT_EQ(peer->Ask("hold " + task + " 1"), "OK");
+    KilledAt(*peer, "page written", 3, "writemany " + task + " 100 3000");
+  }
+  EXPECT_EQ(known->GetRecCount(), 100);
+  EXPECT_EQ(Stored(*known, Numbered(99)), FixRec(Numbered(99)));
+  EXPECT_EQ(Stored(*known, Numbered(100)), "");
+  known.reset();
+  ExpectSound();
+  EXPECT_EQ(qeltest::ReadFileBytes(data()).size(), 100u * 16) << "the data file cut back";
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, KilledChangeTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
 
