@@ -88,7 +88,6 @@ namespace {
 // The words of an entry (see the header).
 constexpr int kKeyWord = 0;
 constexpr int kWriterWord = 1;
-constexpr int kReadersWord = 2;
 constexpr int kWaitingWord = 3;
 constexpr int kChangesWord = 4;
 constexpr int kSleepersWord = 5;
@@ -163,7 +162,7 @@ cMapLockArray::~cMapLockArray() {
       std::array<bool, kSlots + 1> released{};
       for (int k = 1; k <= kSlots; ++k) {
         while (Release(k)) released[k] = true;
-        if (At(Entry(k) + kWaitingWord).load() == FOwnerId) {
+        if (At(Entry(k) + kWaitingWord).load() == FOwnerId || FPending[k]) {
           StopWaiting(k);
           released[k] = true;
         }
@@ -267,13 +266,20 @@ bool cMapLockArray::HoldsSlots() const {
   return false;
 }
 
+bool cMapLockArray::AnyReader(const int32_t* entry) const {
+  for (uint32_t p = 0; p < kReaderPlaces; ++p)
+    if (std::atomic_ref<int32_t>(const_cast<int32_t&>(entry[kFirstReaderWord + p])).load() != 0) return true;
+  return false;
+}
+
 void cMapLockArray::FreeIfEmpty(int index) {
   int32_t* e = Entry(index);
-  if (At(e + kWriterWord).load() == 0 && At(e + kReadersWord).load() <= 0 && At(e + kWaitingWord).load() == 0) {
-    At(e + kReadersWord).store(0);
-    for (uint32_t p = 0; p < kReaderPlaces; ++p) At(e + kFirstReaderWord + p).store(0);
-    At(e + kKeyWord).store(0);
-  }
+  const int32_t key = At(e + kKeyWord).load();
+  if (key == 0 || At(e + kWriterWord).load() != 0 || At(e + kWaitingWord).load() != 0 || AnyReader(e)) return;
+  // The key first, the places after: a reader that took a place meanwhile
+  // is seen here, or sees kFreeing and leaves.
+  At(e + kKeyWord).store(kFreeing);
+  At(e + kKeyWord).store(AnyReader(e) ? key : 0);
 }
 
 int cMapLockArray::ClearHolds(int index, int32_t owner) {
@@ -288,11 +294,10 @@ int cMapLockArray::ClearHolds(int index, int32_t owner) {
     }
   }
   for (uint32_t p = 0; p < kReaderPlaces; ++p) {
-    if (gone(At(e + kFirstReaderWord + p).load())) {
-      At(e + kFirstReaderWord + p).store(0);
-      At(e + kReadersWord).fetch_sub(1);
-      ++cleared;
-    }
+    int32_t o = At(e + kFirstReaderWord + p).load();
+    // A living reader may take or leave a place meanwhile: only the dead
+    // owner's value is cleared.
+    if (gone(o) && At(e + kFirstReaderWord + p).compare_exchange_strong(o, 0)) ++cleared;
   }
   if (cleared > 0) {
     At(e + kChangesWord).fetch_add(1);
@@ -301,42 +306,77 @@ int cMapLockArray::ClearHolds(int index, int32_t owner) {
   return cleared;
 }
 
-cMapLockArray::Take cMapLockArray::TryTake(int32_t key, bool exclusive, int* index, bool claims) {
+cMapLockArray::Take cMapLockArray::TryTake(int32_t key, bool exclusive, int* index, bool claims, int64_t instance,
+                                           int32_t* changes) {
   int k = Find(key);
   if (k < 0) {
     k = Find(0);
+    if (k < 0) {
+      // Entries nobody holds or waits for keep their files: freed now.
+      for (int j = 1; j <= kSlots; ++j) FreeIfEmpty(j);
+      k = Find(0);
+    }
     *index = k;
     if (k < 0) return Take::kFull;
     At(Entry(k) + kKeyWord).store(key);
   }
   *index = k;
+  // The count before the look at the places: a reader leaves without the
+  // mutex, and its step after the look must end the caller's wait.
+  if (changes != nullptr) *changes = Changes(k);
+  if (!exclusive) return TryTakeShared(key, k);
   int32_t* e = Entry(k);
   const int32_t writer = At(e + kWriterWord).load();
-  const int32_t readers = At(e + kReadersWord).load();
   const int32_t waiting = At(e + kWaitingWord).load();
-  if (exclusive) {
+  const bool mine = writer == FOwnerId && FPending[k] && FPendingInstance[k] == instance;
+  if (writer == 0) {
     // A free entry goes to the writer that asks first, waiting or not: a
     // hand-over to a sleeping waiter would leave the file idle until it
-    // wakes. The waiting writer keeps holding off readers meanwhile.
-    if (writer == 0 && readers == 0) {
-      At(e + kWriterWord).store(FOwnerId);
-      if (waiting == FOwnerId) At(e + kWaitingWord).store(0);
-      FExclusive[k] = true;
-      return Take::kTaken;
-    }
-    // The first writer waiting holds off the readers that come after it.
+    // wakes. Readers in it: a short first wait lets them go on unhindered.
+    if (!claims && AnyReader(e)) return Take::kBusy;
+    // The word first, the places after (see the header).
+    At(e + kWriterWord).store(FOwnerId);
+    FPending[k] = true;
+    FPendingInstance[k] = instance;
+  } else if (!mine) {
+    // Another writer holds or waits for the readers: the first writer
+    // waiting behind it holds off the readers that come after it.
     if (waiting == 0 && claims) At(e + kWaitingWord).store(FOwnerId);
     return Take::kBusy;
   }
+  if (AnyReader(e)) return Take::kBusy;  // pending until the readers in have left
+  FPending[k] = false;
+  if (At(e + kWaitingWord).load() == FOwnerId) At(e + kWaitingWord).store(0);
+  FExclusive[k] = true;
+  return Take::kTaken;
+}
+
+cMapLockArray::Take cMapLockArray::TryTakeShared(int32_t key, int k) {
+  CheckIndex(k);
+  int32_t* e = Entry(k);
   // A reader this table already has in the entry is never held off by a
-  // waiting writer (that writer waits for it).
-  if (writer != 0 || (waiting != 0 && FShared[k] == 0)) return Take::kBusy;
+  // pending or waiting writer (that writer waits for it; no writer holds the
+  // entry beside it).
+  auto held_off = [&] {
+    return FShared[k].load() == 0 && (At(e + kWriterWord).load() != 0 || At(e + kWaitingWord).load() != 0);
+  };
+  if (At(e + kKeyWord).load() != key) return Take::kFull;
+  if (held_off()) return Take::kBusy;
   for (uint32_t p = 0; p < kReaderPlaces; ++p) {
-    if (At(e + kFirstReaderWord + p).load() != 0) continue;
-    At(e + kFirstReaderWord + p).store(FOwnerId);
-    At(e + kReadersWord).fetch_add(1);
-    ++FShared[k];
-    return Take::kTaken;
+    int32_t free = 0;
+    if (!At(e + kFirstReaderWord + p).compare_exchange_strong(free, FOwnerId)) continue;
+    // The place first, the writer words and the key after (see the header).
+    const bool ours = At(e + kKeyWord).load() == key;
+    if (ours && !held_off()) {
+      FShared[k].fetch_add(1);
+      return Take::kTaken;
+    }
+    // A writer came (or the entry is being freed): the place goes again,
+    // and a writer that saw it is told.
+    At(e + kFirstReaderWord + p).store(0);
+    At(e + kChangesWord).fetch_add(1);
+    WakeWaiters(k);
+    return ours ? Take::kBusy : Take::kFull;
   }
   return Take::kBusy;  // every place of a reader taken: wait for one to leave
 }
@@ -347,28 +387,41 @@ bool cMapLockArray::Release(int index) {
   if (FExclusive[index]) {
     FExclusive[index] = false;
     if (At(e + kWriterWord).load() == FOwnerId) At(e + kWriterWord).store(0);
-  } else if (FShared[index] > 0) {
-    --FShared[index];
-    for (uint32_t p = 0; p < kReaderPlaces; ++p) {
-      if (At(e + kFirstReaderWord + p).load() != FOwnerId) continue;
-      At(e + kFirstReaderWord + p).store(0);
-      At(e + kReadersWord).fetch_sub(1);
-      break;
-    }
-  } else {
-    return false;
+    At(e + kChangesWord).fetch_add(1);
+    FreeIfEmpty(index);
+    return true;
+  }
+  // A shared hold: one of this table's places (any: they are alike). The
+  // entry stays with its file (freed by a writer's release, or when the
+  // table needs room).
+  int held = FShared[index].load();
+  do {
+    if (held <= 0) return false;
+  } while (!FShared[index].compare_exchange_weak(held, held - 1));
+  for (uint32_t p = 0; p < kReaderPlaces; ++p) {
+    int32_t mine = FOwnerId;
+    if (At(e + kFirstReaderWord + p).compare_exchange_strong(mine, 0)) break;
   }
   At(e + kChangesWord).fetch_add(1);
-  FreeIfEmpty(index);
   return true;
 }
 
 void cMapLockArray::StopWaiting(int index) {
   CheckIndex(index);
   int32_t* e = Entry(index);
-  if (At(e + kWaitingWord).load() != FOwnerId) return;
-  At(e + kWaitingWord).store(0);
-  At(e + kChangesWord).fetch_add(1);
+  bool stopped = false;
+  if (FPending[index]) {
+    FPending[index] = false;
+    if (At(e + kWriterWord).load() == FOwnerId && !FExclusive[index]) {
+      At(e + kWriterWord).store(0);
+      stopped = true;
+    }
+  }
+  if (At(e + kWaitingWord).load() == FOwnerId) {
+    At(e + kWaitingWord).store(0);
+    stopped = true;
+  }
+  if (stopped) At(e + kChangesWord).fetch_add(1);
   FreeIfEmpty(index);
 }
 
@@ -416,13 +469,18 @@ bool TakeEntry(cMapLockArray& table, int64_t instance, int32_t key, bool exclusi
   try {
     for (bool first = true; !taken; first = false) {
       int k = -1;
-      cMapLockArray::Take got;
+      cMapLockArray::Take got = cMapLockArray::Take::kFull;
       int32_t changes = 0;
-      {
+      // A reader first tries the file's entry without the mutex.
+      if (!exclusive && (k = table.Find(key)) > 0) {
+        changes = table.Changes(k);
+        got = table.TryTakeShared(key, k);
+      }
+      if (got == cMapLockArray::Take::kFull) {
         TableGuard guard(table);
-        got = table.TryTake(key, exclusive, &k, !first);
-        if (got == cMapLockArray::Take::kFull && table.ReclaimDead() > 0) got = table.TryTake(key, exclusive, &k, !first);
-        if (got == cMapLockArray::Take::kBusy) changes = table.Changes(k);
+        got = table.TryTake(key, exclusive, &k, !first, instance, &changes);
+        if (got == cMapLockArray::Take::kFull && table.ReclaimDead() > 0)
+          got = table.TryTake(key, exclusive, &k, !first, instance, &changes);
       }
       if (got == cMapLockArray::Take::kTaken) {
         taken = true;
@@ -482,6 +540,13 @@ bool TableLockShared(cMapLockArray& table, int64_t instance, int32_t key) {
 
 void TableUnlock(cMapLockArray& table, int64_t instance, int32_t key) {
   try {
+    // A shared hold is given back without the mutex (its entry keeps the
+    // key while the hold lasts).
+    const int shared = table.Find(key);
+    if (shared > 0 && !table.HoldsExclusive(shared) && table.Release(shared)) {
+      table.WakeWaiters(shared);
+      return;
+    }
     int index = -1;
     {
       TableGuard guard(table);

@@ -13,24 +13,41 @@
 // a millisecond: a short wait lets the readers that are running go on, which
 // is cheaper than putting them to sleep. At most 20 files are held at once.
 //
-// Table layout, version 2 (kTableBytes bytes, little-endian int32 words;
+// Readers come and go without the mutex, so that the readers of one file do
+// not queue for it (it is one cache line every processor would pass on): a
+// reader takes a free reader place of the file's entry with one atomic
+// compare-and-swap, then looks at the writer words; it leaves again when a
+// writer holds or waits. A writer, under the mutex, first writes its writer
+// word, then looks at the reader places, and holds the entry once they are
+// empty; meanwhile the word keeps new readers out (it is "pending"). Both
+// write before they look (sequentially consistent), so at least one of them
+// sees the other: a reader and a writer are never in at once. An entry is
+// freed when a writer leaves it and nobody else holds or waits for it; the
+// last reader leaves it with its file (until the table needs room). It is
+// freed under the mutex, its key first set to kFreeing and the reader
+// places looked at after, so that a reader who took a place meanwhile is
+// seen (the key goes back) or sees kFreeing (and leaves).
+//
+// Table layout, version 3 (kTableBytes bytes, little-endian int32 words;
 // fresh memory is zero):
 //   0..79     the 20 slots of the earlier layout (version 1), each holding
 //             kRetiredSlot, with owner words (160..239) 0 and sleeper words
 //             (80..159) 0: see "Programs of the earlier layout" below
-//   240       the layout version (2; 0 in a table of the earlier layout)
+//   240       the layout version (3; 0 in a table of the earliest layout)
 //   256..319  the mutex (platform NamedMutex::OpenIn, 64 bytes)
 //   320 + 128 * (k - 1), entry k = 1..20, 32 words:
-//     +0  key of the file, 0 = free entry
-//     +1  writer: 1 + the process mark of the exclusive holder, 0 none
-//     +2  number of shared holders
+//     +0  key of the file, 0 = free entry, kFreeing while it is being freed
+//     +1  writer: 1 + the process mark of the exclusive holder, or of the
+//         writer pending until the readers in have left; 0 none
+//     +2  unused (version 2 counted the shared holders here)
 //     +3  waiting writer: 1 + the process mark of the first writer waiting
-//         (it holds off new readers), 0 none
+//         behind another writer (it holds off new readers), 0 none
 //     +4  change count, stepped at every release (what waiters sleep on)
 //     +5  number of processes sleeping on the change count, so that a
 //         release wakes sleepers only when there are any
 //     +8 .. +31  the shared holders: 1 + their process marks (0 = free place)
-// Everything but the sleepers is written under the mutex.
+// Keys and writer words are written under the mutex; reader places, change
+// count and sleepers also without it (atomically).
 //
 // The table carries the scope of the record lock file of the process's tasks
 // (platform/ipc/named_object.h: a namespace made of the lock file's device
@@ -50,20 +67,23 @@
 // has gone (ended or died): the holds still naming it are a dead holder's,
 // and the new holder clears them before it takes any. So a transaction
 // costs no system call for the mark; and a transaction nobody waits for
-// costs the mutex twice and no futex call.
+// costs no futex call, a read no mutex, a change the mutex twice.
 //
-// Programs of the earlier layout (version 1: one slot per file, held alone
-// by readers and writers alike, the owner words and the marks as above) may
-// still run when a program of this layout starts (an upgrade while programs
-// run). The two never mix: a program of this layout holds marks 1..20 of
-// the table's file shared for its whole life and fills the earlier slots
-// with kRetiredSlot (owner 0: alive while mark k is held), so a program of
-// the earlier layout finds no free slot while one of this layout runs, and
-// its transactions fail after its wait. A program of this layout that opens
-// a table some other program uses while the version is not 2 or the slots
-// are not all retired (one of the earlier layout has used it since)
-// refuses the table with a message (cLockLayoutExcept). A table nobody else
-// uses is made over into this layout.
+// Programs of the earlier layouts may still run when a program of this
+// layout starts (an upgrade while programs run); version 2 took readers
+// under the mutex and its writers look before they write, which is not safe
+// beside readers without it. Version 1 had one slot per file, held alone by
+// readers and writers alike, the owner words and the marks as above. None
+// of them mixes with this one: a program of this layout holds marks 1..20
+// of the table's file shared for its whole life and fills the earliest
+// slots with kRetiredSlot (owner 0: alive while mark k is held), so a
+// program of version 1 finds no free slot while one of this layout runs,
+// and its transactions fail after its wait. A program of this layout that
+// opens a table some other program uses while the version is not 3 or the
+// slots are not all retired (one of version 1 has used it since) refuses
+// the table with a message (cLockLayoutExcept), and so does a program of
+// version 2 that meets version 3. A table nobody else uses is made over
+// into this layout.
 //
 // Slots, mutex and marks are one object, made and removed together: in
 // /dev/shm, where the table can be removed while programs map it
@@ -77,6 +97,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "core/base/Exception.h"
@@ -125,7 +146,7 @@ class cMapLockArray : public cLockArray {
   static constexpr uint32_t kProcessMarkBase = 4096;
   static constexpr uint32_t kProcessMarks = 1u << 22;
   // The table's bytes and where its mutex lies in them.
-  static constexpr uint32_t kLayoutVersion = 2;
+  static constexpr uint32_t kLayoutVersion = 3;
   static constexpr uint32_t kVersionOffset = 240;
   static constexpr uint32_t kMutexOffset = 256;
   static constexpr uint32_t kEntriesOffset = kMutexOffset + platform::NamedMutex::kBlockSize;
@@ -134,6 +155,8 @@ class cMapLockArray : public cLockArray {
   static constexpr uint32_t kTableBytes = kEntriesOffset + kSlots * kEntryWords * 4;
   // What the slots of the earlier layout hold while programs of this one run.
   static constexpr int32_t kRetiredSlot = -1;
+  // The key of an entry while it is being freed (never a file's key).
+  static constexpr int32_t kFreeing = -2;
 
   // What an attempt to take a hold found.
   enum class Take { kTaken, kBusy, kFull };
@@ -161,17 +184,27 @@ class cMapLockArray : public cLockArray {
 
   // Under the mutex: tries to take the file's entry, shared or alone. The
   // entry (found or made) in *index, also when busy; kFull when the file has
-  // none and none is free. A writer that finds it busy and `claims` becomes
-  // the waiting writer when there is none, which holds off new readers.
-  Take TryTake(int32_t key, bool exclusive, int* index, bool claims = true);
-  // Under the mutex: gives back one hold of this table on entry `index` (the
-  // exclusive one when it has it); false when it has none there.
+  // none and none is free. A writer (`instance`: the task asking) that
+  // finds no other writer becomes the pending one and holds the entry once
+  // the readers in have left (a later try); one that finds another writer
+  // and `claims` becomes the waiting writer when there is none. Both hold
+  // off new readers. *changes (when given): the entry's change count read
+  // before its holders were looked at, what a wait after kBusy waits on.
+  Take TryTake(int32_t key, bool exclusive, int* index, bool claims = true, int64_t instance = 0,
+               int32_t* changes = nullptr);
+  // Without the mutex: tries to take entry `index` shared for `key`; kFull
+  // when the entry no longer is the key's.
+  Take TryTakeShared(int32_t key, int index);
+  // Gives back one hold of this table on entry `index` (the exclusive one,
+  // under the mutex, when it has it; a shared one also without it); false
+  // when it has none there.
   bool Release(int index);
-  // Under the mutex: this table stops waiting as a writer for entry `index`.
+  // Under the mutex: this table stops waiting as a writer for entry `index`
+  // (a pending writer word of its task goes too).
   void StopWaiting(int index);
   // Whether this table holds entry `index` alone / shared (its own count).
   bool HoldsExclusive(int index) const { return FExclusive[index]; }
-  int HoldsShared(int index) const { return FShared[index]; }
+  int HoldsShared(int index) const { return FShared[index].load(); }
 
   // Without the mutex: the entry's key read atomically.
   int32_t Poll(int index) const;
@@ -219,9 +252,12 @@ class cMapLockArray : public cLockArray {
   bool TakeProcessMark();
   bool OwnerAlive(int32_t owner) const;
   // Under the mutex: clears the holds of `owner` (or of every dead owner,
-  // owner 0) in entry `index`; answers how many; frees an empty entry.
+  // owner 0) in entry `index`; answers how many.
   int ClearHolds(int index, int32_t owner);
+  // Under the mutex: frees the entry when nobody holds or waits for it.
   void FreeIfEmpty(int index);
+  // Whether a reader place of the entry is taken (sequentially consistent).
+  bool AnyReader(const int32_t* entry) const;
   void CheckIndex(int index) const;
 
   cFileMap FMap;
@@ -229,9 +265,13 @@ class cMapLockArray : public cLockArray {
   platform::LivenessMarks FMarks;
   // 1 + the number of this table's process mark (0: none).
   int32_t FOwnerId = 0;
-  // This table's holds per entry: alone, and how many shared.
+  // This table's holds per entry: alone, and how many shared (readers of
+  // several tasks count without the mutex).
   std::array<bool, kSlots + 1> FExclusive{};
-  std::array<int, kSlots + 1> FShared{};
+  std::array<std::atomic<int>, kSlots + 1> FShared{};
+  // The task whose writer word is pending in the entry (under the mutex).
+  std::array<bool, kSlots + 1> FPending{};
+  std::array<int64_t, kSlots + 1> FPendingInstance{};
 };
 
 // Waits until nobody holds the file's key (its device and inode,

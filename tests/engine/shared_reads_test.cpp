@@ -33,6 +33,16 @@ constexpr int kShowsWaiting = 150;
 
 std::unique_ptr<AsyncPeer> TablePeer() { return std::make_unique<AsyncPeer>(Helper("engine_peer")); }
 
+// Nobody holds or waits for the key's entry: a writer takes it at once, and
+// its release frees the entry (a reader's leaves it with its file).
+void ExpectNobodyHolds(cMapLockArray& table, int32_t key) {
+  const uint64_t start = platform::TickCount64();
+  ASSERT_TRUE(TableLock(table, 1, key));
+  EXPECT_LT(platform::TickCount64() - start, 1000u);
+  TableUnlock(table, 1, key);
+  EXPECT_EQ(table.Find(key), -1) << "the entry is free once nobody holds or waits";
+}
+
 }  // namespace
 
 TEST(SharedLockTable, ReadersShareTheFileAndAWriterWaitsUntilTheLastHasLeft) {
@@ -57,8 +67,33 @@ TEST(SharedLockTable, ReadersShareTheFileAndAWriterWaitsUntilTheLastHasLeft) {
   EXPECT_EQ(writer->Ask("tableunlock 7"), "OK");
   EXPECT_EQ(reader->Receive(5000), "OK");
   EXPECT_EQ(reader->Ask("tableunlock 7"), "OK");
-  EXPECT_EQ(table.Find(7), -1) << "the entry is free once nobody holds or waits";
+  ExpectNobodyHolds(table, 7);
   EXPECT_TRUE(env.boxes().empty());
+}
+
+// Readers of a file whose entry is there take and leave it without the
+// table's mutex, which the readers of every processor would pass around;
+// writers take it.
+TEST(SharedLockTable, ReadersComeAndGoWithoutTheTablesMutex) {
+  EngineEnv env;
+  cMapLockArray table;
+  ASSERT_TRUE(TableLockShared(table, 1, 7));  // the entry is made
+  TableUnlock(table, 1, 7);                   // and stays with the file
+  auto reader = TablePeer();
+  auto writer = TablePeer();
+  // Both join the table first (joining takes the mutex).
+  for (AsyncPeer* p : {reader.get(), writer.get()}) {
+    ASSERT_EQ(p->Ask("tablelockshared 8"), "OK");
+    ASSERT_EQ(p->Ask("tableunlock 8"), "OK");
+  }
+  table.Lock();
+  EXPECT_EQ(reader->Ask("tablelockshared 7", 3000), "OK") << "a reader needs no mutex";
+  EXPECT_EQ(reader->Ask("tableunlock 7", 3000), "OK");
+  writer->Send("tablelock 7");
+  EXPECT_EQ(writer->Receive(kShowsWaiting), "") << "a writer does";
+  table.Unlock();
+  EXPECT_EQ(writer->Receive(5000), "OK");
+  EXPECT_EQ(writer->Ask("tableunlock 7"), "OK");
 }
 
 TEST(SharedLockTable, AWaitingWriterHoldsOffReadersThatComeAfterIt) {
@@ -133,7 +168,7 @@ TEST_P(KilledHoldTest, TheNextProgramGoesOn) {
   if (reader) {
     EXPECT_EQ(reader->Ask("tableunlock 9"), "OK");
   }
-  EXPECT_EQ(table.Find(9), -1);
+  ExpectNobodyHolds(table, 9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, KilledHoldTest,
@@ -201,6 +236,16 @@ TEST(SharedLockTable, ProgramsOfTheEarlierLayoutAndOfThisOneNeverMix) {
   EXPECT_TRUE(TableLockShared(table, 1, 5));
   TableUnlock(second, 1, 5);
   TableUnlock(table, 1, 5);
+  // Programs of version 2 (readers under the mutex) use the table: refused.
+  int32_t& version = *late.Word(cMapLockArray::kVersionOffset / 4);
+  version = 2;
+  try {
+    cMapLockArray third;
+    ADD_FAILURE() << "the table of version 2 was taken";
+  } catch (const cLockLayoutExcept& e) {
+    EXPECT_NE(std::string(e.what()).find("Aufbau 2"), std::string::npos) << e.what();
+  }
+  version = static_cast<int32_t>(cMapLockArray::kLayoutVersion);
 }
 
 // ---- through the exports ----
