@@ -88,6 +88,7 @@ namespace {
 // The words of an entry (see the header).
 constexpr int kKeyWord = 0;
 constexpr int kWriterWord = 1;
+constexpr int kFreedKeyWord = 2;
 constexpr int kWaitingWord = 3;
 constexpr int kChangesWord = 4;
 constexpr int kSleepersWord = 5;
@@ -277,9 +278,28 @@ void cMapLockArray::FreeIfEmpty(int index) {
   const int32_t key = At(e + kKeyWord).load();
   if (key == 0 || At(e + kWriterWord).load() != 0 || At(e + kWaitingWord).load() != 0 || AnyReader(e)) return;
   // The key first, the places after: a reader that took a place meanwhile
-  // is seen here, or sees kFreeing and leaves.
+  // is seen here, or sees kFreeing and leaves. The key is kept aside for a
+  // program killed in between (RepairFreeing).
+  At(e + kFreedKeyWord).store(key);
   At(e + kKeyWord).store(kFreeing);
   At(e + kKeyWord).store(AnyReader(e) ? key : 0);
+}
+
+void cMapLockArray::RepairFreeing() {
+  for (int k = 1; k <= kSlots; ++k) {
+    int32_t* e = Entry(k);
+    if (At(e + kKeyWord).load() == kFreeing) At(e + kKeyWord).store(AnyReader(e) ? At(e + kFreedKeyWord).load() : 0);
+  }
+}
+
+bool cMapLockArray::GiveBackAPlace(int32_t* entry) {
+  // Any place of this table will do: the places of its tasks are alike, and
+  // while one of them is in (or on its way in) one place stays taken.
+  for (uint32_t p = 0; p < kReaderPlaces; ++p) {
+    int32_t mine = FOwnerId;
+    if (At(entry + kFirstReaderWord + p).compare_exchange_strong(mine, 0)) return true;
+  }
+  return false;
 }
 
 int cMapLockArray::ClearHolds(int index, int32_t owner) {
@@ -308,6 +328,7 @@ int cMapLockArray::ClearHolds(int index, int32_t owner) {
 
 cMapLockArray::Take cMapLockArray::TryTake(int32_t key, bool exclusive, int* index, bool claims, int64_t instance,
                                            int32_t* changes) {
+  RepairFreeing();
   int k = Find(key);
   if (k < 0) {
     k = Find(0);
@@ -371,9 +392,10 @@ cMapLockArray::Take cMapLockArray::TryTakeShared(int32_t key, int k) {
       FShared[k].fetch_add(1);
       return Take::kTaken;
     }
-    // A writer came (or the entry is being freed): the place goes again,
-    // and a writer that saw it is told.
-    At(e + kFirstReaderWord + p).store(0);
+    // A writer came (or the entry is being freed): a place of this table
+    // goes again (another task of it may have given this one back as its
+    // own), and a writer that saw it is told.
+    GiveBackAPlace(e);
     At(e + kChangesWord).fetch_add(1);
     WakeWaiters(k);
     return ours ? Take::kBusy : Take::kFull;
@@ -398,10 +420,7 @@ bool cMapLockArray::Release(int index) {
   do {
     if (held <= 0) return false;
   } while (!FShared[index].compare_exchange_weak(held, held - 1));
-  for (uint32_t p = 0; p < kReaderPlaces; ++p) {
-    int32_t mine = FOwnerId;
-    if (At(e + kFirstReaderWord + p).compare_exchange_strong(mine, 0)) break;
-  }
+  GiveBackAPlace(e);
   At(e + kChangesWord).fetch_add(1);
   return true;
 }
@@ -462,6 +481,27 @@ void PumpMessages() { platform::ProcessMessages(); }
 
 namespace {
 
+// A writer that gives up (its wait timed out, or failed): new readers and
+// writers are no longer held off for it.
+void GiveUpWriting(cMapLockArray& table, int32_t key) {
+  int k = -1;
+  {
+    TableGuard guard(table);
+    k = table.Find(key);
+    if (k >= 0) table.StopWaiting(k);
+  }
+  if (k >= 0) table.WakeWaiters(k);
+}
+
+// A wait that failed (the host's message handler or the mutex raised)
+// leaves no writer word behind that would keep the file from others.
+void GiveUpAfterFailure(cMapLockArray& table, int32_t key) {
+  try {
+    GiveUpWriting(table, key);
+  } catch (...) {
+  }
+}
+
 // Takes the key's entry, alone or shared, as TableLock describes.
 bool TakeEntry(cMapLockArray& table, int64_t instance, int32_t key, bool exclusive) {
   const uint32_t start = EngineTickCount();
@@ -513,18 +553,13 @@ bool TakeEntry(cMapLockArray& table, int64_t instance, int32_t key, bool exclusi
         table.ReclaimDead();
       }
     }
-    if (!taken && exclusive) {
-      // Given up: new readers are no longer held off for this writer.
-      int k = -1;
-      {
-        TableGuard guard(table);
-        k = table.Find(key);
-        if (k >= 0) table.StopWaiting(k);
-      }
-      if (k >= 0) table.WakeWaiters(k);
-    }
+    if (!taken && exclusive) GiveUpWriting(table, key);
   } catch (const Exception& e) {
+    if (exclusive && !taken) GiveUpAfterFailure(table, key);
     ReportWithPlace(Log(), InstanceText(e, instance, key), "LockFile");
+    throw;
+  } catch (...) {
+    if (exclusive && !taken) GiveUpAfterFailure(table, key);
     throw;
   }
   return taken;
@@ -550,6 +585,7 @@ void TableUnlock(cMapLockArray& table, int64_t instance, int32_t key) {
     int index = -1;
     {
       TableGuard guard(table);
+      table.RepairFreeing();
       index = table.Find(key);
       if (index < 0 || !table.Release(index)) {
         ReportWithPlace(Log(), "UnlockHandle not found", "UnlockFile");

@@ -24,9 +24,11 @@
 // sees the other: a reader and a writer are never in at once. An entry is
 // freed when a writer leaves it and nobody else holds or waits for it; the
 // last reader leaves it with its file (until the table needs room). It is
-// freed under the mutex, its key first set to kFreeing and the reader
-// places looked at after, so that a reader who took a place meanwhile is
-// seen (the key goes back) or sees kFreeing (and leaves).
+// freed under the mutex, its key first set to kFreeing (the key kept aside)
+// and the reader places looked at after, so that a reader who took a place
+// meanwhile is seen (the key goes back) or sees kFreeing (and leaves). An
+// entry a killed program left at kFreeing is mended by the next one under
+// the mutex (RepairFreeing).
 //
 // Table layout, version 3 (kTableBytes bytes, little-endian int32 words;
 // fresh memory is zero):
@@ -39,7 +41,8 @@
 //     +0  key of the file, 0 = free entry, kFreeing while it is being freed
 //     +1  writer: 1 + the process mark of the exclusive holder, or of the
 //         writer pending until the readers in have left; 0 none
-//     +2  unused (version 2 counted the shared holders here)
+//     +2  the key of the entry while it is being freed (version 2 counted
+//         the shared holders here)
 //     +3  waiting writer: 1 + the process mark of the first writer waiting
 //         behind another writer (it holds off new readers), 0 none
 //     +4  change count, stepped at every release (what waiters sleep on)
@@ -202,6 +205,9 @@ class cMapLockArray : public cLockArray {
   // Under the mutex: this table stops waiting as a writer for entry `index`
   // (a pending writer word of its task goes too).
   void StopWaiting(int index);
+  // Under the mutex: entries a program killed while it freed them left at
+  // kFreeing get their key back (a reader is in) or are freed.
+  void RepairFreeing();
   // Whether this table holds entry `index` alone / shared (its own count).
   bool HoldsExclusive(int index) const { return FExclusive[index]; }
   int HoldsShared(int index) const { return FShared[index].load(); }
@@ -258,6 +264,9 @@ class cMapLockArray : public cLockArray {
   void FreeIfEmpty(int index);
   // Whether a reader place of the entry is taken (sequentially consistent).
   bool AnyReader(const int32_t* entry) const;
+  // Gives back one reader place of this table in the entry; false when it
+  // has none there.
+  bool GiveBackAPlace(int32_t* entry);
   void CheckIndex(int index) const;
 
   cFileMap FMap;

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/ipc/file_identity.h"
 #include "platform/ipc/named_object.h"
+#include "platform/ui_hooks.h"
 #include "tests/engine/support/async_peer.h"
 #include "tests/engine/support/datafile_fixture.h"
 #include "tests/engine/support/engine_env.h"
@@ -94,6 +95,49 @@ TEST(SharedLockTable, ReadersComeAndGoWithoutTheTablesMutex) {
   table.Unlock();
   EXPECT_EQ(writer->Receive(5000), "OK");
   EXPECT_EQ(writer->Ask("tableunlock 7"), "OK");
+}
+
+// A writer whose wait fails (here the host's message handler raises) leaves
+// no writer word behind: other programs read the file at once.
+TEST(SharedLockTable, AWriterWhoseWaitFailedHoldsNobodyOff) {
+  EngineEnv env;
+  cMapLockArray table;
+  auto reader = TablePeer(), late = TablePeer();
+  ASSERT_EQ(reader->Ask("tablelockshared 7"), "OK");
+  ASSERT_EQ(late->Ask("tablelockshared 8"), "OK");  // joins the table
+  int pumped = 0;
+  platform::SetMessagePump([&] {
+    if (++pumped == 20) throw cLockMutexExcept(u"the host gave up");
+  });
+  EXPECT_THROW(TableLock(table, 1, 7), cLockMutexExcept);
+  platform::SetMessagePump(nullptr);
+  EXPECT_EQ(late->Ask("tablelockshared 7", 2000), "OK") << "no writer word left behind";
+  EXPECT_EQ(late->Ask("tableunlock 7"), "OK");
+  EXPECT_EQ(reader->Ask("tableunlock 7"), "OK");
+  ExpectNobodyHolds(table, 7);
+}
+
+// A program killed while it freed an entry (its key set aside) in which a
+// reader had just come: the next program puts the key back, so a writer
+// still waits for that reader.
+TEST(SharedLockTable, AnEntryLeftHalfFreedByAKilledProgramIsMended) {
+  EngineEnv env;
+  cMapLockArray table;
+  ASSERT_TRUE(TableLockShared(table, 1, 7));
+  const int k = table.Find(7);
+  ASSERT_GT(k, 0);
+  cFileMap raw(-1, cMapLockArray::kTableBytes, "QELVornixsLock", platform::DefaultObjectScope(), true);
+  int32_t* entry = static_cast<int32_t*>(raw.View()) + (cMapLockArray::kEntriesOffset / 4) +
+                   (k - 1) * static_cast<int>(cMapLockArray::kEntryWords);
+  entry[2] = 7;                         // the key set aside
+  entry[0] = cMapLockArray::kFreeing;   // and the program killed here
+  auto writer = TablePeer();
+  writer->Send("tablelock 7");
+  EXPECT_EQ(writer->Receive(kShowsWaiting), "") << "the writer waits for the reader in the entry";
+  TableUnlock(table, 1, 7);
+  EXPECT_EQ(writer->Receive(5000), "OK");
+  EXPECT_EQ(writer->Ask("tableunlock 7"), "OK");
+  EXPECT_FALSE(env.Reported("UnlockHandle not found"));
 }
 
 TEST(SharedLockTable, AWaitingWriterHoldsOffReadersThatComeAfterIt) {
