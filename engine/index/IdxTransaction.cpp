@@ -338,9 +338,10 @@ bool IdxFile::ReloadIfChanged(IdxFile* other) {
   id.FChangesKnown = false;
   if (!ok) return false;
   // The data file's size this task knew holds still when the notes named
-  // every change since (the reload dropped only what they wrote) and none
-  // of them cut or grew the data file: no need to ask the file again.
-  if (data_size >= 0 && id.FChangesApplied && !id.FlagOnDisk() && id.ChangesKeepDataSize(data_size))
+  // every change since (the reload dropped only what they wrote; never with
+  // the flag set) and none of them cut or grew the data file: no need to ask
+  // the file again.
+  if (data_size >= 0 && id.FChangesApplied && id.ChangesKeepDataSize(data_size))
     id.FDataSize = data_size;
   // What the counter said belongs to this generation or a later one (a
   // later step makes the next transaction read the counter again).

@@ -289,14 +289,16 @@ class cMapLockArray : public cLockArray {
 // pumping the host's messages, and gives up 60000 ms (scaled clock) after
 // the first attempt. Holds of dead holders are cleared. An exception is
 // reported with its message, " Instance : ", the instance, " FileNo   : "
-// and the key (place "LockFile") and raised again.
+// and the key (place "LockFile") and raised again; a writer that gave up or
+// raised holds nobody off any more.
 bool TableLock(cMapLockArray& table, int64_t instance, int32_t key);
 // The same for a read: waits while a change runs or a writer waits, then
-// shares the entry with the other readers.
+// shares the entry with the other readers (without the mutex when the
+// file's entry is there).
 bool TableLockShared(cMapLockArray& table, int64_t instance, int32_t key);
-// Gives back this table's hold of the key (alone, else one shared); a
-// missing one is reported "UnlockHandle not found" (place "UnlockFile").
-// Exceptions as TableLock's, place "Unlock".
+// Gives back this table's hold of the key (alone, under the mutex; else one
+// shared, without it); a missing one is reported "UnlockHandle not found"
+// (place "UnlockFile"). Exceptions as TableLock's, place "Unlock".
 void TableUnlock(cMapLockArray& table, int64_t instance, int32_t key);
 // The entry holding old_number gets new_number.
 void TableRenumber(cMapLockArray& table, int32_t old_number, int32_t new_number);
