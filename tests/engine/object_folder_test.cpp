@@ -54,6 +54,18 @@ class ObjectFolderTest : public ::testing::Test {
     QuitProcessTask(kTask);
     cTaskList::Free();
     FreeLockObject();
+    spaces_ = SpacesOfFiles();
+  }
+
+  // The namespaces (device and inode) of the files in the test's folder now.
+  std::vector<std::string> SpacesOfFiles() const {
+    std::vector<std::string> spaces;
+    for (const auto& entry : std::filesystem::directory_iterator(env_.dir().path())) {
+      platform::MachineObjectScope scope;
+      if (entry.is_regular_file() && platform::SharedFileObjectScope(entry.path().string(), &scope))
+        spaces.push_back(scope.name_space + "_");
+    }
+    return spaces;
   }
 
   // A task registers, opens the record file and writes the record of the
@@ -71,14 +83,10 @@ class ObjectFolderTest : public ::testing::Test {
 
   // The names of the objects in a folder of the files the test made: those
   // whose names begin with the namespace (device and inode) of one of the
-  // files of the test's folder.
+  // files MakeFiles left (a file made later, a journal say, may have the
+  // inode of an earlier file whose objects are still there).
   std::vector<std::string> ObjectsIn(const std::string& folder) const {
-    std::vector<std::string> spaces;
-    for (const auto& entry : std::filesystem::directory_iterator(env_.dir().path())) {
-      platform::MachineObjectScope scope;
-      if (entry.is_regular_file() && platform::SharedFileObjectScope(entry.path().string(), &scope))
-        spaces.push_back(scope.name_space + "_");
-    }
+    const std::vector<std::string> spaces = spaces_.empty() ? SpacesOfFiles() : spaces_;
     std::vector<std::string> found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
@@ -100,6 +108,7 @@ class ObjectFolderTest : public ::testing::Test {
   }
 
   EngineEnv env_;
+  std::vector<std::string> spaces_;  // of the files MakeFiles left
   std::string left_over_;  // an object file the test makes itself
 };
 
